@@ -1,0 +1,79 @@
+#pragma once
+// The box store: named boxes of text values keyed by text ids, kept in one
+// folder across runs.
+//
+// Each box is three files in the folder: "<name>.box" (the frames, one
+// appended per put), "<name>.lock" (locked exclusively while the box is open)
+// and, only while a compaction runs, "<name>.compact". Reads are served from
+// memory; a put returns once its frame is on the disk.
+//
+// All calls are synchronous and belong to one thread.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+class Box;
+
+class BoxStore {
+public:
+    // Gives the moment that names a set-aside corrupt tail.
+    using Clock = std::function<QDateTime()>;
+
+    // The folder is created when the first box opens.
+    BoxStore(QString folder, Clock now);
+
+    const QString& folder() const { return m_folder; }
+
+    // Opens a box, creating its files when missing, recovering a torn or
+    // corrupt tail and settling a compacted copy left by an interrupted run.
+    // Throws IoError when the folder or files cannot be used, or when the box
+    // is already open (here or in another process).
+    std::unique_ptr<Box> open(const QString& name) const;
+
+    QString dataFilePath(const QString& name) const;
+    QString lockFilePath(const QString& name) const;
+    QString compactFilePath(const QString& name) const;
+
+private:
+    QString m_folder;
+    Clock m_now;
+};
+
+class Box {
+public:
+    ~Box();
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    const QString& name() const;
+
+    // Live keys.
+    qsizetype size() const;
+    // Frames in the data file that no longer give a live value.
+    qsizetype deadEntries() const;
+
+    bool contains(const QString& key) const;
+    std::optional<QString> get(const QString& key) const;
+    // Every live value, in no particular order.
+    QStringList values() const;
+
+    // Inserts or replaces. Returns once the frame is written and synced.
+    // Throws ArgumentError (writing nothing) for a key over 255 UTF-8 bytes,
+    // IoError when the write or the sync fails (the box is then unchanged).
+    void put(const QString& key, const QString& value);
+
+private:
+    friend class BoxStore;
+    struct State;
+    explicit Box(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace qm

@@ -1,0 +1,61 @@
+#pragma once
+// The frame codec of a box's data file. Plain C++ (no Qt) so that the fuzz
+// target can build it on its own.
+//
+// A frame, integers little-endian:
+//   u32 length     the whole frame, these 4 bytes and the 4 check bytes included
+//   u8  key type   1: text key (u8 byte count + UTF-8), 0: integer key (u32)
+//   ... key
+//   u8  value type 4: text value (u32 byte count + UTF-8); absent in a deletion frame
+//   ... value
+//   u32 check      zlib's CRC-32 of every byte of the frame before it
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::boxframes {
+
+inline constexpr std::uint8_t kIntegerKey = 0;
+inline constexpr std::uint8_t kTextKey = 1;
+inline constexpr std::uint8_t kTextValue = 4;
+inline constexpr std::size_t kMaxTextKeyBytes = 255;
+// Below this no frame can hold even a length and a check.
+inline constexpr std::uint32_t kMinFrameLength = 8;
+
+struct Frame {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    // The key as stored: its type byte and its encoding. Two frames name the
+    // same key exactly when these bytes are equal.
+    std::string_view key;
+    // A deletion frame ends right after its key.
+    bool deletes = false;
+    // The value's UTF-8 bytes; empty for a deletion frame.
+    std::string_view value;
+};
+
+struct Walk {
+    std::vector<Frame> frames;
+    // Bytes covered by the whole, sound frames from the start: the file is
+    // sound up to here and the first bad frame (if any) begins here.
+    std::size_t goodLength = 0;
+};
+
+// Walks the frames from the start and stops at the first one that is shorter
+// than kMinFrameLength, runs past the end, fails its check or does not parse.
+// The views point into `bytes`.
+Walk readFrames(std::string_view bytes);
+
+// The stored key of a text key; the caller keeps it within kMaxTextKeyBytes.
+std::string textKey(std::string_view utf8);
+
+// Appends one text-value frame for a stored key (see Frame::key).
+void appendFrame(std::string& out, std::string_view key, std::string_view value);
+
+// The length of the frame appendFrame writes.
+std::size_t frameLength(std::string_view key, std::string_view value);
+
+} // namespace qm::boxframes

@@ -1,0 +1,378 @@
+#include "qm/boxstore.h"
+
+#include "box_frames.h"
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+QString describe(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void throwIo(const QString& what, const QString& path, int error)
+{
+    throw IoError(QStringLiteral("%1 %2: %3").arg(what, path, describe(error)));
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(native(path).constData(), &info) == 0;
+}
+
+// Owns one file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+Fd openFile(const QString& path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(native(path).constData(), flags | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwIo(QStringLiteral("cannot open"), path, errno);
+    return Fd(fd);
+}
+
+// 0 or the errno of the failure.
+int writeAt(int fd, const char* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return 0;
+}
+
+int syncData(int fd)
+{
+    int rc;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// A new, renamed or removed entry of a folder survives a crash only once the
+// folder itself is synced.
+void syncFolder(const QString& folder)
+{
+    Fd dir = openFile(folder, O_RDONLY | O_DIRECTORY);
+    if (::fsync(dir.get()) != 0)
+        throwIo(QStringLiteral("cannot sync the folder"), folder, errno);
+}
+
+void renameFile(const QString& from, const QString& to)
+{
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        throwIo(QStringLiteral("cannot rename %1 to").arg(from), to, errno);
+}
+
+std::string readWhole(int fd, const QString& path)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throwIo(QStringLiteral("cannot read"), path, errno);
+    std::string bytes(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwIo(QStringLiteral("cannot read"), path, errno);
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void checkBoxName(const QString& name)
+{
+    const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0));
+    if (bad)
+        throw ArgumentError(QStringLiteral("\"%1\" cannot name a box: a box name is a plain file name").arg(name));
+}
+
+} // namespace
+
+struct Box::State {
+    QString name;
+    QString folder;
+    QString dataPath;
+    QString compactPath;
+    Fd lock;
+    Fd data;
+    // Where the next frame goes: the end of the last sound frame.
+    off_t end = 0;
+    // Frames in the data file, live or dead.
+    qsizetype frames = 0;
+    // Stored key (see boxframes::Frame::key) to the value's UTF-8 bytes.
+    std::unordered_map<std::string, std::string> values;
+    std::string buffer;
+
+    void compactIfWorthIt();
+    void compact();
+};
+
+BoxStore::BoxStore(QString folder, Clock now) : m_folder(std::move(folder)), m_now(std::move(now)) {}
+
+QString BoxStore::dataFilePath(const QString& name) const { return QDir(m_folder).filePath(name + QLatin1String(".box")); }
+
+QString BoxStore::lockFilePath(const QString& name) const { return QDir(m_folder).filePath(name + QLatin1String(".lock")); }
+
+QString BoxStore::compactFilePath(const QString& name) const
+{
+    return QDir(m_folder).filePath(name + QLatin1String(".compact"));
+}
+
+std::unique_ptr<Box> BoxStore::open(const QString& name) const
+{
+    checkBoxName(name);
+    if (!QDir().mkpath(m_folder))
+        throw IoError(QStringLiteral("cannot create the box folder %1").arg(m_folder));
+
+    auto state = std::make_unique<Box::State>();
+    state->name = name;
+    state->folder = m_folder;
+    state->dataPath = dataFilePath(name);
+    state->compactPath = compactFilePath(name);
+
+    const QString lockPath = lockFilePath(name);
+    state->lock = openFile(lockPath, O_RDWR | O_CREAT);
+    // flock belongs to the open file, so a second open in this same process
+    // is refused too, not only one from another process.
+    if (::flock(state->lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            throw IoError(QStringLiteral("box \"%1\" is already open: its lock file %2 is held by another opener")
+                              .arg(name, lockPath));
+        throwIo(QStringLiteral("cannot lock"), lockPath, errno);
+    }
+
+    // A compaction renames its copy over the data file, so a copy beside a
+    // data file is an unfinished one and the data file is still whole.
+    if (exists(state->compactPath)) {
+        if (!exists(state->dataPath)) {
+            renameFile(state->compactPath, state->dataPath);
+        } else if (::unlink(native(state->compactPath).constData()) != 0) {
+            throwIo(QStringLiteral("cannot remove"), state->compactPath, errno);
+        }
+        syncFolder(m_folder);
+    }
+
+    const bool created = !exists(state->dataPath);
+    state->data = openFile(state->dataPath, O_RDWR | O_CREAT);
+    if (created)
+        syncFolder(m_folder);
+
+    const std::string bytes = readWhole(state->data.get(), state->dataPath);
+    const boxframes::Walk walk = boxframes::readFrames(bytes);
+
+    if (walk.goodLength < bytes.size()) {
+        // Keep the bad bytes before cutting them off: a flipped bit in the
+        // middle would otherwise take every later record with it.
+        const std::size_t tailSize = bytes.size() - walk.goodLength;
+        const QString stamp = m_now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        Fd aside;
+        QString asidePath;
+        for (int attempt = 0;; ++attempt) {
+            const QString suffix = attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt);
+            asidePath = QDir(m_folder).filePath(QStringLiteral("%1.corrupt-tail-%2%3.bin").arg(name, stamp, suffix));
+            const int fd = ::open(native(asidePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                aside.reset(fd);
+                break;
+            }
+            if (errno != EEXIST && errno != EINTR)
+                throwIo(QStringLiteral("cannot set aside the corrupt tail of box \"%1\" in").arg(name), asidePath, errno);
+        }
+        if (const int error = writeAt(aside.get(), bytes.data() + walk.goodLength, tailSize, 0))
+            throwIo(QStringLiteral("cannot write"), asidePath, error);
+        if (const int error = syncData(aside.get()))
+            throwIo(QStringLiteral("cannot sync"), asidePath, error);
+        syncFolder(m_folder);
+        qDebug().noquote() << QStringLiteral("box \"%1\": set aside %2 bytes of a corrupt tail in %3")
+                                  .arg(name)
+                                  .arg(qulonglong(tailSize))
+                                  .arg(asidePath);
+
+        if (::ftruncate(state->data.get(), off_t(walk.goodLength)) != 0)
+            throwIo(QStringLiteral("cannot cut back"), state->dataPath, errno);
+        if (const int error = syncData(state->data.get()))
+            throwIo(QStringLiteral("cannot sync"), state->dataPath, error);
+    }
+
+    state->values.reserve(walk.frames.size());
+    for (const auto& frame : walk.frames) {
+        if (frame.deletes)
+            state->values.erase(std::string(frame.key));
+        else
+            state->values.insert_or_assign(std::string(frame.key), std::string(frame.value));
+    }
+    state->frames = qsizetype(walk.frames.size());
+    state->end = off_t(walk.goodLength);
+    return std::unique_ptr<Box>(new Box(std::move(state)));
+}
+
+Box::Box(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+Box::~Box() = default;
+
+const QString& Box::name() const { return m_state->name; }
+
+qsizetype Box::size() const { return qsizetype(m_state->values.size()); }
+
+qsizetype Box::deadEntries() const { return m_state->frames - size(); }
+
+bool Box::contains(const QString& key) const { return get(key).has_value(); }
+
+std::optional<QString> Box::get(const QString& key) const
+{
+    const QByteArray utf8 = key.toUtf8();
+    if (std::size_t(utf8.size()) > boxframes::kMaxTextKeyBytes)
+        return std::nullopt;
+    const auto found = m_state->values.find(boxframes::textKey({utf8.constData(), std::size_t(utf8.size())}));
+    if (found == m_state->values.end())
+        return std::nullopt;
+    return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+}
+
+QStringList Box::values() const
+{
+    QStringList result;
+    result.reserve(size());
+    for (const auto& [key, value] : m_state->values)
+        result.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
+    return result;
+}
+
+void Box::put(const QString& key, const QString& value)
+{
+    State& s = *m_state;
+    const QByteArray keyUtf8 = key.toUtf8();
+    if (std::size_t(keyUtf8.size()) > boxframes::kMaxTextKeyBytes)
+        throw ArgumentError(QStringLiteral("box \"%1\": a key holds at most %2 bytes of UTF-8, this one has %3")
+                                .arg(s.name)
+                                .arg(boxframes::kMaxTextKeyBytes)
+                                .arg(keyUtf8.size()));
+    const QByteArray valueUtf8 = value.toUtf8();
+    std::string storedKey = boxframes::textKey({keyUtf8.constData(), std::size_t(keyUtf8.size())});
+    const std::string_view valueView(valueUtf8.constData(), std::size_t(valueUtf8.size()));
+    if (boxframes::frameLength(storedKey, valueView) > std::numeric_limits<std::uint32_t>::max())
+        throw ArgumentError(QStringLiteral("box \"%1\": a value of %2 bytes does not fit in one frame")
+                                .arg(s.name)
+                                .arg(valueUtf8.size()));
+
+    s.buffer.clear();
+    boxframes::appendFrame(s.buffer, storedKey, valueView);
+    // Written at the end of the last sound frame rather than appended, so a
+    // frame torn by an earlier failed put is overwritten, never built upon.
+    int error = writeAt(s.data.get(), s.buffer.data(), s.buffer.size(), s.end);
+    if (error == 0)
+        error = syncData(s.data.get());
+    if (error != 0) {
+        if (::ftruncate(s.data.get(), s.end) != 0)
+            qDebug().noquote() << QStringLiteral("box \"%1\": cannot cut back %2 after a failed put: %3")
+                                      .arg(s.name, s.dataPath, describe(errno));
+        throwIo(QStringLiteral("cannot write to box \"%1\" in").arg(s.name), s.dataPath, error);
+    }
+    s.end += off_t(s.buffer.size());
+    ++s.frames;
+    s.values.insert_or_assign(std::move(storedKey), std::string(valueView));
+    s.compactIfWorthIt();
+}
+
+void Box::State::compactIfWorthIt()
+{
+    const qsizetype live = qsizetype(values.size());
+    const qsizetype dead = frames - live;
+    if (dead <= 60 || double(dead) <= 0.15 * double(live))
+        return;
+    try {
+        compact();
+    } catch (const Error& error) {
+        // The put that led here is already durable; the file stays longer
+        // than needed and the next put tries again.
+        qDebug().noquote() << QStringLiteral("box \"%1\": compaction failed: %2").arg(name, error.text());
+    }
+}
+
+void Box::State::compact()
+{
+    std::string out;
+    std::size_t total = 0;
+    for (const auto& [key, value] : values)
+        total += boxframes::frameLength(key, value);
+    out.reserve(total);
+    for (const auto& [key, value] : values)
+        boxframes::appendFrame(out, key, value);
+
+    Fd copy = openFile(compactPath, O_RDWR | O_CREAT | O_TRUNC);
+    int error = writeAt(copy.get(), out.data(), out.size(), 0);
+    if (error == 0)
+        error = syncData(copy.get());
+    if (error == 0 && ::rename(native(compactPath).constData(), native(dataPath).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(native(compactPath).constData());
+        throwIo(QStringLiteral("cannot write the compacted copy"), compactPath, error);
+    }
+    // The copy is now the data file, whatever the folder sync says.
+    data = std::move(copy);
+    end = off_t(out.size());
+    frames = qsizetype(values.size());
+    syncFolder(folder);
+}
+
+} // namespace qm

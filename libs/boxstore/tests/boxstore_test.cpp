@@ -1,0 +1,407 @@
+#include "qm/boxstore.h"
+#include "qm/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Frames built here by hand, independent of the store's own encoder.
+QByteArray u32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(v >> (8 * i) & 0xff);
+    return out;
+}
+
+QByteArray sealed(const QByteArray& body)
+{
+    QByteArray frame = u32(quint32(4 + body.size() + 4)) + body;
+    const auto sum = crc32(0L, reinterpret_cast<const Bytef*>(frame.constData()), uInt(frame.size()));
+    return frame + u32(quint32(sum));
+}
+
+QByteArray textKey(const QByteArray& key) { return QByteArray(1, '\x01') + char(key.size()) + key; }
+
+QByteArray frame(const QByteArray& key, const QByteArray& value)
+{
+    return sealed(textKey(key) + '\x04' + u32(quint32(value.size())) + value);
+}
+
+QByteArray deletion(const QByteArray& key) { return sealed(textKey(key)); }
+
+const QDateTime kNow(QDate(2024, 5, 1), QTime(10, 15, 0), Qt::UTC);
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Collects the debug lines written while it lives.
+class DebugLines {
+public:
+    DebugLines() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&DebugLines::handle); }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class BoxStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    qm::BoxStore m_store{m_dir.path(), [] { return kNow; }};
+
+    QString dataPath() const { return m_store.dataFilePath("sessions"); }
+    QStringList asideFiles() const
+    {
+        return QDir(m_dir.path()).entryList({"sessions.corrupt-tail-*"}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(BoxStoreTest, putWritesExactlyTheHandWrittenFrame)
+{
+    {
+        auto box = m_store.open("sessions");
+        box->put("ab", "{}");
+    }
+    const QByteArray golden = QByteArray::fromHex("13000000" "01" "02" "6162" "04" "02000000" "7b7d" "a9e399c5");
+    EXPECT_EQ(readFile(dataPath()), golden);
+
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->get("ab"), QString("{}"));
+    EXPECT_EQ(box->size(), 1);
+}
+
+TEST_F(BoxStoreTest, valuesSurviveReopenAndLaterPutsReplace)
+{
+    {
+        auto box = m_store.open("sessions");
+        box->put("s1", R"({"id":"s1","title":"แรก"})");
+        box->put("s2", "two");
+        box->put("s1", "one again");
+    }
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->size(), 2);
+    EXPECT_EQ(box->deadEntries(), 1);
+    EXPECT_EQ(box->get("s1"), QString("one again"));
+    EXPECT_EQ(sorted(box->values()), QStringList({"one again", "two"}));
+    EXPECT_FALSE(box->contains("s3"));
+    EXPECT_EQ(box->get("s3"), std::nullopt);
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+TEST_F(BoxStoreTest, openCreatesAMissingFolder)
+{
+    qm::BoxStore store(m_dir.filePath("a/b"), [] { return kNow; });
+    auto box = store.open("answers");
+    box->put("k", "v");
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("a/b/answers.box")));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("a/b/answers.lock")));
+}
+
+TEST_F(BoxStoreTest, folderThatCannotBeMade_failsWithIoError)
+{
+    writeFile(m_dir.filePath("plain"), "not a folder");
+    qm::BoxStore store(m_dir.filePath("plain/sub"), [] { return kNow; });
+    EXPECT_THROW(store.open("sessions"), qm::IoError);
+}
+
+TEST_F(BoxStoreTest, badBoxName_isAnArgumentError)
+{
+    for (const QString& name : {QString(), QString("."), QString(".."), QString("a/b"), QString("../up")})
+        EXPECT_THROW(m_store.open(name), qm::ArgumentError) << name.toStdString();
+}
+
+TEST_F(BoxStoreTest, secondOpener_failsWhileTheFirstHoldsTheLock)
+{
+    auto first = m_store.open("sessions");
+    try {
+        m_store.open("sessions");
+        FAIL() << "second open succeeded";
+    } catch (const qm::IoError& error) {
+        EXPECT_EQ(error.message(), QString("box \"sessions\" is already open: its lock file %1 is held by another opener")
+                                       .arg(m_store.lockFilePath("sessions")));
+    }
+    auto other = m_store.open("answers"); // other boxes are not affected
+    first.reset();
+    EXPECT_NO_THROW(m_store.open("sessions"));
+}
+
+TEST_F(BoxStoreTest, fileCutAtEveryLength_opensWithTheWholeFramesOnly)
+{
+    const std::vector<QByteArray> frames = {
+        frame("a", "first"),
+        frame("b", R"({"id":"b","note":"ทดสอบ"})"),
+        frame("c", ""),
+        frame("d", "last one"),
+    };
+    QByteArray whole;
+    std::vector<int> ends; // file length after each frame
+    for (const auto& f : frames) {
+        whole += f;
+        ends.push_back(int(whole.size()));
+    }
+    const QStringList keys = {"a", "b", "c", "d"};
+
+    for (int cut = 0; cut <= whole.size(); ++cut) {
+        QTemporaryDir dir;
+        qm::BoxStore store(dir.path(), [] { return kNow; });
+        writeFile(store.dataFilePath("box"), whole.left(cut));
+        const int fit = int(std::count_if(ends.begin(), ends.end(), [&](int end) { return end <= cut; }));
+        const int goodLength = fit == 0 ? 0 : ends[fit - 1];
+        DebugLines debug;
+
+        auto box = store.open("box");
+        ASSERT_EQ(box->size(), fit) << "cut at " << cut;
+        for (int i = 0; i < int(keys.size()); ++i)
+            EXPECT_EQ(box->contains(keys[i]), i < fit) << "cut at " << cut << " key " << keys[i].toStdString();
+        EXPECT_EQ(readFile(store.dataFilePath("box")), whole.left(goodLength)) << "cut at " << cut;
+
+        const QStringList aside = QDir(dir.path()).entryList({"box.corrupt-tail-*"}, QDir::Files);
+        if (cut == goodLength) {
+            EXPECT_TRUE(aside.isEmpty()) << "cut at " << cut;
+            EXPECT_TRUE(debug.lines().isEmpty()) << "cut at " << cut;
+        } else {
+            ASSERT_EQ(aside.size(), 1) << "cut at " << cut;
+            EXPECT_EQ(readFile(dir.filePath(aside.first())), whole.mid(goodLength, cut - goodLength));
+            EXPECT_EQ(debug.lines().size(), 1);
+        }
+    }
+}
+
+TEST_F(BoxStoreTest, recoveredBox_takesNewPutsAfterTheLastGoodFrame)
+{
+    const QByteArray good = frame("a", "1") + frame("b", "2");
+    writeFile(dataPath(), good + frame("c", "3").left(7));
+    {
+        auto box = m_store.open("sessions");
+        EXPECT_EQ(box->size(), 2);
+        box->put("d", "4");
+    }
+    EXPECT_EQ(readFile(dataPath()), good + frame("d", "4"));
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(sorted(box->values()), QStringList({"1", "2", "4"}));
+    EXPECT_EQ(asideFiles().size(), 1);
+}
+
+struct DamageCase {
+    const char* name;
+    // Damages the file at the start of the second frame, whose length is given.
+    std::function<void(QByteArray& file, int second, int secondLength)> damage;
+};
+
+TEST_F(BoxStoreTest, damagedFrame_stopsTheWalkAndIsSetAside)
+{
+    const std::vector<DamageCase> cases = {
+        {"length past the end", [](QByteArray& f, int at, int) { f.replace(at, 4, u32(100000)); }},
+        {"length below eight", [](QByteArray& f, int at, int) { f.replace(at, 4, u32(7)); }},
+        {"length zero", [](QByteArray& f, int at, int) { f.replace(at, 4, u32(0)); }},
+        {"length one short", [](QByteArray& f, int at, int len) { f.replace(at, 4, u32(quint32(len - 1))); }},
+        {"flipped bit in the middle", [](QByteArray& f, int at, int len) { f[at + len / 2] = char(f[at + len / 2] ^ 0x10); }},
+        {"flipped bit in the check", [](QByteArray& f, int at, int len) { f[at + len - 1] = char(f[at + len - 1] ^ 0x01); }},
+        {"unknown value type", [](QByteArray& f, int at, int len) {
+             // A sound check over a body this store cannot read still stops the walk.
+             QByteArray body = f.mid(at + 4, len - 8);
+             body[3] = '\x07';
+             f.replace(at, len, sealed(body));
+         }},
+    };
+    const QByteArray first = frame("a", "kept");
+    const QByteArray second = frame("b", "damaged value");
+    const QByteArray third = frame("c", "after the damage");
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        qm::BoxStore store(dir.path(), [] { return kNow; });
+        QByteArray file = first + second + third;
+        c.damage(file, int(first.size()), int(second.size()));
+        writeFile(store.dataFilePath("sessions"), file);
+        DebugLines debug;
+
+        auto box = store.open("sessions");
+        EXPECT_EQ(box->values(), QStringList({"kept"})) << c.name;
+        EXPECT_EQ(readFile(store.dataFilePath("sessions")), first) << c.name;
+        const QString asidePath = dir.filePath("sessions.corrupt-tail-20240501T101500Z.bin");
+        EXPECT_EQ(readFile(asidePath), file.mid(first.size())) << c.name;
+        ASSERT_EQ(debug.lines().size(), 1) << c.name;
+        EXPECT_EQ(debug.lines().first(), QString("box \"sessions\": set aside %1 bytes of a corrupt tail in %2")
+                                             .arg(file.size() - first.size())
+                                             .arg(asidePath));
+    }
+}
+
+TEST_F(BoxStoreTest, secondCorruptTailAtTheSameMoment_getsItsOwnFile)
+{
+    for (int round = 0; round < 2; ++round) {
+        writeFile(dataPath(), frame("a", "1") + QByteArray("junk") + QByteArray::number(round));
+        m_store.open("sessions");
+    }
+    EXPECT_EQ(asideFiles(), QStringList({"sessions.corrupt-tail-20240501T101500Z-1.bin",
+                                         "sessions.corrupt-tail-20240501T101500Z.bin"}));
+    EXPECT_EQ(readFile(m_dir.filePath("sessions.corrupt-tail-20240501T101500Z-1.bin")), "junk1");
+}
+
+TEST_F(BoxStoreTest, deletionFrame_removesTheKey)
+{
+    writeFile(dataPath(), frame("a", "1") + frame("b", "2") + deletion("a") + frame("c", "3") + deletion("c")
+                              + frame("c", "back"));
+    auto box = m_store.open("sessions");
+    EXPECT_FALSE(box->contains("a"));
+    EXPECT_EQ(box->get("b"), QString("2"));
+    EXPECT_EQ(box->get("c"), QString("back"));
+    EXPECT_EQ(box->size(), 2);
+    EXPECT_EQ(box->deadEntries(), 4);
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+TEST_F(BoxStoreTest, integerKeyFrame_isReadAndKeptByCompaction)
+{
+    const QByteArray intKey = QByteArray(1, '\x00') + u32(42);
+    writeFile(dataPath(), sealed(intKey + '\x04' + u32(5) + "fifty"));
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->values(), QStringList({"fifty"}));
+    EXPECT_FALSE(box->contains("42"));
+    for (int i = 0; i < 62; ++i)
+        box->put("k", QString::number(i));
+    EXPECT_EQ(box->deadEntries(), 0); // compacted
+    box.reset();
+    box = m_store.open("sessions");
+    EXPECT_EQ(sorted(box->values()), QStringList({"61", "fifty"}));
+}
+
+TEST_F(BoxStoreTest, keyOverTwoHundredFiftyFiveBytes_failsAndWritesNothing)
+{
+    auto box = m_store.open("sessions");
+    box->put("first", "1");
+    const QByteArray before = readFile(dataPath());
+
+    const QString thai = QString("ก").repeated(86); // 86 letters, 258 bytes of UTF-8
+    try {
+        box->put(thai, "v");
+        FAIL() << "long key accepted";
+    } catch (const qm::ArgumentError& error) {
+        EXPECT_EQ(error.text(), "ArgumentError: box \"sessions\": a key holds at most 255 bytes of UTF-8, this one has 258");
+    }
+    EXPECT_THROW(box->put(QString(256, 'x'), "v"), qm::ArgumentError);
+    EXPECT_EQ(readFile(dataPath()), before);
+    EXPECT_EQ(box->size(), 1);
+    EXPECT_EQ(box->get(thai), std::nullopt);
+
+    const QString longest = QString("ก").repeated(85); // 255 bytes
+    box->put(longest, "fits");
+    box.reset();
+    EXPECT_EQ(m_store.open("sessions")->get(longest), QString("fits"));
+}
+
+struct ThresholdCase {
+    int live;
+    int replacements;
+    bool compacted;
+};
+
+TEST_F(BoxStoreTest, compaction_runsOnlyPastBothThresholds)
+{
+    const std::vector<ThresholdCase> cases = {
+        {100, 60, false}, // not more than 60 dead
+        {100, 61, true},
+        {500, 75, false}, // 75 is not more than 0.15 x 500
+        {500, 76, true},
+        {10, 61, true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        qm::BoxStore store(dir.path(), [] { return kNow; });
+        QByteArray expected;
+        {
+            auto box = store.open("answers");
+            for (int i = 0; i < c.live; ++i)
+                box->put(QString("key%1").arg(i), QString("value %1").arg(i));
+            for (int i = 0; i < c.replacements; ++i)
+                box->put(QString("key%1").arg(i % c.live), QString("new %1").arg(i));
+            EXPECT_EQ(box->size(), c.live);
+            EXPECT_EQ(box->deadEntries(), c.compacted ? 0 : c.replacements) << c.live << "/" << c.replacements;
+        }
+        const QByteArray file = readFile(store.dataFilePath("answers"));
+        int liveBytes = 0;
+        auto box = store.open("answers");
+        for (int i = 0; i < c.live; ++i)
+            liveBytes += int(frame(QString("key%1").arg(i).toUtf8(), box->get(QString("key%1").arg(i))->toUtf8()).size());
+        EXPECT_EQ(file.size() == liveBytes, c.compacted) << c.live << "/" << c.replacements;
+        EXPECT_EQ(box->get("key0"), QString("new %1").arg(c.replacements - 1 - (c.replacements - 1) % c.live));
+        EXPECT_FALSE(QFile::exists(store.compactFilePath("answers")));
+        EXPECT_TRUE(QDir(dir.path()).entryList({"answers.corrupt-tail-*"}).isEmpty());
+    }
+}
+
+TEST_F(BoxStoreTest, compactedBox_keepsTakingDurablePuts)
+{
+    {
+        auto box = m_store.open("sessions");
+        for (int i = 0; i < 70; ++i)
+            box->put("same", QString::number(i));
+        EXPECT_EQ(box->deadEntries(), 70 - 62); // compacted at the 62nd put
+        box->put("other", "x");
+    }
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->get("same"), QString("69"));
+    EXPECT_EQ(box->get("other"), QString("x"));
+    EXPECT_EQ(box->deadEntries(), 8);
+}
+
+TEST_F(BoxStoreTest, compactedCopyBesideMissingDataFile_becomesTheDataFile)
+{
+    const QByteArray copy = frame("a", "from the copy") + frame("b", "2");
+    writeFile(m_store.compactFilePath("sessions"), copy);
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->get("a"), QString("from the copy"));
+    EXPECT_EQ(box->size(), 2);
+    EXPECT_FALSE(QFile::exists(m_store.compactFilePath("sessions")));
+    EXPECT_EQ(readFile(dataPath()), copy);
+}
+
+TEST_F(BoxStoreTest, compactedCopyBesideDataFile_isDeleted)
+{
+    writeFile(dataPath(), frame("a", "from the data file"));
+    writeFile(m_store.compactFilePath("sessions"), frame("a", "half-made copy"));
+    auto box = m_store.open("sessions");
+    EXPECT_EQ(box->values(), QStringList({"from the data file"}));
+    EXPECT_FALSE(QFile::exists(m_store.compactFilePath("sessions")));
+}
+
+} // namespace
