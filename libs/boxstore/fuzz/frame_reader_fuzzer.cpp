@@ -5,8 +5,11 @@
 
 #include "box_frames.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -32,12 +35,29 @@ bool samePrefix(const qm::boxframes::Walk& shorter, const qm::boxframes::Walk& l
     return true;
 }
 
-} // namespace
+// Random bytes almost never carry a matching check, so a second run gives
+// every claimed frame its right check and reaches the parsing behind it.
+std::string withChecksFixed(std::string bytes)
+{
+    std::size_t at = 0;
+    while (bytes.size() - at >= 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        const std::uint32_t length = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+            | std::uint32_t(p[3]) << 24;
+        if (length < qm::boxframes::kMinFrameLength || length > bytes.size() - at)
+            break;
+        const auto sum = std::uint32_t(crc32(0L, p, uInt(length - 4)));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + length - 4 + i] = char(sum >> (8 * i) & 0xff);
+        at += length;
+    }
+    return bytes;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+void check(std::string_view bytes)
 {
     using namespace qm::boxframes;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t size = bytes.size();
     const Walk walk = readFrames(bytes);
 
     require(walk.goodLength <= size, "good length past the end");
@@ -66,5 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         require(shorter.goodLength <= walk.goodLength, "cut file reads further");
         require(samePrefix(shorter, walk), "cut file is not a prefix of the walk");
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    check(bytes);
+    check(withChecksFixed(bytes));
     return 0;
 }
