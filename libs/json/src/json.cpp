@@ -1,0 +1,276 @@
+#include "qm/json.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace qm {
+
+namespace {
+
+// JSON's own type names, except that a string is called text as in our messages.
+QString typeName(const Json& value)
+{
+    return value.is_string() ? QStringLiteral("text") : QString::fromLatin1(value.type_name());
+}
+
+[[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& value)
+{
+    json::fail(key, QStringLiteral("expected %1, got %2").arg(QLatin1String(expected), typeName(value)));
+}
+
+std::size_t combine(std::size_t seed, std::size_t value)
+{
+    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+int truncatedInt(std::string_view key, const Json& value)
+{
+    if (!value.is_number())
+        wrongType(key, "a number", value);
+    constexpr auto kMin = static_cast<long double>(std::numeric_limits<int>::min());
+    constexpr auto kMax = static_cast<long double>(std::numeric_limits<int>::max());
+    long double whole;
+    if (value.is_number_unsigned())
+        whole = static_cast<long double>(value.get<std::uint64_t>());
+    else if (value.is_number_integer())
+        whole = static_cast<long double>(value.get<std::int64_t>());
+    else
+        whole = std::trunc(static_cast<long double>(value.get<double>()));
+    if (!std::isfinite(whole) || whole < kMin || whole > kMax)
+        json::fail(key, QStringLiteral("number out of range"));
+    return static_cast<int>(whole);
+}
+
+Instant parsedTime(std::string_view key, const Json& value)
+{
+    if (!value.is_string())
+        wrongType(key, "an ISO-8601 text", value);
+    const QString text = textOf(value);
+    const auto time = Instant::parseIso8601(text);
+    if (!time)
+        json::fail(key, QStringLiteral("not an ISO-8601 time \"%1\"").arg(text));
+    return *time;
+}
+
+} // namespace
+
+Json parseJson(std::string_view utf8)
+{
+    try {
+        return Json::parse(utf8.begin(), utf8.end());
+    } catch (const Json::parse_error& e) {
+        // what() starts with "[json.exception.parse_error.101] ", which says nothing to a reader.
+        std::string_view message = e.what();
+        if (const auto end = message.find("] "); message.starts_with('[') && end != std::string_view::npos)
+            message.remove_prefix(end + 2);
+        throw DecodeError(QStringLiteral("invalid JSON: ")
+                          + QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    }
+}
+
+Json parseJson(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QString toJsonText(const Json& value, int indent)
+{
+    return QString::fromStdString(value.dump(indent, ' ', false, Json::error_handler_t::replace));
+}
+
+QString textOf(const Json& value)
+{
+    const auto& text = value.get_ref<const std::string&>();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool jsonEquals(const Json& a, const Json& b)
+{
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (const auto& [key, value] : a.items()) {
+            const auto other = b.find(key);
+            if (other == b.end() || !jsonEquals(value, *other))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!jsonEquals(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+std::size_t jsonHash(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        // Summing member hashes makes the result independent of key order.
+        std::size_t sum = 0;
+        for (const auto& [key, member] : value.items())
+            sum += combine(std::hash<std::string>{}(key), jsonHash(member));
+        return combine(0x6F, sum);
+    }
+    case Json::value_t::array: {
+        std::size_t seed = 0xA7;
+        for (const auto& element : value)
+            seed = combine(seed, jsonHash(element));
+        return seed;
+    }
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        // Equal numbers of different kinds (1 and 1.0) share their double.
+        return std::hash<double>{}(value.get<double>());
+    case Json::value_t::string:
+        return std::hash<std::string>{}(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 0xB1 : 0xB0;
+    default:
+        return 0x11;
+    }
+}
+
+namespace json {
+
+void fail(std::string_view key, const QString& problem)
+{
+    throw DecodeError(QStringLiteral("field \"%1\": %2")
+                          .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), problem));
+}
+
+const Json& requireObject(const Json& value)
+{
+    if (!value.is_object())
+        throw DecodeError(QStringLiteral("expected a JSON object, got ") + typeName(value));
+    return value;
+}
+
+const Json* presentValue(const Json& object, std::string_view key)
+{
+    const auto found = requireObject(object).find(key);
+    if (found == object.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+QString requiredText(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        fail(key, QStringLiteral("missing"));
+    if (!value->is_string())
+        wrongType(key, "text", *value);
+    return textOf(*value);
+}
+
+QString optionalText(const Json& object, std::string_view key, const QString& fallback)
+{
+    return nullableText(object, key).value_or(fallback);
+}
+
+std::optional<QString> nullableText(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        wrongType(key, "text", *value);
+    return textOf(*value);
+}
+
+int requiredInt(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        fail(key, QStringLiteral("missing"));
+    return truncatedInt(key, *value);
+}
+
+int optionalInt(const Json& object, std::string_view key, int fallback)
+{
+    const Json* value = presentValue(object, key);
+    return value ? truncatedInt(key, *value) : fallback;
+}
+
+bool optionalFlag(const Json& object, std::string_view key, bool fallback)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_boolean())
+        wrongType(key, "true or false", *value);
+    return value->get<bool>();
+}
+
+Instant requiredTime(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        fail(key, QStringLiteral("missing"));
+    return parsedTime(key, *value);
+}
+
+std::optional<Instant> nullableTime(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return std::nullopt;
+    return parsedTime(key, *value);
+}
+
+QStringList textList(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return {};
+    if (!value->is_array())
+        wrongType(key, "a list", *value);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(value->size()));
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        const Json& element = (*value)[i];
+        if (!element.is_string())
+            fail(key, QStringLiteral("element %1: expected text, got %2").arg(i).arg(typeName(element)));
+        texts.append(textOf(element));
+    }
+    return texts;
+}
+
+Json optionalObject(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return Json::object();
+    if (!value->is_object())
+        wrongType(key, "an object", *value);
+    return *value;
+}
+
+Json toJson(const QString& text) { return text.toStdString(); }
+
+Json toJson(const std::optional<QString>& text) { return text ? toJson(*text) : Json(); }
+
+Json toJson(const Instant& time) { return time.toIso8601().toStdString(); }
+
+Json toJson(const std::optional<Instant>& time) { return time ? toJson(*time) : Json(); }
+
+Json toJson(const QStringList& texts)
+{
+    Json array = Json::array();
+    for (const QString& text : texts)
+        array.push_back(text.toStdString());
+    return array;
+}
+
+} // namespace json
+} // namespace qm

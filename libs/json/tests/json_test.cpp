@@ -1,0 +1,180 @@
+#include "qm/json.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using qm::Instant;
+using qm::Json;
+namespace json = qm::json;
+
+namespace {
+
+enum class Colour { red, deepBlue };
+
+std::optional<Colour> colourFromWire(const QString& name)
+{
+    if (name == u"red")
+        return Colour::red;
+    if (name == u"deep_blue")
+        return Colour::deepBlue;
+    return std::nullopt;
+}
+
+Json object(const char* text) { return qm::parseJson(std::string_view(text)); }
+
+// The message of the DecodeError that the call throws, or "no error".
+QString decodeMessage(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const qm::DecodeError& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+TEST(JsonText, parseAndWrite_keepKeyOrderAndNonAscii)
+{
+    const QString text = QStringLiteral(R"({"z":1,"a":"ทดสอบ — ok","m":[true,null,1.5]})");
+    const Json value = qm::parseJson(text);
+    EXPECT_EQ(value.begin().key(), "z");
+    EXPECT_EQ(qm::textOf(value["a"]), QStringLiteral("ทดสอบ — ok"));
+    EXPECT_EQ(qm::toJsonText(value), text);
+    EXPECT_EQ(qm::toJsonText(Json::parse(R"({"a":1})"), 2), "{\n  \"a\": 1\n}");
+}
+
+TEST(JsonText, invalidText_throwsDecodeError)
+{
+    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "nul", "{\"a\":1} x"}) {
+        const QString message = decodeMessage([&] { qm::parseJson(std::string_view(text)); });
+        EXPECT_TRUE(message.startsWith("invalid JSON: ")) << text << " -> " << message.toStdString();
+        EXPECT_FALSE(message.contains("json.exception")) << message.toStdString();
+    }
+}
+
+struct EqualityCase {
+    const char* a;
+    const char* b;
+    bool equal;
+};
+
+TEST(JsonEquality, objectsIgnoreKeyOrder_arraysDoNot)
+{
+    const std::vector<EqualityCase> cases = {
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
+        {R"({"x":{"a":[1,{"p":1,"q":2}],"b":null}})", R"({"x":{"b":null,"a":[1,{"q":2,"p":1}]}})", true},
+        {R"({"options":["a","b"]})", R"({"options":["b","a"]})", false},
+        {R"({"a":1})", R"({"a":1,"b":2})", false},
+        {R"({"a":1})", R"({"b":1})", false},
+        {R"({"a":1})", R"({"a":1.0})", true},
+        {R"({"a":1})", R"({"a":"1"})", false},
+        {R"({"a":null})", R"({})", false},
+        {R"([])", R"({})", false},
+        {R"(true)", R"(true)", true},
+    };
+    for (const auto& c : cases) {
+        const Json a = Json::parse(c.a);
+        const Json b = Json::parse(c.b);
+        EXPECT_EQ(qm::jsonEquals(a, b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(qm::jsonEquals(b, a), c.equal) << c.b << " vs " << c.a;
+        if (c.equal) {
+            EXPECT_EQ(qm::jsonHash(a), qm::jsonHash(b)) << c.a;
+        }
+    }
+}
+
+TEST(JsonReaders, presentValues_areRead)
+{
+    const Json o = object(R"({
+        "text": "สวัสดี", "null": null, "int": 12.9, "neg": -3.7, "big": 2147483647, "flag": false,
+        "local": "2025-03-07T09:05:00.000", "utc": "2025-03-07T09:05:00.000Z",
+        "colour": "deep_blue", "list": ["a", "b"], "object": {"k": [1]}
+    })");
+    EXPECT_EQ(json::requiredText(o, "text"), QStringLiteral("สวัสดี"));
+    EXPECT_EQ(json::optionalText(o, "text"), QStringLiteral("สวัสดี"));
+    EXPECT_EQ(json::nullableText(o, "text"), QStringLiteral("สวัสดี"));
+    EXPECT_EQ(json::requiredInt(o, "int"), 12);
+    EXPECT_EQ(json::optionalInt(o, "neg", 0), -3);
+    EXPECT_EQ(json::optionalInt(o, "big", 0), 2147483647);
+    EXPECT_FALSE(json::optionalFlag(o, "flag", true));
+    EXPECT_EQ(json::requiredTime(o, "local"), Instant::local(2025, 3, 7, 9, 5));
+    EXPECT_EQ(json::nullableTime(o, "utc"), Instant::utc(2025, 3, 7, 9, 5));
+    EXPECT_EQ(json::requiredEnum(o, "colour", colourFromWire), Colour::deepBlue);
+    EXPECT_EQ(json::optionalEnum(o, "colour", Colour::red, colourFromWire), Colour::deepBlue);
+    EXPECT_EQ(json::nullableEnum(o, "colour", colourFromWire), Colour::deepBlue);
+    EXPECT_EQ(json::textList(o, "list"), QStringList({"a", "b"}));
+    EXPECT_TRUE(qm::jsonEquals(json::optionalObject(o, "object"), Json::parse(R"({"k":[1]})")));
+}
+
+TEST(JsonReaders, absentOrNull_takeDefaults)
+{
+    const Json o = object(R"({"null": null})");
+    for (const char* key : {"null", "absent"}) {
+        EXPECT_EQ(json::optionalText(o, key), QString()) << key;
+        EXPECT_EQ(json::optionalText(o, key, "text"), QString("text")) << key;
+        EXPECT_EQ(json::nullableText(o, key), std::nullopt) << key;
+        EXPECT_EQ(json::optionalInt(o, key, 60), 60) << key;
+        EXPECT_TRUE(json::optionalFlag(o, key, true)) << key;
+        EXPECT_FALSE(json::optionalFlag(o, key, false)) << key;
+        EXPECT_EQ(json::nullableTime(o, key), std::nullopt) << key;
+        EXPECT_EQ(json::optionalEnum(o, key, Colour::red, colourFromWire), Colour::red) << key;
+        EXPECT_EQ(json::nullableEnum(o, key, colourFromWire), std::nullopt) << key;
+        EXPECT_TRUE(json::textList(o, key).isEmpty()) << key;
+        EXPECT_EQ(json::optionalObject(o, key), Json::object()) << key;
+    }
+}
+
+struct FailureCase {
+    std::function<void(const Json&)> read;
+    QString message;
+};
+
+TEST(JsonReaders, missingOrMistypedFields_failNamingTheField)
+{
+    const Json o = object(R"({
+        "num": 1, "text": "x", "flag": true, "obj": {}, "list": ["a", 2], "bad_time": "yesterday",
+        "colour": "Red", "huge": 1e12, "null": null
+    })");
+    const std::vector<FailureCase> cases = {
+        {[](const Json& j) { json::requiredText(j, "id"); }, R"(field "id": missing)"},
+        {[](const Json& j) { json::requiredText(j, "null"); }, R"(field "null": missing)"},
+        {[](const Json& j) { json::requiredText(j, "num"); }, R"(field "num": expected text, got number)"},
+        {[](const Json& j) { json::optionalText(j, "flag"); }, R"(field "flag": expected text, got boolean)"},
+        {[](const Json& j) { json::nullableText(j, "obj"); }, R"(field "obj": expected text, got object)"},
+        {[](const Json& j) { json::requiredInt(j, "absent"); }, R"(field "absent": missing)"},
+        {[](const Json& j) { json::requiredInt(j, "text"); }, R"(field "text": expected a number, got text)"},
+        {[](const Json& j) { json::optionalInt(j, "flag", 0); }, R"(field "flag": expected a number, got boolean)"},
+        {[](const Json& j) { json::optionalInt(j, "huge", 0); }, R"(field "huge": number out of range)"},
+        {[](const Json& j) { json::optionalFlag(j, "text", false); }, R"(field "text": expected true or false, got text)"},
+        {[](const Json& j) { json::optionalFlag(j, "num", false); }, R"(field "num": expected true or false, got number)"},
+        {[](const Json& j) { json::requiredTime(j, "absent"); }, R"(field "absent": missing)"},
+        {[](const Json& j) { json::requiredTime(j, "bad_time"); }, R"(field "bad_time": not an ISO-8601 time "yesterday")"},
+        {[](const Json& j) { json::nullableTime(j, "num"); }, R"(field "num": expected an ISO-8601 text, got number)"},
+        {[](const Json& j) { json::requiredEnum(j, "colour", colourFromWire); }, R"(field "colour": unknown value "Red")"},
+        {[](const Json& j) { json::requiredEnum(j, "absent", colourFromWire); }, R"(field "absent": missing)"},
+        {[](const Json& j) { json::requiredEnum(j, "num", colourFromWire); }, R"(field "num": expected text, got number)"},
+        {[](const Json& j) { json::optionalEnum(j, "text", Colour::red, colourFromWire); }, R"(field "text": unknown value "x")"},
+        {[](const Json& j) { json::nullableEnum(j, "colour", colourFromWire); }, R"(field "colour": unknown value "Red")"},
+        {[](const Json& j) { json::textList(j, "text"); }, R"(field "text": expected a list, got text)"},
+        {[](const Json& j) { json::textList(j, "list"); }, R"(field "list": element 1: expected text, got number)"},
+        {[](const Json& j) { json::optionalObject(j, "list"); }, R"(field "list": expected an object, got array)"},
+        {[](const Json&) { json::requiredText(Json::array(), "id"); }, "expected a JSON object, got array"},
+        {[](const Json&) { json::requireObject(Json("x")); }, "expected a JSON object, got text"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeMessage([&] { c.read(o); }), c.message);
+}
+
+TEST(JsonWriters, noneIsNull_timesAreIso)
+{
+    EXPECT_EQ(json::toJson(QStringLiteral("ก")), Json("ก"));
+    EXPECT_TRUE(json::toJson(std::optional<QString>()).is_null());
+    EXPECT_EQ(json::toJson(std::optional<QString>(QString())), Json(""));
+    EXPECT_EQ(json::toJson(Instant::utc(2025, 3, 7, 9, 5)), Json("2025-03-07T09:05:00.000Z"));
+    EXPECT_TRUE(json::toJson(std::optional<Instant>()).is_null());
+    EXPECT_EQ(json::toJson(QStringList{"a", "b"}), Json::parse(R"(["a","b"])"));
+    EXPECT_EQ(json::toJson(QStringList{}), Json::array());
+}
+
+} // namespace
