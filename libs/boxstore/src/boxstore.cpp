@@ -137,6 +137,13 @@ std::string readWhole(int fd, const QString& path)
     return bytes;
 }
 
+// "20240501T101500Z": sorts by time and is a valid file name everywhere.
+QString fileStamp(const Instant& utc)
+{
+    const Instant::Fields f = utc.fields();
+    return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
 void checkBoxName(const QString& name)
 {
     const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
@@ -166,7 +173,7 @@ struct Box::State {
     void compact();
 };
 
-BoxStore::BoxStore(QString folder, Clock now) : m_folder(std::move(folder)), m_now(std::move(now)) {}
+BoxStore::BoxStore(QString folder, const Clock& clock) : m_folder(std::move(folder)), m_clock(clock) {}
 
 QString BoxStore::dataFilePath(const QString& name) const { return QDir(m_folder).filePath(name + QLatin1String(".box")); }
 
@@ -223,7 +230,7 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
         // Keep the bad bytes before cutting them off: a flipped bit in the
         // middle would otherwise take every later record with it.
         const std::size_t tailSize = bytes.size() - walk.goodLength;
-        const QString stamp = m_now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QString stamp = fileStamp(m_clock.nowUtc());
         Fd aside;
         QString asidePath;
         for (int attempt = 0;; ++attempt) {

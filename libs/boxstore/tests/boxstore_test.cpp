@@ -38,7 +38,7 @@ QByteArray frame(const QByteArray& key, const QByteArray& value)
 
 QByteArray deletion(const QByteArray& key) { return sealed(textKey(key)); }
 
-const QDateTime kNow(QDate(2024, 5, 1), QTime(10, 15, 0), Qt::UTC);
+const qm::FakeClock kClock(qm::Instant::utc(2024, 5, 1, 10, 15, 0));
 
 QByteArray readFile(const QString& path)
 {
@@ -86,7 +86,7 @@ private:
 class BoxStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
-    qm::BoxStore m_store{m_dir.path(), [] { return kNow; }};
+    qm::BoxStore m_store{m_dir.path(), kClock};
 
     QString dataPath() const { return m_store.dataFilePath("sessions"); }
     QStringList asideFiles() const
@@ -129,7 +129,7 @@ TEST_F(BoxStoreTest, valuesSurviveReopenAndLaterPutsReplace)
 
 TEST_F(BoxStoreTest, openCreatesAMissingFolder)
 {
-    qm::BoxStore store(m_dir.filePath("a/b"), [] { return kNow; });
+    qm::BoxStore store(m_dir.filePath("a/b"), kClock);
     auto box = store.open("answers");
     box->put("k", "v");
     EXPECT_TRUE(QFile::exists(m_dir.filePath("a/b/answers.box")));
@@ -139,7 +139,7 @@ TEST_F(BoxStoreTest, openCreatesAMissingFolder)
 TEST_F(BoxStoreTest, folderThatCannotBeMade_failsWithIoError)
 {
     writeFile(m_dir.filePath("plain"), "not a folder");
-    qm::BoxStore store(m_dir.filePath("plain/sub"), [] { return kNow; });
+    qm::BoxStore store(m_dir.filePath("plain/sub"), kClock);
     EXPECT_THROW(store.open("sessions"), qm::IoError);
 }
 
@@ -182,7 +182,7 @@ TEST_F(BoxStoreTest, fileCutAtEveryLength_opensWithTheWholeFramesOnly)
 
     for (int cut = 0; cut <= whole.size(); ++cut) {
         QTemporaryDir dir;
-        qm::BoxStore store(dir.path(), [] { return kNow; });
+        qm::BoxStore store(dir.path(), kClock);
         writeFile(store.dataFilePath("box"), whole.left(cut));
         const int fit = int(std::count_if(ends.begin(), ends.end(), [&](int end) { return end <= cut; }));
         const int goodLength = fit == 0 ? 0 : ends[fit - 1];
@@ -248,7 +248,7 @@ TEST_F(BoxStoreTest, damagedFrame_stopsTheWalkAndIsSetAside)
     const QByteArray third = frame("c", "after the damage");
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        qm::BoxStore store(dir.path(), [] { return kNow; });
+        qm::BoxStore store(dir.path(), kClock);
         QByteArray file = first + second + third;
         c.damage(file, int(first.size()), int(second.size()));
         writeFile(store.dataFilePath("sessions"), file);
@@ -346,7 +346,7 @@ TEST_F(BoxStoreTest, compaction_runsOnlyPastBothThresholds)
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        qm::BoxStore store(dir.path(), [] { return kNow; });
+        qm::BoxStore store(dir.path(), kClock);
         QByteArray expected;
         {
             auto box = store.open("answers");

@@ -146,7 +146,7 @@ struct Prefs::State {
     }
 };
 
-Prefs::Prefs(QString folder, Clock now, QString fileName) : m_state(std::make_unique<State>())
+Prefs::Prefs(QString folder, const Clock& clock, QString fileName) : m_state(std::make_unique<State>())
 {
     m_state->folder = std::move(folder);
     m_state->path = QDir(m_state->folder).filePath(fileName);
@@ -168,7 +168,8 @@ Prefs::Prefs(QString folder, Clock now, QString fileName) : m_state(std::make_un
 
     // Kept rather than overwritten by the next write: it may be the only copy
     // of the user's settings.
-    const QString stamp = now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const Instant::Fields t = clock.nowUtc().fields();
+    const QString stamp = QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
     const QFileInfo info(m_state->path);
     QString aside;
     for (int attempt = 0;; ++attempt) {

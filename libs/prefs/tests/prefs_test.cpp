@@ -13,7 +13,7 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 5, 1), QTime(10, 15, 0), Qt::UTC);
+const qm::FakeClock kClock(qm::Instant::utc(2024, 5, 1, 10, 15, 0));
 
 QByteArray readFile(const QString& path)
 {
@@ -62,7 +62,7 @@ protected:
     QString path() const { return m_dir.filePath("preferences.json"); }
     std::unique_ptr<qm::Prefs> open() const
     {
-        return std::make_unique<qm::Prefs>(m_dir.path(), [] { return kNow; });
+        return std::make_unique<qm::Prefs>(m_dir.path(), kClock);
     }
     QStringList otherFiles() const
     {
@@ -86,9 +86,9 @@ TEST_F(PrefsTest, missingFile_readsEmptyAndTheFirstWriteMakesIt)
 
 TEST_F(PrefsTest, missingFolder_isMadeByTheFirstWrite)
 {
-    qm::Prefs prefs(m_dir.filePath("support/app"), [] { return kNow; });
+    qm::Prefs prefs(m_dir.filePath("support/app"), kClock);
     prefs.setInt("n", 3);
-    EXPECT_EQ(qm::Prefs(m_dir.filePath("support/app"), [] { return kNow; }).getInt("n", 0), 3);
+    EXPECT_EQ(qm::Prefs(m_dir.filePath("support/app"), kClock).getInt("n", 0), 3);
 }
 
 struct DamagedCase {
@@ -114,13 +114,13 @@ TEST_F(PrefsTest, emptyPartialOrCorruptFile_readsEmptyAndTheNextWriteIsSound)
         writeFile(file, c.bytes);
         DebugLines debug;
         {
-            qm::Prefs prefs(dir.path(), [] { return kNow; });
+            qm::Prefs prefs(dir.path(), kClock);
             EXPECT_FALSE(prefs.contains("quillmere.haptics_enabled")) << c.name;
             EXPECT_FALSE(prefs.contains("a")) << c.name;
             prefs.setString("team.active_room_id", "room-1");
         }
         EXPECT_EQ(fileJson(file), nlohmann::ordered_json::parse(R"({"qm.team.active_room_id":"room-1"})")) << c.name;
-        qm::Prefs again(dir.path(), [] { return kNow; });
+        qm::Prefs again(dir.path(), kClock);
         EXPECT_EQ(again.getString("team.active_room_id", ""), "room-1") << c.name;
 
         const QString aside = dir.filePath("preferences.corrupt-20240501T101500Z.json");
@@ -203,7 +203,7 @@ TEST_F(PrefsTest, keysOfOtherWriters_areReadNeitherAsOursNorLost)
 TEST_F(PrefsTest, failedWrite_leavesThePreferencesUnchanged)
 {
     writeFile(m_dir.filePath("plain"), "a file, not a folder");
-    qm::Prefs prefs(m_dir.filePath("plain/sub"), [] { return kNow; });
+    qm::Prefs prefs(m_dir.filePath("plain/sub"), kClock);
     EXPECT_THROW(prefs.setBool("a", true), qm::IoError);
     EXPECT_FALSE(prefs.contains("a"));
 

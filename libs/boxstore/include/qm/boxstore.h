@@ -9,11 +9,11 @@
 //
 // All calls are synchronous and belong to one thread.
 
-#include <QDateTime>
+#include "qm/time.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,11 +23,9 @@ class Box;
 
 class BoxStore {
 public:
-    // Gives the moment that names a set-aside corrupt tail.
-    using Clock = std::function<QDateTime()>;
-
-    // The folder is created when the first box opens.
-    BoxStore(QString folder, Clock now);
+    // The folder is created when the first box opens. The clock names the
+    // file of a set-aside corrupt tail; it must outlive the store.
+    BoxStore(QString folder, const Clock& clock);
 
     const QString& folder() const { return m_folder; }
 
@@ -43,7 +41,7 @@ public:
 
 private:
     QString m_folder;
-    Clock m_now;
+    const Clock& m_clock;
 };
 
 class Box {

@@ -12,11 +12,11 @@
 //
 // All calls are synchronous and belong to one thread.
 
-#include <QDateTime>
+#include "qm/time.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,13 +24,12 @@ namespace qm {
 
 class Prefs {
 public:
-    using Clock = std::function<QDateTime()>;
-
     static constexpr const char* kKeyPrefix = "qm.";
 
     // Reads <folder>/<fileName>. Throws IoError when an existing file cannot be
-    // read or a corrupt one cannot be moved aside.
-    Prefs(QString folder, Clock now, QString fileName = QStringLiteral("preferences.json"));
+    // read or a corrupt one cannot be moved aside. The clock names the file a
+    // corrupt one is moved to.
+    Prefs(QString folder, const Clock& clock, QString fileName = QStringLiteral("preferences.json"));
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
