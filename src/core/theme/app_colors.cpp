@@ -1,0 +1,31 @@
+#include "core/theme/app_colors.h"
+
+#include "core/theme/app_palette.h"
+
+#include <cmath>
+
+namespace quill {
+
+QColor AppColors::error()
+{
+    return QColor(0xDC, 0x26, 0x26);
+}
+
+double AppColors::relativeLuminance(const QColor& color)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+QColor AppColors::onColor(const QColor& color)
+{
+    const double l = relativeLuminance(color) + 0.05;
+    if (l * l <= 0.15)
+        return QColor(Qt::white);
+    return AppPalette::light().ink;
+}
+
+} // namespace quill

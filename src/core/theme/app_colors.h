@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+
+namespace quill {
+
+struct AppColors {
+    // The fixed error colour: field error borders, error icons. Same in both themes.
+    static QColor error();
+
+    // Foreground for text and icons on a coloured background: white on a dark
+    // colour, else the light palette's ink (under the dark theme too). Dark
+    // means (L + 0.05)^2 <= 0.15 with L the WCAG relative luminance.
+    static QColor onColor(const QColor& color);
+
+    // WCAG relative luminance of the colour's sRGB channels, 0 to 1.
+    static double relativeLuminance(const QColor& color);
+};
+
+} // namespace quill

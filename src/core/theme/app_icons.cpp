@@ -1,0 +1,68 @@
+#include "core/theme/app_icons.h"
+
+#include "core/theme/app_text_styles.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace quill {
+
+QString iconText(AppIcon icon)
+{
+    const char32_t code = icon.codepoint;
+    return QString::fromUcs4(&code, 1);
+}
+
+void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color)
+{
+    if (icon.isNull())
+        return;
+    const qreal size = std::min(rect.width(), rect.height());
+    QFont font(AppFonts::iconFamily());
+    font.setPixelSize(std::max(1, int(size)));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QString text = iconText(icon);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    // The glyphs sit on a square em box: centre the outline's box in the rect.
+    const QRectF box = path.boundingRect();
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(text);
+    const QPointF origin(rect.center().x() - advance / 2, rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+    Q_UNUSED(box)
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(origin);
+    if (icon.outlined) {
+        QPen pen(color, std::max(1.0, size / 14.0));
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+QIcon toQIcon(AppIcon icon, const QColor& color, int size)
+{
+    QIcon result;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintIcon(painter, QRectF(0, 0, size, size), icon, color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace quill

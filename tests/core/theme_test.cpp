@@ -1,0 +1,343 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_shadows.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/deck_style.h"
+#include "core/theme/decision_style.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/palette_context.h"
+#include "core/theme/theme_controller.h"
+#include "qm/testsupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+QColor rgb(unsigned value)
+{
+    return QColor(QRgb(0xFF000000u | value));
+}
+
+TEST(AppPaletteTest, palettesHoldTheirSixColours)
+{
+    const AppPalette& light = AppPalette::light();
+    EXPECT_EQ(light.background, rgb(0xF8F6F2));
+    EXPECT_EQ(light.surface, rgb(0xFFFFFF));
+    EXPECT_EQ(light.surfaceAlt, rgb(0xF1EEE8));
+    EXPECT_EQ(light.ink, rgb(0x1C1917));
+    EXPECT_EQ(light.inkMuted, rgb(0x78716C));
+    EXPECT_EQ(light.border, rgb(0xE7E5E4));
+    const AppPalette& dark = AppPalette::dark();
+    EXPECT_EQ(dark.background, rgb(0x1C1917));
+    EXPECT_EQ(dark.surface, rgb(0x292524));
+    EXPECT_EQ(dark.surfaceAlt, rgb(0x332E2B));
+    EXPECT_EQ(dark.ink, rgb(0xFAFAF9));
+    EXPECT_EQ(dark.inkMuted, rgb(0xA8A29E));
+    EXPECT_EQ(dark.border, rgb(0x44403C));
+}
+
+TEST(AppPaletteTest, lerpEndsAreThePalettesAndNoneKeepsThisOne)
+{
+    const AppPalette& light = AppPalette::light();
+    const AppPalette& dark = AppPalette::dark();
+    EXPECT_EQ(light.lerp(dark, 0.0), light);
+    EXPECT_EQ(light.lerp(dark, 1.0), dark);
+    EXPECT_EQ(light.lerp(nullptr, 0.7), light);
+    const AppPalette half = light.lerp(dark, 0.5);
+    // 0xF8 and 0x1C meet at 0x8A.
+    EXPECT_EQ(half.background, QColor(0x8A, 0x88, 0x85));
+}
+
+struct OnColorCase {
+    unsigned color;
+    QColor expected;
+};
+
+class OnColorTest : public ::testing::TestWithParam<OnColorCase> {};
+
+TEST_P(OnColorTest, darkColoursTakeWhiteOthersTheLightInk)
+{
+    EXPECT_EQ(AppColors::onColor(rgb(GetParam().color)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedColours, OnColorTest,
+    ::testing::Values(OnColorCase{0xF2B705, rgb(0x1C1917)}, OnColorCase{0x2563EB, QColor(Qt::white)},
+        OnColorCase{0x7C3AED, QColor(Qt::white)}, OnColorCase{0x16A34A, QColor(Qt::white)},
+        OnColorCase{0xDC2626, QColor(Qt::white)}, OnColorCase{0x78716C, QColor(Qt::white)},
+        OnColorCase{0xFFFFFF, rgb(0x1C1917)}, OnColorCase{0x000000, QColor(Qt::white)}));
+
+TEST(DeckStyleTest, fiveDecksInOrderWithTheirLooks)
+{
+    struct Row {
+        DeckId deck;
+        unsigned color;
+        AppIcon icon;
+        const char* label;
+        const char* tagline;
+    };
+    const Row rows[] = {
+        {DeckId::see, 0xF2B705, AppIcons::visibility, "SEE", "Find what is worth changing"},
+        {DeckId::think, 0x2563EB, AppIcons::psychology, "THINK", "Where can AI actually help"},
+        {DeckId::imagine, 0x7C3AED, AppIcons::bolt, "IMAGINE", "Break the rules and rethink it"},
+        {DeckId::build, 0x16A34A, AppIcons::construction, "BUILD", "Design something you can ship"},
+        {DeckId::prove, 0xDC2626, AppIcons::gavel, "PROVE", "Attack the idea before reality does"},
+    };
+    ASSERT_EQ(DeckStyle::all().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const DeckStyle& style = DeckStyle::of(rows[i].deck);
+        EXPECT_EQ(style.deck, rows[i].deck);
+        EXPECT_EQ(style.color, rgb(rows[i].color));
+        EXPECT_EQ(style.icon, rows[i].icon);
+        EXPECT_EQ(style.label, QString::fromUtf8(rows[i].label));
+        EXPECT_EQ(style.tagline, QString::fromUtf8(rows[i].tagline));
+        EXPECT_EQ(DeckStyle::all()[i], style);
+    }
+}
+
+TEST(DecisionStyleTest, labelsIconsAndColours)
+{
+    struct Row {
+        Decision decision;
+        const char* label;
+        AppIcon icon;
+        unsigned color;
+    };
+    const Row rows[] = {
+        {Decision::build, "BUILD", AppIcons::rocketLaunch, 0x16A34A},
+        {Decision::test, "TEST", AppIcons::science, 0x2563EB},
+        {Decision::park, "PARK", AppIcons::pauseCircleOutline, 0x78716C},
+        {Decision::kill, "KILL", AppIcons::block, 0xDC2626},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DecisionStyle::label(row.decision), QString::fromUtf8(row.label));
+        EXPECT_EQ(DecisionStyle::icon(row.decision), row.icon);
+        EXPECT_EQ(DecisionStyle::color(row.decision), rgb(row.color));
+    }
+}
+
+TEST(AppThemeTest, filledButtonsInkOnBackgroundInBothThemes)
+{
+    const AppTheme light = AppTheme::light();
+    EXPECT_EQ(light.filledButton.background, rgb(0x1C1917));
+    EXPECT_EQ(light.filledButton.foreground, rgb(0xF8F6F2));
+    const AppTheme dark = AppTheme::dark();
+    EXPECT_EQ(dark.filledButton.background, rgb(0xFAFAF9));
+    EXPECT_EQ(dark.filledButton.foreground, rgb(0x1C1917));
+    EXPECT_EQ(dark.elevatedButton, dark.filledButton);
+    EXPECT_EQ(light.filledButton.minHeight, 56);
+    EXPECT_EQ(light.filledButton.radius, 16);
+    EXPECT_EQ(light.filledButton.text.size, 16);
+    EXPECT_EQ(light.filledButton.text.weight, 700);
+    EXPECT_EQ(light.filledButton.text.letterSpacing, 0.4);
+    EXPECT_EQ(light.outlinedButton.background.alpha(), 0);
+    EXPECT_EQ(light.outlinedButton.borderColor, light.paletteOrLight().border);
+    EXPECT_TRUE(dark.isDark);
+    EXPECT_TRUE(dark.colorScheme.dark);
+    EXPECT_EQ(dark.scaffoldBackground, rgb(0x1C1917));
+}
+
+TEST(AppThemeTest, colorSchemeRolesComeFromThePalette)
+{
+    const AppTheme t = AppTheme::dark();
+    const AppPalette& p = AppPalette::dark();
+    EXPECT_EQ(t.colorScheme.primary, p.ink);
+    EXPECT_EQ(t.colorScheme.secondary, p.ink);
+    EXPECT_EQ(t.colorScheme.onPrimary, p.background);
+    EXPECT_EQ(t.colorScheme.onError, p.background);
+    EXPECT_EQ(t.colorScheme.error, rgb(0xDC2626));
+    EXPECT_EQ(t.colorScheme.surface, p.surface);
+    EXPECT_EQ(t.colorScheme.surfaceContainerLowest, p.surface);
+    EXPECT_EQ(t.colorScheme.surfaceContainerLow, p.background);
+    EXPECT_EQ(t.colorScheme.surfaceContainer, p.background);
+    EXPECT_EQ(t.colorScheme.onSurfaceVariant, p.inkMuted);
+    EXPECT_EQ(t.colorScheme.outline, p.border);
+    EXPECT_EQ(t.input.focusedBorder, (InputBorder{p.ink, 1.5, 16}));
+    EXPECT_EQ(t.input.errorBorder, (InputBorder{rgb(0xDC2626), 1, 16}));
+    EXPECT_EQ(t.navigationBar.height, 68);
+    EXPECT_EQ(t.navigationBar.indicator.rgb(), p.ink.rgb());
+    EXPECT_NEAR(t.navigationBar.indicator.alphaF(), 0.08, 1e-4);
+}
+
+TEST(AppThemeTest, textThemeRestylesTheRolesAndColoursThemInk)
+{
+    const AppTheme t = AppTheme::light();
+    const TextTheme& x = t.textTheme;
+    struct Row {
+        const TextStyle& style;
+        qreal size;
+        int weight;
+        std::optional<qreal> height;
+        qreal spacing;
+    };
+    const Row rows[] = {
+        {x.displaySmall, 36, 700, 1.2, -0.8},
+        {x.headlineLarge, 32, 700, 1.25, -0.5},
+        {x.headlineMedium, 28, 700, 1.25, -0.4},
+        {x.headlineSmall, 24, 600, 1.4, 0},
+        {x.titleLarge, 22, 700, 28.0 / 22, 0},
+        {x.titleMedium, 16, 600, 1.5, 0.15},
+        {x.titleSmall, 14, 600, 20.0 / 14, 0.1},
+        {x.bodyLarge, 16, 400, 1.5, 0.5},
+        {x.bodyMedium, 14, 400, 1.5, 0.25},
+        {x.bodySmall, 12, 400, 1.45, 0.4},
+        {x.labelLarge, 14, 700, 20.0 / 14, 1.2},
+        {x.labelMedium, 12, 700, 16.0 / 12, 1.0},
+        {x.labelSmall, 12, 700, 16.0 / 11, 0.8},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.style.size, row.size);
+        EXPECT_EQ(row.style.weight, row.weight);
+        ASSERT_TRUE(row.style.height.has_value());
+        EXPECT_NEAR(*row.style.height, *row.height, 1e-9);
+        EXPECT_EQ(row.style.letterSpacing, row.spacing);
+    }
+    EXPECT_EQ(x.bodyMedium.color, AppPalette::light().ink);
+    EXPECT_EQ(x.displayLarge.color, AppPalette::light().ink);
+    EXPECT_EQ(x.labelSmall.color, AppPalette::light().inkMuted);
+
+    const TextStyle section = AppTextStyles::sectionLabel(x);
+    EXPECT_EQ(section.letterSpacing, 1.5);
+    EXPECT_EQ(section.size, 12);
+    const TextStyle stat = AppTextStyles::stat(x);
+    EXPECT_EQ(stat.weight, 700);
+    EXPECT_EQ(stat.size, 22);
+    EXPECT_TRUE(stat.tabularFigures);
+}
+
+TEST(AppThemeTest, fontsUseTheThaiFamilyAndScaleTheSizeOnly)
+{
+    const TextStyle style = AppTheme::light().textTheme.labelLarge;
+    const QFont font = style.font(1.5);
+    EXPECT_EQ(font.families().value(0), QStringLiteral("Noto Sans Thai"));
+    EXPECT_EQ(font.pixelSize(), 21);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_NEAR(font.letterSpacing(), 1.2, 1.0 / 32); // Qt keeps it in 1/64 px
+    EXPECT_NEAR(style.lineHeight(1.5), 30.0, 1e-9);
+}
+
+TEST(AppThemeTest, styleSheetCarriesThePaletteAndScaledSizes)
+{
+    const QString sheet = AppTheme::dark().styleSheet(1.25);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton { background-color: #fafaf9; color: #1c1917;")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("font-size: 20px; font-weight: 700;")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("border-color: #dc2626")));
+}
+
+TEST(ThemeControllerTest, textScaleIsClampedToItsRange)
+{
+    struct Row {
+        qreal platform;
+        qreal applied;
+    };
+    for (const Row row : {Row{2.0, 1.6}, Row{0.5, 0.9}, Row{1.0, 1.0}, Row{1.25, 1.25}, Row{1.6, 1.6}, Row{0.9, 0.9}})
+        EXPECT_EQ(ThemeController::clampTextScale(row.platform), row.applied);
+    ThemeController controller;
+    controller.setPlatformTextScale(2.0);
+    EXPECT_EQ(controller.textScale(), 1.6);
+    EXPECT_EQ(currentTextScale(), 1.6);
+    controller.setPlatformTextScale(1.0);
+    EXPECT_EQ(currentTextScale(), 1.0);
+}
+
+TEST(PaletteContextTest, viewWithoutThemeGetsTheLightPaletteAndUnderOneItsColours)
+{
+    QWidget loose;
+    EXPECT_EQ(PaletteContext::palette(&loose), AppPalette::light());
+    EXPECT_EQ(PaletteContext::palette(nullptr), AppPalette::light());
+
+    QWidget root;
+    auto* child = new QWidget(&root);
+    ThemeController controller(true);
+    controller.attach(&root);
+    EXPECT_EQ(PaletteContext::palette(child), AppPalette::dark());
+    EXPECT_TRUE(PaletteContext::theme(child).isDark);
+    EXPECT_EQ(root.palette().color(QPalette::Window), AppPalette::dark().background);
+
+    // Not shown: the change applies at once.
+    controller.setDark(false);
+    EXPECT_FALSE(controller.isAnimating());
+    EXPECT_EQ(PaletteContext::palette(child), AppPalette::light());
+    const Shadow card = AppShadows::card(child).front();
+    EXPECT_EQ(card.color.rgb(), AppPalette::light().ink.rgb());
+    EXPECT_NEAR(card.color.alphaF(), 0.06, 1e-4);
+    EXPECT_EQ(card.offset, QPointF(0, 8));
+    EXPECT_EQ(card.blurRadius, 24);
+    const Shadow raised = AppShadows::raised(child).front();
+    EXPECT_NEAR(raised.color.alphaF(), 0.10, 1e-4);
+    EXPECT_EQ(raised.offset, QPointF(0, 12));
+    EXPECT_EQ(raised.blurRadius, 28);
+}
+
+TEST(PaletteContextTest, shownWindowAnimatesThePaletteToItsTarget)
+{
+    QWidget root;
+    root.resize(100, 100);
+    ThemeController controller(false);
+    controller.attach(&root);
+    root.show();
+    std::vector<AppPalette> seen;
+    QObject::connect(&controller, &ThemeController::paletteChanged, [&] { seen.push_back(controller.palette()); });
+    controller.setDark(true);
+    EXPECT_TRUE(controller.isAnimating());
+    EXPECT_EQ(controller.theme().paletteOrLight(), AppPalette::dark());
+    // Runs for 200 ms of real animation time.
+    ASSERT_TRUE(qm::test::runUntil([&] { return !controller.isAnimating(); }, std::chrono::seconds(3)));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), AppPalette::dark());
+    EXPECT_EQ(controller.palette(), AppPalette::dark());
+}
+
+TEST(DesktopAppearanceTest, portalSchemeValues)
+{
+    EXPECT_EQ(DesktopAppearance::schemeFromPortal(0), std::nullopt);
+    EXPECT_EQ(DesktopAppearance::schemeFromPortal(1), true);
+    EXPECT_EQ(DesktopAppearance::schemeFromPortal(2), false);
+    EXPECT_EQ(DesktopAppearance::schemeFromPortal(7), std::nullopt);
+    EXPECT_TRUE(DesktopAppearance::isDarkColor(20));
+    EXPECT_FALSE(DesktopAppearance::isDarkColor(240));
+
+    DesktopAppearance appearance;
+    int changes = 0;
+    QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
+    appearance.setState({true, 1.2, false});
+    EXPECT_TRUE(appearance.isDark());
+    appearance.setState({true, 1.2, false});
+    EXPECT_EQ(changes, 1);
+    appearance.setState({false, 1.0, true});
+    EXPECT_FALSE(appearance.isDark());
+    EXPECT_TRUE(appearance.disableAnimations());
+}
+
+TEST(ShadowTest, paintsABlurredShadowBelowTheRectangle)
+{
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintShadow(painter, QRectF(50, 50, 100, 100), 28, Shadow{QColor(0, 0, 0, 128), QPointF(0, 12), 32});
+    painter.end();
+    // Darkest under the middle of the rectangle, fading out beyond its edge.
+    const int centre = qGray(image.pixel(100, 110));
+    const int edge = qGray(image.pixel(100, 165));
+    const int far = qGray(image.pixel(100, 199));
+    EXPECT_LT(centre, edge);
+    EXPECT_LT(edge, far);
+    EXPECT_EQ(qGray(image.pixel(2, 2)), 255);
+}
+
+TEST(AppIconTest, glyphTextsAreTheFontsCodepoints)
+{
+    EXPECT_EQ(iconText(AppIcons::home), QString(QChar(0xe88a)));
+    EXPECT_EQ(AppIcons::homeOutlined.codepoint, AppIcons::home.codepoint);
+    EXPECT_TRUE(AppIcons::homeOutlined.outlined);
+    EXPECT_TRUE(AppIcon{}.isNull());
+}
+
+} // namespace
+} // namespace quill
