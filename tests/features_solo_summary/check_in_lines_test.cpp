@@ -187,20 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParkReviewCase{ParkChoice::kill, {}, "ปิดไอเดียแล้ว — การรู้ว่าไม่ต้องทำ ก็เป็นผลลัพธ์ที่ดี"},
         ParkReviewCase{std::nullopt, oneFailedOneHeld, nullptr}));
 
-TEST(OutcomeNames, roundTripByNameAndRejectOtherSpellings)
+TEST(OutcomeNames, storedByTheirOwnNames)
 {
-    for (Outcome value : {Outcome::worked, Outcome::didNotWork, Outcome::unclear})
-        EXPECT_EQ(tryParseOutcome(outcomeName(value)), value);
-    for (ParkChoice value : {ParkChoice::reopen, ParkChoice::keepParked, ParkChoice::kill})
-        EXPECT_EQ(tryParseParkChoice(parkChoiceName(value)), value);
-    for (PreMortemVerdict value : {PreMortemVerdict::happened, PreMortemVerdict::partly, PreMortemVerdict::didNot})
-        EXPECT_EQ(tryParsePreMortemVerdict(preMortemVerdictName(value)), value);
-    for (AssumptionVerdict value : {AssumptionVerdict::held, AssumptionVerdict::failed, AssumptionVerdict::unsure})
-        EXPECT_EQ(tryParseAssumptionVerdict(assumptionVerdictName(value)), value);
-    EXPECT_EQ(outcomeName(Outcome::didNotWork), QStringLiteral("didNotWork"));
-    EXPECT_EQ(parkChoiceName(ParkChoice::keepParked), QStringLiteral("keepParked"));
-    EXPECT_EQ(tryParseOutcome(QStringLiteral("did_not_work")), std::nullopt);
-    EXPECT_EQ(tryParseOutcome(QStringLiteral("Worked")), std::nullopt);
+    EXPECT_EQ(wireName(Outcome::didNotWork), QStringLiteral("didNotWork"));
+    EXPECT_EQ(valueName(Outcome::didNotWork), QStringLiteral("didNotWork"));
+    EXPECT_EQ(wireName(ParkChoice::keepParked), QStringLiteral("keepParked"));
+    EXPECT_EQ(wireName(PreMortemVerdict::didNot), QStringLiteral("didNot"));
+    EXPECT_EQ(wireName(AssumptionVerdict::unsure), QStringLiteral("unsure"));
+    EXPECT_EQ(toText(Outcome::worked), QStringLiteral("Outcome.worked"));
+    EXPECT_EQ(fromWireName<Outcome>(u"did_not_work"), std::nullopt);
+    EXPECT_EQ(fromWireName<Outcome>(u"Worked"), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// The answers of a follow-up questionnaire. Each value is stored by its name,
-// which is also the name the screens build their view keys from.
+// The answers of a follow-up questionnaire. Each value is stored by its name
+// (wireName equals valueName), which the screens also build view keys from.
+
+#include "domain/models/enum_names.h"
 
 #include <QList>
 #include <QString>
@@ -19,15 +21,45 @@ enum class AssumptionVerdict { held, failed, unsure };
 // What to do with a parked idea after its review.
 enum class ParkChoice { reopen, keepParked, kill };
 
-QString outcomeName(Outcome value);
-QString preMortemVerdictName(PreMortemVerdict value);
-QString assumptionVerdictName(AssumptionVerdict value);
-QString parkChoiceName(ParkChoice value);
+template <>
+struct EnumNames<Outcome> {
+    static constexpr std::string_view typeName = "Outcome";
+    static constexpr std::array<EnumEntry<Outcome>, 3> entries{{
+        {Outcome::worked, "worked"},
+        {Outcome::didNotWork, "didNotWork"},
+        {Outcome::unclear, "unclear"},
+    }};
+};
 
-std::optional<Outcome> tryParseOutcome(const QString& name);
-std::optional<PreMortemVerdict> tryParsePreMortemVerdict(const QString& name);
-std::optional<AssumptionVerdict> tryParseAssumptionVerdict(const QString& name);
-std::optional<ParkChoice> tryParseParkChoice(const QString& name);
+template <>
+struct EnumNames<PreMortemVerdict> {
+    static constexpr std::string_view typeName = "PreMortemVerdict";
+    static constexpr std::array<EnumEntry<PreMortemVerdict>, 3> entries{{
+        {PreMortemVerdict::happened, "happened"},
+        {PreMortemVerdict::partly, "partly"},
+        {PreMortemVerdict::didNot, "didNot"},
+    }};
+};
+
+template <>
+struct EnumNames<AssumptionVerdict> {
+    static constexpr std::string_view typeName = "AssumptionVerdict";
+    static constexpr std::array<EnumEntry<AssumptionVerdict>, 3> entries{{
+        {AssumptionVerdict::held, "held"},
+        {AssumptionVerdict::failed, "failed"},
+        {AssumptionVerdict::unsure, "unsure"},
+    }};
+};
+
+template <>
+struct EnumNames<ParkChoice> {
+    static constexpr std::string_view typeName = "ParkChoice";
+    static constexpr std::array<EnumEntry<ParkChoice>, 3> entries{{
+        {ParkChoice::reopen, "reopen"},
+        {ParkChoice::keepParked, "keepParked"},
+        {ParkChoice::kill, "kill"},
+    }};
+};
 
 // Verdicts on tagged assumptions, keyed by the assumption's answer id, in the
 // order the player answered. Setting a verdict again keeps its first position.
