@@ -1,0 +1,12 @@
+#include "core/services/app_settings.h"
+
+namespace quill {
+
+AppSettings AppSettings::copyWith(std::optional<bool> haptics, std::optional<bool> reduced,
+                                  std::optional<bool> firstLaunch, std::optional<bool> flick) const
+{
+    return AppSettings{haptics.value_or(hapticsEnabled), reduced.value_or(reducedMotion),
+                       firstLaunch.value_or(firstLaunchDone), flick.value_or(flickToFlip)};
+}
+
+} // namespace quill
