@@ -93,6 +93,7 @@ void check(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    require(qm::boxframes::crc32Of(bytes) == std::uint32_t(crc32(0L, data, uInt(size))), "CRC differs from zlib's");
     check(bytes);
     check(withChecksFixed(bytes));
     return 0;

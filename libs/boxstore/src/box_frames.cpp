@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 
@@ -21,18 +25,119 @@ void appendU32(std::string& out, std::uint32_t v)
     out.append(bytes, 4);
 }
 
-std::uint32_t crc(const char* data, std::size_t size)
+std::uint32_t zlibCrc(std::uint32_t sum, const unsigned char* data, std::size_t size)
 {
-    uLong sum = crc32(0L, Z_NULL, 0);
     // zlib takes a uInt length; a frame never reaches 4 GiB, but stay honest.
     while (size > 0) {
         const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, std::numeric_limits<uInt>::max()));
-        sum = crc32(sum, reinterpret_cast<const Bytef*>(data), chunk);
+        sum = std::uint32_t(crc32(sum, data, chunk));
         data += chunk;
         size -= chunk;
     }
-    return static_cast<std::uint32_t>(sum);
+    return sum;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_BOX_CRC_FOLDING 1
+
+// The same CRC-32 (reflected polynomial 0xEDB88320) by carry-less
+// multiplication, folding 64 bytes per step: opening a box checks every byte
+// of its file, and the table-driven loop was most of the cost of opening.
+// Takes and gives the register form (not inverted); size is a multiple of 16
+// and at least 64.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t foldCrc(std::uint32_t crc, const unsigned char* buf,
+                                                               std::size_t size)
+{
+    alignas(16) static const std::uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const std::uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const std::uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const std::uint64_t poly[] = {0x01db710641, 0x01f7011641};
+
+    __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+    __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+    __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+    __m128i x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(int(crc)));
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    buf += 64;
+    size -= 64;
+    while (size >= 64) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        const __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        const __m128i x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        const __m128i x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00)));
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10)));
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20)));
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30)));
+        buf += 64;
+        size -= 64;
+    }
+
+    // Four lanes into one.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    for (const __m128i next : {x2, x3, x4}) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, next), x5);
+    }
+    while (size >= 16) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf))), x5);
+        buf += 16;
+        size -= 16;
+    }
+
+    // 128 bits to 64, then Barrett reduction to 32.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_srli_si128(x1, 8);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return std::uint32_t(_mm_extract_epi32(x1, 1));
+}
+
+bool canFold()
+{
+    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return supported;
+}
+#endif
+
+} // namespace
+
+std::uint32_t crc32Of(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t size = bytes.size();
+    std::uint32_t sum = 0;
+#ifdef QM_BOX_CRC_FOLDING
+    if (size >= 64 && canFold()) {
+        const std::size_t folded = size & ~std::size_t(15);
+        sum = ~foldCrc(~sum, data, folded);
+        data += folded;
+        size -= folded;
+    }
+#endif
+    return zlibCrc(sum, data, size);
+}
+
+namespace {
 
 // Parses the body of a frame (between the length and the check). False when
 // the body is not a key optionally followed by exactly one text value.
@@ -73,30 +178,27 @@ bool parseBody(std::string_view body, Frame& frame)
 
 } // namespace
 
+bool readFrame(std::string_view bytes, std::size_t at, Frame& frame)
+{
+    if (at > bytes.size() || bytes.size() - at < 4)
+        return false;
+    const std::size_t left = bytes.size() - at;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint32_t length = readU32(p);
+    if (length < kMinFrameLength || length > left)
+        return false;
+    if (crc32Of(bytes.substr(at, length - 4)) != readU32(p + length - 4))
+        return false;
+    frame = Frame();
+    frame.offset = at;
+    frame.length = length;
+    return parseBody(bytes.substr(at + 4, length - 8), frame);
+}
+
 Walk readFrames(std::string_view bytes)
 {
     Walk walk;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t left = bytes.size() - at;
-        if (left < 4)
-            break;
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-        const std::uint32_t length = readU32(p);
-        if (length < kMinFrameLength || length > left)
-            break;
-        const std::uint32_t check = readU32(p + length - 4);
-        if (crc(bytes.data() + at, length - 4) != check)
-            break;
-        Frame frame;
-        frame.offset = at;
-        frame.length = length;
-        if (!parseBody(bytes.substr(at + 4, length - 8), frame))
-            break;
-        walk.frames.push_back(frame);
-        at += length;
-    }
-    walk.goodLength = at;
+    walk.goodLength = walkFrames(bytes, [&](const Frame& frame) { walk.frames.push_back(frame); });
     return walk;
 }
 
@@ -123,7 +225,7 @@ void appendFrame(std::string& out, std::string_view key, std::string_view value)
     out.push_back(char(kTextValue));
     appendU32(out, static_cast<std::uint32_t>(value.size()));
     out.append(value);
-    appendU32(out, crc(out.data() + start, out.size() - start));
+    appendU32(out, crc32Of(std::string_view(out).substr(start)));
 }
 
 } // namespace qm::boxframes

@@ -44,9 +44,26 @@ struct Walk {
     std::size_t goodLength = 0;
 };
 
-// Walks the frames from the start and stops at the first one that is shorter
-// than kMinFrameLength, runs past the end, fails its check or does not parse.
+// Reads the frame that starts at `at`. False when it is shorter than
+// kMinFrameLength, runs past the end, fails its check or does not parse.
 // The views point into `bytes`.
+bool readFrame(std::string_view bytes, std::size_t at, Frame& frame);
+
+// Calls visit(frame) for each frame from the start up to the first bad one;
+// gives the good length (see Walk).
+template <typename Visit>
+std::size_t walkFrames(std::string_view bytes, Visit&& visit)
+{
+    std::size_t at = 0;
+    Frame frame;
+    while (at < bytes.size() && readFrame(bytes, at, frame)) {
+        visit(frame);
+        at += frame.length;
+    }
+    return at;
+}
+
+// The walk above, collected.
 Walk readFrames(std::string_view bytes);
 
 // The stored key of a text key; the caller keeps it within kMaxTextKeyBytes.
@@ -54,6 +71,9 @@ std::string textKey(std::string_view utf8);
 
 // Appends one text-value frame for a stored key (see Frame::key).
 void appendFrame(std::string& out, std::string_view key, std::string_view value);
+
+// zlib's CRC-32 (IEEE 802.3) of the bytes.
+std::uint32_t crc32Of(std::string_view bytes);
 
 // The length of the frame appendFrame writes.
 std::size_t frameLength(std::string_view key, std::string_view value);

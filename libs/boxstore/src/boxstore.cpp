@@ -6,12 +6,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -144,6 +146,19 @@ QString fileStamp(const Instant& utc)
     return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
+// A stored key (see boxframes::Frame::key) viewing into Box::State::storage.
+struct StoredKey {
+    std::string_view bytes;
+    friend bool operator==(StoredKey a, StoredKey b) { return a.bytes == b.bytes; }
+};
+
+// Qt's byte hash is keyed and slow on this build's baseline; the box needs
+// no protection from crafted keys, so the standard library's hash serves.
+std::size_t qHash(StoredKey key, std::size_t seed = 0) noexcept
+{
+    return std::hash<std::string_view>()(key.bytes) ^ seed;
+}
+
 void checkBoxName(const QString& name)
 {
     const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
@@ -165,10 +180,27 @@ struct Box::State {
     off_t end = 0;
     // Frames in the data file, live or dead.
     qsizetype frames = 0;
-    // Stored key (see boxframes::Frame::key) to the value's UTF-8 bytes.
-    std::unordered_map<std::string, std::string> values;
-    std::string buffer;
+    // The bytes of every frame in the data file: the file as read at opening
+    // (or as rewritten by the last compaction) and one block per put since.
+    // A deque never moves its elements, so views into them stay valid; dead
+    // frames are dropped with the next compaction, so memory tracks the file.
+    std::deque<std::string> storage;
+    // Stored key (see boxframes::Frame::key) to the value's UTF-8 bytes,
+    // both viewing into storage.
+    QHash<StoredKey, std::string_view> values;
 
+    // Indexes the frames of a block just added to storage; gives the length
+    // of its sound part.
+    std::size_t take(std::string_view block)
+    {
+        return boxframes::walkFrames(block, [this](const boxframes::Frame& frame) {
+            if (frame.deletes)
+                values.remove(StoredKey{frame.key});
+            else
+                values.insert(StoredKey{frame.key}, frame.value);
+            ++frames;
+        });
+    }
     void compactIfWorthIt();
     void compact();
 };
@@ -223,13 +255,15 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    const std::string bytes = readWhole(state->data.get(), state->dataPath);
-    const boxframes::Walk walk = boxframes::readFrames(bytes);
+    const std::string& bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath));
+    // A rough count of frames; the index grows past it if need be.
+    state->values.reserve(qsizetype(bytes.size() / 128));
+    const std::size_t goodLength = state->take(bytes);
 
-    if (walk.goodLength < bytes.size()) {
+    if (goodLength < bytes.size()) {
         // Keep the bad bytes before cutting them off: a flipped bit in the
         // middle would otherwise take every later record with it.
-        const std::size_t tailSize = bytes.size() - walk.goodLength;
+        const std::size_t tailSize = bytes.size() - goodLength;
         const QString stamp = fileStamp(m_clock.nowUtc());
         Fd aside;
         QString asidePath;
@@ -244,7 +278,7 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
             if (errno != EEXIST && errno != EINTR)
                 throwIo(QStringLiteral("cannot set aside the corrupt tail of box \"%1\" in").arg(name), asidePath, errno);
         }
-        if (const int error = writeAt(aside.get(), bytes.data() + walk.goodLength, tailSize, 0))
+        if (const int error = writeAt(aside.get(), bytes.data() + goodLength, tailSize, 0))
             throwIo(QStringLiteral("cannot write"), asidePath, error);
         if (const int error = syncData(aside.get()))
             throwIo(QStringLiteral("cannot sync"), asidePath, error);
@@ -254,21 +288,13 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
                                   .arg(qulonglong(tailSize))
                                   .arg(asidePath);
 
-        if (::ftruncate(state->data.get(), off_t(walk.goodLength)) != 0)
+        if (::ftruncate(state->data.get(), off_t(goodLength)) != 0)
             throwIo(QStringLiteral("cannot cut back"), state->dataPath, errno);
         if (const int error = syncData(state->data.get()))
             throwIo(QStringLiteral("cannot sync"), state->dataPath, error);
     }
 
-    state->values.reserve(walk.frames.size());
-    for (const auto& frame : walk.frames) {
-        if (frame.deletes)
-            state->values.erase(std::string(frame.key));
-        else
-            state->values.insert_or_assign(std::string(frame.key), std::string(frame.value));
-    }
-    state->frames = qsizetype(walk.frames.size());
-    state->end = off_t(walk.goodLength);
+    state->end = off_t(goodLength);
     return std::unique_ptr<Box>(new Box(std::move(state)));
 }
 
@@ -289,17 +315,18 @@ std::optional<QString> Box::get(const QString& key) const
     const QByteArray utf8 = key.toUtf8();
     if (std::size_t(utf8.size()) > boxframes::kMaxTextKeyBytes)
         return std::nullopt;
-    const auto found = m_state->values.find(boxframes::textKey({utf8.constData(), std::size_t(utf8.size())}));
-    if (found == m_state->values.end())
+    const std::string stored = boxframes::textKey({utf8.constData(), std::size_t(utf8.size())});
+    const auto found = m_state->values.constFind(StoredKey{stored});
+    if (found == m_state->values.cend())
         return std::nullopt;
-    return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+    return QString::fromUtf8(found->data(), qsizetype(found->size()));
 }
 
 QStringList Box::values() const
 {
     QStringList result;
     result.reserve(size());
-    for (const auto& [key, value] : m_state->values)
+    for (const std::string_view value : std::as_const(m_state->values))
         result.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
     return result;
 }
@@ -314,18 +341,18 @@ void Box::put(const QString& key, const QString& value)
                                 .arg(boxframes::kMaxTextKeyBytes)
                                 .arg(keyUtf8.size()));
     const QByteArray valueUtf8 = value.toUtf8();
-    std::string storedKey = boxframes::textKey({keyUtf8.constData(), std::size_t(keyUtf8.size())});
+    const std::string storedKey = boxframes::textKey({keyUtf8.constData(), std::size_t(keyUtf8.size())});
     const std::string_view valueView(valueUtf8.constData(), std::size_t(valueUtf8.size()));
     if (boxframes::frameLength(storedKey, valueView) > std::numeric_limits<std::uint32_t>::max())
         throw ArgumentError(QStringLiteral("box \"%1\": a value of %2 bytes does not fit in one frame")
                                 .arg(s.name)
                                 .arg(valueUtf8.size()));
 
-    s.buffer.clear();
-    boxframes::appendFrame(s.buffer, storedKey, valueView);
+    std::string frame;
+    boxframes::appendFrame(frame, storedKey, valueView);
     // Written at the end of the last sound frame rather than appended, so a
     // frame torn by an earlier failed put is overwritten, never built upon.
-    int error = writeAt(s.data.get(), s.buffer.data(), s.buffer.size(), s.end);
+    int error = writeAt(s.data.get(), frame.data(), frame.size(), s.end);
     if (error == 0)
         error = syncData(s.data.get());
     if (error != 0) {
@@ -334,9 +361,8 @@ void Box::put(const QString& key, const QString& value)
                                       .arg(s.name, s.dataPath, describe(errno));
         throwIo(QStringLiteral("cannot write to box \"%1\" in").arg(s.name), s.dataPath, error);
     }
-    s.end += off_t(s.buffer.size());
-    ++s.frames;
-    s.values.insert_or_assign(std::move(storedKey), std::string(valueView));
+    s.end += off_t(frame.size());
+    s.take(s.storage.emplace_back(std::move(frame)));
     s.compactIfWorthIt();
 }
 
@@ -359,11 +385,11 @@ void Box::State::compact()
 {
     std::string out;
     std::size_t total = 0;
-    for (const auto& [key, value] : values)
-        total += boxframes::frameLength(key, value);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        total += boxframes::frameLength(it.key().bytes, it.value());
     out.reserve(total);
-    for (const auto& [key, value] : values)
-        boxframes::appendFrame(out, key, value);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        boxframes::appendFrame(out, it.key().bytes, it.value());
 
     Fd copy = openFile(compactPath, O_RDWR | O_CREAT | O_TRUNC);
     int error = writeAt(copy.get(), out.data(), out.size(), 0);
@@ -378,7 +404,12 @@ void Box::State::compact()
     // The copy is now the data file, whatever the folder sync says.
     data = std::move(copy);
     end = off_t(out.size());
-    frames = qsizetype(values.size());
+    std::deque<std::string> old = std::move(storage);
+    storage.clear();
+    values.clear();
+    frames = 0;
+    take(storage.emplace_back(std::move(out)));
+    old.clear();
     syncFolder(folder);
 }
 
