@@ -1,0 +1,47 @@
+#pragma once
+// What the server would publish on its realtime channels: one entry per
+// change, on the channel "room:<id>" or "session:<id>", with a payload whose
+// "table" names what changed. The realtime endpoint delivers them to the
+// subscribers of each channel; tests read the log.
+
+#include "devserver/http_message.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace devserver {
+
+struct ServerEvent {
+    qint64 sequence = 0;   // 1, 2, 3, ... in publishing order
+    QString channel;       // "room:<id>" or "session:<id>"
+    Json payload;          // {"table": ..., "action": ..., ...}
+
+    QString table() const;
+};
+
+class EventLog {
+public:
+    using Subscriber = std::function<void(const ServerEvent&)>;
+
+    // Subscribers are told of each event after the request that caused it has
+    // been handled in full, in publishing order.
+    int subscribe(Subscriber subscriber);
+    void unsubscribe(int id);
+
+    void publish(const QString& channel, Json payload);
+
+    const std::vector<ServerEvent>& events() const { return m_events; }
+    // Events after the given sequence number.
+    std::vector<ServerEvent> since(qint64 sequence) const;
+    qint64 lastSequence() const { return m_events.empty() ? 0 : m_events.back().sequence; }
+
+private:
+    std::vector<ServerEvent> m_events;
+    std::map<int, Subscriber> m_subscribers;
+    int m_nextSubscriber = 1;
+};
+
+} // namespace devserver

@@ -1,0 +1,245 @@
+#include "devserver/http_message.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace devserver {
+
+namespace {
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QByteArray> findHeader(const HeaderList& headers, QByteArrayView name)
+{
+    for (const auto& [key, value] : headers) {
+        if (sameName(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || QByteArrayView("()<>@,;:\\\"/[]?={}").contains(c))
+            return false;
+    }
+    return true;
+}
+
+ParseResult invalid(int status, QString message)
+{
+    ParseResult result;
+    result.state = ParseResult::State::Invalid;
+    result.errorStatus = status;
+    result.errorMessage = std::move(message);
+    return result;
+}
+
+} // namespace
+
+std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
+{
+    return findHeader(headers, name);
+}
+
+std::optional<QString> HttpRequest::queryValue(const QString& name) const
+{
+    const QUrlQuery items(QString::fromUtf8(query));
+    if (!items.hasQueryItem(name))
+        return std::nullopt;
+    return items.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QString HttpRequest::path() const
+{
+    return QStringLiteral("/") + segments.join(QLatin1Char('/'));
+}
+
+bool HttpRequest::keepAlive() const
+{
+    const auto connection = header("Connection").value_or(QByteArray()).toLower();
+    if (version == "HTTP/1.0")
+        return connection.contains("keep-alive");
+    return !connection.contains("close");
+}
+
+bool HttpRequest::isWebSocketUpgrade() const
+{
+    const auto upgrade = header("Upgrade");
+    return upgrade && upgrade->toLower().contains("websocket");
+}
+
+HttpResponse HttpResponse::json(int status, const Json& value)
+{
+    HttpResponse response;
+    response.status = status;
+    response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    response.body = QByteArray::fromStdString(value.dump());
+    return response;
+}
+
+HttpResponse HttpResponse::error(int status, const QString& message)
+{
+    Json body = Json::object();
+    body["error"] = message.toStdString();
+    return json(status, body);
+}
+
+HttpResponse HttpResponse::raw(int status, QByteArray contentType, QByteArray body)
+{
+    HttpResponse response;
+    response.status = status;
+    if (!contentType.isEmpty())
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", std::move(contentType)));
+    response.body = std::move(body);
+    return response;
+}
+
+HttpResponse HttpResponse::noContent()
+{
+    HttpResponse response;
+    response.status = 204;
+    return response;
+}
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+{
+    return findHeader(headers, name);
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 101: return "Switching Protocols";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
+QByteArray serialize(const HttpResponse& response, bool keepAlive)
+{
+    QByteArray out;
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    // 1xx and 204 replies carry no body and no length.
+    const bool bodyless = response.status == 204 || (response.status >= 100 && response.status < 200);
+    if (!bodyless)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += "\r\n";
+    if (!bodyless)
+        out += response.body;
+    return out;
+}
+
+ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits)
+{
+    // Clients may send blank lines between requests; skip them.
+    qsizetype start = 0;
+    while (buffer.mid(start, 2) == "\r\n")
+        start += 2;
+
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n", start);
+    if (headEnd < 0) {
+        if (buffer.size() - start > limits.maxHeadBytes)
+            return invalid(431, QStringLiteral("request head too large"));
+        return {};
+    }
+    if (headEnd - start > limits.maxHeadBytes)
+        return invalid(431, QStringLiteral("request head too large"));
+
+    const QByteArray head = buffer.mid(start, headEnd - start);
+    const QList<QByteArray> lines = head.split('\n');
+
+    ParseResult result;
+    HttpRequest& request = result.request;
+
+    QByteArray requestLine = lines.first();
+    if (!requestLine.endsWith('\r') && lines.size() > 1)
+        return invalid(400, QStringLiteral("malformed request line"));
+    if (requestLine.endsWith('\r'))
+        requestLine.chop(1);
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/')
+        || !(parts[2] == "HTTP/1.1" || parts[2] == "HTTP/1.0"))
+        return invalid(400, QStringLiteral("malformed request line"));
+    request.method = parts[0];
+    request.target = parts[1];
+    request.version = parts[2];
+
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        // The head was cut before the final CRLF, so only the last line lacks its CR.
+        if (line.endsWith('\r'))
+            line.chop(1);
+        else if (i != lines.size() - 1)
+            return invalid(400, QStringLiteral("malformed header line"));
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(line.left(colon)))
+            return invalid(400, QStringLiteral("malformed header line"));
+        request.headers.append(std::pair<QByteArray, QByteArray>(line.left(colon), line.mid(colon + 1).trimmed()));
+    }
+
+    if (request.version == "HTTP/1.1" && !request.header("Host"))
+        return invalid(400, QStringLiteral("missing Host header"));
+    if (request.header("Transfer-Encoding"))
+        return invalid(501, QStringLiteral("chunked request bodies are not supported"));
+
+    qsizetype length = 0;
+    if (const auto text = request.header("Content-Length")) {
+        bool ok = false;
+        const qlonglong value = text->toLongLong(&ok);
+        if (!ok || value < 0)
+            return invalid(400, QStringLiteral("malformed Content-Length"));
+        if (value > limits.maxBodyBytes)
+            return invalid(413, QStringLiteral("request body too large"));
+        length = static_cast<qsizetype>(value);
+    }
+    const qsizetype bodyStart = headEnd + 4;
+    if (buffer.size() - bodyStart < length)
+        return {};
+    request.body = buffer.mid(bodyStart, length);
+    result.consumed = bodyStart + length;
+
+    const qsizetype question = request.target.indexOf('?');
+    const QByteArray rawPath = question < 0 ? request.target : request.target.left(question);
+    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+    // Split before decoding so that an encoded "/" stays inside its segment.
+    const QList<QByteArray> pieces = rawPath.split('/');
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        if (i == pieces.size() - 1 && pieces[i].isEmpty() && i > 1)
+            break; // a trailing "/" adds no segment
+        request.segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(pieces[i])));
+    }
+    if (request.segments.size() == 1 && request.segments.first().isEmpty())
+        request.segments.clear();
+
+    result.state = ParseResult::State::Complete;
+    return result;
+}
+
+} // namespace devserver

@@ -1,0 +1,234 @@
+#pragma once
+// The rooms and team sessions of the development server, in memory. Every
+// operation checks all of its input before it changes anything, so a refused
+// request leaves the state as it was. Each change is noted as the event the
+// realtime channels would carry (takeEvents).
+
+#include "accounts.h"
+#include "devserver/card_catalog.h"
+#include "devserver/http_message.h"
+
+#include "qm/time.h"
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace devserver {
+
+struct PendingEvent {
+    QString channel;
+    Json payload;
+};
+
+class TeamStore {
+public:
+    TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed);
+
+    // Rooms. `caller` is the signed-in account; every operation throws ApiFailure.
+    Json createRoom(const Account& caller, const QString& problem, const QString& sessionName, qint64 maxPlayers);
+    Json joinRoom(const Account& caller, const QString& code, const QString& displayName);
+    Json room(const Account& caller, const QString& roomId) const;
+    Json members(const Account& caller, const QString& roomId) const;
+    Json leaveRoom(const Account& caller, const QString& roomId);
+    Json setReady(const Account& caller, const QString& roomId, bool ready);
+    Json lockRoom(const Account& caller, const QString& roomId, bool locked);
+    Json kick(const Account& caller, const QString& roomId, const QString& userId);
+    Json activeSession(const Account& caller, const QString& roomId) const;
+    Json updateProblem(const Account& caller, const QString& roomId, const QString& problem);
+
+    // Sessions. A recipe is a list of (deck name, count) in the order sent.
+    Json startSession(const Account& caller, const QString& roomId,
+                      const std::vector<std::pair<QString, qint64>>& recipe);
+    Json session(const Account& caller, const QString& sessionId) const;
+    Json sessionState(const Account& caller, const QString& sessionId) const;
+    Json advancePhase(const Account& caller, const QString& sessionId, const QString& phase);
+    Json drawNextCard(const Account& caller, const QString& sessionId);
+    Json redrawCard(const Account& caller, const QString& sessionId);
+    Json finishSession(const Account& caller, const QString& sessionId);
+    Json updateCanvasField(const Account& caller, const QString& sessionId, const QString& field,
+                           const QString& value);
+
+    Json answers(const Account& caller, const QString& sessionCardId) const;
+    Json submitAnswer(const Account& caller, const QString& sessionCardId, const QString& content,
+                      const QString& contentType);
+    Json lockAnswers(const Account& caller, const QString& sessionCardId);
+    Json revealAnswers(const Account& caller, const QString& sessionCardId);
+    Json reactions(const Account& caller, const QString& sessionCardId) const;
+    Json react(const Account& caller, const QString& answerId, const QString& reaction);
+
+    Json submitVote(const Account& caller, const QString& sessionId, const std::optional<QString>& sessionCardId,
+                    const QString& targetId, const QString& voteType);
+    Json submitFinalVote(const Account& caller, const QString& sessionId, const QString& decision);
+    Json voteTally(const Account& caller, const QString& sessionId, const QString& voteType,
+                   const std::optional<QString>& sessionCardId) const;
+    Json pinInsight(const Account& caller, const QString& sessionId, const QString& answerId);
+
+    Json startTimer(const Account& caller, const QString& sessionId, qint64 seconds);
+    Json addTime(const Account& caller, const QString& sessionId, qint64 seconds);
+    Json pauseTimer(const Account& caller, const QString& sessionId);
+    Json resumeTimer(const Account& caller, const QString& sessionId);
+    Json setReactionsMuted(const Account& caller, const QString& sessionId, bool muted);
+
+    // Whether the user may follow the channel "room:<id>" or "session:<id>".
+    bool maySubscribe(const QString& userId, const QString& channel) const;
+
+    std::vector<PendingEvent> takeEvents();
+
+    static const std::array<QString, 15>& phaseNames();
+
+private:
+    struct Member {
+        QString userId;
+        QString displayName;
+        std::optional<QString> avatarUrl;
+        QString role;
+        bool isReady = false;
+        bool isConnected = true;
+        qm::Instant joinedAt;
+    };
+    struct Room {
+        QString id;
+        QString code;
+        QString hostId;
+        QString problem;
+        QString sessionName;
+        QString status = QStringLiteral("lobby");
+        int maxPlayers = 6;
+        bool isLocked = false;
+        qm::Instant createdAt;
+        qm::Instant expiresAt;
+        std::vector<Member> members;
+        QString runningSessionId; // empty when none
+    };
+    struct SessionCard {
+        QString id;
+        QString sessionId;
+        QString cardId;
+        int roundIndex = 0;
+        QString deck;
+        bool isRevealed = false;
+        bool isLocked = false;
+        qm::Instant drawnAt;
+        std::optional<qm::Instant> revealedAt;
+    };
+    struct Answer {
+        QString id;
+        QString sessionId;
+        QString sessionCardId;
+        QString userId;
+        QString content;
+        QString contentType;
+        bool isLocked = false;
+        bool isRevealed = false;
+        qm::Instant createdAt;
+    };
+    struct Reaction {
+        QString id;
+        QString answerId;
+        QString sessionCardId;
+        QString userId;
+        QString reaction;
+        qm::Instant createdAt;
+    };
+    struct Vote {
+        QString id;
+        QString sessionId;
+        std::optional<QString> sessionCardId;
+        QString userId;
+        QString targetId;
+        QString type;
+        qm::Instant createdAt;
+    };
+    struct Timer {
+        std::optional<qm::Instant> deadlineAt;
+        bool paused = false;
+        std::optional<qint64> pausedRemainingMs;
+    };
+    struct Note {
+        QString id;
+        QString answerId;
+        QString sessionCardId;
+        QString content;
+        QString pinnedBy;
+        qm::Instant createdAt;
+    };
+    struct Canvas {
+        QString id;
+        std::array<QString, 12> blocks;
+        std::optional<QString> decision;
+        qm::Instant createdAt;
+        qm::Instant updatedAt;
+    };
+    struct Session {
+        QString id;
+        QString roomId;
+        QString hostId;
+        QString problem;
+        QString phase = QStringLiteral("lobby");
+        std::optional<QString> currentSessionCardId;
+        int currentRound = 0;
+        std::vector<QString> cardIds;
+        std::vector<QString> replacedCardIds; // redrawn away; not dealt again
+        qm::Instant startedAt;
+        std::optional<qm::Instant> finishedAt;
+        std::vector<SessionCard> cards;
+        std::vector<Answer> answers;
+        std::vector<Reaction> reactions;
+        std::vector<Vote> votes;
+        std::vector<Note> notes;
+        Timer timer;
+        bool reactionsMuted = false;
+        std::optional<Canvas> canvas;
+    };
+
+    qm::Instant now() const;
+    QString newId() const;
+
+    const Room& roomOf(const QString& roomId) const;
+    Room& roomOf(const QString& roomId);
+    static const Member* memberOf(const Room& room, const QString& userId);
+    const Member& requireMember(const Room& room, const Account& caller) const;
+    void requireHost(const Room& room, const Account& caller, const QString& action) const;
+    const Session& sessionOf(const QString& sessionId) const;
+    Session& sessionOf(const QString& sessionId);
+    const Member& requireSessionMember(const Session& session, const Account& caller) const;
+    void requireSessionHost(const Session& session, const Account& caller, const QString& action) const;
+    static void requireRunning(const Session& session);
+    std::pair<const Session*, const SessionCard*> cardOf(const QString& sessionCardId) const;
+    std::pair<Session*, SessionCard*> cardOf(const QString& sessionCardId);
+    static bool mayRead(const Answer& answer, const Account& caller);
+    QString drawFrom(const QString& deck, const std::vector<QString>& exclude, bool* found);
+    Canvas& canvasOf(Session& session);
+
+    void publish(const QString& channel, const char* table, const char* action, Json extra = Json::object());
+    void publishRoom(const Room& room, const char* table, const char* action, Json extra = Json::object());
+    void publishSession(const Session& session, const char* table, const char* action,
+                        Json extra = Json::object());
+
+    Json roomJson(const Room& room) const;
+    Json memberJson(const Room& room, const Member& member) const;
+    Json sessionJson(const Session& session) const;
+    Json sessionCardJson(const SessionCard& card) const;
+    Json answerJson(const Answer& answer) const;
+    Json reactionJson(const Reaction& reaction) const;
+    Json voteJson(const Vote& vote) const;
+    Json clockJson(const Timer& timer) const;
+    Json noteJson(const Session& session, const Note& note) const;
+    Json canvasJson(const Session& session, const Canvas& canvas) const;
+
+    const CardCatalog& m_cards;
+    const qm::Clock& m_clock;
+    std::mt19937_64 m_random;
+    std::map<QString, Room> m_rooms;
+    std::map<QString, Session> m_sessions;
+    std::map<QString, QString> m_sessionIdsByCard;
+    std::map<QString, QString> m_sessionIdsByAnswer;
+    std::vector<PendingEvent> m_events;
+};
+
+} // namespace devserver

@@ -1,0 +1,110 @@
+#include "devserver/http_message.h"
+
+#include <gtest/gtest.h>
+
+namespace devserver {
+namespace {
+
+using State = ParseResult::State;
+
+struct ParseCase {
+    const char* name;
+    QByteArray raw;
+    State state;
+    int errorStatus;       // for Invalid
+};
+
+class ParseTable : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTable, givesTheExpectedState)
+{
+    const ParseCase& c = GetParam();
+    ParseLimits limits;
+    limits.maxHeadBytes = 256;
+    limits.maxBodyBytes = 16;
+    const ParseResult result = parseRequest(c.raw, limits);
+    EXPECT_EQ(result.state, c.state) << c.name;
+    if (c.state == State::Invalid) {
+        EXPECT_EQ(result.errorStatus, c.errorStatus) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ParseTable,
+    ::testing::Values(
+        ParseCase{"complete GET", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", State::Complete, 0},
+        ParseCase{"head cut short", "GET / HTTP/1.1\r\nHost: x\r\n", State::NeedMore, 0},
+        ParseCase{"body still coming", "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab", State::NeedMore, 0},
+        ParseCase{"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", State::Complete, 0},
+        ParseCase{"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", State::Invalid, 400},
+        ParseCase{"two words only", "GET /\r\nHost: x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"target without slash", "GET rooms HTTP/1.1\r\nHost: x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"unknown version", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"bare LF line", "GET / HTTP/1.1\nHost: x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"negative length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", State::Invalid, 400},
+        ParseCase{"text length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", State::Invalid, 400},
+        ParseCase{"body over the limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n", State::Invalid, 413},
+        ParseCase{"chunked body", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", State::Invalid, 501},
+        ParseCase{"endless head", QByteArray("GET / HTTP/1.1\r\nX: ") + QByteArray(300, 'a'), State::Invalid, 431}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(ParseRequest, pathSegments_areDecodedAfterSplitting)
+{
+    const ParseResult result =
+        parseRequest("GET /rooms/a%2Fb%20c/members?vote_type=final_decision&session_card_id=x%26y HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_EQ(result.state, State::Complete);
+    EXPECT_EQ(result.request.segments, (QStringList{"rooms", "a/b c", "members"}));
+    EXPECT_EQ(result.request.queryValue(QStringLiteral("vote_type")), QStringLiteral("final_decision"));
+    EXPECT_EQ(result.request.queryValue(QStringLiteral("session_card_id")), QStringLiteral("x&y"));
+    EXPECT_EQ(result.request.queryValue(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST(ParseRequest, pipelinedRequests_areReadOneAtATime)
+{
+    const QByteArray raw = "POST /a HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}GET /b HTTP/1.1\r\nHost: h\r\n\r\n";
+    const ParseResult first = parseRequest(raw);
+    ASSERT_EQ(first.state, State::Complete);
+    EXPECT_EQ(first.request.body, "{}");
+    const ParseResult second = parseRequest(raw.mid(first.consumed));
+    ASSERT_EQ(second.state, State::Complete);
+    EXPECT_EQ(second.request.segments, QStringList{"b"});
+}
+
+TEST(ParseRequest, headersAreFoundWithoutCase)
+{
+    const ParseResult result = parseRequest("GET / HTTP/1.1\r\nhost: h\r\nUPGRADE: WebSocket\r\nConnection: Upgrade\r\n\r\n");
+    ASSERT_EQ(result.state, State::Complete);
+    EXPECT_EQ(result.request.header("Host"), QByteArray("h"));
+    EXPECT_TRUE(result.request.isWebSocketUpgrade());
+    EXPECT_TRUE(result.request.segments.isEmpty());
+}
+
+TEST(ParseRequest, keepAlive_followsVersionAndConnectionHeader)
+{
+    EXPECT_TRUE(parseRequest("GET / HTTP/1.1\r\nHost: h\r\n\r\n").request.keepAlive());
+    EXPECT_FALSE(parseRequest("GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n").request.keepAlive());
+    EXPECT_FALSE(parseRequest("GET / HTTP/1.0\r\n\r\n").request.keepAlive());
+    EXPECT_TRUE(parseRequest("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n").request.keepAlive());
+}
+
+TEST(Serialize, jsonReply_carriesTypeLengthAndBody)
+{
+    const QByteArray wire = serialize(HttpResponse::error(404, QStringLiteral("room not found")), true);
+    EXPECT_EQ(wire, "HTTP/1.1 404 Not Found\r\nContent-Type: application/json; charset=utf-8\r\n"
+                    "Content-Length: 26\r\nConnection: keep-alive\r\n\r\n{\"error\":\"room not found\"}");
+}
+
+TEST(Serialize, noContent_hasNeitherBodyNorLength)
+{
+    EXPECT_EQ(serialize(HttpResponse::noContent(), false), "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+}
+
+} // namespace
+} // namespace devserver

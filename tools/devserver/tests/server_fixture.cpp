@@ -1,0 +1,79 @@
+#include "server_fixture.h"
+
+#include <stdexcept>
+
+namespace devserver::test {
+
+CardCatalog smallCatalog()
+{
+    std::vector<CatalogCard> cards;
+    const auto add = [&](const char* deck, int count) {
+        for (int number = 1; number <= count; ++number) {
+            const QString id = QStringLiteral("%1_%2").arg(QLatin1String(deck)).arg(number, 2, 10, QLatin1Char('0'));
+            cards.push_back({id, QLatin1String(deck), number, id != QLatin1String("think_03")});
+        }
+    };
+    add("see", 4);
+    add("think", 3);
+    add("imagine", 2);
+    add("build", 3);
+    add("prove", 2);
+    return CardCatalog(cards);
+}
+
+QString Reply::error() const
+{
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_string())
+        return {};
+    return QString::fromStdString(body["error"].get<std::string>());
+}
+
+ServerFixture::ServerFixture(RateLimit limit)
+{
+    DevServerOptions options;
+    options.cards = smallCatalog();
+    options.seed = 7;
+    options.passwordIterations = 1000;
+    options.rateLimit = limit;
+    server = std::make_unique<DevServer>(std::move(options), clock);
+}
+
+Reply ServerFixture::call(const QByteArray& method, const QString& target, const std::optional<Json>& body,
+                          const QString& token)
+{
+    return callRaw(method, target, body ? QByteArray::fromStdString(body->dump()) : QByteArray(), token);
+}
+
+Reply ServerFixture::callRaw(const QByteArray& method, const QString& target, const QByteArray& body,
+                             const QString& token)
+{
+    QByteArray raw = method + ' ' + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.isEmpty())
+        raw += "Authorization: Bearer " + token.toUtf8() + "\r\n";
+    if (!body.isEmpty())
+        raw += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    raw += "\r\n" + body;
+    const ParseResult parsed = parseRequest(raw);
+    if (parsed.state != ParseResult::State::Complete)
+        throw std::logic_error("test request did not parse: " + parsed.errorMessage.toStdString());
+    const HttpResponse response = server->handle(parsed.request);
+    Reply reply;
+    reply.status = response.status;
+    reply.body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString());
+    return reply;
+}
+
+QString ServerFixture::signUp(const QString& email, const QString& name, QString* userId)
+{
+    Json body = {{"email", email.toStdString()}, {"password", "correct horse"}};
+    if (!name.isEmpty())
+        body["display_name"] = name.toStdString();
+    const Reply reply = call("POST", QStringLiteral("/auth/register"), body);
+    if (reply.status != 201)
+        throw std::logic_error("sign-up failed: " + reply.error().toStdString());
+    if (userId)
+        *userId = QString::fromStdString(reply.body["user"]["id"].get<std::string>());
+    return QString::fromStdString(reply.body["token"].get<std::string>());
+}
+
+} // namespace devserver::test

@@ -1,0 +1,40 @@
+#pragma once
+// An in-process development server on a fake clock, with a small deck set,
+// and a way to send it requests as raw HTTP text.
+
+#include "devserver/dev_server.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace devserver::test {
+
+// see 4, think 3, imagine 2, build 3, prove 2 cards; think_03 inactive.
+CardCatalog smallCatalog();
+
+struct Reply {
+    int status = 0;
+    Json body;
+    QString error() const;   // the "error" text, or empty
+};
+
+class ServerFixture {
+public:
+    explicit ServerFixture(RateLimit limit = {1e9, 1e9});
+
+    // Sends "<method> <target> HTTP/1.1" with the JSON body (none: no body)
+    // and the bearer token (empty: no Authorization header).
+    Reply call(const QByteArray& method, const QString& target, const std::optional<Json>& body = std::nullopt,
+               const QString& token = {});
+    Reply callRaw(const QByteArray& method, const QString& target, const QByteArray& body, const QString& token);
+
+    // Registers an account and gives its token (and user id).
+    QString signUp(const QString& email, const QString& name = {}, QString* userId = nullptr);
+
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    std::unique_ptr<DevServer> server;
+};
+
+} // namespace devserver::test
