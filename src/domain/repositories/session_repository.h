@@ -1,0 +1,59 @@
+#pragma once
+// The on-device store of everything a solo player produces: sessions, their
+// answers, their insights (card notes and the reserved records of other
+// features) and their opportunity canvases. Records are only inserted or
+// replaced, never deleted.
+//
+// Every operation but init fails with a qm::StateError while its box is not
+// open. The whole-box reads skip stored values that do not decode.
+
+#include "domain/models/answer.h"
+#include "domain/models/insight.h"
+#include "domain/models/opportunity.h"
+#include "domain/models/solo_session.h"
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <optional>
+
+namespace quill {
+
+class SessionRepository {
+public:
+    virtual ~SessionRepository() = default;
+
+    // Opens the store; does nothing when it is already open.
+    virtual QCoro::Task<> init() = 0;
+
+    // Saves the session and gives it back.
+    virtual QCoro::Task<SoloSession> create(SoloSession session) = 0;
+    // Insert or replace under the session's id.
+    virtual QCoro::Task<> save(SoloSession session) = 0;
+    // None when there is no such id; a stored value that does not decode fails
+    // with its decoding error.
+    virtual QCoro::Task<std::optional<SoloSession>> byId(QString id) = 0;
+    // Newest start first.
+    virtual QCoro::Task<QList<SoloSession>> all() = 0;
+    // The active session started last.
+    virtual QCoro::Task<std::optional<SoloSession>> latestActive() = 0;
+
+    virtual QCoro::Task<> saveAnswer(Answer answer) = 0;
+    // The session's answers, oldest first.
+    virtual QCoro::Task<QList<Answer>> answersFor(QString sessionId) = 0;
+
+    virtual QCoro::Task<> saveInsight(Insight insight) = 0;
+    // The session's insights, reserved records included, newest first.
+    virtual QCoro::Task<QList<Insight>> insightsFor(QString sessionId) = 0;
+    // Newest first.
+    virtual QCoro::Task<QList<Insight>> allInsights() = 0;
+
+    virtual QCoro::Task<> saveOpportunity(Opportunity opportunity) = 0;
+    // Most recently updated first.
+    virtual QCoro::Task<QList<Opportunity>> allOpportunities() = 0;
+    // The most recently updated opportunity of the session.
+    virtual QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString sessionId) = 0;
+};
+
+} // namespace quill

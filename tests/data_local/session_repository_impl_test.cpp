@@ -1,0 +1,311 @@
+#include "data/local/session_repository_impl.h"
+#include "domain/models/reserved_insight.h"
+
+#include "qm/boxstore.h"
+#include "qm/errors.h"
+#include "qm/json.h"
+#include "qm/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quill {
+namespace {
+
+using qm::test::await;
+
+const qm::FakeClock kClock(qm::Instant::utc(2024, 5, 1, 8, 0));
+
+qm::Instant at(int day, int hour, int minute = 0) { return qm::Instant::local(2024, 5, day, hour, minute); }
+
+SoloSession session(const QString& id, qm::Instant startedAt, SessionStatus status = SessionStatus::active)
+{
+    SoloSession::Fields f;
+    f.id = id;
+    f.mode = SoloMode::guidedSprint;
+    f.problem = QStringLiteral("ลูกค้าตอบช้า — why?");
+    f.status = status;
+    f.cardIds = {"see_1", "think_12"};
+    f.startedAt = startedAt;
+    return SoloSession(f);
+}
+
+Answer answer(const QString& sessionId, const QString& cardId, qm::Instant createdAt, const QString& content = "ok")
+{
+    Answer::Fields f;
+    f.id = Answer::idFor(sessionId, cardId);
+    f.sessionId = sessionId;
+    f.cardId = cardId;
+    f.content = content;
+    f.createdAt = createdAt;
+    return Answer(f);
+}
+
+Insight insight(const QString& id, const QString& sessionId, const QString& cardId, qm::Instant createdAt,
+                const QString& text = "note")
+{
+    Insight::Fields f;
+    f.id = id;
+    f.sessionId = sessionId;
+    f.cardId = cardId;
+    f.text = text;
+    f.createdAt = createdAt;
+    return Insight(f);
+}
+
+Opportunity opportunity(const QString& id, const QString& sessionId, qm::Instant updatedAt)
+{
+    Opportunity::Fields f;
+    f.id = id;
+    f.sessionId = sessionId;
+    f.problem = "p";
+    f.createdAt = at(1, 8);
+    f.updatedAt = updatedAt;
+    return Opportunity(f);
+}
+
+QStringList ids(const auto& records)
+{
+    QStringList out;
+    for (const auto& r : records)
+        out.append(r.id());
+    return out;
+}
+
+class SessionRepositoryTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SessionRepositoryImpl> m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+
+    void openRepo() { await(m_repo->init()); }
+
+    // Writes raw values into a box while no repository holds it.
+    void writeRaw(const QString& boxName, const QString& key, const QString& value)
+    {
+        qm::BoxStore store(m_dir.path(), kClock);
+        store.open(boxName)->put(key, value);
+    }
+};
+
+struct GuardCase {
+    const char* box;
+    std::function<QCoro::Task<>(SessionRepository&)> call;
+};
+
+TEST_F(SessionRepositoryTest, beforeInit_everyOperationFailsWithTheStateErrorOfItsBox)
+{
+    const std::vector<GuardCase> cases = {
+        {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.create(session("s", at(1, 9))); }},
+        {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.save(session("s", at(1, 9))); }},
+        {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.byId("s"); }},
+        {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.all(); }},
+        {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.latestActive(); }},
+        {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveAnswer(answer("s", "c", at(1, 9))); }},
+        {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.answersFor("any"); }},
+        {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveInsight(insight("i", "s", "c", at(1, 9))); }},
+        {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.insightsFor("s"); }},
+        {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allInsights(); }},
+        {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveOpportunity(opportunity("o", "s", at(1, 9))); }},
+        {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allOpportunities(); }},
+        {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.opportunityForSession("s"); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            await(c.call(*m_repo));
+            ADD_FAILURE() << "no error for a call on " << c.box;
+        } catch (const qm::StateError& error) {
+            EXPECT_EQ(error.message(), QString("SessionRepository box \"%1\" is not open — await init() first.").arg(c.box));
+        }
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty()); // nothing was written
+}
+
+TEST_F(SessionRepositoryTest, afterInit_aFreshStoreIsEmpty)
+{
+    openRepo();
+    EXPECT_TRUE(await(m_repo->answersFor("any")).isEmpty());
+    EXPECT_TRUE(await(m_repo->all()).isEmpty());
+    EXPECT_EQ(await(m_repo->latestActive()), std::nullopt);
+    EXPECT_EQ(await(m_repo->byId("missing")), std::nullopt);
+    EXPECT_EQ(await(m_repo->opportunityForSession("s")), std::nullopt);
+    for (const char* name : {"sessions", "answers", "insights", "opportunities"})
+        EXPECT_TRUE(QFile::exists(m_dir.filePath(QString(name) + ".box"))) << name;
+}
+
+TEST_F(SessionRepositoryTest, secondInit_isANoOp)
+{
+    openRepo();
+    await(m_repo->save(session("s1", at(1, 9))));
+    EXPECT_NO_THROW(openRepo());
+    EXPECT_EQ(await(m_repo->all()).size(), 1);
+}
+
+TEST_F(SessionRepositoryTest, createThenById_givesAnEqualSessionAndCreateReplaces)
+{
+    openRepo();
+    const SoloSession first = session("s1", at(1, 9));
+    EXPECT_EQ(await(m_repo->create(first)), first);
+    EXPECT_EQ(await(m_repo->byId("s1")), first);
+
+    const SoloSession changed = first.copyWith({.status = SessionStatus::completed});
+    await(m_repo->create(changed));
+    EXPECT_EQ(await(m_repo->byId("s1")), changed);
+    EXPECT_EQ(await(m_repo->all()), QList<SoloSession>({changed}));
+}
+
+TEST_F(SessionRepositoryTest, recordsAreStoredAsCompactJsonAndSurviveARestart)
+{
+    const SoloSession s = session("s1", at(1, 9));
+    const Answer a = answer("s1", "see_1", at(1, 9, 5));
+    const Insight i = insight("i1", "s1", "see_1", at(1, 9, 6));
+    const Opportunity o = opportunity("o1", "s1", at(1, 9, 7));
+    openRepo();
+    await(m_repo->save(s));
+    await(m_repo->saveAnswer(a));
+    await(m_repo->saveInsight(i));
+    await(m_repo->saveOpportunity(o));
+    m_repo.reset();
+
+    {
+        qm::BoxStore store(m_dir.path(), kClock);
+        EXPECT_EQ(store.open("sessions")->get("s1"), qm::toJsonText(s.toJson()));
+        EXPECT_FALSE(store.open("answers")->get(a.id())->contains(' '));
+    }
+
+    m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+    openRepo();
+    EXPECT_EQ(await(m_repo->byId("s1")), s);
+    EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({a}));
+    EXPECT_EQ(await(m_repo->allInsights()), QList<Insight>({i}));
+    EXPECT_EQ(await(m_repo->allOpportunities()), QList<Opportunity>({o}));
+}
+
+TEST_F(SessionRepositoryTest, undecodableSession_isSkippedByReadsAndFailsById)
+{
+    writeRaw("sessions", "bad", "not json {");
+    writeRaw("sessions", "array", "[1,2]");
+    writeRaw("sessions", "noStart", R"({"id":"noStart","mode":"quick_flip","status":"active"})");
+    writeRaw("sessions", "badMode", R"({"id":"badMode","mode":"slow","status":"active","started_at":"2024-05-01T09:00:00.000"})");
+    writeRaw("sessions", "badTime", R"({"id":"badTime","mode":"quick_flip","status":"active","started_at":"yesterday"})");
+    openRepo();
+    await(m_repo->save(session("good", at(1, 9))));
+
+    EXPECT_EQ(ids(await(m_repo->all())), QStringList({"good"}));
+    EXPECT_EQ(await(m_repo->latestActive())->id(), "good");
+    for (const char* key : {"bad", "array", "noStart", "badMode", "badTime"})
+        EXPECT_THROW(await(m_repo->byId(key)), qm::DecodeError) << key;
+}
+
+TEST_F(SessionRepositoryTest, undecodableValuesOfTheOtherBoxes_areSkipped)
+{
+    writeRaw("answers", "x", "{");
+    writeRaw("insights", "x", "42");
+    writeRaw("opportunities", "x", R"({"id":"x"})");
+    openRepo();
+    await(m_repo->saveAnswer(answer("s1", "c", at(1, 12))));
+    await(m_repo->saveInsight(insight("i1", "s1", "c", at(1, 12))));
+    await(m_repo->saveOpportunity(opportunity("o1", "s1", at(1, 12))));
+    EXPECT_EQ(await(m_repo->answersFor("s1")).size(), 1);
+    EXPECT_EQ(ids(await(m_repo->allInsights())), QStringList({"i1"}));
+    EXPECT_EQ(ids(await(m_repo->allOpportunities())), QStringList({"o1"}));
+}
+
+TEST_F(SessionRepositoryTest, all_newestStartFirst_andLatestActiveSkipsTheCompleted)
+{
+    openRepo();
+    await(m_repo->save(session("nine", at(1, 9))));
+    await(m_repo->save(session("eleven", at(1, 11), SessionStatus::completed)));
+    await(m_repo->save(session("ten", at(1, 10))));
+    EXPECT_EQ(ids(await(m_repo->all())), QStringList({"eleven", "ten", "nine"}));
+    EXPECT_EQ(await(m_repo->latestActive())->id(), "ten");
+}
+
+TEST_F(SessionRepositoryTest, latestActive_isNoneWhenNoSessionIsActive)
+{
+    openRepo();
+    await(m_repo->save(session("done", at(1, 9), SessionStatus::completed)));
+    await(m_repo->save(session("idle", at(1, 10), SessionStatus::idle)));
+    EXPECT_EQ(await(m_repo->latestActive()), std::nullopt);
+}
+
+TEST_F(SessionRepositoryTest, answersFor_oldestFirstAndOnlyTheSession)
+{
+    openRepo();
+    await(m_repo->saveAnswer(answer("s1", "late", at(1, 12, 5))));
+    await(m_repo->saveAnswer(answer("s1", "early", at(1, 12, 1))));
+    await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0))));
+    EXPECT_EQ(ids(await(m_repo->answersFor("s1"))), QStringList({"a_s1_early", "a_s1_late"}));
+    EXPECT_EQ(ids(await(m_repo->answersFor("s2"))), QStringList({"a_s2_other"}));
+
+    // A later answer to the same card replaces the earlier one.
+    await(m_repo->saveAnswer(answer("s1", "late", at(1, 12, 9), "changed")));
+    const QList<Answer> answers = await(m_repo->answersFor("s1"));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers.last().content(), "changed");
+}
+
+TEST_F(SessionRepositoryTest, opportunityForSession_givesTheMostRecentlyUpdated)
+{
+    openRepo();
+    await(m_repo->saveOpportunity(opportunity("may1", "s1", at(1, 10))));
+    await(m_repo->saveOpportunity(opportunity("may3", "s1", at(3, 10))));
+    await(m_repo->saveOpportunity(opportunity("may5", "s2", at(5, 10))));
+    EXPECT_EQ(await(m_repo->opportunityForSession("s1"))->id(), "may3");
+    EXPECT_EQ(ids(await(m_repo->allOpportunities())), QStringList({"may5", "may3", "may1"}));
+    EXPECT_EQ(await(m_repo->opportunityForSession("s3")), std::nullopt);
+}
+
+TEST_F(SessionRepositoryTest, insightWithAnExistingId_replacesIt)
+{
+    openRepo();
+    await(m_repo->saveInsight(insight("i1", "s1", "see_1", at(1, 9), "first")));
+    await(m_repo->saveInsight(insight("i1", "s1", "see_1", at(1, 10), "second")));
+    const QList<Insight> all = await(m_repo->allInsights());
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().text(), "second");
+}
+
+TEST_F(SessionRepositoryTest, insightsFor_includesReservedRecordsNewestFirst)
+{
+    openRepo();
+    await(m_repo->saveInsight(insight("i_s1_see_1", "s1", "see_1", at(1, 9))));
+    await(m_repo->saveInsight(insight(ReservedInsight::nextActionId("s1"), "s1", ReservedInsight::nextActionMarker, at(1, 11))));
+    await(m_repo->saveInsight(insight("i_s1_think_12", "s1", "think_12", at(1, 10))));
+    await(m_repo->saveInsight(insight("i_s2_see_1", "s2", "see_1", at(1, 12))));
+    EXPECT_EQ(ids(await(m_repo->insightsFor("s1"))),
+              QStringList({ReservedInsight::nextActionId("s1"), "i_s1_think_12", "i_s1_see_1"}));
+    EXPECT_EQ(ids(await(m_repo->allInsights())).first(), "i_s2_see_1");
+}
+
+TEST_F(SessionRepositoryTest, failedPut_reachesTheCallerOfSave)
+{
+    openRepo();
+    const QString tooLong(256, 'x');
+    EXPECT_THROW(await(m_repo->save(session(tooLong, at(1, 9)))), qm::ArgumentError);
+    EXPECT_TRUE(await(m_repo->all()).isEmpty());
+}
+
+TEST_F(SessionRepositoryTest, failedOpening_keepsTheOpenBoxesAndASecondInitOpensTheRest)
+{
+    qm::BoxStore other(m_dir.path(), kClock);
+    auto held = other.open("insights");
+    EXPECT_THROW(openRepo(), qm::IoError);
+
+    await(m_repo->save(session("s1", at(1, 9))));
+    EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>());
+    EXPECT_THROW(await(m_repo->allInsights()), qm::StateError);
+    EXPECT_THROW(await(m_repo->allOpportunities()), qm::StateError);
+
+    held.reset();
+    openRepo();
+    EXPECT_TRUE(await(m_repo->allInsights()).isEmpty());
+    EXPECT_TRUE(await(m_repo->allOpportunities()).isEmpty());
+    EXPECT_EQ(await(m_repo->all()).size(), 1);
+}
+
+} // namespace
+} // namespace quill
