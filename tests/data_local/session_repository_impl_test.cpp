@@ -18,7 +18,7 @@ namespace {
 
 using qm::test::await;
 
-const qm::FakeClock kClock(qm::Instant::utc(2024, 5, 1, 8, 0));
+const auto kClock = std::make_shared<const qm::FakeClock>(qm::Instant::utc(2024, 5, 1, 8, 0));
 
 qm::Instant at(int day, int hour, int minute = 0) { return qm::Instant::local(2024, 5, day, hour, minute); }
 
@@ -86,7 +86,7 @@ protected:
     // Writes raw values into a box while no repository holds it.
     void writeRaw(const QString& boxName, const QString& key, const QString& value)
     {
-        qm::BoxStore store(m_dir.path(), kClock);
+        qm::BoxStore store(m_dir.path(), *kClock);
         store.open(boxName)->put(key, value);
     }
 };
@@ -171,7 +171,7 @@ TEST_F(SessionRepositoryTest, recordsAreStoredAsCompactJsonAndSurviveARestart)
     m_repo.reset();
 
     {
-        qm::BoxStore store(m_dir.path(), kClock);
+        qm::BoxStore store(m_dir.path(), *kClock);
         EXPECT_EQ(store.open("sessions")->get("s1"), qm::toJsonText(s.toJson()));
         EXPECT_FALSE(store.open("answers")->get(a.id())->contains(' '));
     }
@@ -291,7 +291,7 @@ TEST_F(SessionRepositoryTest, failedPut_reachesTheCallerOfSave)
 
 TEST_F(SessionRepositoryTest, failedOpening_keepsTheOpenBoxesAndASecondInitOpensTheRest)
 {
-    qm::BoxStore other(m_dir.path(), kClock);
+    qm::BoxStore other(m_dir.path(), *kClock);
     auto held = other.open("insights");
     EXPECT_THROW(openRepo(), qm::IoError);
 

@@ -7,8 +7,8 @@
 
 namespace quill {
 
-SessionRepositoryImpl::SessionRepositoryImpl(QString folder, const qm::Clock& clock)
-    : m_folder(std::move(folder)), m_clock(clock)
+SessionRepositoryImpl::SessionRepositoryImpl(QString folder, std::shared_ptr<const qm::Clock> clock)
+    : m_folder(std::move(folder)), m_clock(std::move(clock))
 {
 }
 
@@ -36,7 +36,7 @@ QCoro::Task<> SessionRepositoryImpl::init()
     if (std::all_of(m_boxes.begin(), m_boxes.end(), [](const auto& box) { return box != nullptr; }))
         co_return;
     if (!m_store)
-        m_store = std::make_unique<qm::BoxStore>(m_folder, m_clock);
+        m_store = std::make_unique<qm::BoxStore>(m_folder, *m_clock);
     for (const StoreBox which : {StoreBox::sessions, StoreBox::answers, StoreBox::insights, StoreBox::opportunities}) {
         auto& slot = m_boxes[std::size_t(which)];
         if (!slot)

@@ -15,8 +15,8 @@ namespace quill {
 class SessionRepositoryImpl final : public SessionRepository {
 public:
     // The boxes live directly in folder (the user's documents folder in the
-    // app). The clock names set-aside corrupt tails; it must outlive this.
-    SessionRepositoryImpl(QString folder, const qm::Clock& clock);
+    // app). The clock names set-aside corrupt tails.
+    SessionRepositoryImpl(QString folder, std::shared_ptr<const qm::Clock> clock);
     ~SessionRepositoryImpl() override;
 
     QCoro::Task<> init() override;
@@ -51,7 +51,7 @@ private:
     QList<Record> readAll(StoreBox which) const;
 
     QString m_folder;
-    const qm::Clock& m_clock;
+    std::shared_ptr<const qm::Clock> m_clock;
     std::unique_ptr<qm::BoxStore> m_store;
     std::array<std::unique_ptr<qm::Box>, 4> m_boxes;
 };
