@@ -1,0 +1,46 @@
+#include "core/layout/window_size.h"
+
+#include <QWidget>
+
+namespace quill {
+
+WindowSize WindowSizeX::forWidth(qreal width)
+{
+    if (width >= kExpandedFrom)
+        return WindowSize::expanded;
+    if (width >= kMediumFrom)
+        return WindowSize::medium;
+    return WindowSize::compact;
+}
+
+qreal WindowSizeX::windowWidth(const QWidget* context)
+{
+    if (!context)
+        return 0;
+    return context->window()->width();
+}
+
+WindowSize WindowSizeX::of(const QWidget* context)
+{
+    return forWidth(windowWidth(context));
+}
+
+QString valueName(WindowSize size)
+{
+    switch (size) {
+    case WindowSize::compact:
+        return QStringLiteral("compact");
+    case WindowSize::medium:
+        return QStringLiteral("medium");
+    case WindowSize::expanded:
+        return QStringLiteral("expanded");
+    }
+    return {};
+}
+
+QString toText(WindowSize size)
+{
+    return QStringLiteral("WindowSize.") + valueName(size);
+}
+
+} // namespace quill
