@@ -181,6 +181,16 @@ extern "C" __declspec(dllexport) int quillmere_module_main(int argc, const char*
         if (auto watch = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(dwm, "VeskTestWatchWindows"))))
             watch();
     }
+    // Debug output as the application writes it; the console test looks for it.
+    std::printf("debug line on standard output\n");
+    std::fflush(stdout);
+    std::fprintf(stderr, "debug line on standard error\n");
+    std::fflush(stderr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    logLine(format("entry has console=%d", console != INVALID_HANDLE_VALUE ? 1 : 0));
+    if (console != INVALID_HANDLE_VALUE)
+        CloseHandle(console);
     HWND top = findTopLevel();
     logLine(format("entry top-level exists=%d visible=%d", top ? 1 : 0, top && IsWindowVisible(top) ? 1 : 0));
     if (argc > 0 && std::string_view(argv[0]) == "fail-start") {

@@ -49,12 +49,14 @@ struct Scenario {
     SIZE desktop{1920, 1040};
     const wchar_t* layout = L"layout";
     std::vector<std::wstring> arguments;
+    enum class Console { Inherited, Fresh, None } console = Console::Inherited;
 };
 
 struct Run {
     DWORD exitCode = 0;
     bool finished = false;
     std::vector<std::string> log;
+    std::string consoleText;
 };
 
 class Checks {
@@ -82,6 +84,12 @@ public:
             }
             ++at;
         }
+    }
+
+    void consoleShows(const std::string& text)
+    {
+        if (m_run.consoleText.find(text) == std::string::npos)
+            fail("the console does not show \"" + text + "\"");
     }
 
     void noLineStartingWith(const std::string& prefix)
@@ -172,6 +180,28 @@ std::wstring quoted(const std::wstring& argument)
     return out;
 }
 
+// Everything on the screen buffer of this process's console, as UTF-8.
+std::string consoleText()
+{
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE)
+        return {};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::wstring text;
+    if (GetConsoleScreenBufferInfo(screen, &info)) {
+        text.resize(size_t(info.dwSize.X) * size_t(info.dwSize.Y));
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, text.data(), DWORD(text.size()), COORD{0, 0}, &read);
+        text.resize(read);
+    }
+    CloseHandle(screen);
+    std::string utf8;
+    for (wchar_t c : text)
+        utf8.push_back(c < 0x80 ? char(c) : '?');
+    return utf8;
+}
+
 std::vector<std::string> readLines(const std::wstring& path)
 {
     std::vector<std::string> lines;
@@ -213,7 +243,14 @@ Run runVesk(const std::string& name, const Scenario& scenario)
     startup.cb = sizeof(startup);
     startup.lpDesktop = desktop.data();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+    // Fresh: as if started from a terminal, on a console of the checker's own
+    // that it can read back. None: as if started from the desktop.
+    if (scenario.console == Scenario::Console::Fresh) {
+        FreeConsole();
+        AllocConsole();
+    }
+    const DWORD flags = scenario.console == Scenario::Console::None ? DETACHED_PROCESS : 0;
+    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder.c_str(),
                         &startup, &process)) {
         std::printf("FAIL: cannot start %ls (error %lu)\n", executable.c_str(), GetLastError());
         return run;
@@ -227,6 +264,8 @@ Run runVesk(const std::string& name, const Scenario& scenario)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     run.log = readLines(logFile);
+    if (scenario.console == Scenario::Console::Fresh)
+        run.consoleText = consoleText();
     return run;
 }
 
@@ -279,6 +318,62 @@ bool checkConversion()
     return ok;
 }
 
+// The icon group, the manifest and the version block of Vesk.exe.
+bool checkResources()
+{
+    const std::wstring executable = windowsPath(VESK_WINE_LAYOUTS) + L"\\layout\\Vesk.exe";
+    bool ok = true;
+    auto fail = [&ok](const std::string& what) {
+        ok = false;
+        std::printf("FAIL: %s\n", what.c_str());
+    };
+    HMODULE image = LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!image) {
+        std::printf("FAIL: cannot open %ls\n", executable.c_str());
+        return false;
+    }
+    auto resource = [image](LPCWSTR name, LPCWSTR type) -> std::string_view {
+        HRSRC found = FindResourceW(image, name, type);
+        HGLOBAL loaded = found ? LoadResource(image, found) : nullptr;
+        const void* data = loaded ? LockResource(loaded) : nullptr;
+        return data ? std::string_view(static_cast<const char*>(data), SizeofResource(image, found)) : std::string_view();
+    };
+    // GRPICONDIR: reserved, type, then the number of images.
+    const std::string_view icons = resource(MAKEINTRESOURCEW(101), RT_GROUP_ICON);
+    if (icons.size() < 6 || static_cast<unsigned char>(icons[4]) != 7 || icons[5] != 0)
+        fail("icon group 101 does not hold seven images");
+    const std::string manifest(resource(MAKEINTRESOURCEW(1), RT_MANIFEST));
+    for (const char* part : {"level=\"asInvoker\"", "uiAccess=\"false\"", ">PerMonitorV2<",
+                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        if (manifest.find(part) == std::string::npos)
+            fail(std::string("the manifest lacks ") + part);
+    FreeLibrary(image);
+
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(executable.c_str(), &unused);
+    std::string version(size, '\0');
+    if (!size || !GetFileVersionInfoW(executable.c_str(), 0, size, version.data())) {
+        fail("no version block");
+        return ok;
+    }
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(version.data(), L"\\VarFileInfo\\Translation", &value, &length) || length != 4
+        || static_cast<const WORD*>(value)[0] != 0x0409 || static_cast<const WORD*>(value)[1] != 1252)
+        fail("the translation is not 0409 04e4");
+    const std::vector<std::pair<const wchar_t*, std::wstring_view>> strings{
+        {L"CompanyName", L"Vesk"}, {L"FileDescription", L"Vesk"}, {L"InternalName", L"Vesk"},
+        {L"ProductName", L"Vesk"}, {L"OriginalFilename", L"Vesk.exe"}, {L"FileVersion", L"1.0.0+1"},
+        {L"ProductVersion", L"1.0.0+1"}};
+    for (const auto& [name, expected] : strings) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+        const bool found = VerQueryValueW(version.data(), path.c_str(), &value, &length) && length > 0;
+        if (!found || std::wstring_view(static_cast<const wchar_t*>(value)) != expected)
+            fail("version string " + std::string(name, name + wcslen(name)) + " is not as shipped");
+    }
+    return ok;
+}
+
 std::vector<Case> cases()
 {
     Scenario arguments;
@@ -295,6 +390,11 @@ std::vector<Case> cases()
     dark.theme = 0;
     Scenario noTheme;
     noTheme.theme = std::nullopt;
+
+    Scenario fromTerminal;
+    fromTerminal.console = Scenario::Console::Fresh;
+    Scenario fromDesktop;
+    fromDesktop.console = Scenario::Console::None;
 
     Scenario missingModule;
     missingModule.layout = L"layout-nomodule";
@@ -371,6 +471,18 @@ std::vector<Case> cases()
              check.inOrder({"window shown", "colourisation changed without a theme value"});
              check.noLineStartingWith("dwm attribute");
          }},
+        {"console-from-terminal", fromTerminal,
+         [](Checks& check) {
+             expectNormalRun(check);
+             check.inOrder({"entry has console=1"});
+             check.consoleShows("debug line on standard output");
+             check.consoleShows("debug line on standard error");
+         }},
+        {"console-from-desktop", fromDesktop,
+         [](Checks& check) {
+             expectNormalRun(check);
+             check.inOrder({"entry has console=0"});
+         }},
         {"engine-without-module", missingModule,
          [](Checks& check) {
              check.exitCode(1);
@@ -394,12 +506,14 @@ std::vector<Case> cases()
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::printf("usage: vesk_wine_check <case>|conversion\n");
+        std::printf("usage: vesk_wine_check <case>|conversion|resources\n");
         return 2;
     }
     const std::string name = argv[1];
     if (name == "conversion")
         return checkConversion() ? 0 : 1;
+    if (name == "resources")
+        return checkResources() ? 0 : 1;
     for (const Case& entry : cases()) {
         if (name != entry.name)
             continue;

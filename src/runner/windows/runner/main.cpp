@@ -28,7 +28,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 {
     // Started from a terminal, debug output goes to it; from the desktop there
     // is no console unless a debugger wants one.
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
+    if (AttachConsole(ATTACH_PARENT_PROCESS))
+        UseAttachedConsoleForOutput();
+    else if (IsDebuggerPresent())
         AllocateDebugConsole();
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

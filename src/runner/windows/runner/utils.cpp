@@ -26,6 +26,30 @@ void AllocateDebugConsole()
     VeskResyncOutputStreams();
 }
 
+namespace {
+
+bool leadsNowhere(FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    return descriptor < 0 || _get_osfhandle(descriptor) < 0;
+}
+
+} // namespace
+
+void UseAttachedConsoleForOutput()
+{
+    FILE* unused = nullptr;
+    bool reopened = false;
+    if (leadsNowhere(stdout))
+        reopened |= freopen_s(&unused, "CONOUT$", "w", stdout) == 0;
+    if (leadsNowhere(stderr))
+        reopened |= freopen_s(&unused, "CONOUT$", "w", stderr) == 0;
+    if (!reopened)
+        return;
+    std::ios::sync_with_stdio();
+    VeskResyncOutputStreams();
+}
+
 std::vector<std::string> GetUtf8CommandLineArguments()
 {
     int count = 0;

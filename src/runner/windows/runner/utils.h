@@ -7,6 +7,11 @@
 // used only when a debugger is attached and there is no parent console.
 void AllocateDebugConsole();
 
+// After attaching to the parent's console: points standard output and error
+// that lead nowhere (a graphical program gets none) at that console. Streams
+// the parent redirected keep their target.
+void UseAttachedConsoleForOutput();
+
 // The command-line arguments after the program name, each as UTF-8, in order.
 std::vector<std::string> GetUtf8CommandLineArguments();
 

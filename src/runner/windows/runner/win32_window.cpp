@@ -179,7 +179,9 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARA
     default:
         break;
     }
-    return DefWindowProcW(m_window, message, wparam, lparam);
+    // After WM_DESTROY the handle is cleared; the last messages (WM_NCDESTROY)
+    // still need the default processing of the window they are for.
+    return DefWindowProcW(m_window ? m_window : hwnd, message, wparam, lparam);
 }
 
 void Win32Window::Destroy()
