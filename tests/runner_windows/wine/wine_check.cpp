@@ -6,6 +6,7 @@
 // vesk_wine_check <case>; the cases are the table at the bottom.
 
 #include "runner/utils.h"
+#include "runner/win32_window.h"
 
 #include <windows.h>
 
@@ -374,6 +375,89 @@ bool checkResources()
     return ok;
 }
 
+// Win32Window in this process: class registration and its count, the hidden
+// start, a failed OnCreate, closing with and without quit-on-close, the child.
+bool checkWindowLifecycle()
+{
+    bool ok = true;
+    auto expect = [&ok](bool condition, const char* what) {
+        if (!condition) {
+            ok = false;
+            std::printf("FAIL: %s\n", what);
+        }
+    };
+    auto classRegistered = [] {
+        WNDCLASSW info{};
+        return GetClassInfoW(GetModuleHandleW(nullptr), L"DESKTOP_APP_WINDOW", &info) != FALSE;
+    };
+    auto quitPosted = [] {
+        MSG message;
+        return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    };
+
+    class ProbeWindow : public Win32Window {
+    public:
+        bool createResult = true;
+        int destroyCalls = 0;
+
+    protected:
+        bool OnCreate() override { return createResult; }
+        void OnDestroy() override { ++destroyCalls; }
+    };
+
+    {
+        ProbeWindow window;
+        expect(window.Create(L"probe", {10, 10}, {400, 300}), "Create succeeds");
+        HWND handle = window.GetHandle();
+        expect(handle && !IsWindowVisible(handle), "the window starts hidden");
+        expect(classRegistered(), "the class is registered by Create");
+
+        HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                     nullptr, nullptr);
+        window.AttachChild(child);
+        SetWindowPos(handle, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client = window.ClientArea();
+        RECT childRect{};
+        GetClientRect(child, &childRect);
+        expect(GetParent(child) == handle, "the child is parented to the window");
+        expect(childRect.right == client.right && childRect.bottom == client.bottom, "the child fills the client area");
+
+        // Create itself runs Destroy first, so count from here.
+        const int destroyCallsBefore = window.destroyCalls;
+        SendMessageW(handle, WM_CLOSE, 0, 0);
+        expect(!IsWindow(handle) && !window.GetHandle(), "closing destroys the window");
+        expect(window.destroyCalls == destroyCallsBefore + 1, "closing runs OnDestroy once");
+        expect(!quitPosted(), "without quit-on-close no quit message is posted");
+        expect(classRegistered(), "the class stays while the object lives");
+    }
+    expect(!classRegistered(), "the last object unregisters the class");
+
+    {
+        ProbeWindow first;
+        ProbeWindow second;
+        expect(first.Create(L"first", {10, 10}, {400, 300}) && second.Create(L"second", {20, 20}, {400, 300}),
+               "two windows share the class");
+        {
+            ProbeWindow third;
+            third.createResult = false;
+            expect(!third.Create(L"third", {30, 30}, {400, 300}), "a failing OnCreate makes Create fail");
+            HWND handle = third.GetHandle();
+            expect(handle && IsWindow(handle) && !IsWindowVisible(handle), "after a failed OnCreate the window stays hidden");
+            third.SetQuitWhenClosed(true);
+        }
+        expect(quitPosted(), "destroying a window with quit-on-close posts the quit message");
+        expect(classRegistered(), "the class stays while other objects live");
+
+        second.SetQuitWhenClosed(true);
+        SendMessageW(second.GetHandle(), WM_CLOSE, 0, 0);
+        MSG message{};
+        expect(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && message.wParam == 0,
+               "closing with quit-on-close posts quit with exit code 0");
+    }
+    expect(!classRegistered(), "the class is unregistered with the last object");
+    return ok;
+}
+
 std::vector<Case> cases()
 {
     Scenario arguments;
@@ -506,7 +590,7 @@ std::vector<Case> cases()
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::printf("usage: vesk_wine_check <case>|conversion|resources\n");
+        std::printf("usage: vesk_wine_check <case>|conversion|resources|window-lifecycle\n");
         return 2;
     }
     const std::string name = argv[1];
@@ -514,6 +598,8 @@ int main(int argc, char** argv)
         return checkConversion() ? 0 : 1;
     if (name == "resources")
         return checkResources() ? 0 : 1;
+    if (name == "window-lifecycle")
+        return checkWindowLifecycle() ? 0 : 1;
     for (const Case& entry : cases()) {
         if (name != entry.name)
             continue;

@@ -86,6 +86,12 @@ VESK_ENGINE_EXPORT HWND VeskPluginRegistrarGetViewHWND(VeskPluginRegistrarRef re
 VESK_ENGINE_EXPORT void VeskReplySend(VeskReplyRef reply, const char* data, size_t length);
 
 // ---- module side ----------------------------------------------------------
+//
+// The engine calls the module's quillmere_module_main (module_entry.h) while
+// the view controller is created, with the entry arguments. Hosted here, the
+// entry sets the module up and returns 0 (anything else: the engine did not
+// start); the module then lives on the runner's message loop through the
+// calls below, and is unloaded with the view controller.
 
 typedef void (*VeskPaintCallback)(void* user_data, HDC dc, int width, int height, int frame);
 typedef bool (*VeskWindowMessageCallback)(void* user_data, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
