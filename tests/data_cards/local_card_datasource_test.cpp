@@ -5,6 +5,9 @@
 
 #include "qm/testsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -334,8 +337,10 @@ TEST(LocalCardDatasource, inactiveCard_countsTowardItsDeckAndIsFound)
 
 TEST(LocalCardDatasource, defaultAssetsRoot_isTheAssetsFolderBesideTheModule)
 {
-    const QString root = LocalCardDatasource::defaultAssetsRoot();
-    EXPECT_TRUE(root.endsWith(QStringLiteral("/assets"))) << root.toStdString();
+    // Here the module holding the loader is the test executable itself; in the
+    // product it is app.so, whose assets the build copies beside it.
+    EXPECT_EQ(QDir(LocalCardDatasource::defaultAssetsRoot()).absolutePath(),
+              QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("assets")));
 }
 
 } // namespace
