@@ -24,7 +24,8 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
     const auto found = m_secrets.find(key);
     if (found == m_secrets.end())
         co_return std::nullopt;
-    co_return found->second;
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return QString(found->second);
 }
 
 QCoro::Task<> MemorySecretStore::write(QString key, QString secret)

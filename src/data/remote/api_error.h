@@ -1,0 +1,30 @@
+#pragma once
+// The one failure of remote calls: an HTTP status and a message.
+//   0    no reply came from the server
+//   502  a reply did not decode
+//   500  a sign-in reply carried no token
+//   else the status of a reply outside 200-299
+
+#include "qm/errors.h"
+
+#include <QString>
+
+namespace quill {
+
+class ApiError : public qm::Failure {
+public:
+    ApiError(int statusCode, QString message) : qm::Failure(std::move(message)), m_statusCode(statusCode) {}
+
+    // Status 0: "cannot reach the server (<cause>)".
+    static ApiError offline(const QString& cause);
+
+    int statusCode() const { return m_statusCode; }
+    QString kind() const override { return QStringLiteral("ApiError"); }
+    // "ApiError(<status>): <message>"
+    QString toString() const;
+
+private:
+    int m_statusCode;
+};
+
+} // namespace quill

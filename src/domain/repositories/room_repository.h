@@ -1,0 +1,35 @@
+#pragma once
+// The team server's rooms: creating, joining, reading, leaving, readiness,
+// locking, removing players, the running session and the problem statement.
+
+#include "domain/models/room.h"
+#include "domain/models/room_member.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quill {
+
+class RoomRepository {
+public:
+    virtual ~RoomRepository() = default;
+
+    virtual QCoro::Task<Room> createRoom(int maxPlayers, QString problem, QString sessionName) = 0;
+    // The code goes out trimmed and in upper case; the display name as given.
+    virtual QCoro::Task<Room> joinRoom(QString code, QString displayName) = 0;
+    // None when the room is gone (404) or not the caller's to see (403).
+    virtual QCoro::Task<std::optional<Room>> byId(QString roomId) = 0;
+    virtual QCoro::Task<QList<RoomMember>> members(QString roomId) = 0;
+    virtual QCoro::Task<> leaveRoom(QString roomId) = 0;
+    virtual QCoro::Task<> setReady(QString roomId, bool ready) = 0;
+    virtual QCoro::Task<> lockRoom(QString roomId, bool locked) = 0;
+    virtual QCoro::Task<> kickPlayer(QString roomId, QString userId) = 0;
+    // The running session's id; none when there is none, and for 403 and 404.
+    virtual QCoro::Task<std::optional<QString>> activeSessionId(QString roomId) = 0;
+    virtual QCoro::Task<> updateProblem(QString roomId, QString problem) = 0;
+};
+
+} // namespace quill

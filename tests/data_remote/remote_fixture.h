@@ -1,0 +1,84 @@
+#pragma once
+// Helpers of the remote tests: a token store in memory, a tiny HTTP responder
+// that records what it is sent and answers as told, and clients of the
+// development server.
+
+#include "data/remote/http_api_transport.h"
+#include "data/remote/token_store.h"
+
+#include "devserver/dev_server.h"
+#include "devserver/http_server.h"
+
+#include "qm/time.h"
+
+#include <QNetworkAccessManager>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quill::test {
+
+class FakeTokenStore final : public TokenStore {
+public:
+    explicit FakeTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
+
+    QCoro::Task<std::optional<QString>> read() override;
+    QCoro::Task<> write(QString token) override;
+    QCoro::Task<> clear() override;
+
+    const std::optional<QString>& token() const { return m_token; }
+    void set(std::optional<QString> token) { m_token = std::move(token); }
+    // Every read fails with an IoError while set.
+    bool failReads = false;
+    int writes = 0;
+    int clears = 0;
+
+private:
+    std::optional<QString> m_token;
+};
+
+// Answers every request with the next scripted reply (or the default one) and
+// keeps each request.
+class Responder {
+public:
+    Responder();
+    QString baseUrl() const;
+
+    // Replies used in order; after they run out, the default (200, "{}").
+    void reply(int status, QByteArray body, QByteArray contentType = "application/json");
+    void replyWith(std::function<devserver::HttpResponse(const devserver::HttpRequest&)> handler);
+    void setDefault(int status, QByteArray body, QByteArray contentType = "application/json");
+
+    const std::vector<devserver::HttpRequest>& requests() const { return m_requests; }
+    const devserver::HttpRequest& last() const { return m_requests.back(); }
+    // The last request's body as JSON.
+    qm::Json lastBody() const;
+
+private:
+    std::deque<std::function<devserver::HttpResponse(const devserver::HttpRequest&)>> m_script;
+    devserver::HttpResponse m_default;
+    std::vector<devserver::HttpRequest> m_requests;
+    std::unique_ptr<devserver::HttpServer> m_server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 refusedPort();
+
+// A client of a server: its own token store and transport.
+struct Client {
+    Client(QNetworkAccessManager& http, const QString& baseUrl, std::optional<QString> token = std::nullopt);
+    std::shared_ptr<FakeTokenStore> tokens;
+    std::shared_ptr<HttpApiTransport> transport;
+};
+
+// The development server on a free port, on a fake clock, with a small deck set.
+struct LiveServer {
+    LiveServer();
+    QString baseUrl() const { return server->baseUrl(); }
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    std::unique_ptr<devserver::DevServer> server;
+};
+
+} // namespace quill::test
