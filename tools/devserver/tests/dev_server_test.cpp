@@ -765,6 +765,21 @@ TEST(Events, subscribersHearOfEachChangeOnceItIsComplete)
     EXPECT_FALSE(f.server->maySubscribe(team.playerId, QStringLiteral("session:nope")));
 }
 
+TEST(Events, answerEvents_carryIdsButNoContent)
+{
+    ServerFixture f;
+    Team team(f);
+    team.startSession();
+    const QString cardId = team.draw();
+    const QString answerId = team.answer(cardId, team.player, "secret idea");
+    const ServerEvent& event = f.server->eventLog().events().back();
+    EXPECT_EQ(event.channel, QStringLiteral("session:") + team.sessionId);
+    EXPECT_EQ(event.payload, (Json{{"table", "answers"}, {"action", "insert"}, {"id", str(answerId)},
+                                   {"session_card_id", str(cardId)}, {"user_id", str(team.playerId)},
+                                   {"session_id", str(team.sessionId)}}));
+    EXPECT_EQ(QString::fromStdString(event.payload.dump()).indexOf(QStringLiteral("secret idea")), -1);
+}
+
 // ---------------------------------------------------------------- over the network
 
 TEST(Network, listensOnLoopbackAndAnswersHttp)

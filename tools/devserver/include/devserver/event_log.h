@@ -3,6 +3,17 @@
 // change, on the channel "room:<id>" or "session:<id>", with a payload whose
 // "table" names what changed. The realtime endpoint delivers them to the
 // subscribers of each channel; tests read the log.
+//
+// Payloads carry ids, never content (an unrevealed answer must not leak to
+// the channel): {"table", "action" ("insert", "update" or "delete"), "id"
+// (null when a change covers every answer of a card),
+// then "room_id" or "session_id"}, plus "session_card_id" for session cards,
+// answers and reactions, and "user_id" for members and answers.
+//
+//   room:     rooms, room_members
+//   session:  sessions (phase, cards, problem, timer, reactions switch),
+//             session_cards, answers, reactions, votes, team_notes (pins),
+//             opportunities (the team canvas and the finish)
 
 #include "devserver/http_message.h"
 
