@@ -53,7 +53,7 @@ public:
 
     void unregister()
     {
-        UnregisterClassW(kWindowClassName, nullptr);
+        UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr));
         m_registered = false;
     }
 
