@@ -32,10 +32,12 @@ TEST(AsyncValue, statesAndWhatTheyCarry)
         EXPECT_EQ(c.value.hasData(), c.data) << c.label;
         EXPECT_EQ(c.value.hasError(), c.hasError) << c.label;
         EXPECT_EQ(c.value.valueOrNull() != nullptr, c.data) << c.label;
-        if (c.data)
+        if (c.data) {
             EXPECT_EQ(c.value.value(), 3) << c.label;
-        if (c.hasError)
+        }
+        if (c.hasError) {
             EXPECT_EQ(c.value.error(), error) << c.label;
+        }
     }
 }
 

@@ -175,8 +175,10 @@ class StateElement;
 } // namespace detail
 
 // Replaces a provider or a family in one container (tests: fakes of
-// repositories, clock, secrets, connectivity, HTTP, sockets). Made by the
-// provider's overrideWith()/overrideWithValue().
+// repositories, clock, secrets, connectivity, HTTP, sockets). Every provider,
+// family and family member has overrideWith(build) taking a build of its own
+// shape (a notifier provider: a factory of a fake notifier); Provider and
+// StateProvider also have overrideWithValue(value).
 class Override {
 public:
     explicit Override(std::function<void(detail::ContainerCore&)> install) : m_install(std::move(install)) {}
