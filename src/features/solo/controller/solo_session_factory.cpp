@@ -1,0 +1,74 @@
+#include "features/solo/controller/solo_session_factory.h"
+
+#include "data/local/sprint_recipes.h"
+#include "data/providers/local_data_providers.h"
+#include "qm/errors.h"
+
+#include <QStringList>
+
+namespace quill {
+
+SoloSessionFactory::SoloSessionFactory(std::shared_ptr<CardRepository> cards,
+                                       std::shared_ptr<SessionRepository> sessions,
+                                       std::shared_ptr<const qm::Clock> clock, std::shared_ptr<UuidSource> uuids)
+    : m_cards(std::move(cards)), m_sessions(std::move(sessions)), m_clock(std::move(clock)), m_uuids(std::move(uuids))
+{
+}
+
+QCoro::Task<CardList> SoloSessionFactory::deal(SoloMode mode, std::optional<ThinkingCard> dailyCard)
+{
+    if (mode == SoloMode::dailyThinking) {
+        // Appended rather than braced: braced lists inside coroutines trip GCC.
+        CardList one;
+        one.append(dailyCard ? *dailyCard : co_await m_cards->dailyCard(m_clock->now()));
+        co_return one;
+    }
+    if (dailyCard)
+        throw qm::ArgumentError(QStringLiteral("a daily card was given for the mode %1").arg(toText(mode)));
+    const Recipe recipe = SprintRecipes::forMode(mode);
+    const CardList drawn = co_await m_cards->drawSprint(recipe);
+    const auto cards = m_cards;
+    co_return SprintRecipes::withCapabilityCard(recipe, drawn, [cards](const QString& id) { return cards->byId(id); });
+}
+
+QCoro::Task<SoloSession> SoloSessionFactory::create(SoloMode mode, Options options)
+{
+    const CardList dealt = co_await deal(mode, std::move(options.dailyCard));
+    const QString problem = options.problem.trimmed();
+
+    QStringList cardIds;
+    for (const ThinkingCard& card : dealt)
+        cardIds.append(card.id());
+    SoloSession session = co_await m_sessions->create(SoloSession({
+        .id = m_uuids->next(),
+        .mode = mode,
+        .problem = problem,
+        .status = SessionStatus::active,
+        .cardIds = cardIds,
+        .currentIndex = 0,
+        .startedAt = m_clock->now(),
+        .finishedAt = std::nullopt,
+    }));
+
+    if (mode != SoloMode::dailyThinking) {
+        const qm::Instant now = m_clock->now();
+        Opportunity::Fields canvas;
+        canvas.id = m_uuids->next();
+        canvas.sessionId = session.id();
+        canvas.problem = problem;
+        canvas.createdAt = now;
+        canvas.updatedAt = now;
+        co_await m_sessions->saveOpportunity(Opportunity(std::move(canvas)));
+    }
+    co_return session;
+}
+
+const qm::Provider<std::shared_ptr<SoloSessionFactory>> soloSessionFactoryProvider(
+    [](qm::Ref& ref) {
+        return std::make_shared<SoloSessionFactory>(ref.read(cardRepositoryProvider),
+                                                    ref.read(sessionRepositoryProvider), ref.read(clockProvider),
+                                                    ref.read(uuidSourceProvider));
+    },
+    {.name = "soloSessionFactoryProvider"});
+
+} // namespace quill

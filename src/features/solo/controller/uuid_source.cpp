@@ -1,0 +1,16 @@
+#include "features/solo/controller/uuid_source.h"
+
+#include <QUuid>
+
+namespace quill {
+
+QString RandomUuidSource::next()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+const qm::Provider<std::shared_ptr<UuidSource>> uuidSourceProvider(
+    [](qm::Ref&) -> std::shared_ptr<UuidSource> { return std::make_shared<RandomUuidSource>(); },
+    {.name = "uuidSourceProvider"});
+
+} // namespace quill
