@@ -1,0 +1,127 @@
+#include "features/solo/summary/check_in.h"
+
+#include "summary_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using quill::test::answer;
+
+namespace {
+
+qm::Instant at(int month, int dayOfMonth, int hour = 0, int minute = 0)
+{
+    return qm::Instant::local(2025, month, dayOfMonth, hour, minute);
+}
+
+const SoloSession s1 = test::session(QStringLiteral("s1"), at(1, 1));
+const SoloSession s2 = test::session(QStringLiteral("s2"), at(1, 2));
+
+NextAction dueOn(qm::Instant date)
+{
+    return NextAction({.experiment = QStringLiteral("call 5 leads"), .dueDate = date});
+}
+
+struct Expected {
+    QString sessionId;
+    int round;
+    std::optional<Decision> decision;
+    bool operator==(const Expected&) const = default;
+};
+
+struct DueCase {
+    const char* name;
+    CheckInSources sources;
+    qm::Instant now;
+    QList<Expected> expected;
+};
+
+class DueCheckInsTest : public testing::TestWithParam<DueCase> {};
+
+TEST_P(DueCheckInsTest, listsTheFollowUpsDueNow)
+{
+    const auto& c = GetParam();
+    QList<Expected> got;
+    for (const CheckIn& checkIn : dueCheckIns(c.sources, c.now, {s1, s2})) {
+        EXPECT_EQ(checkIn.action(), c.sources.actions.value(checkIn.session().id())) << c.name;
+        got.append({checkIn.session().id(), checkIn.round(), checkIn.decision()});
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DueCheckInsTest,
+    testing::Values(
+        DueCase{"due today at midnight is due all day",
+                {.actions = {{"s1", dueOn(at(3, 10))}}, .decisions = {{"s1", Decision::test}}}, at(3, 10, 23, 59),
+                {{"s1", 1, Decision::test}}},
+        DueCase{"due tomorrow is not yet due",
+                {.actions = {{"s1", dueOn(at(3, 11))}}, .decisions = {{"s1", Decision::test}}}, at(3, 10, 23, 59), {}},
+        DueCase{"round 2 waits 21 days after the first outcome",
+                {.actions = {{"s1", dueOn(at(1, 1))}},
+                 .decisions = {{"s1", Decision::build}},
+                 .outcomeTimes = {{"s1", {at(1, 1, 10)}}}},
+                at(1, 22, 9, 59), {}},
+        DueCase{"round 2 due from the same time three weeks on",
+                {.actions = {{"s1", dueOn(at(1, 1))}},
+                 .decisions = {{"s1", Decision::build}},
+                 .outcomeTimes = {{"s1", {at(1, 1, 10)}}}},
+                at(1, 22, 10), {{"s1", 2, Decision::build}}},
+        DueCase{"two outcomes end the cycle",
+                {.actions = {{"s1", dueOn(at(1, 1))}},
+                 .decisions = {{"s1", Decision::test}},
+                 .outcomeTimes = {{"s1", {at(1, 1, 10), at(1, 22, 10)}}}},
+                at(6, 1), {}},
+        DueCase{"no canvas decision follows like a TEST", {.actions = {{"s1", dueOn(at(3, 1))}}}, at(3, 2),
+                {{"s1", 1, std::nullopt}}},
+        DueCase{"a KILL with a due date never comes back",
+                {.actions = {{"s1", dueOn(at(3, 1))}}, .decisions = {{"s1", Decision::kill}}}, at(6, 1), {}},
+        DueCase{"no next action or no due date",
+                {.actions = {{"s2", NextAction({.experiment = QStringLiteral("x")})}},
+                 .decisions = {{"s1", Decision::test}, {"s2", Decision::test}}},
+                at(6, 1), {}},
+        DueCase{"park before its reopen date",
+                {.actions = {{"s1", dueOn(at(3, 10))}}, .decisions = {{"s1", Decision::park}}}, at(3, 9, 23), {}},
+        DueCase{"park on its reopen date",
+                {.actions = {{"s1", dueOn(at(3, 10))}}, .decisions = {{"s1", Decision::park}}}, at(3, 10),
+                {{"s1", 1, Decision::park}}},
+        DueCase{"park reviewed on its reopen day is not due again",
+                {.actions = {{"s1", dueOn(at(3, 10))}},
+                 .decisions = {{"s1", Decision::park}},
+                 .parkReviewTimes = {{"s1", {at(3, 10, 8)}}}},
+                at(3, 10, 20), {}},
+        DueCase{"a review before the new reopen date does not count",
+                {.actions = {{"s1", dueOn(at(3, 24))}},
+                 .decisions = {{"s1", Decision::park}},
+                 .parkReviewTimes = {{"s1", {at(3, 10, 8)}}}},
+                at(3, 24, 1), {{"s1", 1, Decision::park}}},
+        DueCase{"outcomes do not matter to a park",
+                {.actions = {{"s1", dueOn(at(3, 10))}},
+                 .decisions = {{"s1", Decision::park}},
+                 .outcomeTimes = {{"s1", {at(3, 1), at(3, 2)}}}},
+                at(3, 11), {{"s1", 1, Decision::park}}},
+        DueCase{"earliest due first",
+                {.actions = {{"s1", dueOn(at(3, 5))}, {"s2", dueOn(at(3, 2))}},
+                 .decisions = {{"s1", Decision::test}, {"s2", Decision::park}}},
+                at(3, 6), {{"s2", 1, Decision::park}, {"s1", 1, Decision::test}}}));
+
+TEST(TaggedAssumptions, keepsNonBlankAssumptionsOnCardsOldestFirst)
+{
+    const QString sid = QStringLiteral("s1");
+    const Answer later = answer(sid, QStringLiteral("see_02"), QStringLiteral("people read email"), at(1, 1, 12),
+                                QStringLiteral("assumption"));
+    const Answer earlier = answer(sid, QStringLiteral("think_03"), QStringLiteral("leads call back"), at(1, 1, 11),
+                                  QStringLiteral("assumption"));
+    const QList<Answer> answers{
+        later,
+        answer(sid, QStringLiteral("see_01"), QStringLiteral("measured 3 times"), at(1, 1, 9), QStringLiteral("fact")),
+        answer(sid, QStringLiteral("see_03"), QStringLiteral("   "), at(1, 1, 9), QStringLiteral("assumption")),
+        answer(sid, QStringLiteral("__anchor__"), QStringLiteral("x"), at(1, 1, 9), QStringLiteral("assumption")),
+        answer(sid, QStringLiteral("see_04"), QStringLiteral("x"), at(1, 1, 9), QStringLiteral("Assumption")),
+        earlier,
+    };
+    EXPECT_EQ(taggedAssumptions(answers), (QList<Answer>{earlier, later}));
+    EXPECT_TRUE(taggedAssumptions({}).isEmpty());
+}
+
+} // namespace
