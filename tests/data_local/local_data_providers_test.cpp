@@ -1,0 +1,306 @@
+#include "data/providers/local_data_providers.h"
+
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+
+#include "qm/boxstore.h"
+#include "qm/errors.h"
+#include "qm/scheduler.h"
+#include "qm/state.h"
+#include "qm/testsupport.h"
+
+#include <QDir>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quill {
+namespace {
+
+using qm::test::await;
+
+qm::Instant at(int day, int hour, int minute = 0) { return qm::Instant::local(2024, 5, day, hour, minute); }
+
+SoloSession session(const QString& id, qm::Instant startedAt, SessionStatus status = SessionStatus::active)
+{
+    return SoloSession({.id = id, .mode = SoloMode::quickFlip, .status = status, .cardIds = {"see_1"}, .startedAt = startedAt});
+}
+
+Answer answer(const QString& sessionId, const QString& cardId, qm::Instant createdAt)
+{
+    return Answer({.id = Answer::idFor(sessionId, cardId), .sessionId = sessionId, .cardId = cardId, .content = "c",
+                   .createdAt = createdAt});
+}
+
+Insight insight(const QString& id, const QString& sessionId, qm::Instant createdAt)
+{
+    return Insight({.id = id, .sessionId = sessionId, .cardId = "see_1", .text = "t", .createdAt = createdAt});
+}
+
+Opportunity opportunity(const QString& id, const QString& sessionId, qm::Instant updatedAt)
+{
+    Opportunity::Fields f;
+    f.id = id;
+    f.sessionId = sessionId;
+    f.createdAt = updatedAt;
+    f.updatedAt = updatedAt;
+    return Opportunity(f);
+}
+
+// The real store, counting the reads that reach it.
+class CountingRepository final : public SessionRepository {
+public:
+    CountingRepository(const QString& folder, std::shared_ptr<const qm::Clock> clock) : m_real(folder, std::move(clock)) {}
+
+    QHash<QString, int> reads;
+
+    QCoro::Task<> init() override { return m_real.init(); }
+    QCoro::Task<SoloSession> create(SoloSession s) override { return m_real.create(std::move(s)); }
+    QCoro::Task<> save(SoloSession s) override { return m_real.save(std::move(s)); }
+    QCoro::Task<std::optional<SoloSession>> byId(QString id) override
+    {
+        ++reads["byId " + id];
+        return m_real.byId(std::move(id));
+    }
+    QCoro::Task<QList<SoloSession>> all() override
+    {
+        ++reads["all"];
+        return m_real.all();
+    }
+    QCoro::Task<std::optional<SoloSession>> latestActive() override
+    {
+        ++reads["latestActive"];
+        return m_real.latestActive();
+    }
+    QCoro::Task<> saveAnswer(Answer a) override { return m_real.saveAnswer(std::move(a)); }
+    QCoro::Task<QList<Answer>> answersFor(QString id) override
+    {
+        ++reads["answersFor " + id];
+        return m_real.answersFor(std::move(id));
+    }
+    QCoro::Task<> saveInsight(Insight i) override { return m_real.saveInsight(std::move(i)); }
+    QCoro::Task<QList<Insight>> insightsFor(QString id) override
+    {
+        ++reads["insightsFor " + id];
+        return m_real.insightsFor(std::move(id));
+    }
+    QCoro::Task<QList<Insight>> allInsights() override
+    {
+        ++reads["allInsights"];
+        return m_real.allInsights();
+    }
+    QCoro::Task<> saveOpportunity(Opportunity o) override { return m_real.saveOpportunity(std::move(o)); }
+    QCoro::Task<QList<Opportunity>> allOpportunities() override
+    {
+        ++reads["allOpportunities"];
+        return m_real.allOpportunities();
+    }
+    QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString id) override
+    {
+        ++reads["opportunityForSession " + id];
+        return m_real.opportunityForSession(std::move(id));
+    }
+
+private:
+    SessionRepositoryImpl m_real;
+};
+
+class LocalDataProvidersTest : public ::testing::Test {
+protected:
+    LocalDataProvidersTest()
+    {
+        // One stored session that does not decode; whole-box reads skip it.
+        qm::BoxStore(m_dir.path(), *m_clock).open("sessions")->put("broken", "not json");
+        await(m_repo->init());
+        await(m_cards->init());
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(at(1, 8));
+    std::shared_ptr<CountingRepository> m_repo = std::make_shared<CountingRepository>(m_dir.path(), m_clock);
+    std::shared_ptr<CardRepositoryImpl> m_cards = std::make_shared<CardRepositoryImpl>(
+        std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+    qm::FakeScheduler m_scheduler;
+    qm::ProviderContainer m_container{
+        {
+            clockProvider.overrideWithValue(m_clock),
+            sessionRepositoryProvider.overrideWithValue(m_repo),
+            cardRepositoryProvider.overrideWithValue(m_cards),
+        },
+        &m_scheduler};
+
+    template <typename P>
+    auto value(const P& provider)
+    {
+        return await(m_container.readFuture(provider));
+    }
+};
+
+TEST_F(LocalDataProvidersTest, readProviders_giveTheirRepositoryCalls)
+{
+    await(m_repo->save(session("nine", at(1, 9))));
+    await(m_repo->save(session("ten", at(1, 10))));
+    await(m_repo->save(session("eleven", at(1, 11), SessionStatus::completed)));
+    await(m_repo->saveAnswer(answer("ten", "late", at(1, 12, 5))));
+    await(m_repo->saveAnswer(answer("ten", "early", at(1, 12, 1))));
+    await(m_repo->saveInsight(insight("i1", "ten", at(1, 10))));
+    await(m_repo->saveInsight(insight("i2", "nine", at(1, 11))));
+    await(m_repo->saveOpportunity(opportunity("o1", "ten", at(1, 10))));
+    await(m_repo->saveOpportunity(opportunity("o3", "ten", at(3, 10))));
+
+    EXPECT_EQ(value(allSessionsProvider), await(m_repo->all()));
+    EXPECT_EQ(value(allSessionsProvider).first().id(), "eleven");
+    EXPECT_EQ(value(sessionByIdProvider("nine")), session("nine", at(1, 9)));
+    EXPECT_EQ(value(sessionByIdProvider("none")), std::nullopt);
+    EXPECT_EQ(value(latestActiveSessionProvider)->id(), "ten");
+    EXPECT_EQ(value(answersForSessionProvider("ten")), await(m_repo->answersFor("ten")));
+    EXPECT_EQ(value(answersForSessionProvider("ten")).first().cardId(), "early");
+    EXPECT_EQ(value(insightsForSessionProvider("ten")), QList<Insight>({insight("i1", "ten", at(1, 10))}));
+    EXPECT_EQ(value(allInsightsProvider), await(m_repo->allInsights()));
+    EXPECT_EQ(value(allInsightsProvider).size(), 2);
+    EXPECT_EQ(value(opportunityForSessionProvider("ten"))->id(), "o3");
+    EXPECT_EQ(value(allOpportunitiesProvider), await(m_repo->allOpportunities()));
+
+    EXPECT_EQ(value(allCardsProvider), await(m_cards->loadAllCards()));
+    EXPECT_EQ(m_container.read(cardByIdProvider("see_1")), m_cards->byId("see_1"));
+    EXPECT_EQ(m_container.read(cardByIdProvider("nope")), std::nullopt);
+}
+
+TEST_F(LocalDataProvidersTest, twoWatchersOfOneSession_shareOneRead_twoSessionsReadTwice)
+{
+    auto first = m_container.listen(answersForSessionProvider("s1"), [](const auto&) {});
+    auto second = m_container.listen(answersForSessionProvider("s1"), [](const auto&) {});
+    value(answersForSessionProvider("s1"));
+    EXPECT_EQ(m_repo->reads.value("answersFor s1"), 1);
+
+    auto other = m_container.listen(answersForSessionProvider("s2"), [](const auto&) {});
+    value(answersForSessionProvider("s2"));
+    value(answersForSessionProvider("s1"));
+    EXPECT_EQ(m_repo->reads.value("answersFor s1"), 1);
+    EXPECT_EQ(m_repo->reads.value("answersFor s2"), 1);
+}
+
+TEST_F(LocalDataProvidersTest, savedAnswer_showsOnlyAfterTheProviderIsInvalidated)
+{
+    await(m_repo->saveAnswer(answer("s1", "see_1", at(1, 12))));
+    EXPECT_EQ(value(answersForSessionProvider("s1")).size(), 1);
+
+    await(m_repo->saveAnswer(answer("s1", "see_2", at(1, 12, 1))));
+    EXPECT_EQ(value(answersForSessionProvider("s1")).size(), 1);
+    EXPECT_EQ(m_repo->reads.value("answersFor s1"), 1);
+
+    m_container.invalidate(answersForSessionProvider("s1"));
+    EXPECT_EQ(value(answersForSessionProvider("s1")).size(), 2);
+    EXPECT_EQ(m_repo->reads.value("answersFor s1"), 2);
+}
+
+TEST_F(LocalDataProvidersTest, latestActiveSession_isNoneOnAFreshStore)
+{
+    EXPECT_EQ(value(latestActiveSessionProvider), std::nullopt);
+}
+
+TEST_F(LocalDataProvidersTest, dailyCard_keepsTheDayItWasComputedOnUntilInvalidated)
+{
+    // Two neighbouring days with different cards.
+    int day = 1;
+    while (day < 28 && await(m_cards->dailyCard(at(day, 23, 59))) == await(m_cards->dailyCard(at(day + 1, 0, 1))))
+        ++day;
+    ASSERT_LT(day, 28);
+
+    m_clock->set(at(day, 23, 59));
+    const ThinkingCard before = value(dailyCardProvider);
+    EXPECT_EQ(before, await(m_cards->dailyCard(at(day, 23, 59))));
+
+    m_clock->set(at(day + 1, 0, 1));
+    EXPECT_EQ(value(dailyCardProvider), before);
+
+    m_container.invalidate(dailyCardProvider);
+    EXPECT_EQ(value(dailyCardProvider), await(m_cards->dailyCard(at(day + 1, 0, 1))));
+}
+
+TEST_F(LocalDataProvidersTest, undecodableSession_failsWithItsDecodingErrorAndIsRetried)
+{
+    const auto read = [&] { return m_container.read(sessionByIdProvider("broken")); };
+    ASSERT_TRUE(qm::test::runUntil([&] { return read().hasError(); }));
+    EXPECT_TRUE(read().isLoading()); // a retry is pending
+    EXPECT_THROW(std::rethrow_exception(read().error()), qm::DecodeError);
+    EXPECT_EQ(m_scheduler.pendingDelays(), std::vector<std::chrono::milliseconds>({std::chrono::milliseconds(200)}));
+
+    m_scheduler.advance(std::chrono::seconds(60));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !read().isLoading(); }));
+    EXPECT_TRUE(read().hasError());
+    EXPECT_EQ(m_repo->reads.value("byId broken"), 11); // the first read and ten retries
+}
+
+struct ClosedStoreCase {
+    const char* name;
+    const char* box;
+    std::function<qm::AsyncValue<qm::Unit>(qm::ProviderContainer&)> read;
+};
+
+template <typename P>
+qm::AsyncValue<qm::Unit> erased(qm::ProviderContainer& container, const P& provider)
+{
+    return container.read(provider).map([](const auto&) { return qm::Unit(); });
+}
+
+TEST(LocalDataProviders, closedStore_failsWithTheStateErrorAndIsNotRetried)
+{
+    const std::vector<ClosedStoreCase> cases = {
+        {"allSessions", "sessions", [](auto& c) { return erased(c, allSessionsProvider); }},
+        {"sessionById", "sessions", [](auto& c) { return erased(c, sessionByIdProvider("s")); }},
+        {"latestActive", "sessions", [](auto& c) { return erased(c, latestActiveSessionProvider); }},
+        {"answersFor", "answers", [](auto& c) { return erased(c, answersForSessionProvider("s")); }},
+        {"insightsFor", "insights", [](auto& c) { return erased(c, insightsForSessionProvider("s")); }},
+        {"allInsights", "insights", [](auto& c) { return erased(c, allInsightsProvider); }},
+        {"opportunityFor", "opportunities", [](auto& c) { return erased(c, opportunityForSessionProvider("s")); }},
+        {"allOpportunities", "opportunities", [](auto& c) { return erased(c, allOpportunitiesProvider); }},
+    };
+    QTemporaryDir dir;
+    const auto clock = std::make_shared<qm::FakeClock>(at(1, 8));
+    for (const auto& c : cases) {
+        qm::FakeScheduler scheduler;
+        qm::ProviderContainer container(
+            {sessionRepositoryProvider.overrideWithValue(std::make_shared<SessionRepositoryImpl>(dir.path(), clock))},
+            &scheduler);
+        ASSERT_TRUE(qm::test::runUntil([&] { return c.read(container).hasError(); })) << c.name;
+        EXPECT_FALSE(c.read(container).isLoading()) << c.name;
+        EXPECT_EQ(scheduler.pendingCount(), 0u) << c.name;
+        try {
+            std::rethrow_exception(c.read(container).error());
+        } catch (const qm::StateError& error) {
+            EXPECT_EQ(error.message(), QString("SessionRepository box \"%1\" is not open — await init() first.").arg(c.box))
+                << c.name;
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(LocalDataProviders, cardById_beforeTheDecksAreLoaded_failsAtOnce)
+{
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container(
+        {cardRepositoryProvider.overrideWithValue(std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS))))},
+        &scheduler);
+    EXPECT_THROW(container.read(cardByIdProvider("see_1")), CardContentException);
+}
+
+TEST(LocalDataProviders, sessionRepository_isOneClosedStoreForTheRun)
+{
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container({clockProvider.overrideWithValue(std::make_shared<qm::FakeClock>(at(1, 8)))},
+                                    &scheduler);
+    const auto repository = container.read(sessionRepositoryProvider);
+    ASSERT_NE(dynamic_cast<SessionRepositoryImpl*>(repository.get()), nullptr);
+    EXPECT_EQ(container.read(sessionRepositoryProvider), repository);
+    EXPECT_THROW(await(repository->answersFor("s")), qm::StateError);
+    EXPECT_NE(dynamic_cast<const qm::SystemClock*>(qm::ProviderContainer().read(clockProvider).get()), nullptr);
+}
+
+} // namespace
+} // namespace quill
