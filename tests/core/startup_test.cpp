@@ -1,0 +1,424 @@
+#include "core/app/quillmere_app.h"
+#include "core/bootstrap/bootstrap.h"
+#include "core/routing/splash_screen.h"
+#include "core/services/preferences_provider.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/media_settings.h"
+#include "core/theme/theme_controller.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+
+#include "qm/errors.h"
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+#include "qm/testsupport.h"
+#include "qm/time.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- runBootstrap -------------------------------------------------------------
+
+struct StepLog {
+    std::vector<QString> events;
+};
+
+std::function<QCoro::Task<>()> timedStep(qm::FakeScheduler& scheduler, StepLog& log, QString name,
+                                         std::chrono::milliseconds duration, std::exception_ptr failure = nullptr)
+{
+    return [&scheduler, &log, name, duration, failure]() -> QCoro::Task<> {
+        log.events.push_back(name + QStringLiteral(" start@") + QString::number(scheduler.now().count()));
+        co_await qm::sleepFor(scheduler, duration);
+        log.events.push_back(name + QStringLiteral(" end@") + QString::number(scheduler.now().count()));
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+}
+
+TEST(BootstrapTest, settingsFirstThenDecksAndStoreAtOnce)
+{
+    qm::FakeScheduler scheduler;
+    StepLog log;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        BootstrapSteps steps{timedStep(scheduler, log, QStringLiteral("settings"), 30ms),
+                               timedStep(scheduler, log, QStringLiteral("cards"), 100ms),
+                               timedStep(scheduler, log, QStringLiteral("store"), 40ms)};
+        co_await runBootstrap(std::move(steps));
+        done = true;
+    };
+    auto task = run();
+    scheduler.advance(1000ms);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.events, (std::vector<QString>{"settings start@0", "settings end@30", "cards start@30",
+                                                "store start@30", "store end@70", "cards end@130"}));
+}
+
+TEST(BootstrapTest, failsWithTheFirstFailureOnceBothHaveFinished)
+{
+    qm::FakeScheduler scheduler;
+    StepLog log;
+    std::exception_ptr error;
+    std::optional<qint64> failedAt;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            BootstrapSteps steps{
+                 timedStep(scheduler, log, QStringLiteral("settings"), 0ms),
+                 timedStep(scheduler, log, QStringLiteral("cards"), 100ms,
+                           std::make_exception_ptr(qm::ContentError(QStringLiteral("cards broken")))),
+                 timedStep(scheduler, log, QStringLiteral("store"), 50ms,
+                           std::make_exception_ptr(qm::IoError(QStringLiteral("store broken"))))};
+            co_await runBootstrap(std::move(steps));
+        } catch (...) {
+            error = std::current_exception();
+            failedAt = scheduler.now().count();
+        }
+    };
+    auto task = run();
+    scheduler.advance(1000ms);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(qm::errorText(error), QStringLiteral("IoError: store broken"));
+    EXPECT_EQ(failedAt, 100);
+}
+
+TEST(BootstrapTest, oneFailedStepFailsTheBootstrapAfterTheOtherFinishes)
+{
+    qm::FakeScheduler scheduler;
+    StepLog log;
+    std::exception_ptr error;
+    std::optional<qint64> failedAt;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            BootstrapSteps steps{timedStep(scheduler, log, QStringLiteral("settings"), 10ms),
+                                   timedStep(scheduler, log, QStringLiteral("cards"), 20ms,
+                                             std::make_exception_ptr(qm::StateError(QStringLiteral("no")))),
+                                   timedStep(scheduler, log, QStringLiteral("store"), 300ms)};
+            co_await runBootstrap(std::move(steps));
+        } catch (...) {
+            error = std::current_exception();
+            failedAt = scheduler.now().count();
+        }
+    };
+    auto task = run();
+    scheduler.advance(1000ms);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(qm::isProgrammingError(error));
+    EXPECT_EQ(failedAt, 310);
+}
+
+TEST(BootstrapTest, aFailedSettingsLoadStartsNeitherOtherStep)
+{
+    qm::FakeScheduler scheduler;
+    StepLog log;
+    bool failed = false;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            BootstrapSteps steps{timedStep(scheduler, log, QStringLiteral("settings"), 10ms,
+                                             std::make_exception_ptr(qm::IoError(QStringLiteral("prefs")))),
+                                   timedStep(scheduler, log, QStringLiteral("cards"), 20ms),
+                                   timedStep(scheduler, log, QStringLiteral("store"), 20ms)};
+            co_await runBootstrap(std::move(steps));
+        } catch (const qm::IoError&) {
+            failed = true;
+        }
+    };
+    auto task = run();
+    scheduler.advance(100ms);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(log.events, (std::vector<QString>{"settings start@0", "settings end@10"}));
+}
+
+// --- The root view, the splash and the start-up route -----------------------------
+
+// A root view on the fake scheduler with its own preferences file.
+class StartupTest : public ::testing::Test {
+protected:
+    void storeFirstLaunchDone()
+    {
+        qm::Prefs prefs(m_prefsDir.path(), m_clock);
+        prefs.setBool(AppSettings::kFirstLaunchDoneKey, true);
+    }
+    void storeReducedMotion()
+    {
+        qm::Prefs prefs(m_prefsDir.path(), m_clock);
+        prefs.setBool(AppSettings::kReducedMotionKey, true);
+    }
+
+    qm::Override preferencesOverride()
+    {
+        const QString folder = m_prefsDir.path();
+        qm::FakeClock* clock = &m_clock;
+        return preferencesProvider.overrideWith([folder, clock](qm::Ref&) {
+            return std::make_shared<qm::Prefs>(folder, *clock);
+        });
+    }
+
+    // A bootstrap that loads the settings, takes `duration` and then
+    // succeeds or fails.
+    qm::Override bootstrapTaking(std::chrono::milliseconds duration, std::function<void()> fail = {})
+    {
+        m_attempts = 0;
+        int* attempts = &m_attempts;
+        return bootstrapProvider.overrideWith([duration, fail, attempts](qm::Ref& ref) -> QCoro::Task<> {
+            ++*attempts;
+            co_await ref.notifier(appSettingsProvider).load();
+            co_await qm::sleepFor(ref.scheduler(), duration);
+            if (fail)
+                fail();
+        });
+    }
+
+    // The real bootstrap on a fixture store: the shipped decks, read in
+    // place, and the local boxes in a temporary folder.
+    std::vector<qm::Override> fixtureStore()
+    {
+        const QString boxes = m_boxDir.path();
+        auto clock = std::make_shared<qm::FakeClock>();
+        return {
+            cardRepositoryProvider.overrideWith([](qm::Ref&) -> std::shared_ptr<CardRepository> {
+                return std::make_shared<CardRepositoryImpl>(
+                    std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
+            }),
+            sessionRepositoryProvider.overrideWith([boxes, clock](qm::Ref&) -> std::shared_ptr<SessionRepository> {
+                return std::make_shared<SessionRepositoryImpl>(boxes, clock);
+            }),
+        };
+    }
+
+    void start(std::vector<qm::Override> overrides)
+    {
+        overrides.push_back(preferencesOverride());
+        m_app = std::make_unique<QuillmereApp>(std::move(overrides), &m_scheduler);
+        m_app->router().setTransitionDuration(0ms);
+        m_app->resize(420, 760);
+        m_app->show();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Moves the fake time on millisecond by millisecond, letting the event
+    // loop deliver what each moment posted, until the predicate holds or the
+    // bound passes. Answers the moment it held, or none.
+    std::optional<qint64> runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+    {
+        while (m_scheduler.now() <= bound) {
+            if (done())
+                return m_scheduler.now().count();
+            m_scheduler.advance(1ms);
+            settle();
+        }
+        return std::nullopt;
+    }
+
+    QString location() { return m_app->router().location(); }
+    bool navigated() { return location() != QStringLiteral("/splash"); }
+    SplashScreen* splash() { return m_app->findChild<SplashScreen*>(); }
+
+    QTemporaryDir m_prefsDir;
+    QTemporaryDir m_boxDir;
+    qm::FakeClock m_clock;
+    qm::FakeScheduler m_scheduler;
+    int m_attempts = 0;
+    std::unique_ptr<QuillmereApp> m_app;
+};
+
+TEST_F(StartupTest, theWindowIsVeskAndTheRouterStartsAtTheSplash)
+{
+    start({bootstrapTaking(100ms)});
+    EXPECT_EQ(m_app->windowTitle(), QStringLiteral("Vesk"));
+    EXPECT_EQ(location(), QStringLiteral("/splash"));
+    ASSERT_NE(splash(), nullptr);
+    EXPECT_EQ(m_attempts, 1); // the splash's first build started the bootstrap
+}
+
+struct TimingCase {
+    const char* name;
+    std::chrono::milliseconds bootstrap;
+    bool reducedMotionSetting;
+    bool platformDisablesAnimations;
+    qint64 earliest;
+    qint64 latest;
+};
+
+class SplashTimingTest : public StartupTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(SplashTimingTest, navigatesAtTheLaterOfAnimationEndAndBootstrapEnd)
+{
+    const TimingCase& c = GetParam();
+    if (c.reducedMotionSetting)
+        storeReducedMotion();
+    start({bootstrapTaking(c.bootstrap)});
+    if (c.platformDisablesAnimations)
+        m_app->appearance().setState({false, 1.0, true});
+    const auto at = runUntil([&] { return navigated(); }, 10s);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, c.earliest);
+    EXPECT_LE(*at, c.latest);
+    EXPECT_EQ(location(), QStringLiteral("/onboarding"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplashTimingTest,
+    ::testing::Values(TimingCase{"quickBootstrapWaitsForTheAnimation", 100ms, false, false, 1100, 1102},
+                      TimingCase{"slowBootstrapIsWaitedFor", 3000ms, false, false, 3000, 3002},
+                      TimingCase{"reducedMotionSettingGoesWhenBootstrapEnds", 100ms, true, false, 100, 102},
+                      TimingCase{"platformWithoutAnimationsGoesWhenBootstrapEnds", 100ms, false, true, 100, 102}),
+    [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, underReducedMotionTheCardShowsAtOnceInItsEndPosition)
+{
+    storeReducedMotion();
+    start({bootstrapTaking(3000ms)});
+    // The setting is loaded by the bootstrap's first step, before the first frame's callback.
+    runUntil([&] { return splash() && splash()->animationDone(); }, 50ms);
+    ASSERT_NE(splash(), nullptr);
+    EXPECT_TRUE(splash()->animationDone());
+    EXPECT_EQ(splash()->value(), 1.0);
+    EXPECT_EQ(SplashScreen::flipAt(splash()->value()), 1.0);
+    EXPECT_FALSE(navigated());
+}
+
+TEST_F(StartupTest, animationRunsFor1100MsWhileTheBootstrapLoads)
+{
+    start({bootstrapTaking(5000ms)});
+    runUntil([] { return false; }, 550ms);
+    ASSERT_NE(splash(), nullptr);
+    EXPECT_NEAR(splash()->value(), 0.5, 0.02);
+    EXPECT_FALSE(splash()->animationDone());
+    runUntil([&] { return splash()->animationDone(); }, 1200ms);
+    EXPECT_EQ(splash()->value(), 1.0);
+    EXPECT_GE(m_scheduler.now().count(), 1100);
+    EXPECT_FALSE(navigated());
+}
+
+TEST_F(StartupTest, aProgrammingErrorIsNotRetriedAndTheSplashGoesOnAfterTheAnimation)
+{
+    storeFirstLaunchDone();
+    start({bootstrapTaking(50ms, [] { throw qm::StateError(QStringLiteral("broken")); })});
+    const auto lineAt = runUntil([&] { return splash() && splash()->failureLineShown(); }, 2s);
+    ASSERT_TRUE(lineAt.has_value());
+    EXPECT_LE(*lineAt, 52);
+    const auto at = runUntil([&] { return navigated(); }, 5s);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, 1100);
+    EXPECT_LE(*at, 1102);
+    EXPECT_EQ(m_attempts, 1);
+    EXPECT_EQ(location(), QStringLiteral("/"));
+}
+
+TEST_F(StartupTest, aFailureShowsTheLineAtOnceAndTheSplashGoesOnOnceTheRetriesAreSpent)
+{
+    start({bootstrapTaking(50ms, [] { throw qm::ContentError(QStringLiteral("invalid card assets")); })});
+    const auto lineAt = runUntil([&] { return splash() && splash()->failureLineShown(); }, 2s);
+    ASSERT_TRUE(lineAt.has_value());
+    EXPECT_LE(*lineAt, 52);
+    // Eleven attempts of 50 ms and 38.2 s of delays between them.
+    const auto at = runUntil([&] { return navigated(); }, 60s);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, 38750);
+    EXPECT_LE(*at, 38750 + 25);
+    EXPECT_EQ(m_attempts, 11);
+    EXPECT_EQ(location(), QStringLiteral("/onboarding"));
+}
+
+TEST_F(StartupTest, firstLaunchReachesTheOnboardingRoute)
+{
+    start(fixtureStore());
+    const auto at = runUntil([&] { return navigated(); }, 5s);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(location(), QStringLiteral("/onboarding"));
+    EXPECT_FALSE(m_app->container().read(bootstrapProvider).hasError());
+}
+
+TEST_F(StartupTest, aLaterLaunchReachesHome)
+{
+    storeFirstLaunchDone();
+    start(fixtureStore());
+    const auto at = runUntil([&] { return navigated(); }, 5s);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(location(), QStringLiteral("/"));
+    EXPECT_NE(m_app->router().shell(), nullptr);
+    EXPECT_TRUE(m_app->container().read(appSettingsProvider).firstLaunchDone);
+}
+
+TEST_F(StartupTest, desktopTextScaleIsClampedForEveryPage)
+{
+    start({bootstrapTaking(100ms)});
+    m_app->appearance().setState({false, 2.0, false});
+    EXPECT_EQ(m_app->theme().textScale(), 1.6);
+    EXPECT_EQ(m_app->container().read(mediaSettingsProvider).textScale, 1.6);
+    m_app->appearance().setState({false, 0.5, false});
+    EXPECT_EQ(m_app->theme().textScale(), 0.9);
+    EXPECT_EQ(m_app->container().read(mediaSettingsProvider).textScale, 0.9);
+}
+
+TEST_F(StartupTest, desktopDarkSchemeSwitchesTheTheme)
+{
+    start({bootstrapTaking(100ms)});
+    m_app->appearance().setState({true, 1.0, false});
+    EXPECT_TRUE(m_app->theme().isDark());
+    EXPECT_EQ(m_app->theme().theme().paletteOrLight(), AppPalette::dark());
+    EXPECT_TRUE(m_app->container().read(mediaSettingsProvider).dark);
+}
+
+TEST(SplashCurvesTest, flipAndFadeFollowTheirIntervals)
+{
+    EXPECT_EQ(SplashScreen::flipAt(0.0), 0.0);
+    EXPECT_EQ(SplashScreen::flipAt(0.15), 0.0);
+    // Halfway through its interval the curve is at its parameter 0.5: 0.516875.
+    EXPECT_NEAR(SplashScreen::flipAt(0.45), 0.516875, 1e-6);
+    EXPECT_NEAR(SplashScreen::flipAt(0.75), 1.0, 1e-9);
+    EXPECT_EQ(SplashScreen::flipAt(1.0), 1.0);
+    EXPECT_EQ(SplashScreen::logoFadeAt(0.6), 0.0);
+    EXPECT_GT(SplashScreen::logoFadeAt(0.7), 0.25); // eases out: fast at first
+    EXPECT_NEAR(SplashScreen::logoFadeAt(1.0), 1.0, 1e-9);
+}
+
+// --- Settings on the container -----------------------------------------------------
+
+TEST_F(StartupTest, settingsProviderHoldsDefaultsUntilLoadedAndFollowsEachAction)
+{
+    storeReducedMotion();
+    qm::ProviderContainer container({preferencesOverride()}, &m_scheduler);
+    EXPECT_EQ(container.read(appSettingsProvider), AppSettings{});
+    qm::test::await(container.notifier(appSettingsProvider).load());
+    EXPECT_TRUE(container.read(appSettingsProvider).reducedMotion);
+    qm::test::await(container.notifier(appSettingsProvider).completeFirstLaunch());
+    EXPECT_TRUE(container.read(appSettingsProvider).firstLaunchDone);
+    qm::test::await(container.notifier(appSettingsProvider).setHapticsEnabled(false));
+    EXPECT_FALSE(container.read(hapticServiceProvider)->isEnabled());
+    qm::test::await(container.notifier(appSettingsProvider).setHapticsEnabled(true));
+    EXPECT_TRUE(container.read(hapticServiceProvider)->isEnabled());
+    qm::test::await(container.notifier(appSettingsProvider).resetFirstLaunch());
+    EXPECT_FALSE(container.read(appSettingsProvider).firstLaunchDone);
+    qm::Prefs reread(m_prefsDir.path(), m_clock);
+    EXPECT_EQ(reread.getBool(AppSettings::kFirstLaunchDoneKey), false);
+}
+
+TEST_F(StartupTest, gyroscopeStreamIsEmpty)
+{
+    qm::ProviderContainer container({}, &m_scheduler);
+    bool done = false;
+    int samples = 0;
+    qm::Subscription s = container.read(gyroscopeProvider)
+                             .listen([&](const GyroscopeSample&) { ++samples; }, {}, [&] { done = true; });
+    ASSERT_TRUE(qm::test::runUntil([&] { return done; }, 2s));
+    EXPECT_EQ(samples, 0);
+}
+
+} // namespace
+} // namespace quill
