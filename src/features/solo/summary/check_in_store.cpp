@@ -1,0 +1,33 @@
+#include "features/solo/summary/check_in_store.h"
+
+#include "features/solo/summary/check_in_record.h"
+#include "features/solo/summary/next_action_record.h"
+
+namespace quill {
+
+QCoro::Task<> saveOutcome(SessionRepository& repository, AssumptionVerdicts verdicts, CheckIn checkIn,
+                          Outcome outcome, std::optional<PreMortemVerdict> preMortem, const qm::Clock& clock)
+{
+    co_await repository.saveInsight(outcomeInsight(verdicts, checkIn, outcome, preMortem, clock.now()));
+}
+
+QCoro::Task<> saveParkReview(SessionRepository& repository, AssumptionVerdicts verdicts, CheckIn checkIn,
+                             ParkChoice choice, std::optional<AssumptionVerdict> counterVerdict,
+                             QList<Answer> taggedAssumptions, const qm::Clock& clock)
+{
+    // One moment for the review's id, its time, the new reopen date and the canvas.
+    const qm::Instant now = clock.now();
+    const QString sessionId = checkIn.session().id();
+
+    co_await repository.saveInsight(nextActionInsight(
+        sessionId, parkReviewedAction(checkIn.action(), choice, verdicts, taggedAssumptions, now), now));
+
+    if (const std::optional<Opportunity> canvas = co_await repository.opportunityForSession(sessionId)) {
+        co_await repository.saveOpportunity(
+            canvas->copyWith({.decision = parkReviewedDecision(choice), .updatedAt = now}));
+    }
+
+    co_await repository.saveInsight(parkReviewInsight(verdicts, checkIn, choice, counterVerdict, now));
+}
+
+} // namespace quill
