@@ -1,0 +1,69 @@
+#include "core/motion/transform_effect.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quill {
+
+TransformEffect::TransformEffect(qreal maxOffset, QObject* parent) : QGraphicsEffect(parent), m_maxOffset(maxOffset) {}
+
+void TransformEffect::setOpacity(qreal opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void TransformEffect::setOffset(qreal offset)
+{
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    update();
+}
+
+void TransformEffect::setScale(qreal scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    update();
+}
+
+QRectF TransformEffect::boundingRectFor(const QRectF& rect) const
+{
+    return rect.adjusted(0, 0, 0, std::max<qreal>(0, m_maxOffset));
+}
+
+void TransformEffect::draw(QPainter* painter)
+{
+    if (m_opacity <= 0)
+        return;
+    if (m_opacity >= 1 && m_offset == 0 && m_scale == 1) {
+        drawSource(painter);
+        return;
+    }
+    QPoint origin;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    if (pixmap.isNull())
+        return;
+    const QSizeF size = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+    const QRectF source(QPointF(origin), size);
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(0, m_offset);
+    if (m_scale != 1) {
+        const QPointF centre = source.center();
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+    }
+    painter->drawPixmap(source.topLeft(), pixmap);
+    painter->restore();
+}
+
+} // namespace quill

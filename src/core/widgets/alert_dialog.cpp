@@ -1,0 +1,125 @@
+#include "core/widgets/alert_dialog.h"
+
+#include "core/motion/transform_effect.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/kit_text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quill {
+
+namespace {
+
+class DialogBox : public QWidget {
+public:
+    explicit DialogBox(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal r = PaletteContext::theme(this).dialog.radius;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), r, r);
+        painter.fillPath(path, PaletteContext::palette(this).surface);
+    }
+};
+
+} // namespace
+
+AlertDialogRoute::AlertDialogRoute(QWidget* context, AlertDialogSpec spec)
+    : OverlayRoute(context, spec.dismissible, kEnter, kExit)
+{
+    m_box = new DialogBox(this);
+    m_box->setObjectName(spec.key);
+    m_box->setAccessibleName(spec.title);
+    auto* column = new QVBoxLayout(m_box);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(0);
+    if (!spec.title.isEmpty()) {
+        auto* title = new KitText(spec.title, TextRoles::titleLarge(), ColorRoles::ink(), m_box);
+        title->setObjectName(QStringLiteral("dialog_title"));
+        column->addWidget(title);
+        column->addSpacing(12);
+    }
+    if (!spec.message.isEmpty()) {
+        auto* message = new KitText(spec.message, TextRoles::bodyMedium(), ColorRoles::inkMuted(), m_box);
+        message->setObjectName(QStringLiteral("dialog_message"));
+        column->addWidget(message);
+    }
+    if (spec.content) {
+        column->addSpacing(16);
+        spec.content->setParent(m_box);
+        column->addWidget(spec.content);
+    }
+    if (!spec.actions.empty()) {
+        column->addSpacing(24);
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (const DialogAction& action : spec.actions) {
+            const QVariant value = action.value;
+            const auto valueAtPress = action.valueAtPress;
+            auto* button = new KitButton(action.label, action.variant, {}, m_box);
+            button->setFullWidth(false);
+            if (action.variant == ButtonVariant::filled)
+                button->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 0px 20px; }"));
+            button->setObjectName(action.key);
+            button->setOnPressed([this, value, valueAtPress] { close(valueAtPress ? valueAtPress() : value); });
+            row->addWidget(button);
+            m_actions.push_back(button);
+        }
+        column->addLayout(row);
+    }
+    if (spec.closeGuard)
+        setCloseGuard(std::move(spec.closeGuard));
+    setPanel(m_box);
+    open();
+}
+
+KitButton* AlertDialogRoute::actionButton(const QString& key) const
+{
+    for (KitButton* button : m_actions) {
+        if (button->objectName() == key)
+            return button;
+    }
+    return nullptr;
+}
+
+void AlertDialogRoute::layoutPanel(qreal presence)
+{
+    if (!m_box)
+        return;
+    const qreal available = std::max<qreal>(0, width() - 80);
+    const qreal w = std::clamp<qreal>(std::min<qreal>(560, available), std::min<qreal>(280, width() - 16), 560);
+    const int h = std::min(m_box->heightForWidth(int(w)) > 0 ? m_box->heightForWidth(int(w)) : m_box->sizeHint().height(),
+                           std::max(0, height() - 48));
+    m_box->setGeometry(QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect());
+    if (presence >= 1) {
+        if (m_box->graphicsEffect())
+            m_box->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<TransformEffect*>(m_box->graphicsEffect());
+    if (!effect) {
+        effect = new TransformEffect(0, m_box);
+        m_box->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(presence);
+    effect->setScale(0.9 + 0.1 * presence);
+}
+
+QCoro::Task<OverlayRoute::Result> showAlertDialog(QWidget* context, AlertDialogSpec spec)
+{
+    auto* route = new AlertDialogRoute(context, std::move(spec));
+    co_return co_await route->result();
+}
+
+} // namespace quill

@@ -1,0 +1,321 @@
+#include "core/widgets/kit_text.h"
+
+#include "core/theme/palette_context.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace quill {
+
+namespace TextRoles {
+TextRole displaySmall() { return [](const TextTheme& t) { return t.displaySmall; }; }
+TextRole headlineMedium() { return [](const TextTheme& t) { return t.headlineMedium; }; }
+TextRole headlineSmall() { return [](const TextTheme& t) { return t.headlineSmall; }; }
+TextRole titleLarge() { return [](const TextTheme& t) { return t.titleLarge; }; }
+TextRole titleMedium() { return [](const TextTheme& t) { return t.titleMedium; }; }
+TextRole titleSmall() { return [](const TextTheme& t) { return t.titleSmall; }; }
+TextRole bodyLarge() { return [](const TextTheme& t) { return t.bodyLarge; }; }
+TextRole bodyMedium() { return [](const TextTheme& t) { return t.bodyMedium; }; }
+TextRole bodySmall() { return [](const TextTheme& t) { return t.bodySmall; }; }
+TextRole labelLarge() { return [](const TextTheme& t) { return t.labelLarge; }; }
+TextRole labelMedium() { return [](const TextTheme& t) { return t.labelMedium; }; }
+TextRole labelSmall() { return [](const TextTheme& t) { return t.labelSmall; }; }
+TextRole sectionLabel() { return [](const TextTheme& t) { return AppTextStyles::sectionLabel(t); }; }
+TextRole stat() { return [](const TextTheme& t) { return AppTextStyles::stat(t); }; }
+TextRole fixed(TextStyle style) { return [style](const TextTheme&) { return style; }; }
+} // namespace TextRoles
+
+namespace ColorRoles {
+ColorRole ink() { return [](const AppPalette& p) { return p.ink; }; }
+ColorRole inkMuted() { return [](const AppPalette& p) { return p.inkMuted; }; }
+ColorRole background() { return [](const AppPalette& p) { return p.background; }; }
+ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
+} // namespace ColorRoles
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+QString flattened(QString text)
+{
+    text.replace(QChar::LineFeed, QChar::Space);
+    text.replace(QChar::LineSeparator, QChar::Space);
+    return text;
+}
+
+} // namespace
+
+KitText::KitText(const QString& text, TextRole style, ColorRole color, QWidget* parent)
+    : QWidget(parent), m_text(text), m_style(std::move(style)), m_color(std::move(color))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+void KitText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    changed();
+}
+
+void KitText::setStyle(TextRole style)
+{
+    m_style = std::move(style);
+    changed();
+}
+
+void KitText::setColor(ColorRole color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void KitText::setStyleAdjust(std::function<TextStyle(TextStyle)> adjust)
+{
+    m_adjust = std::move(adjust);
+    changed();
+}
+
+void KitText::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    changed();
+}
+
+void KitText::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void KitText::setSingleLine(bool single)
+{
+    m_singleLine = single;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(!single);
+    setSizePolicy(policy);
+    changed();
+}
+
+void KitText::setOpacity(qreal opacity)
+{
+    m_opacity = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
+void KitText::setHighlight(const QString& word, ColorRole color, int weight)
+{
+    m_highlight = word;
+    m_highlightColor = std::move(color);
+    m_highlightWeight = weight;
+    update();
+}
+
+TextStyle KitText::style() const
+{
+    TextStyle s = m_style ? m_style(PaletteContext::theme(this).textTheme) : TextStyle{};
+    if (m_adjust)
+        s = m_adjust(s);
+    return s;
+}
+
+QColor KitText::color() const
+{
+    QColor c = m_color ? m_color(PaletteContext::palette(this)) : PaletteContext::palette(this).ink;
+    c.setAlphaF(float(c.alphaF() * m_opacity));
+    return c;
+}
+
+qreal KitText::lineHeight() const
+{
+    return style().lineHeight();
+}
+
+qreal KitText::naturalWidth() const
+{
+    const QFontMetricsF metrics(style().font());
+    qreal widest = 0;
+    for (const QString& line : m_text.split(QChar::LineFeed))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::ceil(widest);
+}
+
+std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
+{
+    std::vector<Line> lines;
+    if (m_text.isEmpty())
+        return lines;
+    const QFont font = style().font();
+    const QFontMetricsF metrics(font);
+    if (m_singleLine) {
+        const QString flat = flattened(m_text);
+        const qreal natural = metrics.horizontalAdvance(flat);
+        if (!cut || natural <= width + 0.5)
+            return {Line{flat, 0, int(flat.size()), natural, false}};
+        const QString elided = metrics.elidedText(flat, Qt::ElideRight, width);
+        return {Line{elided, 0, int(flat.size()), metrics.horizontalAdvance(elided), true}};
+    }
+    QTextLayout layout(m_text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        QString text = m_text.mid(line.textStart(), line.textLength());
+        while (text.endsWith(QChar::LineFeed) || text.endsWith(QChar::LineSeparator))
+            text.chop(1);
+        lines.push_back(Line{text, line.textStart(), line.textLength(), line.naturalTextWidth(), false});
+    }
+    layout.endLayout();
+    if (cut && m_maxLines > 0 && int(lines.size()) > m_maxLines) {
+        lines.resize(m_maxLines);
+        Line& last = lines.back();
+        const QString rest = flattened(m_text.mid(last.start)).trimmed();
+        QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (!elided.endsWith(kEllipsis)) {
+            // The rest fits on one line only because the wrap broke early:
+            // still mark the cut.
+            elided = metrics.elidedText(rest + kEllipsis, Qt::ElideRight, width);
+            if (!elided.endsWith(kEllipsis))
+                elided += kEllipsis;
+        }
+        last.text = elided;
+        last.width = metrics.horizontalAdvance(elided);
+        last.elided = true;
+    }
+    return lines;
+}
+
+int KitText::lineCountFor(qreal width) const
+{
+    return int(layoutLines(width, false).size());
+}
+
+bool KitText::isElided() const
+{
+    const auto lines = layoutLines(width(), true);
+    return !lines.empty() && lines.back().elided;
+}
+
+QStringList KitText::visibleLines() const
+{
+    QStringList result;
+    for (const Line& line : layoutLines(width(), true))
+        result << line.text;
+    return result;
+}
+
+QSize KitText::sizeHint() const
+{
+    const qreal natural = naturalWidth();
+    const int w = int(std::ceil(natural));
+    if (m_singleLine)
+        return QSize(w, int(std::ceil(lineHeight())));
+    return QSize(w, heightForWidth(std::max(1, w)));
+}
+
+QSize KitText::minimumSizeHint() const
+{
+    return QSize(0, int(std::ceil(lineHeight())));
+}
+
+int KitText::heightForWidth(int width) const
+{
+    if (m_text.isEmpty())
+        return 0;
+    const int lines = m_singleLine ? 1 : int(layoutLines(width, true).size());
+    return int(std::ceil(lines * lineHeight()));
+}
+
+void KitText::paintEvent(QPaintEvent*)
+{
+    if (m_text.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const TextStyle s = style();
+    const QFont font = s.font();
+    const QFontMetricsF metrics(font);
+    const qreal lh = lineHeight();
+    const qreal natural = metrics.ascent() + metrics.descent();
+    const qreal baselineInLine = natural > 0 ? metrics.ascent() * lh / natural : metrics.ascent();
+    const auto lines = layoutLines(width(), true);
+    const qreal total = lines.size() * lh;
+    qreal top = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        top = (height() - total) / 2;
+    else if (m_alignment & Qt::AlignBottom)
+        top = height() - total;
+
+    const QColor base = color();
+    int highlightStart = -1;
+    if (!m_highlight.isEmpty())
+        highlightStart = int(m_text.indexOf(m_highlight));
+    QFont highlightFont = font;
+    highlightFont.setWeight(QFont::Weight(m_highlightWeight));
+    QColor highlightColor = m_highlightColor ? m_highlightColor(PaletteContext::palette(this)) : base;
+    highlightColor.setAlphaF(float(highlightColor.alphaF() * m_opacity));
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        qreal x = 0;
+        if (m_alignment & Qt::AlignHCenter)
+            x = (width() - line.width) / 2;
+        else if (m_alignment & Qt::AlignRight)
+            x = width() - line.width;
+        const qreal baseline = top + i * lh + baselineInLine;
+        // Runs of plain and highlighted text within the line.
+        const int hs = highlightStart;
+        const int he = hs < 0 ? -1 : hs + int(m_highlight.size());
+        const bool touches = hs >= 0 && !line.elided && hs < line.start + line.text.size() && he > line.start;
+        if (!touches) {
+            painter.setFont(font);
+            painter.setPen(base);
+            painter.drawText(QPointF(x, baseline), line.text);
+            continue;
+        }
+        const int localStart = std::max(0, hs - line.start);
+        const int localEnd = std::min(int(line.text.size()), he - line.start);
+        const QString before = line.text.left(localStart);
+        const QString word = line.text.mid(localStart, localEnd - localStart);
+        const QString after = line.text.mid(localEnd);
+        qreal cursor = x;
+        painter.setFont(font);
+        painter.setPen(base);
+        painter.drawText(QPointF(cursor, baseline), before);
+        cursor += metrics.horizontalAdvance(before);
+        painter.setFont(highlightFont);
+        painter.setPen(highlightColor);
+        painter.drawText(QPointF(cursor, baseline), word);
+        cursor += QFontMetricsF(highlightFont).horizontalAdvance(word);
+        painter.setFont(font);
+        painter.setPen(base);
+        painter.drawText(QPointF(cursor, baseline), after);
+    }
+}
+
+void KitText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The root's font changes with the text scale: lay out again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        changed();
+}
+
+void KitText::changed()
+{
+    updateGeometry();
+    update();
+}
+
+} // namespace quill

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/theme/app_palette.h"
+#include "core/theme/app_text_styles.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quill {
+
+// One style role of the theme's text styles, read when the text is laid out
+// (so text scale changes apply).
+using TextRole = std::function<TextStyle(const TextTheme&)>;
+// One colour role of the palette, read at each paint (so theme changes animate).
+using ColorRole = std::function<QColor(const AppPalette&)>;
+
+namespace TextRoles {
+TextRole displaySmall();
+TextRole headlineMedium();
+TextRole headlineSmall();
+TextRole titleLarge();
+TextRole titleMedium();
+TextRole titleSmall();
+TextRole bodyLarge();
+TextRole bodyMedium();
+TextRole bodySmall();
+TextRole labelLarge();
+TextRole labelMedium();
+TextRole labelSmall();
+TextRole sectionLabel();
+TextRole stat();
+// A fixed style, whatever the theme.
+TextRole fixed(TextStyle style);
+} // namespace TextRoles
+
+namespace ColorRoles {
+ColorRole ink();
+ColorRole inkMuted();
+ColorRole background();
+ColorRole fixed(QColor color);
+} // namespace ColorRoles
+
+// The kit's text: always plain text, wrapped at word boundaries, laid out
+// with the style's line height (the extra leading split above and below each
+// line), optionally cut after maxLines with an ellipsis. Its height follows
+// its width. The accessible name is the whole text.
+class KitText : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitText(const QString& text = {}, TextRole style = TextRoles::bodyMedium(),
+                     ColorRole color = ColorRoles::ink(), QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setStyle(TextRole style);
+    void setColor(ColorRole color);
+    // Changes applied on top of the style role (weight, spacing, height).
+    void setStyleAdjust(std::function<TextStyle(TextStyle)> adjust);
+    // 0: no limit.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    void setAlignment(Qt::Alignment alignment);
+    // Single line, never wrapped (cut with an ellipsis when too wide).
+    void setSingleLine(bool single);
+    // Extra opacity of the text colour, 0 to 1.
+    void setOpacity(qreal opacity);
+    // The first occurrence of a word drawn in another colour and weight.
+    void setHighlight(const QString& word, ColorRole color, int weight);
+
+    // The style in force (role and adjustments, at the current text scale).
+    TextStyle style() const;
+    QColor color() const;
+    // Lines laid out at the width, before cutting.
+    int lineCountFor(qreal width) const;
+    // Whether the text is cut at the current width.
+    bool isElided() const;
+    // The text as drawn, line by line, ellipsis included (tests).
+    QStringList visibleLines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return !m_singleLine; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Line {
+        QString text;
+        int start = 0;
+        int length = 0;
+        qreal width = 0;
+        bool elided = false;
+    };
+    std::vector<Line> layoutLines(qreal width, bool cut) const;
+    qreal naturalWidth() const;
+    qreal lineHeight() const;
+    void changed();
+
+    QString m_text;
+    TextRole m_style;
+    ColorRole m_color;
+    std::function<TextStyle(TextStyle)> m_adjust;
+    int m_maxLines = 0;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool m_singleLine = false;
+    qreal m_opacity = 1;
+    QString m_highlight;
+    ColorRole m_highlightColor;
+    int m_highlightWeight = 700;
+};
+
+} // namespace quill

@@ -1,0 +1,239 @@
+#include "core/widgets/snack_bar.h"
+
+#include "core/motion/animated_value.h"
+#include "core/motion/motion.h"
+#include "core/motion/transform_effect.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/overlay_route.h"
+#include "core/widgets/provider_scope.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace quill {
+
+namespace {
+
+constexpr std::chrono::milliseconds kEnter{250};
+constexpr std::chrono::milliseconds kExit{150};
+constexpr qreal kMargin = 16;
+constexpr qreal kMaxWidth = 640;
+constexpr const char* kHostProperty = "quillSnackBarHost";
+
+} // namespace
+
+QString valueName(SnackBarClosedReason reason)
+{
+    switch (reason) {
+    case SnackBarClosedReason::action: return QStringLiteral("action");
+    case SnackBarClosedReason::timeout: return QStringLiteral("timeout");
+    case SnackBarClosedReason::hidden: return QStringLiteral("hidden");
+    case SnackBarClosedReason::replaced: return QStringLiteral("replaced");
+    }
+    return {};
+}
+
+SnackBar::SnackBar(QWidget* window, SnackBarSpec spec)
+    : QWidget(window), m_duration(spec.duration), m_presence(new AnimatedValue(0, this))
+{
+    setObjectName(QStringLiteral("snack_bar"));
+    setAccessibleName(spec.text);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 8, 6);
+    row->setSpacing(8);
+    m_text = new KitText(spec.text, TextRoles::bodyMedium(), ColorRoles::background(), this);
+    m_text->setObjectName(QStringLiteral("snack_bar_text"));
+    m_text->setContentsMargins(0, 8, 0, 8);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    if (spec.actionLabel) {
+        auto onAction = spec.onAction;
+        m_action = textButton(*spec.actionLabel, [this, onAction] {
+            QPointer<SnackBar> self(this);
+            if (onAction)
+                onAction();
+            if (self)
+                close(SnackBarClosedReason::action);
+        }, this);
+        m_action->setObjectName(QStringLiteral("snack_bar_action"));
+        // Light text on the ink box, in either theme.
+        m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
+                                    .arg(PaletteContext::palette(window).background.name()));
+        row->addWidget(m_action, 0, Qt::AlignVCenter);
+    } else {
+        row->addSpacing(8);
+    }
+    connect(m_presence, &AnimatedValue::valueChanged, this, [this](qreal p) {
+        if (p >= 1) {
+            setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = qobject_cast<TransformEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new TransformEffect(8, this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(p);
+        effect->setOffset(8 * (1 - p));
+    });
+    connect(m_presence, &AnimatedValue::finished, this, [this] {
+        if (m_closing)
+            deleteLater();
+    });
+}
+
+SnackBar::~SnackBar()
+{
+    m_closed.complete(SnackBarClosedReason::hidden);
+}
+
+QString SnackBar::text() const
+{
+    return m_text->text();
+}
+
+void SnackBar::start(qm::Scheduler& scheduler)
+{
+    show();
+    raise();
+    // Sheets and dialogs stay above it.
+    if (QWidget* window = parentWidget()) {
+        for (QObject* child : window->children()) {
+            if (auto* route = qobject_cast<OverlayRoute*>(child))
+                route->raise();
+        }
+    }
+    m_presence->animateTo(1, Motion::duration(this, kEnter), Motion::easeOutCubic());
+    m_timer = scheduler.after(m_duration, [this] { close(SnackBarClosedReason::timeout); });
+}
+
+void SnackBar::close(SnackBarClosedReason reason)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_timer.cancel();
+    m_closed.complete(reason);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A replaced bar goes at once, so the new one is alone on screen.
+    const auto exit = reason == SnackBarClosedReason::replaced ? std::chrono::milliseconds(0)
+                                                               : Motion::duration(this, kExit);
+    if (exit.count() <= 0) {
+        hide();
+        deleteLater();
+        return;
+    }
+    m_presence->animateTo(0, exit, Motion::easeOutCubic());
+}
+
+QSize SnackBar::sizeHint() const
+{
+    return QSize(int(kMaxWidth), heightForWidth(int(kMaxWidth)));
+}
+
+int SnackBar::heightForWidth(int width) const
+{
+    return std::max(48, layout()->totalHeightForWidth(width));
+}
+
+void SnackBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SnackBarTheme& theme = PaletteContext::theme(this).snackBar;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), theme.radius, theme.radius);
+    painter.fillPath(path, PaletteContext::palette(this).ink);
+}
+
+SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), m_window(window)
+{
+    window->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+    window->installEventFilter(this);
+}
+
+SnackBarHost* SnackBarHost::of(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    QWidget* window = context->window();
+    const QVariant existing = window->property(kHostProperty);
+    if (existing.isValid())
+        if (auto* host = qobject_cast<SnackBarHost*>(existing.value<QObject*>()))
+            return host;
+    return new SnackBarHost(window);
+}
+
+SnackBar* SnackBarHost::show(SnackBarSpec spec)
+{
+    if (m_current)
+        m_current->close(SnackBarClosedReason::replaced);
+    auto* bar = new SnackBar(m_window, std::move(spec));
+    m_current = bar;
+    place();
+    bar->start(ProviderScope::schedulerOf(m_window));
+    return bar;
+}
+
+void SnackBarHost::hideCurrent()
+{
+    if (m_current)
+        m_current->close(SnackBarClosedReason::hidden);
+    m_current = nullptr;
+}
+
+SnackBar* SnackBarHost::current() const
+{
+    return m_current && !m_current->isClosing() ? m_current.data() : nullptr;
+}
+
+void SnackBarHost::setBottomInset(qreal inset)
+{
+    m_bottomInset = inset;
+    place();
+}
+
+bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+void SnackBarHost::place()
+{
+    if (!m_current)
+        return;
+    const qreal w = std::min<qreal>(m_window->width() - 2 * kMargin, kMaxWidth);
+    const int h = m_current->heightForWidth(int(w));
+    const qreal x = (m_window->width() - w) / 2;
+    const qreal y = m_window->height() - kMargin - m_bottomInset - h;
+    m_current->setGeometry(QRectF(x, y, w, h).toRect());
+}
+
+SnackBar* showSnackBar(const QWidget* context, const QString& text, std::chrono::milliseconds duration)
+{
+    SnackBarSpec spec;
+    spec.text = text;
+    spec.duration = duration;
+    return showSnackBar(context, std::move(spec));
+}
+
+SnackBar* showSnackBar(const QWidget* context, SnackBarSpec spec)
+{
+    SnackBarHost* host = SnackBarHost::of(context);
+    return host ? host->show(std::move(spec)) : nullptr;
+}
+
+void hideCurrentSnackBar(const QWidget* context)
+{
+    if (SnackBarHost* host = SnackBarHost::of(context))
+        host->hideCurrent();
+}
+
+} // namespace quill

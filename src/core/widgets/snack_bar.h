@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/widgets/completer.h"
+
+#include "qm/scheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quill {
+
+class AnimatedValue;
+class KitButton;
+class KitText;
+
+enum class SnackBarClosedReason { action, timeout, hidden, replaced };
+QString valueName(SnackBarClosedReason reason);
+
+struct SnackBarSpec {
+    QString text;
+    std::optional<QString> actionLabel;
+    std::function<void()> onAction;
+    std::chrono::milliseconds duration{4000};
+};
+
+// One floating snack bar: ink box, the text in the background colour, an
+// optional action; it closes after its duration, when its action runs, or
+// when another one replaces it. Keys: "snack_bar", "snack_bar_text",
+// "snack_bar_action".
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    QString text() const;
+    // Null without an action.
+    KitButton* actionButton() const { return m_action; }
+    bool isClosing() const { return m_closing; }
+    QCoro::Task<SnackBarClosedReason> closed() const { return m_closed.wait(); }
+
+    void close(SnackBarClosedReason reason);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class SnackBarHost;
+    SnackBar(QWidget* window, SnackBarSpec spec);
+    ~SnackBar() override;
+
+    void start(qm::Scheduler& scheduler);
+
+    KitText* m_text;
+    KitButton* m_action = nullptr;
+    std::chrono::milliseconds m_duration;
+    bool m_closing = false;
+    AnimatedValue* m_presence;
+    qm::TimerHandle m_timer;
+    Completer<SnackBarClosedReason> m_closed;
+};
+
+// The snack bars of one window: at most one shown, floating 16 px above the
+// window's bottom (plus the inset the shell sets for its navigation bar),
+// under any open sheet or dialog. A new one replaces the one shown.
+class SnackBarHost : public QObject {
+    Q_OBJECT
+public:
+    // The host of the context's window, made on first use.
+    static SnackBarHost* of(const QWidget* context);
+
+    SnackBar* show(SnackBarSpec spec);
+    void hideCurrent();
+    SnackBar* current() const;
+    void setBottomInset(qreal inset);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit SnackBarHost(QWidget* window);
+    void place();
+
+    QWidget* m_window;
+    QPointer<SnackBar> m_current;
+    qreal m_bottomInset = 0;
+};
+
+// Replaces any current snack bar with this text.
+SnackBar* showSnackBar(const QWidget* context, const QString& text,
+                       std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+SnackBar* showSnackBar(const QWidget* context, SnackBarSpec spec);
+void hideCurrentSnackBar(const QWidget* context);
+
+} // namespace quill
