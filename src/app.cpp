@@ -1,7 +1,8 @@
 #include "app.h"
 
+#include "core/app/quillmere_app.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 #include <vector>
 
@@ -22,11 +23,7 @@ int runApplication(const QStringList& arguments)
 
     QApplication application(argc, argv.data());
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vesk"));
-    window.resize(420, 760);
-    window.show();
-    return application.exec();
+    return runQuillmereApp(application);
 }
 
 } // namespace quill
