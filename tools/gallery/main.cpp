@@ -1,0 +1,192 @@
+// gallery OUTPUT_FOLDER [LOCATION...]
+//
+// Renders screens of the app as a person would see them: each location at
+// the three window-size classes (compact, medium, expanded) in the light and
+// the dark theme, on the offscreen platform, with a fixture store (the
+// shipped card decks, empty boxes and fresh preferences in a temporary
+// folder). Without locations it renders the default set below. The special
+// locations "splash@<ms>" render the splash at that moment of its animation
+// and "splash-failure" the splash of a failed bootstrap.
+//
+// Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
+
+#include "core/app/quillmere_app.h"
+#include "core/bootstrap/bootstrap.h"
+#include "core/services/preferences_provider.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/theme_controller.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+
+#include "qm/errors.h"
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+#include "qm/time.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a gallery run shows when given no locations. Screens add their
+// routes here as they land.
+const QStringList kDefaultLocations = {
+    QStringLiteral("splash@0450"),
+    QStringLiteral("splash@1099"),
+    QStringLiteral("splash-failure"),
+    QStringLiteral("/team/vote"),
+    QStringLiteral("/"),
+};
+
+struct SizeClass {
+    const char* name;
+    QSize size;
+};
+const SizeClass kSizes[] = {
+    {"compact", QSize(400, 820)},
+    {"medium", QSize(900, 820)},
+    {"expanded", QSize(1280, 820)},
+};
+
+QString fileStem(const QString& location)
+{
+    QString stem = location;
+    stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9@_]+")), QStringLiteral("-"));
+    stem.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
+    return stem.isEmpty() ? QStringLiteral("home") : stem;
+}
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+}
+
+class Fixture {
+public:
+    Fixture()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("prefs"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("boxes"));
+        // Not a first launch: the splash goes home and the tabs show.
+        qm::Prefs prefs(prefsFolder(), m_clock);
+        prefs.setBool(QStringLiteral("quillmere.first_launch_done"), true);
+    }
+
+    QString prefsFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("prefs")); }
+    QString boxFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("boxes")); }
+
+    std::vector<qm::Override> overrides() const
+    {
+        const QString prefs = prefsFolder();
+        const QString boxes = boxFolder();
+        const qm::FakeClock* clock = &m_clock;
+        auto sharedClock = std::make_shared<qm::FakeClock>();
+        return {
+            quill::preferencesProvider.overrideWith(
+                [prefs, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, *clock); }),
+            quill::cardRepositoryProvider.overrideWith([](qm::Ref&) -> std::shared_ptr<quill::CardRepository> {
+                return std::make_shared<quill::CardRepositoryImpl>(
+                    std::make_shared<quill::LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
+            }),
+            quill::sessionRepositoryProvider.overrideWith(
+                [boxes, sharedClock](qm::Ref&) -> std::shared_ptr<quill::SessionRepository> {
+                    return std::make_shared<quill::SessionRepositoryImpl>(boxes, sharedClock);
+                }),
+        };
+    }
+
+private:
+    QTemporaryDir m_dir;
+    qm::FakeClock m_clock;
+};
+
+bool render(const Fixture& fixture, const QString& location, const SizeClass& size, bool dark, const QDir& out)
+{
+    qm::FakeScheduler scheduler;
+    std::vector<qm::Override> overrides = fixture.overrides();
+    std::optional<int> splashAt;
+    if (location.startsWith(QStringLiteral("splash@"))) {
+        splashAt = location.mid(7).toInt();
+        // A bootstrap that outlasts the animation keeps the splash in place.
+        overrides.push_back(quill::bootstrapProvider.overrideWith([](qm::Ref& ref) -> QCoro::Task<> {
+            co_await qm::sleepFor(ref.scheduler(), std::chrono::hours(1));
+        }));
+    } else if (location == QStringLiteral("splash-failure")) {
+        splashAt = 1099;
+        overrides.push_back(quill::bootstrapProvider.overrideWith([](qm::Ref&) -> QCoro::Task<> {
+            throw qm::ContentError(QStringLiteral("the gallery's failing bootstrap"));
+            co_return;
+        }));
+    }
+
+    quill::QuillmereApp app(std::move(overrides), &scheduler);
+    app.router().setTransitionDuration(0ms);
+    app.appearance().setState({dark, 1.0, false});
+    app.resize(size.size);
+    app.show();
+    settle();
+    if (splashAt) {
+        for (int t = 0; t < *splashAt; ++t) {
+            scheduler.advance(1ms);
+            settle();
+        }
+    } else {
+        app.router().go(location);
+    }
+    settle();
+    const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
+                                          .arg(fileStem(location), QLatin1String(size.name),
+                                               dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    const bool saved = app.grab().save(file);
+    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << "\n";
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.isEmpty() || arguments.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: gallery OUTPUT_FOLDER [LOCATION...]\n");
+        return 2;
+    }
+    QDir out(arguments.first());
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(arguments.first()));
+        return 1;
+    }
+    const QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
+    const int fonts = quill::AppFonts::load(QDir(QStringLiteral(QM_SOURCE_ASSETS)).filePath(QStringLiteral("fonts")));
+    if (fonts == 0) {
+        std::fprintf(stderr, "gallery: no fonts loaded\n");
+        return 1;
+    }
+
+    Fixture fixture;
+    bool ok = true;
+    for (const QString& location : locations) {
+        for (const SizeClass& size : kSizes) {
+            for (bool dark : {false, true})
+                ok = render(fixture, location, size, dark, out) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
