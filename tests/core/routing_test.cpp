@@ -175,6 +175,31 @@ TEST(AppRouterTest, notFoundGoHomeGoesToTheHomeTab)
     ASSERT_NE(router->shell(), nullptr);
 }
 
+TEST(AppRouterTest, notFoundPushedOnTopOffersBackAndClosesWithIt)
+{
+    QWidget window;
+    auto router = makeRouter();
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(router->view());
+    window.resize(400, 800);
+    window.show();
+    router->go(QStringLiteral("/modes"));
+    auto pushed = router->push(QStringLiteral("/nowhere"));
+    auto* error = dynamic_cast<RouteErrorScreen*>(router->currentPage());
+    ASSERT_NE(error, nullptr);
+    auto* title = error->findChild<QLabel*>(QStringLiteral("app_bar_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Not found"));
+    ASSERT_TRUE(error->backButton()->isVisible());
+    QTest::mouseClick(error->backButton(), Qt::LeftButton);
+    EXPECT_EQ(pageName(*router), QStringLiteral("ModeSelectScreen"));
+    EXPECT_FALSE(qm::test::await(std::move(pushed)).has_value());
+
+    router->go(QStringLiteral("/nowhere"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dynamic_cast<RouteErrorScreen*>(router->currentPage())->backButton()->isVisible());
+}
+
 TEST(AppRouterTest, screensThatHaveNotLandedShowNotFoundForTheirLocation)
 {
     auto router = makeRouter(AppScreens{});

@@ -27,12 +27,11 @@ void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor
     const QString text = iconText(icon);
     QPainterPath path;
     path.addText(0, 0, font, text);
-    // The glyphs sit on a square em box: centre the outline's box in the rect.
-    const QRectF box = path.boundingRect();
+    // The glyphs fill a square em box: centre that box (its advance and the
+    // ascent above the descent) in the rect.
     const QFontMetricsF metrics(font);
     const qreal advance = metrics.horizontalAdvance(text);
     const QPointF origin(rect.center().x() - advance / 2, rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
-    Q_UNUSED(box)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(origin);
