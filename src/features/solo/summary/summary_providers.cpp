@@ -1,0 +1,64 @@
+#include "features/solo/summary/summary_providers.h"
+
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "features/solo/summary/growth_plan_record.h"
+#include "features/solo/summary/next_action_record.h"
+
+namespace quill {
+
+const qm::FutureProviderFamily<NextAction, QString> nextActionProvider(
+    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<NextAction> {
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        co_return nextActionFrom(co_await sessions->insightsFor(sessionId));
+    },
+    {.name = "nextActionProvider"});
+
+const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider(
+    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<std::optional<CloseDraft>> {
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        co_return openCloseDraft(co_await sessions->insightsFor(sessionId), sessionId);
+    },
+    {.name = "closeDraftProvider"});
+
+const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider(
+    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<GrowthPlan> {
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        co_return growthPlanFrom(co_await sessions->insightsFor(sessionId));
+    },
+    {.name = "growthPlanProvider"});
+
+const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
+    [](qm::Ref& ref) -> QCoro::Task<QList<CheckIn>> {
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        const auto clock = ref.watch(clockProvider);
+        const QList<SoloSession> all = co_await sessions->all();
+        const QList<Insight> insights = co_await sessions->allInsights();
+        const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
+
+        CheckInSources sources;
+        for (const Insight& insight : insights) {
+            if (insight.cardId() == ReservedInsight::nextActionMarker)
+                sources.actions.insert(insight.sessionId(), NextAction::decode(insight.text()));
+            else if (insight.cardId() == ReservedInsight::outcomeMarker)
+                sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
+            else if (insight.cardId() == ReservedInsight::parkReviewMarker)
+                sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
+        }
+        // Opportunities come most recently updated first; a session's first one is its canvas.
+        for (const Opportunity& opportunity : opportunities) {
+            if (!sources.decisions.contains(opportunity.sessionId()))
+                sources.decisions.insert(opportunity.sessionId(), opportunity.decision());
+        }
+        co_return dueCheckIns(sources, clock->now(), all);
+    },
+    {.name = "dueCheckInsProvider"});
+
+const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvider(
+    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<QList<Answer>> {
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        co_return taggedAssumptions(co_await sessions->answersFor(sessionId));
+    },
+    {.name = "checkInAssumptionsProvider"});
+
+} // namespace quill

@@ -1,0 +1,37 @@
+#pragma once
+// The close-out records of a session as cached provider values. Each family
+// keeps one entry per session id for the whole run, until invalidated: whoever
+// saves a record invalidates the matching provider for that session, and
+// whoever answers a follow-up invalidates dueCheckInsProvider.
+
+#include "domain/models/answer.h"
+#include "features/solo/summary/check_in.h"
+#include "features/solo/summary/close_draft.h"
+#include "features/solo/summary/growth_plan.h"
+#include "features/solo/summary/next_action.h"
+#include "qm/state.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quill {
+
+// The session's stored next action, or the empty next action.
+extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
+
+// The session's unfinished close-out, or none.
+extern const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider;
+
+// The session's growth plan, or the empty plan. Never invalidated: the
+// opportunity canvas screen keeps its own copy after each save.
+extern const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider;
+
+// The follow-ups due at the moment of the last computation, over the whole store.
+extern const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider;
+
+// The answers the player tagged as assumptions in the session, oldest first.
+extern const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvider;
+
+} // namespace quill

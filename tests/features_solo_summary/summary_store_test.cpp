@@ -1,0 +1,305 @@
+#include "features/solo/summary/check_in_store.h"
+#include "features/solo/summary/summary_providers.h"
+#include "features/solo/summary/summary_store.h"
+
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "qm/errors.h"
+#include "qm/scheduler.h"
+#include "qm/testsupport.h"
+
+#include "fake_session_repository.h"
+#include "summary_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quill;
+using qm::test::await;
+using quill::test::answer;
+using quill::test::canvas;
+using quill::test::insight;
+
+namespace {
+
+const QString sid = QStringLiteral("s1");
+
+qm::Instant at(int month, int dayOfMonth, int hour = 0, int minute = 0)
+{
+    return qm::Instant::local(2025, month, dayOfMonth, hour, minute);
+}
+
+class SummaryStoreTest : public testing::Test {
+protected:
+    SummaryStoreTest()
+    {
+        m_repo->sessions.insert(sid, test::session(sid, at(1, 1), {QStringLiteral("see_01")}));
+    }
+
+    template <typename P>
+    auto value(const P& provider)
+    {
+        return await(m_container.readFuture(provider));
+    }
+
+    std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(at(3, 10, 9, 30));
+    std::shared_ptr<test::FakeSessionRepository> m_repo = std::make_shared<test::FakeSessionRepository>();
+    qm::FakeScheduler m_scheduler;
+    qm::ProviderContainer m_container{
+        {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};
+};
+
+TEST_F(SummaryStoreTest, nextActionIsThePinnedReservedRecordReadBackByItsProvider)
+{
+    EXPECT_EQ(value(nextActionProvider(sid)), NextAction::empty());
+
+    const NextAction action({.experiment = QStringLiteral("call 5 leads"), .confidence = 70});
+    await(saveNextAction(*m_repo, sid, action, *m_clock));
+    EXPECT_EQ(m_repo->insights.value(QStringLiteral("next_action_s1")),
+              insight(QStringLiteral("next_action_s1"), sid, QStringLiteral("__next_action__"), action.encode(),
+                      at(3, 10, 9, 30), true));
+
+    // The provider keeps its value until the writer invalidates it.
+    EXPECT_EQ(value(nextActionProvider(sid)), NextAction::empty());
+    m_container.invalidate(nextActionProvider(sid));
+    EXPECT_EQ(value(nextActionProvider(sid)), action);
+    EXPECT_EQ(value(nextActionProvider(QStringLiteral("s2"))), NextAction::empty());
+}
+
+TEST_F(SummaryStoreTest, closeDraftProviderOffersOnlyAnOpenDraft)
+{
+    const CloseDraft open(NextAction({.owner = QStringLiteral("Mai")}), QStringLiteral("line"), true);
+    await(saveCloseDraft(*m_repo, sid, open, *m_clock));
+    EXPECT_EQ(m_repo->insights.value(QStringLiteral("close_draft_s1")).pinned(), false);
+    EXPECT_EQ(value(closeDraftProvider(sid)), open);
+
+    await(saveCloseDraft(*m_repo, sid, CloseDraft(open.action(), open.bridge(), false), *m_clock));
+    m_container.invalidate(closeDraftProvider(sid));
+    EXPECT_EQ(value(closeDraftProvider(sid)), std::nullopt);
+    EXPECT_EQ(m_repo->insights.size(), 1);
+}
+
+TEST_F(SummaryStoreTest, growthPlanIsPinnedOnlyWithPins)
+{
+    const GrowthSuggestion suggestion(GrowthHorizon::team, QStringLiteral("A"), true);
+    await(saveGrowthPlan(*m_repo, sid, GrowthPlan(QStringLiteral("line"), {suggestion}, {}), *m_clock));
+    EXPECT_FALSE(m_repo->insights.value(QStringLiteral("growth_s1")).pinned());
+    EXPECT_EQ(m_repo->insights.value(QStringLiteral("growth_s1")).cardId(), QStringLiteral("__growth__"));
+
+    const GrowthPlan pinned = GrowthPlan(QStringLiteral("line"), {suggestion}, {}).togglePin(suggestion);
+    await(saveGrowthPlan(*m_repo, sid, pinned, *m_clock));
+    EXPECT_TRUE(m_repo->insights.value(QStringLiteral("growth_s1")).pinned());
+    EXPECT_EQ(value(growthPlanProvider(sid)), pinned);
+}
+
+TEST_F(SummaryStoreTest, outcomeRecordKeepsWhatTheOutcomeIsJudgedAgainst)
+{
+    const NextAction action({.dueDate = at(3, 1), .confidence = 80, .basis = QStringLiteral("fact")});
+    const CheckIn checkIn(m_repo->sessions.value(sid), action, 1, Decision::test);
+    await(saveOutcome(*m_repo, {{QStringLiteral("a_s1_see_01"), AssumptionVerdict::failed}}, checkIn,
+                      Outcome::didNotWork, PreMortemVerdict::partly, *m_clock));
+    EXPECT_EQ(m_repo->insights.value(QStringLiteral("outcome_s1_1")),
+              insight(QStringLiteral("outcome_s1_1"), sid, QStringLiteral("__outcome__"),
+                      QStringLiteral("{\"outcome\":\"didNotWork\",\"round\":1,\"confidence\":80,\"basis\":\"fact\","
+                                     "\"due_date\":\"2025-03-01T00:00:00.000\",\"assumptions\":{\"a_s1_see_01\":"
+                                     "\"failed\"},\"pre_mortem\":\"partly\"}"),
+                      at(3, 10, 9, 30)));
+
+    // Without verdicts and a pre-mortem verdict their keys are left out; null for what the action lacks.
+    const CheckIn second(m_repo->sessions.value(sid), NextAction(), 2, std::nullopt);
+    await(saveOutcome(*m_repo, {}, second, Outcome::unclear, std::nullopt, *m_clock));
+    EXPECT_EQ(m_repo->insights.value(QStringLiteral("outcome_s1_2")).text(),
+              QStringLiteral("{\"outcome\":\"unclear\",\"round\":2,\"confidence\":null,\"basis\":\"\","
+                             "\"due_date\":null}"));
+    EXPECT_EQ(m_repo->writes, (QStringList{"insight:outcome_s1_1", "insight:outcome_s1_2"}));
+}
+
+TEST_F(SummaryStoreTest, aFirstOutcomeMakesRoundTwoDueThreeWeeksLaterAndResavingMovesIt)
+{
+    const NextAction action({.experiment = QStringLiteral("x"), .dueDate = at(1, 1)});
+    await(saveNextAction(*m_repo, sid, action, *m_clock));
+    m_clock->set(at(1, 1, 10));
+    EXPECT_EQ(value(dueCheckInsProvider).size(), 1);
+
+    const CheckIn first = value(dueCheckInsProvider).first();
+    EXPECT_EQ(first.round(), 1);
+    await(saveOutcome(*m_repo, {}, first, Outcome::worked, std::nullopt, *m_clock));
+    m_clock->set(at(1, 5, 12));
+    await(saveOutcome(*m_repo, {}, first, Outcome::worked, std::nullopt, *m_clock));
+
+    const auto dueAt = [this](qm::Instant moment) {
+        m_clock->set(moment);
+        m_container.invalidate(dueCheckInsProvider);
+        return value(dueCheckInsProvider);
+    };
+    EXPECT_TRUE(dueAt(at(1, 22, 10)).isEmpty());
+    ASSERT_EQ(dueAt(at(1, 26, 12)).size(), 1);
+    const CheckIn second = dueAt(at(1, 26, 12)).first();
+    EXPECT_EQ(second.round(), 2);
+    await(saveOutcome(*m_repo, {}, second, Outcome::worked, std::nullopt, *m_clock));
+    EXPECT_TRUE(dueAt(at(12, 31)).isEmpty());
+}
+
+struct ReviewCase {
+    const char* name;
+    ParkChoice choice;
+    AssumptionVerdicts verdicts;
+    std::optional<qm::Instant> dueDate;
+    QString killedBy;
+    std::optional<Decision> decision;
+};
+
+class ParkReviewTest : public SummaryStoreTest, public testing::WithParamInterface<ReviewCase> {
+protected:
+    ParkReviewTest()
+    {
+        m_repo->answers.insert(QStringLiteral("a_s1_see_01"), older);
+        m_repo->answers.insert(QStringLiteral("a_s1_see_02"), newer);
+        m_repo->opportunities.insert(QStringLiteral("opp-1"), parkedCanvas);
+    }
+
+    const Answer older = answer(sid, QStringLiteral("see_01"), QStringLiteral(" people read email "), at(1, 1, 9),
+                                QStringLiteral("assumption"));
+    const Answer newer = answer(sid, QStringLiteral("see_02"), QStringLiteral("leads call back"), at(1, 1, 10),
+                                QStringLiteral("assumption"));
+    const Opportunity parkedCanvas = canvas({.problem = QStringLiteral("slow replies"),
+                                             .decision = Decision::park,
+                                             .createdAt = at(1, 1),
+                                             .updatedAt = at(1, 2)});
+    const NextAction parked = NextAction({.dueDate = at(3, 10),
+                                          .reason = QStringLiteral("when the price drops"),
+                                          .parkCounter = QStringLiteral("nobody asked for it twice")});
+};
+
+TEST_P(ParkReviewTest, writesTheActionAndCanvasThenTheReview)
+{
+    const auto& c = GetParam();
+    await(saveNextAction(*m_repo, sid, parked, *m_clock));
+    m_repo->writes.clear();
+    const CheckIn checkIn = value(dueCheckInsProvider).value(0, CheckIn(SoloSession(), NextAction(), 0, std::nullopt));
+    ASSERT_EQ(checkIn.decision(), Decision::park);
+
+    const QList<Answer> tagged = value(checkInAssumptionsProvider(sid));
+    ASSERT_EQ(tagged, (QList<Answer>{older, newer}));
+    await(saveParkReview(*m_repo, c.verdicts, checkIn, c.choice, AssumptionVerdict::held, tagged, *m_clock));
+
+    const QString reviewId = QStringLiteral("park_review_s1_") + QString::number(at(3, 10, 9, 30).millisecondsSinceEpoch());
+    EXPECT_EQ(m_repo->writes, (QStringList{"insight:next_action_s1", "opportunity:opp-1", "insight:" + reviewId}))
+        << c.name;
+
+    const NextAction after = NextAction::decode(m_repo->insights.value(QStringLiteral("next_action_s1")).text());
+    EXPECT_EQ(after.dueDate(), c.dueDate) << c.name;
+    EXPECT_EQ(after.killedBy(), c.killedBy) << c.name;
+    EXPECT_EQ(after.reason(), parked.reason());
+    EXPECT_EQ(after.parkCounter(), parked.parkCounter());
+
+    const Opportunity updated = m_repo->opportunities.value(QStringLiteral("opp-1"));
+    EXPECT_EQ(updated, parkedCanvas.copyWith({.decision = c.decision, .updatedAt = at(3, 10, 9, 30)})) << c.name;
+
+    QString expectedReview = QStringLiteral("{\"choice\":\"") + wireName(c.choice)
+        + QStringLiteral("\",\"reopen_date\":\"2025-03-10T00:00:00.000\",\"park_counter\":\"nobody asked for it "
+                         "twice\",\"park_counter_verdict\":\"held\"");
+    if (!c.verdicts.isEmpty()) {
+        QStringList entries;
+        for (const auto& [id, verdict] : c.verdicts.entries())
+            entries.append(QStringLiteral("\"%1\":\"%2\"").arg(id, wireName(verdict)));
+        expectedReview += QStringLiteral(",\"assumptions\":{") + entries.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    expectedReview += QLatin1Char('}');
+    EXPECT_EQ(m_repo->insights.value(reviewId),
+              insight(reviewId, sid, QStringLiteral("__park_review__"), expectedReview, at(3, 10, 9, 30)))
+        << c.name;
+
+    // Reviewed on its reopen day: not due again that day.
+    m_container.invalidate(dueCheckInsProvider);
+    EXPECT_TRUE(value(dueCheckInsProvider).isEmpty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParkReviewTest,
+    testing::Values(
+        ReviewCase{"reopen clears the date and the decision", ParkChoice::reopen, {}, std::nullopt, QString(),
+                   std::nullopt},
+        ReviewCase{"keep parked moves the date 14 days", ParkChoice::keepParked,
+                   {{"a_s1_see_01", AssumptionVerdict::unsure}}, at(3, 24), QString(), Decision::park},
+        ReviewCase{"kill names the older failed assumption", ParkChoice::kill,
+                   {{"a_s1_see_02", AssumptionVerdict::failed}, {"a_s1_see_01", AssumptionVerdict::failed}},
+                   std::nullopt, QStringLiteral("people read email"), Decision::kill},
+        ReviewCase{"kill with nothing failed", ParkChoice::kill,
+                   {{"a_s1_see_01", AssumptionVerdict::held}, {"a_s1_see_02", AssumptionVerdict::unsure}},
+                   std::nullopt, QStringLiteral("__none__"), Decision::kill}));
+
+TEST_F(ParkReviewTest, keptParkedComesBackOnTheNewReopenDay)
+{
+    await(saveNextAction(*m_repo, sid, parked, *m_clock));
+    const CheckIn checkIn = value(dueCheckInsProvider).first();
+    await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::keepParked, std::nullopt, {}, *m_clock));
+
+    m_clock->set(at(3, 23, 23, 59));
+    m_container.invalidate(dueCheckInsProvider);
+    EXPECT_TRUE(value(dueCheckInsProvider).isEmpty());
+    m_clock->set(at(3, 24));
+    m_container.invalidate(dueCheckInsProvider);
+    ASSERT_EQ(value(dueCheckInsProvider).size(), 1);
+    EXPECT_EQ(value(dueCheckInsProvider).first().action().dueDate(), at(3, 24));
+}
+
+TEST_F(ParkReviewTest, aFailedWriteLeavesTheReviewDueToBeAnsweredAgain)
+{
+    await(saveNextAction(*m_repo, sid, parked, *m_clock));
+    const CheckIn checkIn = value(dueCheckInsProvider).first();
+
+    for (const QString failing : {QStringLiteral("insight:next_action_s1"), QStringLiteral("opportunity:opp-1")}) {
+        m_repo->beforeWrite = [failing](const QString& entry) {
+            if (entry == failing)
+                throw qm::IoError(QStringLiteral("disk full"));
+        };
+        EXPECT_THROW(await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::kill, std::nullopt, {}, *m_clock)),
+                     qm::IoError);
+        // No review record was written, so the choice can be made again.
+        for (const Insight& stored : m_repo->insights)
+            EXPECT_NE(stored.cardId(), QStringLiteral("__park_review__")) << failing.toStdString();
+    }
+    m_repo->beforeWrite = nullptr;
+    await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::kill, std::nullopt, {}, *m_clock));
+    EXPECT_EQ(m_repo->opportunities.value(QStringLiteral("opp-1")).decision(), Decision::kill);
+}
+
+TEST_F(ParkReviewTest, aSessionWithoutCanvasWritesNoCanvas)
+{
+    m_repo->opportunities.clear();
+    const CheckIn checkIn(m_repo->sessions.value(sid), parked, 1, Decision::park);
+    await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::reopen, std::nullopt, {}, *m_clock));
+    ASSERT_EQ(m_repo->writes.size(), 2);
+    EXPECT_EQ(m_repo->writes.first(), QStringLiteral("insight:next_action_s1"));
+    EXPECT_TRUE(m_repo->writes.last().startsWith(QStringLiteral("insight:park_review_s1_")));
+}
+
+TEST(SummaryStoreOnDisk, savingTheSameKindTwiceLeavesOneRecordWithTheSecond)
+{
+    QTemporaryDir dir;
+    const auto clockHandle = std::make_shared<const qm::FakeClock>(at(3, 10, 9));
+    const qm::Clock& clock = *clockHandle;
+    SessionRepositoryImpl repository(dir.path(), clockHandle);
+    await(repository.init());
+
+    await(saveNextAction(repository, sid, NextAction({.owner = QStringLiteral("first")}), clock));
+    await(saveNextAction(repository, sid, NextAction({.owner = QStringLiteral("second")}), clock));
+    await(saveGrowthPlan(repository, sid, GrowthPlan(QStringLiteral("one"), {}, {}), clock));
+    await(saveGrowthPlan(repository, sid, GrowthPlan(QStringLiteral("two"), {}, {}), clock));
+
+    const QList<Insight> insights = await(repository.insightsFor(sid));
+    ASSERT_EQ(insights.size(), 2);
+    for (const Insight& stored : insights) {
+        if (stored.cardId() == ReservedInsight::nextActionMarker)
+            EXPECT_EQ(NextAction::decode(stored.text()).owner(), QStringLiteral("second"));
+        else
+            EXPECT_EQ(GrowthPlan::tryDecode(stored.text()).line(), QStringLiteral("two"));
+    }
+}
+
+} // namespace
