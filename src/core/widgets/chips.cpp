@@ -1,0 +1,364 @@
+#include "core/widgets/chips.h"
+
+#include "core/theme/palette_context.h"
+#include "core/widgets/kit_icons.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quill {
+
+namespace {
+
+constexpr qreal kChipHeight = 36;
+constexpr qreal kChipRadius = 12;
+constexpr qreal kIconSize = 18;
+
+TextStyle chipStyle(const QWidget* w)
+{
+    return PaletteContext::theme(w).chip.label;
+}
+
+} // namespace
+
+Chip::Chip(Kind kind, const QString& label, QWidget* parent) : QAbstractButton(parent), m_kind(kind), m_label(label)
+{
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Chip::setLabel(const QString& label)
+{
+    m_label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+void Chip::setLeadingIcon(std::optional<AppIcon> icon)
+{
+    m_icon = icon;
+    updateGeometry();
+    update();
+}
+
+void Chip::setAccent(ColorRole accent)
+{
+    m_accent = std::move(accent);
+    update();
+}
+
+QSize Chip::sizeHint() const
+{
+    const ChipTheme& theme = PaletteContext::theme(this).chip;
+    qreal w = theme.horizontalPadding * 2 + QFontMetricsF(chipStyle(this).font()).horizontalAdvance(m_label);
+    if (m_icon)
+        w += kIconSize + 6;
+    if (m_kind == Kind::input)
+        w += kIconSize + 4;
+    return QSize(int(std::ceil(w)), int(kChipHeight));
+}
+
+QRectF Chip::deleteMarkRect() const
+{
+    const ChipTheme& theme = PaletteContext::theme(this).chip;
+    return QRectF(width() - theme.horizontalPadding - kIconSize + 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+void Chip::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Chip::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = PaletteContext::palette(this);
+    const ChipTheme& theme = PaletteContext::theme(this).chip;
+    const bool selected = isCheckable() && isChecked();
+    const QColor accent = m_accent ? m_accent(palette) : palette.ink;
+    QColor fill = selected ? accent : palette.surface;
+    QColor text = selected ? (m_accent ? palette.ink : palette.background) : palette.ink;
+    if (selected && m_accent) {
+        fill.setAlphaF(0.14f);
+    }
+    QColor border = selected ? accent : palette.border;
+    if (!isEnabled()) {
+        text.setAlphaF(0.38f);
+        border.setAlphaF(0.38f);
+    }
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, kChipRadius, kChipRadius);
+    painter.fillPath(path, fill);
+    if ((m_hover || hasFocus() || isDown()) && isEnabled()) {
+        QColor layer = selected && !m_accent ? palette.background : palette.ink;
+        layer.setAlphaF(isDown() ? 0.12f : 0.06f);
+        painter.fillPath(path, layer);
+    }
+    painter.setPen(QPen(border, hasFocus() ? 2 : 1));
+    painter.drawPath(path);
+
+    qreal x = theme.horizontalPadding;
+    if (m_icon) {
+        paintIcon(painter, QRectF(x, (height() - kIconSize) / 2, kIconSize, kIconSize), *m_icon, text);
+        x += kIconSize + 6;
+    }
+    const TextStyle style = chipStyle(this);
+    painter.setFont(style.font());
+    painter.setPen(text);
+    const qreal right = m_kind == Kind::input ? deleteMarkRect().left() - 4 : width() - theme.horizontalPadding;
+    painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    if (m_kind == Kind::input) {
+        QColor mark = palette.inkMuted;
+        if (!isEnabled())
+            mark.setAlphaF(0.38f);
+        paintIcon(painter, deleteMarkRect(), KitIcons::cancel, mark);
+    }
+}
+
+ChoiceChip::ChoiceChip(const QString& label, bool selected, std::function<void(bool)> onSelected, QWidget* parent)
+    : Chip(Kind::choice, label, parent), m_onSelected(std::move(onSelected))
+{
+    setCheckable(true);
+    setChecked(selected);
+    setEnabled(bool(m_onSelected));
+    // The owner decides the selection: a press asks for the other state and
+    // the chip shows whatever the owner then sets.
+    connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
+        setChecked(!checked);
+        if (m_onSelected) {
+            const auto action = m_onSelected;
+            action(checked);
+        }
+    });
+}
+
+void ChoiceChip::setSelected(bool selected)
+{
+    setChecked(selected);
+}
+
+ActionChip::ActionChip(const QString& label, std::function<void()> onPressed, std::optional<AppIcon> icon,
+                       QWidget* parent)
+    : Chip(Kind::action, label, parent)
+{
+    setLeadingIcon(icon);
+    setEnabled(bool(onPressed));
+    connect(this, &QAbstractButton::clicked, this, [onPressed] {
+        if (onPressed)
+            onPressed();
+    });
+}
+
+InputChip::InputChip(const QString& label, std::function<void()> onDeleted, QWidget* parent)
+    : Chip(Kind::input, label, parent), m_onDeleted(std::move(onDeleted))
+{
+    setEnabled(bool(m_onDeleted));
+}
+
+void InputChip::pressDelete()
+{
+    if (m_onDeleted) {
+        const auto action = m_onDeleted;
+        action();
+    }
+}
+
+void InputChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool onMark = deleteMarkRect().adjusted(-6, -6, 6, 6).contains(event->position());
+    QAbstractButton::mouseReleaseEvent(event);
+    if (onMark && event->button() == Qt::LeftButton)
+        pressDelete();
+}
+
+void InputChip::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        event->accept();
+        pressDelete();
+        return;
+    }
+    Chip::keyPressEvent(event);
+}
+
+Pill::Pill(const QString& text, ColorRole color, std::optional<AppIcon> icon, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(std::move(color)), m_icon(icon)
+{
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setText(const QString& text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void Pill::setColor(ColorRole color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void Pill::setFill(ColorRole fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
+QSize Pill::sizeHint() const
+{
+    const TextStyle style = PaletteContext::theme(this).textTheme.labelSmall;
+    qreal w = 20 + QFontMetricsF(style.font()).horizontalAdvance(m_text);
+    if (m_icon)
+        w += 14 + 4;
+    return QSize(int(std::ceil(w)), 24);
+}
+
+void Pill::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = PaletteContext::palette(this);
+    const QColor color = m_color ? m_color(palette) : palette.ink;
+    QColor fill = m_fill ? m_fill(palette) : color;
+    if (!m_fill)
+        fill.setAlphaF(0.12f);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(path, fill);
+    qreal x = 10;
+    if (m_icon) {
+        paintIcon(painter, QRectF(x, (height() - 14) / 2.0, 14, 14), *m_icon, color);
+        x += 18;
+    }
+    const TextStyle style = PaletteContext::theme(this).textTheme.labelSmall;
+    painter.setFont(style.font());
+    painter.setPen(color);
+    painter.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+class SegmentedButton::Segment : public QAbstractButton {
+public:
+    Segment(SegmentedButton* owner, int index, const QString& label) : QAbstractButton(owner), m_index(index)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(40);
+    }
+
+    QSize sizeHint() const override
+    {
+        const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
+        return QSize(int(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(text()) + 24 + 48)), 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette& palette = PaletteContext::palette(this);
+        const qreal r = height() / 2.0;
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        // The outer ends are rounded, the shared middle edge is straight.
+        if (m_index == 0) {
+            path.moveTo(box.right(), box.top());
+            path.lineTo(box.left() + r, box.top());
+            path.arcTo(QRectF(box.left(), box.top(), 2 * r, box.height()), 90, 180);
+            path.lineTo(box.right(), box.bottom());
+            path.closeSubpath();
+        } else {
+            path.moveTo(box.left(), box.top());
+            path.lineTo(box.right() - r, box.top());
+            path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, box.height()), 90, -180);
+            path.lineTo(box.left(), box.bottom());
+            path.closeSubpath();
+        }
+        const bool selected = isChecked();
+        painter.fillPath(path, selected ? palette.ink : palette.surface);
+        painter.setPen(QPen(selected ? palette.ink : palette.border, 1));
+        painter.drawPath(path);
+        const QColor text = selected ? palette.background : palette.ink;
+        const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
+        const QFontMetricsF metrics(style.font());
+        const qreal textWidth = metrics.horizontalAdvance(this->text());
+        const qreal total = textWidth + (selected ? 18 + 6 : 0);
+        qreal x = (width() - total) / 2;
+        if (selected) {
+            paintIcon(painter, QRectF(x, (height() - 18) / 2.0, 18, 18), KitIcons::check, text);
+            x += 24;
+        }
+        painter.setFont(style.font());
+        painter.setPen(text);
+        painter.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
+    }
+
+private:
+    int m_index;
+};
+
+SegmentedButton::SegmentedButton(const QString& first, const QString& second, int selected,
+                                 std::function<void(int)> onChanged, QWidget* parent)
+    : QWidget(parent), m_selected(selected == 1 ? 1 : 0), m_onChanged(std::move(onChanged))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const QString labels[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        m_segments[i] = new Segment(this, i, labels[i]);
+        m_segments[i]->setObjectName(QStringLiteral("segment_%1").arg(i));
+        m_segments[i]->setChecked(i == m_selected);
+        m_segments[i]->setEnabled(bool(m_onChanged));
+        row->addWidget(m_segments[i]);
+        connect(m_segments[i], &QAbstractButton::clicked, this, [this, i] {
+            m_segments[i]->setChecked(i == m_selected);
+            if (i != m_selected && m_onChanged) {
+                const auto action = m_onChanged;
+                action(i);
+            }
+        });
+    }
+}
+
+void SegmentedButton::setSelected(int index)
+{
+    m_selected = index == 1 ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+        m_segments[i]->setChecked(i == m_selected);
+}
+
+QAbstractButton* SegmentedButton::segment(int index) const
+{
+    return index == 1 ? m_segments[1] : m_segments[0];
+}
+
+} // namespace quill

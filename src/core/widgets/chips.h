@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/theme/app_icons.h"
+#include "core/widgets/kit_text.h"
+#include "domain/models/enum_names.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+namespace quill {
+
+// The chip look shared by choice, action and input chips: a rounded box in
+// the surface colour with a border, or filled with ink when selected, the
+// label in the label-medium style. One node for assistive technology.
+class Chip : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { choice, action, input };
+
+    Chip(Kind kind, const QString& label, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QString label() const { return m_label; }
+    void setLabel(const QString& label);
+    void setLeadingIcon(std::optional<AppIcon> icon);
+    // An accent for the selected fill (else ink).
+    void setAccent(ColorRole accent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    QRectF deleteMarkRect() const;
+
+    bool m_hover = false;
+
+private:
+    Kind m_kind;
+    QString m_label;
+    std::optional<AppIcon> m_icon;
+    ColorRole m_accent;
+};
+
+// One choice among several: selected or not. Its key joins a fixed prefix
+// and the enumeration value's own name ("outcome_" + "didNotWork").
+class ChoiceChip : public Chip {
+    Q_OBJECT
+public:
+    ChoiceChip(const QString& label, bool selected, std::function<void(bool)> onSelected, QWidget* parent = nullptr);
+
+    bool isSelected() const { return isChecked(); }
+    void setSelected(bool selected);
+
+    template <DomainEnum E>
+    static ChoiceChip* forValue(const QString& keyPrefix, E value, const QString& label, bool selected,
+                                std::function<void(bool)> onSelected, QWidget* parent = nullptr)
+    {
+        auto* chip = new ChoiceChip(label, selected, std::move(onSelected), parent);
+        chip->setObjectName(keyPrefix + valueName(value));
+        return chip;
+    }
+
+private:
+    std::function<void(bool)> m_onSelected;
+};
+
+// A chip that runs an action.
+class ActionChip : public Chip {
+    Q_OBJECT
+public:
+    ActionChip(const QString& label, std::function<void()> onPressed, std::optional<AppIcon> icon = std::nullopt,
+               QWidget* parent = nullptr);
+};
+
+// A chip standing for one entered item, with a delete mark at its end; a
+// press on the mark (or Delete / Backspace while focused) runs onDeleted.
+class InputChip : public Chip {
+    Q_OBJECT
+public:
+    InputChip(const QString& label, std::function<void()> onDeleted, QWidget* parent = nullptr);
+
+    void pressDelete();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_onDeleted;
+};
+
+// A small display pill: text (and an optional glyph) in a colour on a tint
+// of it; it does nothing when pressed.
+class Pill : public QWidget {
+    Q_OBJECT
+public:
+    Pill(const QString& text, ColorRole color = ColorRoles::ink(), std::optional<AppIcon> icon = std::nullopt,
+         QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(ColorRole color);
+    // The tint behind the text; a 12 % tint of the colour unless given.
+    void setFill(ColorRole fill);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    ColorRole m_color;
+    ColorRole m_fill;
+    std::optional<AppIcon> m_icon;
+};
+
+// Two options side by side, exactly one selected. Keys: the prefix + "0"
+// and "1" unless the caller renames the segments.
+class SegmentedButton : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedButton(const QString& first, const QString& second, int selected, std::function<void(int)> onChanged,
+                    QWidget* parent = nullptr);
+
+    int selected() const { return m_selected; }
+    void setSelected(int index);
+    QAbstractButton* segment(int index) const;
+
+private:
+    class Segment;
+    int m_selected;
+    std::function<void(int)> m_onChanged;
+    Segment* m_segments[2] = {nullptr, nullptr};
+};
+
+} // namespace quill

@@ -1,0 +1,407 @@
+#include "core/widgets/inputs.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/date_picker.h"
+#include "core/widgets/kit_icons.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStyle>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill {
+
+void setFieldError(QWidget* field, bool error)
+{
+    if (!field || field->property("error").toBool() == error)
+        return;
+    field->setProperty("error", error);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+    field->update();
+}
+
+GrowingTextField::GrowingTextField(int minLines, int maxLines, QWidget* parent)
+    : QPlainTextEdit(parent), m_minLines(std::max(1, minLines)), m_maxLines(std::max(m_minLines, maxLines))
+{
+    setTabChangesFocus(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        refit();
+        if (m_onChanged)
+            m_onChanged(toPlainText());
+    });
+    refit();
+}
+
+void GrowingTextField::setText(const QString& text)
+{
+    if (text == toPlainText())
+        return;
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+void GrowingTextField::setOnChanged(std::function<void(const QString&)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
+}
+
+int GrowingTextField::lineCount() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::max(1, lines);
+}
+
+int GrowingTextField::heightForLines(int lines) const
+{
+    const qreal line = QFontMetricsF(font()).lineSpacing();
+    const QMargins frame = contentsMargins();
+    const qreal margin = document()->documentMargin() * 2;
+    return int(std::ceil(lines * line + margin + frame.top() + frame.bottom()));
+}
+
+QSize GrowingTextField::sizeHint() const
+{
+    return QSize(QPlainTextEdit::sizeHint().width(),
+                 heightForLines(std::clamp(lineCount(), m_minLines, m_maxLines)));
+}
+
+QSize GrowingTextField::minimumSizeHint() const
+{
+    return QSize(QPlainTextEdit::minimumSizeHint().width(), heightForLines(m_minLines));
+}
+
+void GrowingTextField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    refit();
+}
+
+void GrowingTextField::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        refit();
+}
+
+void GrowingTextField::refit()
+{
+    const int lines = std::clamp(lineCount(), m_minLines, m_maxLines);
+    const int h = heightForLines(lines);
+    if (height() != h || minimumHeight() != h) {
+        setFixedHeight(h);
+        updateGeometry();
+    }
+    setVerticalScrollBarPolicy(lineCount() > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+LineField::LineField(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText(placeholder);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_onChanged)
+            m_onChanged(text);
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (m_onSubmitted) {
+            const auto action = m_onSubmitted;
+            action(text());
+        }
+    });
+}
+
+void LineField::setOnChanged(std::function<void(const QString&)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
+}
+
+void LineField::setOnSubmitted(std::function<void(const QString&)> onSubmitted)
+{
+    m_onSubmitted = std::move(onSubmitted);
+}
+
+namespace {
+
+constexpr qreal kThumb = 20;
+constexpr qreal kTrack = 4;
+constexpr qreal kLabelRoom = 34;
+
+} // namespace
+
+PercentSlider::PercentSlider(std::optional<int> value, int divisions, QWidget* parent)
+    : QWidget(parent), m_divisions(std::max(1, divisions))
+{
+    if (value)
+        m_value = std::clamp(*value, 0, 100);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(kLabelRoom + kThumb + 12));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(valueLabel());
+}
+
+void PercentSlider::setValue(std::optional<int> value)
+{
+    m_value = value ? std::optional<int>(std::clamp(*value, 0, 100)) : std::nullopt;
+    setAccessibleName(valueLabel());
+    update();
+}
+
+void PercentSlider::setOnChanged(std::function<void(int)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
+}
+
+QString PercentSlider::valueLabel() const
+{
+    return QString::number(position()) + u'%';
+}
+
+QRectF PercentSlider::track() const
+{
+    const qreal y = kLabelRoom + kThumb / 2;
+    return QRectF(kThumb / 2, y - kTrack / 2, std::max<qreal>(1, width() - kThumb), kTrack);
+}
+
+int PercentSlider::valueAt(qreal x) const
+{
+    const QRectF t = track();
+    const qreal fraction = std::clamp((x - t.left()) / t.width(), 0.0, 1.0);
+    const qreal step = 100.0 / m_divisions;
+    return int(std::lround(std::round(fraction * m_divisions) * step));
+}
+
+void PercentSlider::moveTo(int value)
+{
+    value = std::clamp(value, 0, 100);
+    const bool changed = m_value != value;
+    m_value = value;
+    setAccessibleName(valueLabel());
+    update();
+    if (changed && m_onChanged)
+        m_onChanged(value);
+}
+
+QSize PercentSlider::sizeHint() const
+{
+    return QSize(240, int(kLabelRoom + kThumb + 12));
+}
+
+void PercentSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !isEnabled())
+        return;
+    m_dragging = true;
+    moveTo(valueAt(event->position().x()));
+}
+
+void PercentSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        moveTo(valueAt(event->position().x()));
+}
+
+void PercentSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        update();
+    }
+}
+
+void PercentSlider::keyPressEvent(QKeyEvent* event)
+{
+    const int step = 100 / m_divisions;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        moveTo(position() - step);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        moveTo(position() + step);
+        return;
+    case Qt::Key_Home:
+        moveTo(0);
+        return;
+    case Qt::Key_End:
+        moveTo(100);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PercentSlider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = PaletteContext::palette(this);
+    QColor active = palette.ink;
+    if (!isEnabled())
+        active.setAlphaF(0.38f);
+    const QRectF t = track();
+    const qreal x = t.left() + t.width() * position() / 100.0;
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(t, kTrack / 2, kTrack / 2);
+    painter.fillPath(trackPath, palette.border);
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(t.left(), t.top(), x - t.left(), t.height()), kTrack / 2, kTrack / 2);
+    painter.fillPath(fill, isTouched() ? active : palette.inkMuted);
+    // Division ticks.
+    for (int i = 0; i <= m_divisions; ++i) {
+        const qreal tx = t.left() + t.width() * i / m_divisions;
+        QColor tick = tx <= x ? palette.background : palette.inkMuted;
+        tick.setAlphaF(0.6f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tick);
+        painter.drawEllipse(QPointF(tx, t.center().y()), 1, 1);
+    }
+    painter.setPen(hasFocus() ? QPen(palette.border, 6) : Qt::NoPen);
+    painter.setBrush(isTouched() ? active : palette.surface);
+    if (!isTouched())
+        painter.setPen(QPen(palette.inkMuted, 2));
+    painter.drawEllipse(QPointF(x, t.center().y()), kThumb / 2 - 1, kThumb / 2 - 1);
+    if (m_dragging || hasFocus()) {
+        const TextStyle style = PaletteContext::theme(this).textTheme.labelMedium;
+        const QString label = valueLabel();
+        const qreal w = QFontMetricsF(style.font()).horizontalAdvance(label) + 16;
+        const QRectF bubble(std::clamp(x - w / 2, 0.0, width() - w), 2, w, 26);
+        QPainterPath path;
+        path.addRoundedRect(bubble, 8, 8);
+        painter.fillPath(path, palette.ink);
+        painter.setFont(style.font());
+        painter.setPen(palette.background);
+        painter.drawText(bubble, Qt::AlignCenter, label);
+    }
+}
+
+DateField::DateField(const QString& placeholder, std::function<Range()> range, QWidget* parent)
+    : QWidget(parent), m_placeholder(placeholder), m_range(std::move(range))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(56);
+    m_format = [](QDate date) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM yyyy")); };
+    setAccessibleName(shownText());
+}
+
+void DateField::setDate(std::optional<QDate> date)
+{
+    m_date = date;
+    setAccessibleName(shownText());
+    update();
+}
+
+void DateField::setFormatter(std::function<QString(QDate)> format)
+{
+    m_format = std::move(format);
+    setAccessibleName(shownText());
+    update();
+}
+
+void DateField::setOnPicked(std::function<void(QDate)> onPicked)
+{
+    m_onPicked = std::move(onPicked);
+}
+
+QString DateField::shownText() const
+{
+    return m_date && m_format ? m_format(*m_date) : m_placeholder;
+}
+
+QCoro::Task<> DateField::pick()
+{
+    if (m_picking || !m_range)
+        co_return;
+    QPointer<DateField> self(this);
+    m_picking = true;
+    const Range range = m_range();
+    const std::optional<QDate> picked = co_await showDatePickerDialog(this, range.first, range.initial, range.last,
+                                                                      range.today);
+    if (!self)
+        co_return;
+    m_picking = false;
+    if (!picked)
+        co_return;
+    setDate(*picked);
+    if (m_onPicked)
+        m_onPicked(*picked);
+}
+
+void DateField::startPick()
+{
+    [](QPointer<DateField> field) -> QCoro::Task<> {
+        try {
+            if (field)
+                co_await field->pick();
+        } catch (...) {
+            qDebug().noquote() << "pick date failed:" << qm::errorText(std::current_exception());
+        }
+    }(QPointer<DateField>(this));
+}
+
+QSize DateField::sizeHint() const
+{
+    return QSize(240, 56);
+}
+
+void DateField::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())
+        startPick();
+}
+
+void DateField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        startPick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DateField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = PaletteContext::palette(this);
+    const AppTheme& theme = PaletteContext::theme(this);
+    const bool error = property("error").toBool();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, theme.input.border.radius, theme.input.border.radius);
+    painter.fillPath(path, palette.surface);
+    const QColor border = error ? AppColors::error() : (hasFocus() ? palette.ink : palette.border);
+    painter.setPen(QPen(border, hasFocus() ? 1.5 : 1));
+    painter.drawPath(path);
+    paintIcon(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), KitIcons::calendarToday, palette.inkMuted);
+    const TextStyle style = theme.textTheme.bodyLarge;
+    painter.setFont(style.font());
+    QColor text = m_date ? palette.ink : palette.inkMuted;
+    if (!isEnabled())
+        text.setAlphaF(0.38f);
+    painter.setPen(text);
+    painter.drawText(QRectF(48, 0, width() - 64, height()), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+} // namespace quill

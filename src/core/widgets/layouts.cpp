@@ -1,0 +1,257 @@
+#include "core/widgets/layouts.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/layout/responsive_columns.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill {
+
+FlowLayout::FlowLayout(QWidget* parent, qreal horizontalSpacing, qreal verticalSpacing)
+    : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    for (QLayoutItem* item : m_items)
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.push_back(item);
+}
+
+int FlowLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    QLayoutItem* item = m_items[std::size_t(index)];
+    m_items.erase(m_items.begin() + index);
+    return item;
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+int FlowLayout::runCount(int width) const
+{
+    int runs = 0;
+    arrange(QRect(0, 0, width, 0), false, &runs);
+    return runs;
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (QLayoutItem* item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    // One run of everything is the widest it would like to be.
+    int w = 0;
+    int h = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        w += item->sizeHint().width() + (w > 0 ? int(m_hSpacing) : 0);
+        h = std::max(h, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(w + m.left() + m.right(), h + m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply, int* runs) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    qreal x = area.x();
+    qreal y = area.y();
+    qreal runHeight = 0;
+    int runCount = 0;
+    bool runStarted = false;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        QSize hint = item->sizeHint();
+        hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
+        if (runStarted && x + hint.width() > area.x() + area.width()) {
+            x = area.x();
+            y += runHeight + m_vSpacing;
+            runHeight = 0;
+            runStarted = false;
+        }
+        if (!runStarted)
+            ++runCount;
+        if (apply)
+            item->setGeometry(QRect(QPoint(int(std::lround(x)), int(std::lround(y))), hint));
+        x += hint.width() + m_hSpacing;
+        runHeight = std::max<qreal>(runHeight, hint.height());
+        runStarted = true;
+    }
+    if (runs)
+        *runs = runCount;
+    return int(std::ceil(y + runHeight - rect.y() + m.bottom()));
+}
+
+EqualHeightGrid::EqualHeightGrid(std::vector<QWidget*> children, int maxColumns, qreal minColumnWidth, qreal spacing,
+                                 QWidget* parent)
+    : QWidget(parent), m_items(std::move(children)), m_maxColumns(std::max(1, maxColumns)),
+      m_minColumnWidth(minColumnWidth), m_spacing(spacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (QWidget* item : m_items) {
+        item->setParent(this);
+    }
+}
+
+int EqualHeightGrid::columnsFor(int width) const
+{
+    if (WindowSizeX::of(this) == WindowSize::compact)
+        return 1;
+    return ResponsiveColumns::columnsFor(width, m_maxColumns, m_minColumnWidth, m_spacing);
+}
+
+int EqualHeightGrid::arrange(int width, bool apply) const
+{
+    const int columns = columnsFor(width);
+    const qreal box = ResponsiveColumns::boxWidth(width, columns, m_spacing);
+    qreal y = 0;
+    std::vector<QWidget*> visible;
+    for (QWidget* item : m_items) {
+        if (!item->isHidden())
+            visible.push_back(item);
+    }
+    for (std::size_t start = 0; start < visible.size(); start += std::size_t(columns)) {
+        const std::size_t end = std::min(visible.size(), start + std::size_t(columns));
+        int rowHeight = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            QWidget* w = visible[i];
+            const int h = w->hasHeightForWidth() ? w->heightForWidth(int(box)) : w->sizeHint().height();
+            rowHeight = std::max({rowHeight, h, w->minimumSizeHint().height()});
+        }
+        if (apply) {
+            for (std::size_t i = start; i < end; ++i) {
+                const qreal x = (i - start) * (box + m_spacing);
+                visible[i]->setGeometry(QRectF(x, y, box, rowHeight).toRect());
+            }
+        }
+        y += rowHeight + (end < visible.size() ? m_spacing : 0);
+    }
+    return int(std::ceil(y));
+}
+
+int EqualHeightGrid::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
+
+QSize EqualHeightGrid::sizeHint() const
+{
+    const int w = int(m_minColumnWidth);
+    return QSize(w, heightForWidth(w));
+}
+
+QSize EqualHeightGrid::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void EqualHeightGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
+bool EqualHeightGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        arrange(width(), true);
+    }
+    return QWidget::event(event);
+}
+
+StepColumn::StepColumn(qreal maxWidth, QMarginsF insets, qreal minWindowWidth, QWidget* parent)
+    : QScrollArea(parent), m_maxWidth(maxWidth), m_insets(insets), m_minWindowWidth(minWindowWidth)
+{
+    setObjectName(QStringLiteral("step_column"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget();
+    m_column = new QVBoxLayout(m_body);
+    m_column->setSpacing(0);
+    setWidget(m_body);
+    refit();
+}
+
+void StepColumn::addWidget(QWidget* widget, int stretch, Qt::Alignment alignment)
+{
+    m_column->addWidget(widget, stretch, alignment);
+}
+
+void StepColumn::addSpacing(int size)
+{
+    m_column->addSpacing(size);
+}
+
+void StepColumn::addStretch(int stretch)
+{
+    m_column->addStretch(stretch);
+}
+
+QMarginsF StepColumn::currentInsets() const
+{
+    // The window's width decides whether the column is held narrow, the
+    // viewport's how wide the side insets then are.
+    const qreal window = WindowSizeX::windowWidth(this);
+    if (window < m_minWindowWidth)
+        return m_insets;
+    return centeredPadding(m_insets, viewport()->width(), m_maxWidth, 0);
+}
+
+void StepColumn::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    refit();
+}
+
+void StepColumn::refit()
+{
+    const QMarginsF m = currentInsets();
+    m_column->setContentsMargins(int(std::lround(m.left())), int(std::lround(m.top())), int(std::lround(m.right())),
+                                 int(std::lround(m.bottom())));
+}
+
+} // namespace quill
