@@ -2,6 +2,7 @@
 
 #include "qm/errors.h"
 
+#include <QNetworkRequest>
 #include <QStringDecoder>
 
 namespace quill {
@@ -53,6 +54,30 @@ void ReplyHolder::release()
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();
+}
+
+QCoro::Task<ServiceReply> postJson(QNetworkAccessManager* http, QUrl url, QByteArray body, qm::Scheduler& scheduler,
+                                   std::chrono::milliseconds limit)
+{
+    if (url.isEmpty())
+        throw qm::ArgumentError(QStringLiteral("not a valid service address"));
+    if (!http)
+        throw qm::IoError(QStringLiteral("the HTTP client was closed"));
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    ReplyHolder reply(http->post(request, body));
+    ReplyWatch watch(reply.get(), scheduler);
+    watch.arm(limit);
+    while (reply && !reply->isFinished() && !watch.expired())
+        co_await watch.next();
+    if (!reply)
+        throw qm::IoError(QStringLiteral("the HTTP client was closed"));
+    if (!reply->isFinished())
+        throw qm::IoError(QStringLiteral("no reply within %1 ms").arg(limit.count()));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw qm::IoError(reply->errorString());
+    co_return ServiceReply{status.toInt(), reply->readAll()};
 }
 
 QUrl serviceUrl(const QString& baseUrl, const QString& path)

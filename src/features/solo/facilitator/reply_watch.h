@@ -6,7 +6,9 @@
 
 #include "qm/scheduler.h"
 
+#include <QCoroTask>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -71,6 +73,18 @@ public:
 private:
     QPointer<QNetworkReply> m_reply;
 };
+
+// A whole reply of a service call.
+struct ServiceReply {
+    int status = 0;
+    QByteArray body;
+};
+
+// POSTs the JSON text with the JSON content type and waits at most limit for
+// the whole reply. No reply (a network failure, a closed client, the time
+// limit) throws qm::IoError; an invalid address throws qm::ArgumentError.
+QCoro::Task<ServiceReply> postJson(QNetworkAccessManager* http, QUrl url, QByteArray body, qm::Scheduler& scheduler,
+                                   std::chrono::milliseconds limit);
 
 // The address of a service path; an invalid address gives an empty QUrl.
 QUrl serviceUrl(const QString& baseUrl, const QString& path);

@@ -1,0 +1,45 @@
+#include "features/retrieval/recall_types.h"
+
+#include "domain/models/reserved_insight.h"
+#include "qm/json.h"
+
+namespace quill {
+
+bool isPassing(RecallVerdict verdict)
+{
+    return verdict == RecallVerdict::held || verdict == RecallVerdict::sharper;
+}
+
+std::optional<RecallReview> RecallReview::tryDecode(const Insight& insight)
+{
+    if (insight.cardId() != ReservedInsight::recallMarker)
+        return std::nullopt;
+    qm::Json json;
+    try {
+        json = qm::parseJson(insight.text());
+    } catch (const qm::DecodeError&) {
+        return std::nullopt;
+    }
+    if (!json.is_object())
+        return std::nullopt;
+    const auto itemId = json.find("item_id");
+    const auto verdict = json.find("verdict");
+    if (itemId == json.end() || !itemId->is_string() || verdict == json.end() || !verdict->is_string())
+        return std::nullopt;
+    const auto parsed = fromWireName<RecallVerdict>(qm::textOf(*verdict));
+    if (!parsed)
+        return std::nullopt;
+    return RecallReview{qm::textOf(*itemId), *parsed, insight.createdAt()};
+}
+
+QList<RecallReview> recallReviewsIn(const QList<Insight>& insights)
+{
+    QList<RecallReview> reviews;
+    for (const Insight& insight : insights) {
+        if (auto review = RecallReview::tryDecode(insight))
+            reviews.append(std::move(*review));
+    }
+    return reviews;
+}
+
+} // namespace quill

@@ -1,0 +1,186 @@
+#include "features/retrieval/spaced_recall.h"
+
+#include "core/utils/date_utils.h"
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "features/retrieval/bridge_line.h"
+#include "qm/json.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace quill {
+
+namespace {
+
+using Days = std::chrono::duration<std::int64_t, std::ratio<86400>>;
+
+constexpr std::array<int, 3> kSpacingDays = {3, 7, 21};
+constexpr int kFinishedStage = 3;
+
+std::chrono::microseconds days(int count)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Days(count));
+}
+
+} // namespace
+
+QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardRepository& cards)
+{
+    CollectedRecall collected;
+    const QList<SoloSession> all = co_await sessions.all();
+    for (const SoloSession& session : all) {
+        const QList<Answer> answers = co_await sessions.answersFor(session.id());
+        for (const Answer& answer : answers) {
+            const QString text = answer.content().trimmed();
+            if (text.isEmpty() || ReservedInsight::isReservedCardId(answer.cardId()))
+                continue;
+            std::optional<ThinkingCard> card = cards.byId(answer.cardId());
+            if (!card)
+                continue;
+            collected.items.append(RecallItem{
+                .id = answer.id(),
+                .kind = RecallKind::answer,
+                .sessionId = answer.sessionId(),
+                .text = text,
+                .createdAt = answer.createdAt(),
+                .card = std::move(card),
+                .principle = std::nullopt,
+            });
+        }
+    }
+
+    const QList<Insight> insights = co_await sessions.allInsights();
+    for (const Insight& insight : insights) {
+        if (auto review = RecallReview::tryDecode(insight)) {
+            collected.reviews.append(std::move(*review));
+            continue;
+        }
+        const auto line = BridgeLine::tryDecode(insight);
+        if (!line)
+            continue;
+        std::optional<ThinkingCard> card;
+        if (line->cardId())
+            card = cards.byId(*line->cardId());
+        std::optional<DeckId> deck = line->deck();
+        if (!deck && card)
+            deck = card->deck();
+        std::optional<QString> principle = line->principle();
+        if (!principle && deck)
+            principle = deckPrinciple(*deck);
+        collected.items.append(RecallItem{
+            .id = insight.id(),
+            .kind = RecallKind::bridge,
+            .sessionId = insight.sessionId(),
+            .text = line->text(),
+            .createdAt = insight.createdAt(),
+            .card = std::move(card),
+            .principle = std::move(principle),
+        });
+    }
+    co_return collected;
+}
+
+RecallSchedule scheduleFor(const RecallItem& item, const QList<RecallReview>& reviews)
+{
+    QList<RecallReview> own;
+    for (const RecallReview& review : reviews) {
+        if (review.itemId == item.id)
+            own.append(review);
+    }
+    std::stable_sort(own.begin(), own.end(), [](const RecallReview& a, const RecallReview& b) { return a.at < b.at; });
+    const auto passed = static_cast<int>(
+        std::count_if(own.cbegin(), own.cend(), [](const RecallReview& review) { return isPassing(review.verdict); }));
+    if (passed >= kFinishedStage)
+        return RecallSchedule{kFinishedStage, std::nullopt};
+
+    const qm::Instant base = item.createdAt + days(kSpacingDays[static_cast<std::size_t>(passed)]);
+    qm::Instant due = base;
+    if (!own.isEmpty()) {
+        const RecallReview& last = own.last();
+        const qm::Instant floor = last.at + days(last.verdict == RecallVerdict::changed ? 3 : 1);
+        if (floor.isAfter(base))
+            due = floor;
+    }
+    return RecallSchedule{passed, due};
+}
+
+std::optional<DueRecall> pickDueRecall(const QList<RecallItem>& items, const QList<RecallReview>& reviews,
+                                       const qm::Instant& now)
+{
+    std::optional<DueRecall> kept;
+    for (const RecallItem& item : items) {
+        if (item.text.trimmed().isEmpty())
+            continue;
+        RecallSchedule schedule = scheduleFor(item, reviews);
+        if (schedule.finished() || schedule.dueAt->isAfter(now))
+            continue;
+        if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))
+            kept = DueRecall{item, std::move(schedule)};
+    }
+    return kept;
+}
+
+std::optional<int> nextGapDays(const DueRecall& due, RecallVerdict verdict, const qm::Instant& now)
+{
+    QList<RecallReview> history;
+    for (int i = 0; i < due.schedule.stage; ++i)
+        history.append(RecallReview{due.item.id, RecallVerdict::held, due.item.createdAt});
+    history.append(RecallReview{due.item.id, verdict, now});
+    const RecallSchedule next = scheduleFor(due.item, history);
+    if (next.finished())
+        return std::nullopt;
+    const auto hours = std::chrono::duration_cast<std::chrono::hours>(*next.dueAt - now).count();
+    if (hours <= 0)
+        return 0;
+    return static_cast<int>((hours + 23) / 24);
+}
+
+QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QString note, QString recalled, int stage,
+                               RecallVerdict verdict, const qm::Clock& clock)
+{
+    const qm::Instant now = clock.now();
+    qm::Json json = qm::Json::object();
+    json["item_id"] = item.id.toStdString();
+    json["kind"] = wireName(item.kind).toStdString();
+    json["verdict"] = wireName(verdict).toStdString();
+    json["stage"] = stage;
+    json["recalled"] = recalled.trimmed().toStdString();
+    json["note"] = note.trimmed().toStdString();
+    json["original"] = item.text.toStdString();
+    co_await sessions.saveInsight(Insight({
+        .id = ReservedInsight::recallId(item.id, stage, dateKey(now)),
+        .sessionId = item.sessionId,
+        .cardId = ReservedInsight::recallMarker,
+        .text = qm::toJsonText(json),
+        .pinned = false,
+        .createdAt = now,
+    }));
+}
+
+QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,
+                         const qm::Clock& clock)
+{
+    co_await sessions.saveInsight(Insight({
+        .id = ReservedInsight::cardBridgeId(sessionId, card.id()),
+        .sessionId = sessionId,
+        .cardId = ReservedInsight::bridgeMarker,
+        .text = BridgeLine::encode(card.deck(), deckPrinciple(card.deck()), line, card.id()),
+        .pinned = false,
+        .createdAt = clock.now(),
+    }));
+}
+
+const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
+    [](qm::Ref& ref) -> QCoro::Task<std::optional<DueRecall>> {
+        const std::shared_ptr<SessionRepository> sessions = ref.watch(sessionRepositoryProvider);
+        const std::shared_ptr<CardRepository> cards = ref.watch(cardRepositoryProvider);
+        // The clock never changes during a run; reading it adds no dependency.
+        const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
+        const CollectedRecall collected = co_await loadRecall(*sessions, *cards);
+        co_return pickDueRecall(collected.items, collected.reviews, clock->now());
+    },
+    {.name = "dueRecallProvider"});
+
+} // namespace quill
