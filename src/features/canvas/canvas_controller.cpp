@@ -3,6 +3,9 @@
 #include "data/providers/local_data_providers.h"
 #include "features/solo/controller/uuid_source.h"
 
+// Awaited calls take named values only: GCC 12 mishandles temporaries
+// (designated initialisers above all) inside co_await expressions.
+
 namespace quill {
 namespace {
 
@@ -20,10 +23,11 @@ QCoro::Task<Opportunity> CanvasController::build(qm::Ref& ref)
 QCoro::Task<Opportunity> CanvasController::load(qm::Ref ref)
 {
     const auto sessions = ref.read(sessionRepositoryProvider);
-    if (auto existing = co_await sessions->opportunityForSession(m_sessionId))
-        co_return std::move(*existing);
+    const std::optional<Opportunity> existing = co_await sessions->opportunityForSession(m_sessionId);
+    if (existing)
+        co_return *existing;
 
-    const auto session = co_await sessions->byId(m_sessionId);
+    const std::optional<SoloSession> session = co_await sessions->byId(m_sessionId);
     const qm::Instant now = ref.read(clockProvider)->now();
     Opportunity::Fields fields;
     fields.id = ref.read(uuidSourceProvider)->next();
@@ -31,7 +35,7 @@ QCoro::Task<Opportunity> CanvasController::load(qm::Ref ref)
     fields.problem = session ? session->problem() : QString();
     fields.createdAt = now;
     fields.updatedAt = now;
-    Opportunity created(std::move(fields));
+    const Opportunity created(std::move(fields));
     co_await sessions->saveOpportunity(created);
     co_return created;
 }
@@ -50,7 +54,7 @@ QCoro::Task<> CanvasController::publishAndSave(Opportunity record)
 {
     const auto sessions = ref().read(sessionRepositoryProvider);
     setState(AsyncCanvas::data(record));
-    co_await sessions->saveOpportunity(std::move(record));
+    co_await sessions->saveOpportunity(record);
 }
 
 QCoro::Task<> CanvasController::reload()
@@ -60,7 +64,8 @@ QCoro::Task<> CanvasController::reload()
     std::optional<Opportunity> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await load(ref());
+        const qm::Ref access = ref();
+        loaded = co_await load(access);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -79,7 +84,8 @@ QCoro::Task<> CanvasController::setField(QString key, QString text)
     const Opportunity changed = record.withField(key, text.trimmed());
     if (changed == record)
         co_return;
-    co_await publishAndSave(changed.copyWith({.updatedAt = ref().read(clockProvider)->now()}));
+    const Opportunity stamped = changed.copyWith({.updatedAt = ref().read(clockProvider)->now()});
+    co_await publishAndSave(stamped);
 }
 
 QCoro::Task<> CanvasController::setDecision(Decision decision)
@@ -89,8 +95,8 @@ QCoro::Task<> CanvasController::setDecision(Decision decision)
     if (!current)
         co_return;
     const Opportunity& record = *current;
-    co_await publishAndSave(
-        record.copyWith({.decision = decision, .updatedAt = ref().read(clockProvider)->now()}));
+    const Opportunity decided = record.copyWith({.decision = decision, .updatedAt = ref().read(clockProvider)->now()});
+    co_await publishAndSave(decided);
 }
 
 const qm::AsyncNotifierProviderFamily<CanvasController, QString> canvasControllerProvider(

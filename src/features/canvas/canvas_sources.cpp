@@ -48,8 +48,11 @@ QString canvasFieldHint(const QString& key)
 
 const qm::FutureProviderFamily<CanvasSources, QString> canvasSourcesProvider(
     [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<CanvasSources> {
-        const QList<Answer> answers = co_await ref.watchFuture(answersForSessionProvider(sessionId));
-        const QList<Insight> notes = co_await ref.watchFuture(insightsForSessionProvider(sessionId));
+        // Named providers: GCC 12 mishandles temporaries inside co_await expressions.
+        const auto answersProvider = answersForSessionProvider(sessionId);
+        const auto notesProvider = insightsForSessionProvider(sessionId);
+        const QList<Answer> answers = co_await ref.watchFuture(answersProvider);
+        const QList<Insight> notes = co_await ref.watchFuture(notesProvider);
         const CardList cards = co_await ref.watchFuture(allCardsProvider);
 
         QHash<QString, const ThinkingCard*> byId;

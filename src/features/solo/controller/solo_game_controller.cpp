@@ -3,6 +3,10 @@
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 
+// GCC 12 mishandles temporaries (braced and designated initialisers above
+// all) inside co_await expressions: every awaited call here takes named
+// values only.
+
 namespace quill {
 namespace {
 
@@ -41,16 +45,18 @@ QCoro::Task<SoloGameState> SoloGameController::load(qm::Ref ref)
     if (resolved.isEmpty())
         co_return errorState(session, QStringLiteral("No cards were dealt for this session."));
 
+    const QList<Answer> storedAnswers = co_await sessions->answersFor(m_sessionId);
     QHash<QString, QString> answers;
-    for (const Answer& answer : co_await sessions->answersFor(m_sessionId))
+    for (const Answer& answer : storedAnswers)
         answers.insert(answer.cardId(), answer.content());
 
     // Newest first, a later one replacing an earlier one of the same card id.
     // Reserved records other than the next action stay under their markers,
     // which never match a dealt card.
+    const QList<Insight> storedInsights = co_await sessions->insightsFor(m_sessionId);
     QHash<QString, QString> insights;
     QSet<QString> pinned;
-    for (const Insight& insight : co_await sessions->insightsFor(m_sessionId)) {
+    for (const Insight& insight : storedInsights) {
         if (insight.cardId() == ReservedInsight::nextActionMarker)
             continue;
         insights.insert(insight.cardId(), insight.text());
@@ -105,7 +111,8 @@ QCoro::Task<> SoloGameController::reload()
     std::optional<SoloGameState> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await load(ref());
+        const qm::Ref access = ref();
+        loaded = co_await load(access);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -121,8 +128,10 @@ QCoro::Task<> SoloGameController::flipCard()
     if (!taken || taken->phase() != SoloPhase::cardIntro || !taken->session())
         co_return;
     std::optional<SoloSession> stored;
-    if (taken->session()->status() != SessionStatus::active)
-        stored = co_await store(taken->session()->copyWith({.status = SessionStatus::active}));
+    if (taken->session()->status() != SessionStatus::active) {
+        const SoloSession active = taken->session()->copyWith({.status = SessionStatus::active});
+        stored = co_await store(active);
+    }
     publish([&stored](const SoloGameState& s) { return s.copyWith({.phase = SoloPhase::thinking, .session = stored}); });
 }
 
@@ -185,14 +194,15 @@ QCoro::Task<> SoloGameController::submitAnswer(QString text, QString basis)
     const QString content = text.trimmed();
     if (!content.isEmpty()) {
         const auto sessions = ref().read(sessionRepositoryProvider);
-        co_await sessions->saveAnswer(Answer({
+        const Answer answer({
             .id = Answer::idFor(m_sessionId, cardId),
             .sessionId = m_sessionId,
             .cardId = cardId,
             .content = content,
             .createdAt = ref().read(clockProvider)->now(),
             .basis = basis,
-        }));
+        });
+        co_await sessions->saveAnswer(answer);
     }
     publish([&](const SoloGameState& s) {
         auto answers = s.answers();
@@ -212,14 +222,15 @@ QCoro::Task<> SoloGameController::saveInsight(QString text, std::optional<bool> 
     const QString cardId = card->id();
     const bool pin = pinned.value_or(taken->pinnedCardIds().contains(cardId));
     const auto sessions = ref().read(sessionRepositoryProvider);
-    co_await sessions->saveInsight(Insight({
+    const Insight insight({
         .id = Insight::noteIdFor(m_sessionId, cardId),
         .sessionId = m_sessionId,
         .cardId = cardId,
         .text = content,
         .pinned = pin,
         .createdAt = ref().read(clockProvider)->now(),
-    }));
+    });
+    co_await sessions->saveInsight(insight);
     publish([&](const SoloGameState& s) {
         auto insights = s.insights();
         insights.insert(cardId, content);
@@ -239,13 +250,14 @@ QCoro::Task<> SoloGameController::nextCard()
     if (!taken || !taken->session() || taken->phase() == SoloPhase::finished)
         co_return;
     publish([](const SoloGameState& s) { return s.copyWith({.phase = SoloPhase::next}); });
+    const SoloSession session = *taken->session();
     if (taken->isLastCard()) {
-        co_await finish(*taken->session());
+        co_await finish(session);
         co_return;
     }
     const int position = taken->nextCardPosition().value();
-    const SoloSession stored =
-        co_await store(taken->session()->copyWith({.status = SessionStatus::active, .currentIndex = position}));
+    const SoloSession moved = session.copyWith({.status = SessionStatus::active, .currentIndex = position});
+    const SoloSession stored = co_await store(moved);
     publish([&stored](const SoloGameState& s) {
         return s.copyWith({.phase = SoloPhase::cardIntro, .session = stored});
     });
@@ -258,7 +270,8 @@ QCoro::Task<> SoloGameController::previousCard()
     const auto position = taken && taken->session() ? taken->previousCardPosition() : std::nullopt;
     if (!position)
         co_return;
-    const SoloSession stored = co_await store(taken->session()->copyWith({.currentIndex = *position}));
+    const SoloSession moved = taken->session()->copyWith({.currentIndex = *position});
+    const SoloSession stored = co_await store(moved);
     publish([&stored](const SoloGameState& s) {
         return s.copyWith({.phase = SoloPhase::thinking, .session = stored});
     });
@@ -271,7 +284,8 @@ QCoro::Task<> SoloGameController::setProblem(QString problem)
     const QString trimmed = problem.trimmed();
     if (!taken || !taken->session() || trimmed == taken->session()->problem())
         co_return;
-    const SoloSession stored = co_await store(taken->session()->copyWith({.problem = trimmed}));
+    const SoloSession renamed = taken->session()->copyWith({.problem = trimmed});
+    const SoloSession stored = co_await store(renamed);
     publish([&stored](const SoloGameState& s) { return s.copyWith({.session = stored}); });
 }
 
@@ -281,14 +295,15 @@ QCoro::Task<> SoloGameController::finishSession()
     const auto taken = playable();
     if (!taken || !taken->session())
         co_return;
-    co_await finish(*taken->session());
+    const SoloSession session = *taken->session();
+    co_await finish(session);
 }
 
 QCoro::Task<> SoloGameController::finish(SoloSession session)
 {
     const qm::Instant now = ref().read(clockProvider)->now();
-    const SoloSession stored =
-        co_await store(session.copyWith({.status = SessionStatus::completed, .finishedAt = now}));
+    const SoloSession completed = session.copyWith({.status = SessionStatus::completed, .finishedAt = now});
+    const SoloSession stored = co_await store(completed);
     publish([&stored](const SoloGameState& s) {
         return s.copyWith({.phase = SoloPhase::finished, .session = stored});
     });
@@ -300,7 +315,8 @@ QCoro::Task<> SoloGameController::pauseSession()
     const auto taken = playable();
     if (!taken || !taken->session() || taken->session()->status() == SessionStatus::completed)
         co_return;
-    co_await store(taken->session()->copyWith({.status = SessionStatus::active}));
+    const SoloSession paused = taken->session()->copyWith({.status = SessionStatus::active});
+    co_await store(paused);
 }
 
 const qm::AsyncNotifierProviderFamily<SoloGameController, QString> soloGameControllerProvider(

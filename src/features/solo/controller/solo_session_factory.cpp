@@ -17,29 +17,37 @@ SoloSessionFactory::SoloSessionFactory(std::shared_ptr<CardRepository> cards,
 
 QCoro::Task<CardList> SoloSessionFactory::deal(SoloMode mode, std::optional<ThinkingCard> dailyCard)
 {
+    // GCC 12 mishandles temporaries inside co_await expressions (braced and
+    // designated initialisers above all): awaited calls take named values only.
+    CardList dealt;
     if (mode == SoloMode::dailyThinking) {
-        // Appended rather than braced: braced lists inside coroutines trip GCC.
-        CardList one;
-        one.append(dailyCard ? *dailyCard : co_await m_cards->dailyCard(m_clock->now()));
-        co_return one;
+        if (!dailyCard) {
+            const ThinkingCard today = co_await m_cards->dailyCard(m_clock->now());
+            dailyCard = today;
+        }
+        dealt.append(*dailyCard);
+        co_return dealt;
     }
     if (dailyCard)
         throw qm::ArgumentError(QStringLiteral("a daily card was given for the mode %1").arg(toText(mode)));
     const Recipe recipe = SprintRecipes::forMode(mode);
     const CardList drawn = co_await m_cards->drawSprint(recipe);
     const auto cards = m_cards;
-    co_return SprintRecipes::withCapabilityCard(recipe, drawn, [cards](const QString& id) { return cards->byId(id); });
+    const SprintRecipes::CardLookup lookup = [cards](const QString& id) { return cards->byId(id); };
+    dealt = SprintRecipes::withCapabilityCard(recipe, drawn, lookup);
+    co_return dealt;
 }
 
 QCoro::Task<SoloSession> SoloSessionFactory::create(SoloMode mode, Options options)
 {
-    const CardList dealt = co_await deal(mode, std::move(options.dailyCard));
+    const std::optional<ThinkingCard> dailyCard = options.dailyCard;
+    const CardList dealt = co_await deal(mode, dailyCard);
     const QString problem = options.problem.trimmed();
 
     QStringList cardIds;
     for (const ThinkingCard& card : dealt)
         cardIds.append(card.id());
-    SoloSession session = co_await m_sessions->create(SoloSession({
+    const SoloSession fresh({
         .id = m_uuids->next(),
         .mode = mode,
         .problem = problem,
@@ -48,7 +56,8 @@ QCoro::Task<SoloSession> SoloSessionFactory::create(SoloMode mode, Options optio
         .currentIndex = 0,
         .startedAt = m_clock->now(),
         .finishedAt = std::nullopt,
-    }));
+    });
+    const SoloSession session = co_await m_sessions->create(fresh);
 
     if (mode != SoloMode::dailyThinking) {
         const qm::Instant now = m_clock->now();
@@ -58,7 +67,8 @@ QCoro::Task<SoloSession> SoloSessionFactory::create(SoloMode mode, Options optio
         canvas.problem = problem;
         canvas.createdAt = now;
         canvas.updatedAt = now;
-        co_await m_sessions->saveOpportunity(Opportunity(std::move(canvas)));
+        const Opportunity blank(std::move(canvas));
+        co_await m_sessions->saveOpportunity(blank);
     }
     co_return session;
 }
