@@ -8,7 +8,8 @@ bash "$root/scripts/install-deps.sh"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}"
+# No debug information: it roughly doubles compile and link time on a small machine.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}"
 ninja -C "$build"
 
 jobs="$(nproc)"
