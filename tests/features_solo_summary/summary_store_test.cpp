@@ -253,7 +253,7 @@ TEST_F(ParkReviewTest, aFailedWriteLeavesTheReviewDueToBeAnsweredAgain)
     await(saveNextAction(*m_repo, sid, parked, *m_clock));
     const CheckIn checkIn = value(dueCheckInsProvider).first();
 
-    for (const QString failing : {QStringLiteral("insight:next_action_s1"), QStringLiteral("opportunity:opp-1")}) {
+    for (const QString& failing : {QStringLiteral("insight:next_action_s1"), QStringLiteral("opportunity:opp-1")}) {
         m_repo->beforeWrite = [failing](const QString& entry) {
             if (entry == failing)
                 throw qm::IoError(QStringLiteral("disk full"));
