@@ -1,0 +1,524 @@
+#include "features/retrieval/daily_decision.h"
+
+#include "core/utils/date_utils.h"
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "features/retrieval/bridge_line.h"
+#include "features/solo/summary/next_action_rules.h"
+#include "features/solo/summary/summary_store.h"
+#include "features/solo/summary/text_measures.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quill {
+
+namespace {
+
+const QString kOwner = QStringLiteral("คุณ");
+constexpr int kTitleLength = 60;
+
+QList<DailyField> fieldsOf(DailyDecision decision)
+{
+    switch (decision) {
+    case DailyDecision::keep:
+        return {DailyField::counter, DailyField::nextStep, DailyField::aiRole,
+                DailyField::dueDate, DailyField::metric,   DailyField::confidence};
+    case DailyDecision::park:
+        return {DailyField::reopenReason, DailyField::parkCounter, DailyField::reopenDate};
+    case DailyDecision::kill:
+        return {DailyField::killWhy};
+    }
+    return {};
+}
+
+// The solo close-out's check of one next-action field holding one value.
+std::optional<QString> closeOutBlocker(Decision decision, ActionField field, NextAction::Fields value)
+{
+    return fieldBlocker(decision, field, NextAction(std::move(value)));
+}
+
+std::optional<QString> replaced(const std::optional<QString>& blocked, const QString& message)
+{
+    if (blocked)
+        return message;
+    return std::nullopt;
+}
+
+QString textOr(const qm::Json& json, const char* key)
+{
+    const auto found = json.find(key);
+    return found != json.end() && found->is_string() ? qm::textOf(*found) : QString();
+}
+
+std::optional<qm::Instant> dateOr(const qm::Json& json, const char* key)
+{
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_string())
+        return std::nullopt;
+    return qm::Instant::parseIso8601(qm::textOf(*found));
+}
+
+std::string isoOrEmpty(const std::optional<qm::Instant>& date)
+{
+    return date ? date->toIso8601().toStdString() : std::string();
+}
+
+qm::Json confidenceJson(std::optional<int> confidence)
+{
+    return confidence ? qm::Json(*confidence) : qm::Json(nullptr);
+}
+
+std::optional<qm::Json> objectOf(const QString& text)
+{
+    try {
+        qm::Json json = qm::parseJson(text);
+        if (json.is_object())
+            return json;
+    } catch (const qm::DecodeError&) {
+    }
+    return std::nullopt;
+}
+
+Insight decisionInsight(const QString& sessionId, const qm::Json& json, const qm::Instant& savedAt)
+{
+    return Insight({
+        .id = ReservedInsight::dailyDecisionId(sessionId),
+        .sessionId = sessionId,
+        .cardId = ReservedInsight::dailyDecisionMarker,
+        .text = qm::toJsonText(json),
+        .pinned = false,
+        .createdAt = savedAt,
+    });
+}
+
+} // namespace
+
+DailyClosure DailyClosure::copyWith(const Changes& changes) const
+{
+    Fields next = m_fields;
+    if (changes.aiRole)
+        next.aiRole = *changes.aiRole;
+    if (changes.dueDate)
+        next.dueDate = changes.dueDate;
+    if (changes.metric)
+        next.metric = *changes.metric;
+    if (changes.reopenDate)
+        next.reopenDate = changes.reopenDate;
+    return DailyClosure(std::move(next));
+}
+
+qm::Json DailyClosure::toJson() const
+{
+    qm::Json json = qm::Json::object();
+    json["counter"] = m_fields.counter.toStdString();
+    json["next_step"] = m_fields.nextStep.toStdString();
+    json["due_date"] = isoOrEmpty(m_fields.dueDate);
+    json["metric"] = m_fields.metric.toStdString();
+    json["confidence"] = confidenceJson(m_fields.confidence);
+    json["reopen_reason"] = m_fields.reopenReason.toStdString();
+    json["reopen_date"] = isoOrEmpty(m_fields.reopenDate);
+    json["why"] = m_fields.killWhy.toStdString();
+    json["park_counter"] = m_fields.parkCounter.toStdString();
+    json["ai_role"] = m_fields.aiRole.toStdString();
+    return json;
+}
+
+DailyClosure DailyClosure::fromJson(const qm::Json& json)
+{
+    if (!json.is_object())
+        return {};
+    std::optional<int> confidence;
+    const auto number = json.find("confidence");
+    if (number != json.end() && number->is_number()) {
+        const double value = std::trunc(number->get<double>());
+        if (std::isfinite(value))
+            confidence = static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+    }
+    return DailyClosure({
+        .counter = textOr(json, "counter"),
+        .nextStep = textOr(json, "next_step"),
+        .dueDate = dateOr(json, "due_date"),
+        .metric = textOr(json, "metric"),
+        .confidence = confidence,
+        .reopenReason = textOr(json, "reopen_reason"),
+        .reopenDate = dateOr(json, "reopen_date"),
+        .killWhy = textOr(json, "why"),
+        .parkCounter = textOr(json, "park_counter"),
+        .aiRole = textOr(json, "ai_role"),
+    });
+}
+
+QString DailyDraft::encode() const
+{
+    qm::Json json = qm::Json::object();
+    json["decision"] = decision ? qm::Json(wireName(*decision).toStdString()) : qm::Json(nullptr);
+    json["closure"] = closure.toJson();
+    json["bridge"] = bridge.toStdString();
+    return qm::toJsonText(json);
+}
+
+std::optional<DailyDraft> DailyDraft::tryDecode(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const auto json = objectOf(text);
+    if (!json)
+        return std::nullopt;
+    DailyDraft draft;
+    const auto decision = json->find("decision");
+    if (decision != json->end() && decision->is_string())
+        draft.decision = fromWireName<DailyDecision>(qm::textOf(*decision));
+    const auto closure = json->find("closure");
+    if (closure != json->end() && closure->is_object())
+        draft.closure = DailyClosure::fromJson(*closure);
+    draft.bridge = textOr(*json, "bridge");
+    return draft;
+}
+
+std::optional<StoredDailyDecision> StoredDailyDecision::tryDecode(const Insight& insight)
+{
+    if (insight.cardId() != ReservedInsight::dailyDecisionMarker)
+        return std::nullopt;
+    const auto json = objectOf(insight.text());
+    if (!json)
+        return std::nullopt;
+    const auto decision = json->find("decision");
+    if (decision == json->end() || !decision->is_string())
+        return std::nullopt;
+    const auto parsed = fromWireName<DailyDecision>(qm::textOf(*decision));
+    if (!parsed)
+        return std::nullopt;
+    return StoredDailyDecision{
+        .parkCounter = textOr(*json, "park_counter"),
+        .cardId = textOr(*json, "card_id"),
+        .decision = *parsed,
+        .reopenReason = textOr(*json, "reopen_reason"),
+        .reopenDate = dateOr(*json, "reopen_date"),
+        .reopenedAt = dateOr(*json, "reopened_at"),
+    };
+}
+
+QString PendingDaily::label() const
+{
+    return QStringLiteral("ยังไม่ได้ตัดสินใจ: ") + title;
+}
+
+std::optional<QString> dailyDecisionError(const QString& why)
+{
+    if (visibleLength(why) > 5)
+        return std::nullopt;
+    return QStringLiteral("ทิ้งได้ — แต่เขียนหนึ่งบรรทัดว่าทำไม");
+}
+
+std::optional<QString> dailyFieldBlocker(DailyField field, const DailyClosure& closure)
+{
+    switch (field) {
+    case DailyField::counter:
+        return replaced(closeOutBlocker(Decision::test, ActionField::preMortem, {.preMortem = closure.counter()}),
+                        QStringLiteral("หนึ่งบรรทัด: ถ้าความคิดนี้ผิด มันจะผิดเพราะอะไร"));
+    case DailyField::nextStep:
+        return replaced(closeOutBlocker(Decision::test, ActionField::experiment, {.experiment = closure.nextStep()}),
+                        QStringLiteral("ขั้นต่อไปที่ทำได้จริง — ทำอะไร กับใคร หรือกับอะไร"));
+    case DailyField::dueDate:
+        return closeOutBlocker(Decision::test, ActionField::dueDate, {.dueDate = closure.dueDate()});
+    case DailyField::metric:
+        return closeOutBlocker(Decision::test, ActionField::metric, {.metric = closure.metric()});
+    case DailyField::confidence:
+        return closeOutBlocker(Decision::test, ActionField::confidence, {.confidence = closure.confidence()});
+    case DailyField::reopenReason:
+        return closeOutBlocker(Decision::park, ActionField::reason, {.reason = closure.reopenReason()});
+    case DailyField::parkCounter:
+        return closeOutBlocker(Decision::park, ActionField::parkCounter,
+                               {.reason = closure.reopenReason(), .parkCounter = closure.parkCounter()});
+    case DailyField::aiRole:
+        return closeOutBlocker(Decision::test, ActionField::aiRole, {.aiRole = closure.aiRole()});
+    case DailyField::reopenDate:
+        if (closure.reopenDate())
+            return std::nullopt;
+        return QStringLiteral("เลือกวันที่จะกลับมาเปิดดู — ไม่มีวัน ก็ไม่มีวันกลับมา");
+    case DailyField::killWhy:
+        return dailyDecisionError(closure.killWhy());
+    }
+    return std::nullopt;
+}
+
+std::optional<DailyField> firstBlockedDailyField(DailyDecision decision, const DailyClosure& closure)
+{
+    for (const DailyField field : fieldsOf(decision)) {
+        if (dailyFieldBlocker(field, closure))
+            return field;
+    }
+    return std::nullopt;
+}
+
+QList<DailyField> dailyClosePages(DailyDecision decision, const DailyClosure& closure)
+{
+    if (decision != DailyDecision::keep)
+        return fieldsOf(decision);
+    QList<DailyField> pages;
+    for (const DailyField field : fieldsOf(decision)) {
+        if (field != DailyField::confidence && dailyFieldBlocker(field, closure))
+            pages.append(field);
+    }
+    return pages;
+}
+
+std::pair<DailyClosure, QSet<DailyField>> prefillDailyClosure(DailyDecision decision, const DailyClosure& closure,
+                                                               const QString& answer, const qm::Instant& now)
+{
+    const QString trimmed = answer.trimmed();
+    DailyClosure::Changes changes;
+    QSet<DailyField> filled;
+    switch (decision) {
+    case DailyDecision::keep:
+        if (!closure.dueDate()) {
+            changes.dueDate = dateOnly(now + std::chrono::hours(168));
+            filled.insert(DailyField::dueDate);
+        }
+        if (closure.metric().trimmed().isEmpty() && !trimmed.isEmpty()
+            && !dailyFieldBlocker(DailyField::metric, DailyClosure({.metric = trimmed}))) {
+            changes.metric = trimmed;
+            filled.insert(DailyField::metric);
+        }
+        if (closure.aiRole().trimmed().isEmpty() && !trimmed.isEmpty() && !aiRoleBlocker(trimmed)) {
+            changes.aiRole = trimmed;
+            filled.insert(DailyField::aiRole);
+        }
+        break;
+    case DailyDecision::park:
+        if (!closure.reopenDate()) {
+            changes.reopenDate = defaultReopenDate(now);
+            filled.insert(DailyField::reopenDate);
+        }
+        break;
+    case DailyDecision::kill:
+        break;
+    }
+    return {closure.copyWith(changes), filled};
+}
+
+QString dailyFieldPrinciple(DailyField field)
+{
+    switch (field) {
+    case DailyField::counter:
+    case DailyField::parkCounter:
+        return QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)");
+    case DailyField::nextStep:
+    case DailyField::dueDate:
+        return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ (implementation intention) — MVP 7 วันคือแผนแบบนั้น");
+    case DailyField::metric:
+        return QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
+    case DailyField::confidence:
+        return QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
+    case DailyField::reopenReason:
+    case DailyField::reopenDate:
+        return QStringLiteral("ดึงความคิดเดิมกลับมาทดสอบหลังเว้นระยะ จำและใช้ได้จริงกว่าคิดครั้งเดียว (retrieval + spacing)");
+    case DailyField::killWhy:
+        return QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?");
+    case DailyField::aiRole:
+        return QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — พูดความสามารถก่อน ค่อยเลือกเครื่องมือ");
+    }
+    return {};
+}
+
+std::optional<NextAction> dailyNextAction(DailyDecision decision, const DailyClosure& closure)
+{
+    if (decision != DailyDecision::keep)
+        return std::nullopt;
+    return NextAction({
+        .experiment = closure.nextStep().trimmed(),
+        .owner = kOwner,
+        .dueDate = closure.dueDate(),
+        .metric = closure.metric().trimmed(),
+        .preMortem = closure.counter().trimmed(),
+        .confidence = closure.confidence(),
+        .aiRole = closure.aiRole().trimmed(),
+    });
+}
+
+QCoro::Task<> saveDailyDecision(SessionRepository& sessions, QString cardId, DailyClosure closure,
+                                DailyDecision decision, QString sessionId, const qm::Clock& clock)
+{
+    qm::Json json = qm::Json::object();
+    json["card_id"] = cardId.toStdString();
+    json["decision"] = wireName(decision).toStdString();
+    json["why"] = decision == DailyDecision::kill ? closure.killWhy().trimmed().toStdString() : std::string();
+    if (decision == DailyDecision::keep) {
+        json["counter"] = closure.counter().trimmed().toStdString();
+        json["next_step"] = closure.nextStep().trimmed().toStdString();
+        json["owner"] = kOwner.toStdString();
+        json["due_date"] = isoOrEmpty(closure.dueDate());
+        json["metric"] = closure.metric().trimmed().toStdString();
+        json["confidence"] = confidenceJson(closure.confidence());
+        json["ai_role"] = closure.aiRole().trimmed().toStdString();
+    } else if (decision == DailyDecision::park) {
+        json["reopen_reason"] = closure.reopenReason().trimmed().toStdString();
+        json["park_counter"] = closure.parkCounter().trimmed().toStdString();
+        json["reopen_date"] = isoOrEmpty(closure.reopenDate());
+    }
+    // The decision record is what takes the daily off the pending list, so it
+    // goes last: if the next action cannot be stored, the user can try again.
+    if (const auto action = dailyNextAction(decision, closure))
+        co_await saveNextAction(sessions, sessionId, *action, clock);
+    co_await sessions.saveInsight(decisionInsight(sessionId, json, clock.now()));
+}
+
+QString dailyDraftId(const QString& sessionId)
+{
+    return ReservedInsight::dailyDraftId(sessionId);
+}
+
+QCoro::Task<> saveDailyDraft(SessionRepository& sessions, QString sessionId, DailyDraft draft, const qm::Clock& clock)
+{
+    co_await sessions.saveInsight(Insight({
+        .id = dailyDraftId(sessionId),
+        .sessionId = sessionId,
+        .cardId = ReservedInsight::dailyDraftMarker,
+        .text = draft.encode(),
+        .pinned = false,
+        .createdAt = clock.now(),
+    }));
+}
+
+QString dailySessionTitle(const QString& prefix, const QString& text)
+{
+    // Trimmed, every run of white space (line breaks included) one blank.
+    QString line = text.simplified();
+
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() >= 0) {
+        if (++count == kTitleLength)
+            cut = graphemes.position();
+        else if (count > kTitleLength) {
+            line = line.left(cut) + QStringLiteral("…");
+            break;
+        }
+    }
+
+    const QString head = prefix.trimmed();
+    if (head.isEmpty())
+        return line;
+    if (line.isEmpty())
+        return head;
+    return head + QStringLiteral(" · ") + line;
+}
+
+QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights)
+{
+    QList<std::pair<qm::Instant, PendingDaily>> collected;
+    for (const SoloSession& session : sessions) {
+        if (session.mode() != SoloMode::dailyThinking || session.status() != SessionStatus::active
+            || session.cardIds().isEmpty())
+            continue;
+        QList<const Insight*> own;
+        for (const Insight& insight : insights) {
+            if (insight.sessionId() == session.id())
+                own.append(&insight);
+        }
+        const bool decided = std::any_of(own.cbegin(), own.cend(), [](const Insight* insight) {
+            return insight->cardId() == ReservedInsight::dailyDecisionMarker;
+        });
+        if (decided)
+            continue;
+        const QString firstCard = session.cardIds().first();
+        const auto answer = std::find_if(own.cbegin(), own.cend(), [&](const Insight* insight) {
+            return insight->cardId() == firstCard && !insight->text().trimmed().isEmpty();
+        });
+        if (answer == own.cend())
+            continue;
+
+        const QString title = session.problem().trimmed().isEmpty() ? (*answer)->text() : session.problem();
+        QString bridge;
+        std::optional<DailyDraft> draft;
+        bool bridgeSeen = false;
+        bool draftSeen = false;
+        for (const Insight* insight : own) {
+            if (!bridgeSeen && insight->cardId() == ReservedInsight::bridgeMarker) {
+                bridgeSeen = true;
+                const auto line = BridgeLine::tryDecode(*insight);
+                bridge = line ? line->text() : insight->text();
+            } else if (!draftSeen && insight->cardId() == ReservedInsight::dailyDraftMarker) {
+                draftSeen = true;
+                draft = DailyDraft::tryDecode(insight->text());
+            }
+        }
+        collected.append({session.startedAt(), PendingDaily{session.id(), firstCard, std::move(draft), title,
+                                                            (*answer)->text(), bridge}});
+    }
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const auto& a, const auto& b) { return a.first.isAfter(b.first); });
+    QList<PendingDaily> pending;
+    pending.reserve(collected.size());
+    for (auto& [startedAt, daily] : collected)
+        pending.append(std::move(daily));
+    return pending;
+}
+
+QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now)
+{
+    QList<DueReopen> due;
+    for (const Insight& insight : insights) {
+        const auto decision = StoredDailyDecision::tryDecode(insight);
+        if (!decision || decision->decision != DailyDecision::park || !decision->reopenDate || decision->reopenedAt
+            || now.isBefore(*decision->reopenDate))
+            continue;
+        QString answer;
+        for (const Insight& other : insights) {
+            if (other.sessionId() == insight.sessionId() && other.cardId() == decision->cardId) {
+                answer = other.text();
+                break;
+            }
+        }
+        due.append(DueReopen{insight.sessionId(), decision->cardId, decision->parkCounter, answer,
+                             decision->reopenReason, *decision->reopenDate});
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const DueReopen& a, const DueReopen& b) { return a.reopenDate.isBefore(b.reopenDate); });
+    return due;
+}
+
+QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::optional<QString> parkCounterVerdict,
+                           std::optional<qm::Instant> newDate, const qm::Clock& clock)
+{
+    const qm::Instant now = clock.now();
+    qm::Json json = qm::Json::object();
+    json["card_id"] = reopen.cardId.toStdString();
+    json["decision"] = "park";
+    json["why"] = "";
+    json["reopen_reason"] = reopen.reopenReason.toStdString();
+    if (!reopen.parkCounter.isEmpty())
+        json["park_counter"] = reopen.parkCounter.toStdString();
+    if (parkCounterVerdict)
+        json["park_counter_verdict"] = parkCounterVerdict->toStdString();
+    json["reopen_date"] = (newDate ? *newDate : reopen.reopenDate).toIso8601().toStdString();
+    if (!newDate)
+        json["reopened_at"] = now.toIso8601().toStdString();
+    co_await sessions.saveInsight(decisionInsight(reopen.sessionId, json, now));
+}
+
+const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
+    [](qm::Ref& ref) -> QCoro::Task<std::optional<PendingDaily>> {
+        const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
+        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
+        const QList<PendingDaily> pending = pendingDailies(sessions, insights);
+        if (pending.isEmpty())
+            co_return std::nullopt;
+        co_return pending.first();
+    },
+    {.name = "pendingDailyProvider"});
+
+const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
+    [](qm::Ref& ref) -> QCoro::Task<QList<DueReopen>> {
+        const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
+        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
+        co_return dueDailyReopens(insights, clock->now());
+    },
+    {.name = "dueDailyReopensProvider"});
+
+} // namespace quill
