@@ -1,0 +1,45 @@
+#pragma once
+// The read-only data of the home dashboard, the ideas list, the opportunity
+// detail, the profile and the mode select, derived from the whole local store
+// at every computation after an invalidation (nothing derived is kept
+// between computations), and invalidateSessionData, which every screen calls
+// after a local write. None of these providers is disposed for want of
+// listeners.
+
+#include "domain/models/opportunity.h"
+#include "domain/models/solo_session.h"
+#include "features/calibration/calibration.h"
+#include "features/home/data/pending_sprints.h"
+#include "features/home/data/thinking_stats.h"
+#include "qm/async_value.h"
+#include "qm/state.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quill {
+
+// Every opportunity, most recently updated first.
+extern const qm::FutureProvider<QList<Opportunity>> opportunitiesProvider;
+extern const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityByIdProvider;
+// opportunitiesProvider without the blank drafts; loading and failure pass through.
+extern const qm::Provider<qm::AsyncValue<QList<Opportunity>>> visibleOpportunitiesProvider;
+// The five sessions started last, newest first.
+extern const qm::FutureProvider<QList<SoloSession>> recentSessionsProvider;
+// The active session the continue card offers; never a daily one.
+extern const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider;
+extern const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider;
+// Reads the repository itself (answers of every session), so
+// invalidateSessionData names it.
+extern const qm::FutureProvider<ThinkingStats> thinkingStatsProvider;
+extern const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider;
+
+// After a local write: invalidates the local data providers and the home
+// providers; the per-session families only for sessionId when one is given,
+// else entirely. dueRecallProvider is left to its own users. Callable from a
+// screen, a notifier and a provider alike.
+void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QString>& sessionId = std::nullopt);
+
+} // namespace quill
