@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "api_failure.h"
+#include "facilitator_routes.h"
 #include "team_store.h"
 
 #include <QDebug>
@@ -364,6 +365,8 @@ HttpResponse DevServer::Impl::handle(const HttpRequest& request)
         response.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
         return response;
     }
+    if (auto reply = facilitatorRoute(request))
+        return *reply;
 
     const Route* match = nullptr;
     bool pathKnown = false;
