@@ -1,0 +1,279 @@
+#include "websocket_endpoint.h"
+
+#include "devserver/dev_server.h"
+#include "devserver/http_server.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace devserver {
+
+namespace {
+
+// "type" always comes first.
+Json frameOf(const char* type)
+{
+    Json frame = Json::object();
+    frame["type"] = type;
+    return frame;
+}
+
+std::optional<QString> textAt(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+bool isChannelName(const QString& channel)
+{
+    return channel.startsWith(QLatin1String("room:")) || channel.startsWith(QLatin1String("session:"));
+}
+
+// A removed member still hears of its own removal, so that its lobby learns
+// of it; nothing after that.
+bool isOwnRemoval(const ServerEvent& event, const QString& userId)
+{
+    return event.table() == QLatin1String("room_members") && textAt(event.payload, "action") == QStringLiteral("delete")
+        && textAt(event.payload, "user_id") == userId;
+}
+
+} // namespace
+
+WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, WebSocketLimits limits)
+    : QObject(&server),
+      m_server(server),
+      m_http(server.httpServer()),
+      m_events(server.eventLog()),
+      m_clock(clock),
+      m_limits(limits),
+      m_sockets(QStringLiteral("quillmere-devserver"), QWebSocketServer::NonSecureMode)
+{
+    QObject::connect(&m_sockets, &QWebSocketServer::newConnection, this, &WebSocketEndpoint::onNewConnection);
+    m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
+        if (request.path() != QLatin1String("/ws"))
+            return false;
+        m_sockets.handleConnection(socket);
+        return true;
+    });
+    m_eventSubscription = m_events.subscribe([this](const ServerEvent& event) { deliver(event); });
+    m_heartbeat.setInterval(m_limits.heartbeat);
+    QObject::connect(&m_heartbeat, &QTimer::timeout, this, &WebSocketEndpoint::heartbeat);
+    m_heartbeat.start();
+}
+
+WebSocketEndpoint::~WebSocketEndpoint()
+{
+    m_events.unsubscribe(m_eventSubscription);
+    m_http.setUpgradeHook({});
+    auto clients = std::move(m_clients);
+    m_clients.clear();
+    for (auto& [socket, client] : clients) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
+double WebSocketEndpoint::nowSeconds() const
+{
+    return static_cast<double>(m_clock.nowUtc().microsecondsSinceEpoch()) / 1e6;
+}
+
+void WebSocketEndpoint::onNewConnection()
+{
+    while (QWebSocket* socket = m_sockets.nextPendingConnection()) {
+        socket->setMaxAllowedIncomingMessageSize(m_limits.maxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(m_limits.maxMessageBytes);
+        auto client = std::make_unique<Client>();
+        client->socket = socket;
+        client->tokens = m_limits.burst;
+        client->at = nowSeconds();
+        m_clients.emplace(socket, std::move(client));
+        QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                         [this, socket](const QString& text) { onText(socket, text); });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+            // Not part of the protocol, but it counts against the limit.
+            const auto found = m_clients.find(socket);
+            if (found != m_clients.end() && !found->second->closing && !admit(*found->second))
+                cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
+        });
+        QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { forget(socket); });
+    }
+}
+
+bool WebSocketEndpoint::admit(Client& client)
+{
+    const double now = nowSeconds();
+    client.tokens = std::min(m_limits.burst, client.tokens + std::max(0.0, now - client.at) * m_limits.perSecond);
+    client.at = now;
+    if (client.tokens < 1)
+        return false;
+    client.tokens -= 1;
+    return true;
+}
+
+void WebSocketEndpoint::onText(QWebSocket* socket, const QString& text)
+{
+    const auto found = m_clients.find(socket);
+    if (found == m_clients.end() || found->second->closing)
+        return;
+    Client& client = *found->second;
+    if (!admit(client)) {
+        cutOff(client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
+        return;
+    }
+    client.heard = true;
+
+    const QByteArray utf8 = text.toUtf8();
+    const Json frame = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (frame.is_discarded() || !frame.is_object())
+        return;
+    const auto type = textAt(frame, "type");
+    if (!type)
+        return;
+
+    if (*type == QLatin1String("auth")) {
+        onAuth(client, frame);
+        return;
+    }
+    if (!client.userId)
+        return; // nothing is served before a valid token
+    if (*type == QLatin1String("subscribe")) {
+        const auto channel = textAt(frame, "channel");
+        if (!channel || !isChannelName(*channel) || !m_server.maySubscribe(*client.userId, *channel))
+            return;
+        if (!client.channels.count(*channel) && static_cast<int>(client.channels.size()) >= m_limits.maxChannels)
+            return;
+        client.channels.insert(*channel);
+        Json reply = frameOf("subscribed");
+        reply["channel"] = channel->toStdString();
+        send(client, reply);
+    } else if (*type == QLatin1String("unsubscribe")) {
+        const auto channel = textAt(frame, "channel");
+        if (!channel)
+            return;
+        client.channels.erase(*channel);
+        Json reply = frameOf("unsubscribed");
+        reply["channel"] = channel->toStdString();
+        send(client, reply);
+    } else if (*type == QLatin1String("ping")) {
+        send(client, frameOf("pong"));
+    }
+    // "pong" and every other type: nothing to do.
+}
+
+void WebSocketEndpoint::onAuth(Client& client, const Json& frame)
+{
+    if (client.userId)
+        return;
+    const auto token = textAt(frame, "token");
+    const auto userId = token && !token->isEmpty() ? m_server.userIdForToken(*token) : std::nullopt;
+    if (!userId) {
+        cutOff(client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("invalid or expired token"));
+        return;
+    }
+    client.userId = userId;
+    Json reply = frameOf("ready");
+    reply["user_id"] = userId->toStdString();
+    send(client, reply);
+}
+
+void WebSocketEndpoint::deliver(const ServerEvent& event)
+{
+    Json frame = frameOf("event");
+    frame["channel"] = event.channel.toStdString();
+    frame["payload"] = event.payload;
+    std::vector<QWebSocket*> sockets;
+    for (const auto& [socket, client] : m_clients)
+        sockets.push_back(socket);
+    // A send may end a broken connection and so change m_clients.
+    for (QWebSocket* socket : sockets) {
+        const auto found = m_clients.find(socket);
+        if (found == m_clients.end())
+            continue;
+        Client* client = found->second.get();
+        if (client->closing || !client->userId || !client->channels.count(event.channel))
+            continue;
+        // Membership is checked again at every event: a member who left or was
+        // removed stops hearing the room.
+        if (m_server.maySubscribe(*client->userId, event.channel)) {
+            send(*client, frame);
+        } else {
+            if (isOwnRemoval(event, *client->userId))
+                send(*client, frame);
+            client->channels.erase(event.channel);
+        }
+    }
+}
+
+void WebSocketEndpoint::send(Client& client, const Json& frame)
+{
+    try {
+        client.socket->sendTextMessage(QString::fromStdString(frame.dump()));
+    } catch (const Json::exception& error) {
+        qDebug().noquote() << "devserver: websocket frame not sent:" << error.what();
+    }
+}
+
+void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    client.closing = true;
+    client.channels.clear();
+    QWebSocket* socket = client.socket;
+    socket->close(code, reason);
+    // A peer that does not finish the closing handshake is dropped anyway.
+    QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
+}
+
+void WebSocketEndpoint::heartbeat()
+{
+    std::vector<QWebSocket*> sockets;
+    for (const auto& [socket, client] : m_clients)
+        sockets.push_back(socket);
+    for (QWebSocket* socket : sockets) {
+        const auto found = m_clients.find(socket);
+        if (found == m_clients.end())
+            continue;
+        Client* client = found->second.get();
+        if (client->closing)
+            continue;
+        if (!client->userId) {
+            // At least one full interval to authenticate: cut off at the second beat.
+            if (client->beatsWithoutAuth++ >= 1)
+                cutOff(*client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no authentication"));
+            continue;
+        }
+        if (!client->heard) {
+            cutOff(*client, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("no answer to ping"));
+            continue;
+        }
+        client->heard = false;
+        send(*client, frameOf("ping"));
+    }
+}
+
+void WebSocketEndpoint::abortAll()
+{
+    std::vector<QWebSocket*> sockets;
+    for (const auto& [socket, client] : m_clients)
+        sockets.push_back(socket);
+    for (QWebSocket* socket : sockets) {
+        socket->abort();
+        forget(socket);
+    }
+}
+
+void WebSocketEndpoint::forget(QWebSocket* socket)
+{
+    if (m_clients.erase(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->deleteLater();
+}
+
+} // namespace devserver

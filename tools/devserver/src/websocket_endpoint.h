@@ -1,0 +1,95 @@
+#pragma once
+// The realtime WebSocket of the development server, at "/ws" on the HTTP
+// port. A client authenticates with {"type":"auth","token":...} (checked like
+// a bearer token; nothing else is served before that), then follows channels
+// with "subscribe" and "unsubscribe" ("room:<id>" and "session:<id>" of rooms
+// it is a member of). Every change the HTTP side records reaches the
+// channel's followers as {"type":"event","channel":...,"payload":...}.
+//
+// Replies: "ready" after a valid "auth", "subscribed" and "unsubscribed",
+// "pong" to a "ping". The server sends "ping" at every heartbeat; a client
+// that has said nothing since the previous heartbeat, or that has still not
+// authenticated, is closed then. Malformed frames are ignored; a client that
+// floods the server is cut off.
+
+#include "devserver/event_log.h"
+#include "devserver/http_message.h"
+
+#include "qm/time.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWebSocketProtocol>
+#include <QWebSocketServer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+class QWebSocket;
+
+namespace devserver {
+
+class DevServer;
+class HttpServer;
+
+struct WebSocketLimits {
+    // Frames a client may send at once, refilled at perSecond (server clock).
+    double burst = 200;
+    double perSecond = 50;
+    int maxChannels = 256;
+    quint64 maxMessageBytes = 64 * 1024;
+    std::chrono::milliseconds heartbeat{25000};
+};
+
+class WebSocketEndpoint final : public QObject {
+    Q_OBJECT
+public:
+    // Registers itself as the server's upgrade hook and event subscriber; a
+    // child of the server. The clock must outlive it.
+    WebSocketEndpoint(DevServer& server, const qm::Clock& clock, WebSocketLimits limits = {});
+    ~WebSocketEndpoint() override;
+
+    // One heartbeat now (the timer runs them every WebSocketLimits::heartbeat).
+    void heartbeat();
+    // Drops every connection at once, as a crashed server would.
+    void abortAll();
+    int clientCount() const { return static_cast<int>(m_clients.size()); }
+
+private:
+    struct Client {
+        QWebSocket* socket = nullptr;
+        std::optional<QString> userId;
+        std::set<QString> channels;
+        double tokens = 0;
+        double at = 0;
+        bool heard = true;
+        int beatsWithoutAuth = 0;
+        bool closing = false;
+    };
+
+    void onNewConnection();
+    void onText(QWebSocket* socket, const QString& text);
+    void onAuth(Client& client, const Json& frame);
+    void deliver(const ServerEvent& event);
+    bool admit(Client& client);
+    void send(Client& client, const Json& frame);
+    void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
+    void forget(QWebSocket* socket);
+    double nowSeconds() const;
+
+    DevServer& m_server;
+    HttpServer& m_http;
+    EventLog& m_events;
+    const qm::Clock& m_clock;
+    WebSocketLimits m_limits;
+    QWebSocketServer m_sockets;
+    QTimer m_heartbeat;
+    int m_eventSubscription = 0;
+    std::map<QWebSocket*, std::unique_ptr<Client>> m_clients;
+};
+
+} // namespace devserver
