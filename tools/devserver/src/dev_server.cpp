@@ -4,6 +4,7 @@
 #include "api_failure.h"
 #include "facilitator_routes.h"
 #include "team_store.h"
+#include "websocket_endpoint.h"
 
 #include <QDebug>
 
@@ -205,6 +206,8 @@ struct DevServer::Impl {
     EventLog events;
     HttpServer http;
     std::vector<Route> routes;
+    // Last: goes first, while the HTTP side and the event log still exist.
+    std::unique_ptr<WebSocketEndpoint> websocket;
 };
 
 void DevServer::Impl::addRoutes()
@@ -424,6 +427,7 @@ HttpResponse DevServer::Impl::handle(const HttpRequest& request)
 DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* parent)
     : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock, this))
 {
+    m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock);
 }
 
 DevServer::~DevServer() = default;
