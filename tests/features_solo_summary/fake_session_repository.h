@@ -32,7 +32,8 @@ public:
 
     QCoro::Task<SoloSession> create(SoloSession session) override
     {
-        co_await save(session);
+        const SoloSession copy = session;
+        co_await save(copy);
         co_return session;
     }
     QCoro::Task<> save(SoloSession session) override
@@ -56,7 +57,8 @@ public:
     }
     QCoro::Task<std::optional<SoloSession>> latestActive() override
     {
-        for (const SoloSession& session : co_await all()) {
+        const QList<SoloSession> sessionsByStart = co_await all();
+        for (const SoloSession& session : sessionsByStart) {
             if (session.status() == SessionStatus::active)
                 co_return session;
         }
@@ -90,7 +92,8 @@ public:
     QCoro::Task<QList<Insight>> insightsFor(QString sessionId) override
     {
         QList<Insight> list;
-        for (const Insight& insight : co_await allInsights()) {
+        const QList<Insight> stored = co_await allInsights();
+        for (const Insight& insight : stored) {
             if (insight.sessionId() == sessionId)
                 list.append(insight);
         }
@@ -119,7 +122,8 @@ public:
     }
     QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString sessionId) override
     {
-        for (const Opportunity& opportunity : co_await allOpportunities()) {
+        const QList<Opportunity> stored = co_await allOpportunities();
+        for (const Opportunity& opportunity : stored) {
             if (opportunity.sessionId() == sessionId)
                 co_return opportunity;
         }

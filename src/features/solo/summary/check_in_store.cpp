@@ -8,7 +8,8 @@ namespace quill {
 QCoro::Task<> saveOutcome(SessionRepository& repository, AssumptionVerdicts verdicts, CheckIn checkIn,
                           Outcome outcome, std::optional<PreMortemVerdict> preMortem, const qm::Clock& clock)
 {
-    co_await repository.saveInsight(outcomeInsight(verdicts, checkIn, outcome, preMortem, clock.now()));
+    const Insight record = outcomeInsight(verdicts, checkIn, outcome, preMortem, clock.now());
+    co_await repository.saveInsight(record);
 }
 
 QCoro::Task<> saveParkReview(SessionRepository& repository, AssumptionVerdicts verdicts, CheckIn checkIn,
@@ -19,15 +20,18 @@ QCoro::Task<> saveParkReview(SessionRepository& repository, AssumptionVerdicts v
     const qm::Instant now = clock.now();
     const QString sessionId = checkIn.session().id();
 
-    co_await repository.saveInsight(nextActionInsight(
-        sessionId, parkReviewedAction(checkIn.action(), choice, verdicts, taggedAssumptions, now), now));
+    const Insight action = nextActionInsight(
+        sessionId, parkReviewedAction(checkIn.action(), choice, verdicts, taggedAssumptions, now), now);
+    co_await repository.saveInsight(action);
 
-    if (const std::optional<Opportunity> canvas = co_await repository.opportunityForSession(sessionId)) {
-        co_await repository.saveOpportunity(
-            canvas->copyWith({.decision = parkReviewedDecision(choice), .updatedAt = now}));
+    const std::optional<Opportunity> canvas = co_await repository.opportunityForSession(sessionId);
+    if (canvas) {
+        const Opportunity decided = canvas->copyWith({.decision = parkReviewedDecision(choice), .updatedAt = now});
+        co_await repository.saveOpportunity(decided);
     }
 
-    co_await repository.saveInsight(parkReviewInsight(verdicts, checkIn, choice, counterVerdict, now));
+    const Insight review = parkReviewInsight(verdicts, checkIn, choice, counterVerdict, now);
+    co_await repository.saveInsight(review);
 }
 
 } // namespace quill

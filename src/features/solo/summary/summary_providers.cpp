@@ -7,24 +7,33 @@
 
 namespace quill {
 
+// The key is copied and every awaited result named before use: neither a
+// reference argument nor a temporary is safe across a suspension.
+
 const qm::FutureProviderFamily<NextAction, QString> nextActionProvider(
-    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<NextAction> {
+    [](qm::Ref& ref, const QString& key) -> QCoro::Task<NextAction> {
+        const QString sessionId = key;
         const auto sessions = ref.watch(sessionRepositoryProvider);
-        co_return nextActionFrom(co_await sessions->insightsFor(sessionId));
+        const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
+        co_return nextActionFrom(insights);
     },
     {.name = "nextActionProvider"});
 
 const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider(
-    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<std::optional<CloseDraft>> {
+    [](qm::Ref& ref, const QString& key) -> QCoro::Task<std::optional<CloseDraft>> {
+        const QString sessionId = key;
         const auto sessions = ref.watch(sessionRepositoryProvider);
-        co_return openCloseDraft(co_await sessions->insightsFor(sessionId), sessionId);
+        const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
+        co_return openCloseDraft(insights, sessionId);
     },
     {.name = "closeDraftProvider"});
 
 const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider(
-    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<GrowthPlan> {
+    [](qm::Ref& ref, const QString& key) -> QCoro::Task<GrowthPlan> {
+        const QString sessionId = key;
         const auto sessions = ref.watch(sessionRepositoryProvider);
-        co_return growthPlanFrom(co_await sessions->insightsFor(sessionId));
+        const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
+        co_return growthPlanFrom(insights);
     },
     {.name = "growthPlanProvider"});
 
@@ -55,9 +64,11 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
     {.name = "dueCheckInsProvider"});
 
 const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvider(
-    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<QList<Answer>> {
+    [](qm::Ref& ref, const QString& key) -> QCoro::Task<QList<Answer>> {
+        const QString sessionId = key;
         const auto sessions = ref.watch(sessionRepositoryProvider);
-        co_return taggedAssumptions(co_await sessions->answersFor(sessionId));
+        const QList<Answer> answers = co_await sessions->answersFor(sessionId);
+        co_return taggedAssumptions(answers);
     },
     {.name = "checkInAssumptionsProvider"});
 

@@ -5,22 +5,28 @@
 
 namespace quill {
 
+// Awaited calls take named values only: a temporary in an awaited call may be
+// gone by the time the coroutine resumes.
+
 QCoro::Task<> saveNextAction(SessionRepository& repository, QString sessionId, NextAction action,
                              const qm::Clock& clock)
 {
-    co_await repository.saveInsight(nextActionInsight(sessionId, action, clock.now()));
+    const Insight record = nextActionInsight(sessionId, action, clock.now());
+    co_await repository.saveInsight(record);
 }
 
 QCoro::Task<> saveCloseDraft(SessionRepository& repository, QString sessionId, CloseDraft draft,
                              const qm::Clock& clock)
 {
-    co_await repository.saveInsight(closeDraftInsight(sessionId, draft, clock.now()));
+    const Insight record = closeDraftInsight(sessionId, draft, clock.now());
+    co_await repository.saveInsight(record);
 }
 
 QCoro::Task<> saveGrowthPlan(SessionRepository& repository, QString sessionId, GrowthPlan plan,
                              const qm::Clock& clock)
 {
-    co_await repository.saveInsight(growthPlanInsight(sessionId, plan, clock.now()));
+    const Insight record = growthPlanInsight(sessionId, plan, clock.now());
+    co_await repository.saveInsight(record);
 }
 
 } // namespace quill
