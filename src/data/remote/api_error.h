@@ -19,6 +19,8 @@ public:
     static ApiError offline(const QString& cause);
 
     int statusCode() const { return m_statusCode; }
+    // The resource is not the caller's to see (403) or no longer exists (404).
+    bool isHiddenOrGone() const { return m_statusCode == 403 || m_statusCode == 404; }
     QString kind() const override { return QStringLiteral("ApiError"); }
     // "ApiError(<status>): <message>"
     QString toString() const;

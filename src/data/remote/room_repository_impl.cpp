@@ -12,19 +12,6 @@ QString roomPath(const QString& roomId, const char* tail = "")
     return QStringLiteral("/rooms/") + pathSegment(roomId) + QLatin1String(tail);
 }
 
-// A body of one entry. (Braced JSON literals inside co_await trip GCC 12.)
-qm::Json field(const char* key, qm::Json value)
-{
-    qm::Json body = qm::Json::object();
-    body[key] = std::move(value);
-    return body;
-}
-
-bool isHiddenOrGone(const ApiError& error)
-{
-    return error.statusCode() == 403 || error.statusCode() == 404;
-}
-
 } // namespace
 
 RoomRepositoryImpl::RoomRepositoryImpl(std::shared_ptr<ApiTransport> transport) : m_transport(std::move(transport)) {}
@@ -52,7 +39,7 @@ QCoro::Task<std::optional<Room>> RoomRepositoryImpl::byId(QString roomId)
     try {
         reply = co_await m_transport->getJson(roomPath(roomId));
     } catch (const ApiError& error) {
-        if (isHiddenOrGone(error))
+        if (error.isHiddenOrGone())
             co_return std::nullopt;
         throw;
     }
@@ -75,17 +62,17 @@ QCoro::Task<> RoomRepositoryImpl::leaveRoom(QString roomId)
 
 QCoro::Task<> RoomRepositoryImpl::setReady(QString roomId, bool ready)
 {
-    co_await m_transport->post(roomPath(roomId, "/ready"), field("ready", ready));
+    co_await m_transport->post(roomPath(roomId, "/ready"), oneFieldBody("ready", ready));
 }
 
 QCoro::Task<> RoomRepositoryImpl::lockRoom(QString roomId, bool locked)
 {
-    co_await m_transport->post(roomPath(roomId, "/lock"), field("locked", locked));
+    co_await m_transport->post(roomPath(roomId, "/lock"), oneFieldBody("locked", locked));
 }
 
 QCoro::Task<> RoomRepositoryImpl::kickPlayer(QString roomId, QString userId)
 {
-    co_await m_transport->post(roomPath(roomId, "/kick"), field("user_id", qm::json::toJson(userId)));
+    co_await m_transport->post(roomPath(roomId, "/kick"), oneFieldBody("user_id", qm::json::toJson(userId)));
 }
 
 QCoro::Task<std::optional<QString>> RoomRepositoryImpl::activeSessionId(QString roomId)
@@ -94,7 +81,7 @@ QCoro::Task<std::optional<QString>> RoomRepositoryImpl::activeSessionId(QString 
     try {
         reply = co_await m_transport->getJson(roomPath(roomId, "/session"));
     } catch (const ApiError& error) {
-        if (isHiddenOrGone(error))
+        if (error.isHiddenOrGone())
             co_return std::nullopt;
         throw;
     }
@@ -103,7 +90,7 @@ QCoro::Task<std::optional<QString>> RoomRepositoryImpl::activeSessionId(QString 
 
 QCoro::Task<> RoomRepositoryImpl::updateProblem(QString roomId, QString problem)
 {
-    co_await m_transport->patch(roomPath(roomId, "/problem"), field("problem", qm::json::toJson(problem)));
+    co_await m_transport->patch(roomPath(roomId, "/problem"), oneFieldBody("problem", qm::json::toJson(problem)));
 }
 
 } // namespace quill

@@ -19,18 +19,6 @@ QString cardPath(const QString& sessionCardId, const char* tail)
     return QStringLiteral("/session-cards/") + pathSegment(sessionCardId) + QLatin1String(tail);
 }
 
-// A body of one entry. (Braced JSON literals inside co_await trip GCC 12.)
-qm::Json field(const char* key, qm::Json value)
-{
-    qm::Json body = qm::Json::object();
-    body[key] = std::move(value);
-    return body;
-}
-
-bool isHiddenOrGone(const ApiError& error)
-{
-    return error.statusCode() == 403 || error.statusCode() == 404;
-}
 
 template <typename Record>
 QList<Record> decodeList(const qm::Json& list)
@@ -65,7 +53,7 @@ QCoro::Task<std::optional<GameSession>> TeamSessionRepositoryImpl::byId(QString 
     try {
         reply = co_await m_transport->getJson(sessionPath(sessionId));
     } catch (const ApiError& error) {
-        if (isHiddenOrGone(error))
+        if (error.isHiddenOrGone())
             co_return std::nullopt;
         throw;
     }
@@ -78,7 +66,7 @@ QCoro::Task<std::optional<TeamSessionState>> TeamSessionRepositoryImpl::sessionS
     try {
         reply = co_await m_transport->getJson(sessionPath(sessionId, "/state"));
     } catch (const ApiError& error) {
-        if (isHiddenOrGone(error))
+        if (error.isHiddenOrGone())
             co_return std::nullopt;
         throw;
     }
@@ -87,7 +75,7 @@ QCoro::Task<std::optional<TeamSessionState>> TeamSessionRepositoryImpl::sessionS
 
 QCoro::Task<> TeamSessionRepositoryImpl::advancePhase(QString sessionId, SessionPhase phase)
 {
-    co_await m_transport->patch(sessionPath(sessionId, "/phase"), field("phase", qm::json::toJson(wireName(phase))));
+    co_await m_transport->patch(sessionPath(sessionId, "/phase"), oneFieldBody("phase", qm::json::toJson(wireName(phase))));
 }
 
 QCoro::Task<SessionCard> TeamSessionRepositoryImpl::drawNextCard(QString sessionId)
@@ -144,7 +132,7 @@ QCoro::Task<QList<Reaction>> TeamSessionRepositoryImpl::reactions(QString sessio
 QCoro::Task<> TeamSessionRepositoryImpl::react(QString answerId, QString reaction)
 {
     co_await m_transport->post(QStringLiteral("/answers/") + pathSegment(answerId) + QStringLiteral("/react"),
-                               field("reaction", qm::json::toJson(reaction)));
+                               oneFieldBody("reaction", qm::json::toJson(reaction)));
 }
 
 QCoro::Task<> TeamSessionRepositoryImpl::submitVote(QString sessionId, QString sessionCardId, QString targetId,
@@ -160,7 +148,7 @@ QCoro::Task<> TeamSessionRepositoryImpl::submitVote(QString sessionId, QString s
 QCoro::Task<> TeamSessionRepositoryImpl::submitFinalVote(QString sessionId, Decision decision)
 {
     co_await m_transport->post(sessionPath(sessionId, "/final-vote"),
-                               field("decision", qm::json::toJson(wireName(decision))));
+                               oneFieldBody("decision", qm::json::toJson(wireName(decision))));
 }
 
 QCoro::Task<std::map<QString, int>> TeamSessionRepositoryImpl::voteTally(QString sessionId,
@@ -182,18 +170,18 @@ QCoro::Task<std::map<QString, int>> TeamSessionRepositoryImpl::voteTally(QString
 
 QCoro::Task<> TeamSessionRepositoryImpl::pinInsight(QString sessionId, QString answerId)
 {
-    co_await m_transport->post(sessionPath(sessionId, "/pin"), field("answer_id", qm::json::toJson(answerId)));
+    co_await m_transport->post(sessionPath(sessionId, "/pin"), oneFieldBody("answer_id", qm::json::toJson(answerId)));
 }
 
 QCoro::Task<SharedClock> TeamSessionRepositoryImpl::startTimer(QString sessionId, int seconds)
 {
-    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/timer/start"), field("seconds", seconds));
+    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/timer/start"), oneFieldBody("seconds", seconds));
     co_return SharedClock::fromJson(reply, m_clock);
 }
 
 QCoro::Task<SharedClock> TeamSessionRepositoryImpl::addTime(QString sessionId, int seconds)
 {
-    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/timer/add"), field("seconds", seconds));
+    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/timer/add"), oneFieldBody("seconds", seconds));
     co_return SharedClock::fromJson(reply, m_clock);
 }
 
@@ -211,7 +199,7 @@ QCoro::Task<SharedClock> TeamSessionRepositoryImpl::resumeTimer(QString sessionI
 
 QCoro::Task<bool> TeamSessionRepositoryImpl::setReactionsMuted(QString sessionId, bool muted)
 {
-    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/mute-reactions"), field("muted", muted));
+    const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/mute-reactions"), oneFieldBody("muted", muted));
     const qm::Json* value = qm::json::presentValue(reply, "reactions_muted");
     co_return value && value->is_boolean() && value->get<bool>();
 }
