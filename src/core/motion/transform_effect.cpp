@@ -6,7 +6,15 @@
 
 namespace quill {
 
-TransformEffect::TransformEffect(qreal maxOffset, QObject* parent) : QGraphicsEffect(parent), m_maxOffset(maxOffset) {}
+void KitEffect::drawSourceFromPixmap(QPainter* painter)
+{
+    QPoint origin;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    if (!pixmap.isNull())
+        painter->drawPixmap(origin, pixmap);
+}
+
+TransformEffect::TransformEffect(qreal maxOffset, QObject* parent) : KitEffect(parent), m_maxOffset(maxOffset) {}
 
 void TransformEffect::setOpacity(qreal opacity)
 {
@@ -42,10 +50,6 @@ void TransformEffect::draw(QPainter* painter)
 {
     if (m_opacity <= 0)
         return;
-    if (m_opacity >= 1 && m_offset == 0 && m_scale == 1) {
-        drawSource(painter);
-        return;
-    }
     QPoint origin;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     if (pixmap.isNull())

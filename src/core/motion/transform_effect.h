@@ -8,7 +8,19 @@ namespace quill {
 // touching its geometry (the layout keeps the widget in place, as the
 // entrance and press feedback need). The drawing may reach maxOffset below
 // the widget's own rectangle.
-class TransformEffect : public QGraphicsEffect {
+// The kit's effects draw their source through a pixmap of its own: drawing it
+// straight onto the painter makes an effect inside another effect open a
+// second painter on the same device, which Qt refuses.
+class KitEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void drawSourceFromPixmap(QPainter* painter);
+};
+
+class TransformEffect : public KitEffect {
     Q_OBJECT
 public:
     explicit TransformEffect(qreal maxOffset = 0, QObject* parent = nullptr);

@@ -41,7 +41,8 @@ KitButton::KitButton(const QString& label, ButtonVariant variant, std::function<
     setAutoDefault(false);
     setFullWidth(variant == ButtonVariant::filled);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (m_onPressed) {
+        // A busy button refuses presses, whatever delivered them.
+        if (m_onPressed && !property("kitBusy").toBool()) {
             const auto action = m_onPressed; // the action may delete this button
             action();
         }
@@ -113,7 +114,7 @@ void BusyButton::refreshEnabled()
 {
     // Keep the filled look while busy: presses are refused below instead.
     setEnabled(bool(m_onPressed));
-    setAttribute(Qt::WA_TransparentForMouseEvents, m_busy);
+    setProperty("kitBusy", m_busy);
     setFocusPolicy(m_busy ? Qt::NoFocus : Qt::StrongFocus);
 }
 

@@ -47,14 +47,21 @@ private:
         std::vector<std::coroutine_handle<>> waiters;
     };
 
+    // Trivially destructible on purpose: the coroutine frame owns the state,
+    // and GCC 12 may destroy a temporary awaiter twice.
     struct Awaiter {
-        std::shared_ptr<State> state;
+        State* state;
         bool await_ready() const noexcept { return state->value.has_value(); }
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         T await_resume() const { return *state->value; }
     };
 
-    static QCoro::Task<T> waitOn(std::shared_ptr<State> state) { co_return co_await Awaiter{state}; }
+    static QCoro::Task<T> waitOn(std::shared_ptr<State> state)
+    {
+        Awaiter awaiter{state.get()};
+        T value = co_await awaiter;
+        co_return value;
+    }
 
     std::shared_ptr<State> m_state;
 };

@@ -131,7 +131,10 @@ EqualHeightGrid::EqualHeightGrid(std::vector<QWidget*> children, int maxColumns,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (QWidget* item : m_items) {
+        // A box the caller hid on purpose stays hidden; the others show with the grid.
+        const bool hiddenOnPurpose = item->testAttribute(Qt::WA_WState_ExplicitShowHide) && item->isHidden();
         item->setParent(this);
+        item->setVisible(!hiddenOnPurpose);
     }
 }
 
@@ -158,7 +161,7 @@ int EqualHeightGrid::arrange(int width, bool apply) const
         for (std::size_t i = start; i < end; ++i) {
             QWidget* w = visible[i];
             const int h = w->hasHeightForWidth() ? w->heightForWidth(int(box)) : w->sizeHint().height();
-            rowHeight = std::max({rowHeight, h, w->minimumSizeHint().height()});
+            rowHeight = std::max({rowHeight, h, w->minimumSizeHint().height(), w->minimumHeight()});
         }
         if (apply) {
             for (std::size_t i = start; i < end; ++i) {

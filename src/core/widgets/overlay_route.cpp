@@ -198,8 +198,17 @@ void OverlayRoute::paintEvent(QPaintEvent*)
 void OverlayRoute::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_dismissible && m_panel && !m_panel->geometry().contains(event->position().toPoint()))
+    m_scrimPressed = m_panel && !m_panel->geometry().contains(event->position().toPoint());
+}
+
+void OverlayRoute::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    // A tap on the scrim: pressed and let go outside the panel.
+    const bool outside = m_panel && !m_panel->geometry().contains(event->position().toPoint());
+    if (m_scrimPressed && outside && m_dismissible)
         dismissFromUser();
+    m_scrimPressed = false;
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event)

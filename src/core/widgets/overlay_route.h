@@ -66,6 +66,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -80,6 +81,7 @@ private:
     bool m_dismissible;
     bool m_closing = false;
     bool m_asking = false;
+    bool m_scrimPressed = false;
     std::chrono::milliseconds m_enter;
     std::chrono::milliseconds m_exit;
     CloseGuard m_guard;

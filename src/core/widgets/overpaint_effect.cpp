@@ -5,7 +5,7 @@
 namespace quill {
 
 OverpaintEffect::OverpaintEffect(QMarginsF margins, Paint paint, QObject* parent)
-    : QGraphicsEffect(parent), m_margins(margins), m_paint(std::move(paint))
+    : KitEffect(parent), m_margins(margins), m_paint(std::move(paint))
 {
 }
 
@@ -21,7 +21,7 @@ void OverpaintEffect::draw(QPainter* painter)
         m_paint(*painter);
         painter->restore();
     }
-    drawSource(painter);
+    drawSourceFromPixmap(painter);
 }
 
 } // namespace quill

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/motion/transform_effect.h"
+
 #include <QGraphicsEffect>
 #include <QMarginsF>
 
@@ -13,7 +15,7 @@ namespace quill {
 // turned covers that reach past the box the layout gives the view). The
 // painter function draws first, in the view's coordinates; the view's own
 // painting follows on top.
-class OverpaintEffect : public QGraphicsEffect {
+class OverpaintEffect : public KitEffect {
     Q_OBJECT
 public:
     using Paint = std::function<void(QPainter&)>;

@@ -7,7 +7,7 @@
 namespace quill {
 
 ShadowEffect::ShadowEffect(QWidget* owner, qreal cornerRadius, Source shadows)
-    : QGraphicsEffect(owner), m_owner(owner), m_radius(cornerRadius), m_source(std::move(shadows))
+    : KitEffect(owner), m_owner(owner), m_radius(cornerRadius), m_source(std::move(shadows))
 {
 }
 
@@ -44,7 +44,7 @@ void ShadowEffect::draw(QPainter* painter)
 {
     if (m_owner)
         paintShadows(*painter, QRectF(m_owner->rect()), m_radius, shadows());
-    drawSource(painter);
+    drawSourceFromPixmap(painter);
 }
 
 } // namespace quill

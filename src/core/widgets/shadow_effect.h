@@ -2,6 +2,8 @@
 
 #include "core/theme/app_shadows.h"
 
+#include "core/motion/transform_effect.h"
+
 #include <QGraphicsEffect>
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +16,7 @@ namespace quill {
 // Paints the shadows of a rounded box the size of the widget beneath it,
 // reaching outside the widget's rectangle as a shadow does. The shadows are
 // asked for at each paint, so a theme change recolours them.
-class ShadowEffect : public QGraphicsEffect {
+class ShadowEffect : public KitEffect {
     Q_OBJECT
 public:
     using Source = std::function<std::vector<Shadow>(const QWidget*)>;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+namespace quill {
+
+// Composite views (a tile, a chip, a card, a slide) are one node for
+// assistive technology: this gives the view a role and a label and hides the
+// nodes of its parts. A selectable node also reports whether it is selected.
+struct Accessibility {
+    static void makeSingleNode(QWidget* view, QAccessible::Role role, const QString& label);
+    static void setSelected(QWidget* view, bool selected);
+    static void setLabel(QWidget* view, const QString& label);
+    // Whether the view is a single node (its parts hidden).
+    static bool isSingleNode(const QWidget* view);
+};
+
+} // namespace quill

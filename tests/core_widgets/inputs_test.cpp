@@ -1,0 +1,182 @@
+#include "kit_fixture.h"
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/date_picker.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/view_finder.h"
+#include "domain/models/solo_mode.h"
+
+#include <QTest>
+
+namespace quill::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using InputsTest = KitFixture;
+
+TEST_F(InputsTest, untouchedSliderRestsAt50WithNoValueUntilMoved)
+{
+    auto* slider = show(new PercentSlider());
+    slider->setFixedWidth(220);
+    std::vector<int> changes;
+    slider->setOnChanged([&](int v) { changes.push_back(v); });
+    EXPECT_EQ(slider->value(), std::nullopt);
+    EXPECT_FALSE(slider->isTouched());
+    EXPECT_EQ(slider->position(), 50);
+    EXPECT_EQ(slider->valueLabel(), QStringLiteral("50%"));
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_EQ(changes, std::vector<int>{60});
+    EXPECT_EQ(slider->valueLabel(), QStringLiteral("60%"));
+}
+
+TEST_F(InputsTest, sliderSnapsToItsTenDivisions)
+{
+    auto* slider = show(new PercentSlider());
+    slider->setFixedWidth(220); // a 200 px track from 10 to 210
+    EXPECT_EQ(slider->valueAt(10), 0);
+    EXPECT_EQ(slider->valueAt(110), 50);
+    EXPECT_EQ(slider->valueAt(121), 60);
+    EXPECT_EQ(slider->valueAt(500), 100);
+    press(slider, QPointF(30, 40));
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_TRUE(slider->isDragging());
+    release(slider, QPointF(30, 40));
+    EXPECT_FALSE(slider->isDragging());
+}
+
+TEST_F(InputsTest, growingFieldGrowsFromItsMinimumToItsMaximumLines)
+{
+    auto* field = show(new GrowingTextField(2, 4));
+    field->setFixedWidth(300);
+    const int two = field->heightForLines(2);
+    const int four = field->heightForLines(4);
+    EXPECT_EQ(field->height(), two);
+    field->setText(QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(field->height(), field->heightForLines(3));
+    field->setText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+    EXPECT_EQ(field->height(), four);
+    field->setText(QString());
+    EXPECT_EQ(field->height(), two);
+}
+
+TEST_F(InputsTest, lineFieldSubmitsItsTextOnReturn)
+{
+    auto* field = show(new LineField(QStringLiteral("Room code")));
+    QString submitted;
+    field->setOnSubmitted([&](const QString& text) { submitted = text; });
+    QTest::keyClicks(field, QStringLiteral("ABC123"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringLiteral("ABC123"));
+    setFieldError(field, true);
+    EXPECT_TRUE(field->property("error").toBool());
+}
+
+TEST_F(InputsTest, dateFieldTakesThePickedDayAndIgnoresACancel)
+{
+    Motion::reducedOverride = true;
+    int ranges = 0;
+    auto* field = show(new DateField(QStringLiteral("Pick a due date"), [&] {
+        ++ranges;
+        return DateField::Range{QDate(2025, 3, 9), QDate(2025, 3, 17), QDate(2026, 3, 10), std::nullopt};
+    }));
+    std::vector<QDate> picked;
+    field->setOnPicked([&](QDate d) { picked.push_back(d); });
+    EXPECT_EQ(field->shownText(), QStringLiteral("Pick a due date"));
+
+    auto cancelled = field->pick();
+    ViewFinder::find<KitButton>(window(), QStringLiteral("date_picker_cancel"))->click();
+    qm::test::await(std::move(cancelled));
+    EXPECT_EQ(field->date(), std::nullopt);
+    EXPECT_TRUE(picked.empty());
+
+    auto chosen = field->pick();
+    ViewFinder::find<KitButton>(window(), QStringLiteral("date_picker_ok"))->click();
+    qm::test::await(std::move(chosen));
+    EXPECT_EQ(field->date(), QDate(2025, 3, 17));
+    EXPECT_EQ(picked, std::vector<QDate>{QDate(2025, 3, 17)});
+    EXPECT_EQ(field->shownText(), QStringLiteral("17 Mar 2025"));
+    EXPECT_EQ(ranges, 2);
+}
+
+TEST_F(InputsTest, choiceChipKeyJoinsPrefixAndValueName)
+{
+    std::vector<bool> asked;
+    auto* chip = show(ChoiceChip::forValue(QStringLiteral("mode_"), SoloMode::deepSession, QStringLiteral("Deep Session"),
+                                           false, [&](bool s) { asked.push_back(s); }));
+    EXPECT_EQ(chip->objectName(), QStringLiteral("mode_deepSession"));
+    chip->click();
+    // The owner decides: the chip asks and waits to be told.
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(chip->isSelected());
+    chip->setSelected(true);
+    EXPECT_TRUE(chip->isSelected());
+}
+
+TEST_F(InputsTest, inputChipDeletesByItsMarkOrTheKeyboard)
+{
+    int deleted = 0;
+    auto* chip = show(new InputChip(QStringLiteral("Finance"), [&] { ++deleted; }));
+    chip->pressDelete();
+    QTest::keyClick(chip, Qt::Key_Backspace);
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(InputsTest, segmentedButtonReportsTheOtherSegment)
+{
+    std::vector<int> changes;
+    auto* segments = show(new SegmentedButton(QStringLiteral("Fact"), QStringLiteral("Assumption"), 0,
+                                              [&](int i) { changes.push_back(i); }));
+    segments->segment(0)->click();
+    segments->segment(1)->click();
+    EXPECT_EQ(changes, std::vector<int>{1});
+    EXPECT_TRUE(segments->segment(0)->isChecked());
+    segments->setSelected(1);
+    EXPECT_TRUE(segments->segment(1)->isChecked());
+    EXPECT_FALSE(segments->segment(0)->isChecked());
+}
+
+TEST_F(InputsTest, busyButtonShowsASpinnerAndRefusesPresses)
+{
+    int presses = 0;
+    auto* button = show(new BusyButton(QStringLiteral("START SESSION"), ButtonVariant::filled, [&] { ++presses; }));
+    tap(button);
+    EXPECT_EQ(presses, 1);
+    button->setBusy(true);
+    EXPECT_TRUE(button->spinner()->isVisible());
+    EXPECT_TRUE(button->text().isEmpty());
+    tap(button);
+    EXPECT_EQ(presses, 1);
+    button->setBusy(false);
+    EXPECT_FALSE(button->spinner()->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("START SESSION"));
+}
+
+TEST_F(InputsTest, buttonsShowAmpersandsAsTyped)
+{
+    KitButton button(QStringLiteral("Approvals & sign-offs"), ButtonVariant::outlined);
+    EXPECT_EQ(button.label(), QStringLiteral("Approvals & sign-offs"));
+    EXPECT_EQ(button.text(), QStringLiteral("Approvals && sign-offs"));
+    EXPECT_FALSE(button.isEnabled()); // no action
+}
+
+TEST_F(InputsTest, progressViewsKeepTheirValues)
+{
+    LinearProgressBar bar(0.2);
+    bar.setValue(1.4);
+    EXPECT_DOUBLE_EQ(bar.value(), 1.0);
+    EXPECT_DOUBLE_EQ(bar.displayedValue(), 1.0);
+    CountdownPill pill(75);
+    EXPECT_EQ(pill.text(), QStringLiteral("1:15"));
+    EXPECT_FALSE(pill.isWarning());
+    pill.setSeconds(9);
+    EXPECT_TRUE(pill.isWarning());
+    pill.setSeconds(-3);
+    EXPECT_EQ(pill.text(), QStringLiteral("0:00"));
+}
+
+} // namespace
+} // namespace quill::test

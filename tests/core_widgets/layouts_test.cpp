@@ -1,0 +1,170 @@
+#include "kit_fixture.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/page_view.h"
+#include "core/widgets/text_views.h"
+
+namespace quill::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A box of a fixed preferred size.
+QWidget* box(int w, int h)
+{
+    auto* view = new QWidget();
+    view->setFixedSize(w, h);
+    return view;
+}
+
+using LayoutsTest = KitFixture;
+
+TEST_F(LayoutsTest, flowLayoutWrapsRunsAndItsHeightFollowsTheWidth)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 8, 10);
+    for (int i = 0; i < 5; ++i)
+        flow->addWidget(box(100, 30));
+    struct Case {
+        int width;
+        int runs;
+        int height;
+    };
+    // 100 + 8 + 100 = 208 fits two a run; 316 fits three; 532 all five.
+    for (const Case& c : std::vector<Case>{{100, 5, 5 * 30 + 4 * 10}, {207, 5, 190}, {208, 3, 3 * 30 + 2 * 10},
+                                           {316, 2, 70}, {532, 1, 30}, {2000, 1, 30}}) {
+        EXPECT_EQ(flow->runCount(c.width), c.runs) << c.width;
+        EXPECT_EQ(flow->heightForWidth(c.width), c.height) << c.width;
+    }
+    EXPECT_TRUE(flow->hasHeightForWidth());
+}
+
+TEST_F(LayoutsTest, flowLayoutPlacesItemsLeftToRightThenWraps)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 8, 10);
+    std::vector<QWidget*> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(box(100, 30));
+        flow->addWidget(items.back());
+    }
+    flow->setGeometry(QRect(0, 0, 210, 100));
+    EXPECT_EQ(items[0]->geometry(), QRect(0, 0, 100, 30));
+    EXPECT_EQ(items[1]->geometry(), QRect(108, 0, 100, 30));
+    EXPECT_EQ(items[2]->geometry(), QRect(0, 40, 100, 30));
+}
+
+TEST_F(LayoutsTest, equalHeightGridGivesEveryBoxOfARowTheRowsHeight)
+{
+    window()->resize(1200, 800);
+    std::vector<QWidget*> items{box(10, 40), box(10, 90), box(10, 60)};
+    for (QWidget* item : items) {
+        item->setMinimumSize(0, 0);
+        item->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    items[0]->setMinimumHeight(40);
+    items[1]->setMinimumHeight(90);
+    items[2]->setMinimumHeight(60);
+    auto* grid = show(new EqualHeightGrid(items, 2, 320, 16));
+    grid->setFixedWidth(700);
+    grid->resize(700, grid->heightForWidth(700));
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnsFor(700), 2);
+    EXPECT_EQ(items[0]->height(), 90);
+    EXPECT_EQ(items[1]->height(), 90);
+    EXPECT_EQ(items[0]->width(), items[1]->width());
+    EXPECT_EQ(items[2]->y(), 90 + 16);
+    EXPECT_EQ(grid->heightForWidth(700), 90 + 16 + 60);
+}
+
+TEST_F(LayoutsTest, equalHeightGridIsOneColumnOnACompactWindow)
+{
+    window()->resize(420, 800);
+    auto* grid = show(new EqualHeightGrid({box(10, 40), box(10, 50)}, 3, 100, 16));
+    EXPECT_EQ(grid->columnsFor(700), 1);
+}
+
+TEST_F(LayoutsTest, stepColumnCentresItsContentOnWideWindowsOnly)
+{
+    struct Case {
+        int windowWidth;
+        qreal left;
+    };
+    for (const Case& c : std::vector<Case>{{420, 16}, {1099, 16}, {1400, (1400 - 640 - 32) / 2.0 + 16}}) {
+        window()->resize(c.windowWidth, 800);
+        auto* column = show(new StepColumn());
+        QApplication::processEvents();
+        const QMarginsF insets = column->currentInsets();
+        EXPECT_NEAR(insets.left(), c.left, 1.0) << c.windowWidth;
+        EXPECT_EQ(insets.top(), 8);
+        EXPECT_EQ(insets.bottom(), 48);
+        delete column;
+    }
+}
+
+TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)
+{
+    auto* text = new KitText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"),
+                             TextRoles::bodyMedium());
+    text->setMaxLines(2);
+    text->setFixedWidth(90);
+    show(text);
+    EXPECT_GT(text->lineCountFor(90), 2);
+    const QStringList lines = text->visibleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(text->isElided());
+    EXPECT_EQ(text->heightForWidth(90), int(std::ceil(2 * text->style().lineHeight())));
+    text->setMaxLines(0);
+    EXPECT_FALSE(text->isElided());
+}
+
+TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)
+{
+    auto* text = new FitText(QStringLiteral("1,234,567,890 %"), TextRoles::stat());
+    show(text);
+    text->setFixedWidth(40);
+    EXPECT_LT(text->fitScale(), 1.0);
+    text->setFixedWidth(2000);
+    EXPECT_DOUBLE_EQ(text->fitScale(), 1.0);
+}
+
+TEST_F(LayoutsTest, validationLineTakesNoRoomWithoutAMessage)
+{
+    auto* line = show(new ValidationLine());
+    EXPECT_FALSE(line->isVisibleTo(window()));
+    line->setMessage(QStringLiteral("ใส่ตัวเลขอย่างน้อยหนึ่งตัว"));
+    EXPECT_TRUE(line->isVisibleTo(window()));
+    EXPECT_EQ(line->color(), QColor(0xDC, 0x26, 0x26));
+    EXPECT_EQ(line->message(), QStringLiteral("ใส่ตัวเลขอย่างน้อยหนึ่งตัว"));
+    line->clear();
+    EXPECT_FALSE(line->isVisibleTo(window()));
+    EXPECT_EQ(line->message(), std::nullopt);
+}
+
+TEST_F(LayoutsTest, pagerChangesPageByAnimationAndByADragPastHalfway)
+{
+    Motion::reducedOverride = true;
+    auto* pager = show(new PageView({box(1, 1), box(1, 1), box(1, 1)}));
+    pager->setFixedSize(400, 300);
+    QApplication::processEvents();
+    std::vector<int> changes;
+    QObject::connect(pager, &PageView::pageChanged, [&](int index) { changes.push_back(index); });
+    pager->animateToPage(1, 0ms, QEasingCurve());
+    EXPECT_EQ(pager->currentPage(), 1);
+    pager->beginDrag();
+    pager->dragBy(-150); // short of halfway: back to 1
+    pager->endDrag();
+    EXPECT_EQ(pager->currentPage(), 1);
+    pager->beginDrag();
+    pager->dragBy(-201);
+    EXPECT_EQ(pager->currentPage(), 2); // reported as soon as it fills most of the view
+    pager->endDrag();
+    EXPECT_DOUBLE_EQ(pager->position(), 2.0);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2}));
+}
+
+} // namespace
+} // namespace quill::test

@@ -1,0 +1,127 @@
+#include "kit_fixture.h"
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/deck_cover_stack.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+
+#include "qm/errors.h"
+
+namespace quill::test {
+namespace {
+
+using StateViewsTest = KitFixture;
+
+TEST_F(StateViewsTest, errorTextIsShortenedAfter160Characters)
+{
+    struct Case {
+        int length;
+        int shownLength;
+        bool ellipsis;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, false}, {159, 159, false}, {160, 160, false}, {161, 161, true},
+                                           {400, 161, true}}) {
+        const QString text(c.length, QLatin1Char('x'));
+        const QString shown = ErrorStateView::shortened(text);
+        EXPECT_EQ(shown.size(), c.shownLength) << c.length;
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.ellipsis) << c.length;
+        if (c.ellipsis) {
+            EXPECT_EQ(shown.left(160), text.left(160));
+        }
+    }
+}
+
+TEST_F(StateViewsTest, errorViewShowsTheShortenedTextOfTheFailure)
+{
+    const QString message(200, QLatin1Char('m'));
+    auto* view = show(new ErrorStateView(QStringLiteral("Could not load your ideas"),
+                                         std::make_exception_ptr(qm::IoError(message)), [] {}));
+    ASSERT_NE(view->errorLine(), nullptr);
+    const QString expected = ErrorStateView::shortened(qm::IoError(message).text());
+    EXPECT_EQ(view->errorLine()->text(), expected);
+    EXPECT_EQ(view->errorLine()->text().size(), 161);
+    EXPECT_EQ(view->errorLine()->maxLines(), 3);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Could not load your ideas"));
+}
+
+TEST_F(StateViewsTest, errorViewWithoutAnErrorHasNoErrorLineButAlwaysItsButton)
+{
+    int retries = 0;
+    auto* view = show(new ErrorStateView(QStringLiteral("Lost the session"), std::nullopt, [&] { ++retries; },
+                                         QStringLiteral("GO HOME")));
+    EXPECT_EQ(view->errorLine(), nullptr);
+    ASSERT_NE(view->retryButton(), nullptr);
+    EXPECT_EQ(view->retryButton()->label(), QStringLiteral("GO HOME"));
+    view->retryButton()->click();
+    EXPECT_EQ(retries, 1);
+    auto* plain = show(new ErrorStateView(QStringLiteral("x"), std::nullopt, [] {}));
+    EXPECT_EQ(plain->retryButton()->label(), QStringLiteral("TRY AGAIN"));
+}
+
+TEST_F(StateViewsTest, emptyViewShowsItsButtonOnlyWithBothLabelAndAction)
+{
+    struct Case {
+        bool label;
+        bool action;
+        bool button;
+    };
+    for (const Case& c : std::vector<Case>{{false, false, false}, {true, false, false}, {false, true, false},
+                                           {true, true, true}}) {
+        int pressed = 0;
+        auto* view = show(new EmptyStateView(
+            KitIcons::add, nullptr, QStringLiteral("No ideas yet"), QStringLiteral("Play a session"),
+            c.label ? std::optional<QString>(QStringLiteral("START")) : std::nullopt,
+            c.action ? std::function<void()>([&pressed] { ++pressed; }) : std::function<void()>()));
+        EXPECT_EQ(view->actionButton() != nullptr, c.button) << c.label << c.action;
+        if (view->actionButton()) {
+            EXPECT_EQ(view->actionButton()->variant(), ButtonVariant::outlined);
+            view->actionButton()->click();
+            EXPECT_EQ(pressed, 1);
+        }
+        delete view;
+    }
+}
+
+TEST_F(StateViewsTest, emptyViewWithAnIllustrationShowsNoIcon)
+{
+    auto* stack = new DeckCoverStack({DeckId::see, DeckId::imagine, DeckId::think}, 64);
+    auto* view = show(new EmptyStateView(KitIcons::add, stack, QStringLiteral("Nothing here")));
+    EXPECT_EQ(view->iconView(), nullptr);
+    EXPECT_EQ(view->illustration(), stack);
+    EXPECT_EQ(view->bodyLabel(), nullptr);
+    auto* plain = show(new EmptyStateView(KitIcons::add, nullptr, QStringLiteral("Nothing here")));
+    ASSERT_NE(plain->iconView(), nullptr);
+    EXPECT_EQ(plain->iconView()->iconSize(), 44);
+}
+
+TEST_F(StateViewsTest, sectionLabelAndHeaderShowTheirTitleUpperCased)
+{
+    EXPECT_EQ(SectionLabel(QStringLiteral("Next action")).shownText(), QStringLiteral("NEXT ACTION"));
+    EXPECT_EQ(SectionHeader(QStringLiteral("My ideas")).shownTitle(), QStringLiteral("MY IDEAS"));
+}
+
+TEST_F(StateViewsTest, sectionHeaderShowsNoButtonWithoutALabelEvenWithAnAction)
+{
+    int actions = 0;
+    SectionHeader bare(QStringLiteral("My ideas"), std::nullopt, [&] { ++actions; });
+    EXPECT_EQ(bare.actionButton(), nullptr);
+    SectionHeader full(QStringLiteral("My ideas"), QStringLiteral("See all"), [&] { ++actions; });
+    ASSERT_NE(full.actionButton(), nullptr);
+    EXPECT_EQ(full.actionButton()->label(), QStringLiteral("See all \u203A"));
+    EXPECT_EQ(full.actionButton()->variant(), ButtonVariant::text);
+    full.actionButton()->click();
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(StateViewsTest, principleNoteKeepsItsTextWhole)
+{
+    const QString text = QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
+    PrincipleNote note(text);
+    EXPECT_EQ(note.text(), text);
+    EXPECT_EQ(note.label()->maxLines(), 0);
+}
+
+} // namespace
+} // namespace quill::test
