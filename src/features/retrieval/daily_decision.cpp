@@ -95,6 +95,47 @@ Insight decisionInsight(const QString& sessionId, const qm::Json& json, const qm
     });
 }
 
+// The decision JSON of a close; the records are made outside the coroutines.
+qm::Json decisionJson(const QString& cardId, const DailyClosure& closure, DailyDecision decision)
+{
+    qm::Json json = qm::Json::object();
+    json["card_id"] = cardId.toStdString();
+    json["decision"] = wireName(decision).toStdString();
+    json["why"] = decision == DailyDecision::kill ? closure.killWhy().trimmed().toStdString() : std::string();
+    if (decision == DailyDecision::keep) {
+        json["counter"] = closure.counter().trimmed().toStdString();
+        json["next_step"] = closure.nextStep().trimmed().toStdString();
+        json["owner"] = kOwner.toStdString();
+        json["due_date"] = isoOrEmpty(closure.dueDate());
+        json["metric"] = closure.metric().trimmed().toStdString();
+        json["confidence"] = confidenceJson(closure.confidence());
+        json["ai_role"] = closure.aiRole().trimmed().toStdString();
+    } else if (decision == DailyDecision::park) {
+        json["reopen_reason"] = closure.reopenReason().trimmed().toStdString();
+        json["park_counter"] = closure.parkCounter().trimmed().toStdString();
+        json["reopen_date"] = isoOrEmpty(closure.reopenDate());
+    }
+    return json;
+}
+
+qm::Json reopenJson(const DueReopen& reopen, const std::optional<QString>& parkCounterVerdict,
+                    const std::optional<qm::Instant>& newDate, const qm::Instant& now)
+{
+    qm::Json json = qm::Json::object();
+    json["card_id"] = reopen.cardId.toStdString();
+    json["decision"] = "park";
+    json["why"] = "";
+    json["reopen_reason"] = reopen.reopenReason.toStdString();
+    if (!reopen.parkCounter.isEmpty())
+        json["park_counter"] = reopen.parkCounter.toStdString();
+    if (parkCounterVerdict)
+        json["park_counter_verdict"] = parkCounterVerdict->toStdString();
+    json["reopen_date"] = (newDate ? *newDate : reopen.reopenDate).toIso8601().toStdString();
+    if (!newDate)
+        json["reopened_at"] = now.toIso8601().toStdString();
+    return json;
+}
+
 } // namespace
 
 DailyClosure DailyClosure::copyWith(const Changes& changes) const
@@ -343,28 +384,13 @@ std::optional<NextAction> dailyNextAction(DailyDecision decision, const DailyClo
 QCoro::Task<> saveDailyDecision(SessionRepository& sessions, QString cardId, DailyClosure closure,
                                 DailyDecision decision, QString sessionId, const qm::Clock& clock)
 {
-    qm::Json json = qm::Json::object();
-    json["card_id"] = cardId.toStdString();
-    json["decision"] = wireName(decision).toStdString();
-    json["why"] = decision == DailyDecision::kill ? closure.killWhy().trimmed().toStdString() : std::string();
-    if (decision == DailyDecision::keep) {
-        json["counter"] = closure.counter().trimmed().toStdString();
-        json["next_step"] = closure.nextStep().trimmed().toStdString();
-        json["owner"] = kOwner.toStdString();
-        json["due_date"] = isoOrEmpty(closure.dueDate());
-        json["metric"] = closure.metric().trimmed().toStdString();
-        json["confidence"] = confidenceJson(closure.confidence());
-        json["ai_role"] = closure.aiRole().trimmed().toStdString();
-    } else if (decision == DailyDecision::park) {
-        json["reopen_reason"] = closure.reopenReason().trimmed().toStdString();
-        json["park_counter"] = closure.parkCounter().trimmed().toStdString();
-        json["reopen_date"] = isoOrEmpty(closure.reopenDate());
-    }
+    const std::optional<NextAction> action = dailyNextAction(decision, closure);
     // The decision record is what takes the daily off the pending list, so it
     // goes last: if the next action cannot be stored, the user can try again.
-    if (const auto action = dailyNextAction(decision, closure))
+    if (action)
         co_await saveNextAction(sessions, sessionId, *action, clock);
-    co_await sessions.saveInsight(decisionInsight(sessionId, json, clock.now()));
+    const Insight record = decisionInsight(sessionId, decisionJson(cardId, closure, decision), clock.now());
+    co_await sessions.saveInsight(record);
 }
 
 QString dailyDraftId(const QString& sessionId)
@@ -374,14 +400,15 @@ QString dailyDraftId(const QString& sessionId)
 
 QCoro::Task<> saveDailyDraft(SessionRepository& sessions, QString sessionId, DailyDraft draft, const qm::Clock& clock)
 {
-    co_await sessions.saveInsight(Insight({
+    const Insight record({
         .id = dailyDraftId(sessionId),
         .sessionId = sessionId,
         .cardId = ReservedInsight::dailyDraftMarker,
         .text = draft.encode(),
         .pinned = false,
         .createdAt = clock.now(),
-    }));
+    });
+    co_await sessions.saveInsight(record);
 }
 
 QString dailySessionTitle(const QString& prefix, const QString& text)
@@ -487,19 +514,8 @@ QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::o
                            std::optional<qm::Instant> newDate, const qm::Clock& clock)
 {
     const qm::Instant now = clock.now();
-    qm::Json json = qm::Json::object();
-    json["card_id"] = reopen.cardId.toStdString();
-    json["decision"] = "park";
-    json["why"] = "";
-    json["reopen_reason"] = reopen.reopenReason.toStdString();
-    if (!reopen.parkCounter.isEmpty())
-        json["park_counter"] = reopen.parkCounter.toStdString();
-    if (parkCounterVerdict)
-        json["park_counter_verdict"] = parkCounterVerdict->toStdString();
-    json["reopen_date"] = (newDate ? *newDate : reopen.reopenDate).toIso8601().toStdString();
-    if (!newDate)
-        json["reopened_at"] = now.toIso8601().toStdString();
-    co_await sessions.saveInsight(decisionInsight(reopen.sessionId, json, now));
+    const Insight record = decisionInsight(reopen.sessionId, reopenJson(reopen, parkCounterVerdict, newDate, now), now);
+    co_await sessions.saveInsight(record);
 }
 
 const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(

@@ -24,6 +24,42 @@ std::chrono::microseconds days(int count)
     return std::chrono::duration_cast<std::chrono::microseconds>(Days(count));
 }
 
+// Records are made outside the coroutines: a coroutine frame holds only
+// what it awaits with.
+Insight recallReviewInsight(const RecallItem& item, const QString& note, const QString& recalled, int stage,
+                            RecallVerdict verdict, const qm::Instant& now)
+{
+    qm::Json json = qm::Json::object();
+    json["item_id"] = item.id.toStdString();
+    json["kind"] = wireName(item.kind).toStdString();
+    json["verdict"] = wireName(verdict).toStdString();
+    json["stage"] = stage;
+    json["recalled"] = recalled.trimmed().toStdString();
+    json["note"] = note.trimmed().toStdString();
+    json["original"] = item.text.toStdString();
+    return Insight({
+        .id = ReservedInsight::recallId(item.id, stage, dateKey(now)),
+        .sessionId = item.sessionId,
+        .cardId = ReservedInsight::recallMarker,
+        .text = qm::toJsonText(json),
+        .pinned = false,
+        .createdAt = now,
+    });
+}
+
+Insight cardBridgeInsight(const ThinkingCard& card, const QString& sessionId, const QString& line,
+                          const qm::Instant& now)
+{
+    return Insight({
+        .id = ReservedInsight::cardBridgeId(sessionId, card.id()),
+        .sessionId = sessionId,
+        .cardId = ReservedInsight::bridgeMarker,
+        .text = BridgeLine::encode(card.deck(), deckPrinciple(card.deck()), line, card.id()),
+        .pinned = false,
+        .createdAt = now,
+    });
+}
+
 } // namespace
 
 QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardRepository& cards)
@@ -140,36 +176,15 @@ std::optional<int> nextGapDays(const DueRecall& due, RecallVerdict verdict, cons
 QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QString note, QString recalled, int stage,
                                RecallVerdict verdict, const qm::Clock& clock)
 {
-    const qm::Instant now = clock.now();
-    qm::Json json = qm::Json::object();
-    json["item_id"] = item.id.toStdString();
-    json["kind"] = wireName(item.kind).toStdString();
-    json["verdict"] = wireName(verdict).toStdString();
-    json["stage"] = stage;
-    json["recalled"] = recalled.trimmed().toStdString();
-    json["note"] = note.trimmed().toStdString();
-    json["original"] = item.text.toStdString();
-    co_await sessions.saveInsight(Insight({
-        .id = ReservedInsight::recallId(item.id, stage, dateKey(now)),
-        .sessionId = item.sessionId,
-        .cardId = ReservedInsight::recallMarker,
-        .text = qm::toJsonText(json),
-        .pinned = false,
-        .createdAt = now,
-    }));
+    const Insight record = recallReviewInsight(item, note, recalled, stage, verdict, clock.now());
+    co_await sessions.saveInsight(record);
 }
 
 QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,
                          const qm::Clock& clock)
 {
-    co_await sessions.saveInsight(Insight({
-        .id = ReservedInsight::cardBridgeId(sessionId, card.id()),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::bridgeMarker,
-        .text = BridgeLine::encode(card.deck(), deckPrinciple(card.deck()), line, card.id()),
-        .pinned = false,
-        .createdAt = clock.now(),
-    }));
+    const Insight record = cardBridgeInsight(card, sessionId, line, clock.now());
+    co_await sessions.saveInsight(record);
 }
 
 const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(

@@ -123,9 +123,12 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const QList<Opportunity> opportunities = co_await ref.watchFuture(allOpportunitiesProvider);
+        const QList<QString> needed = pendingSprintAnswerSessions(sessions, opportunities, insights);
         QHash<QString, QList<Answer>> answers;
-        for (const QString& sessionId : pendingSprintAnswerSessions(sessions, opportunities, insights))
-            answers.insert(sessionId, co_await repository->answersFor(sessionId));
+        for (const QString& sessionId : needed) {
+            QList<Answer> read = co_await repository->answersFor(sessionId);
+            answers.insert(sessionId, std::move(read));
+        }
         co_return pendingSprints(sessions, opportunities, insights, answers);
     },
     {.name = "pendingSprintsProvider"});

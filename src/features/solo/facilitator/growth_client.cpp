@@ -78,9 +78,10 @@ QCoro::Task<QList<GrowthSuggestion>> GrowthClient::suggest(NextAction action, Op
                                                            QString playerLine, QString sessionId)
 {
     try {
+        // Everything the request needs is made before the await.
         const QByteArray body = qm::toJsonText(growthRequestBody(action, opportunity, playerLine, sessionId)).toUtf8();
-        const ServiceReply reply = co_await postJson(m_http.get(), serviceUrl(m_baseUrl, QStringLiteral("/growth")),
-                                                     body, m_scheduler, m_timeout);
+        const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/growth"));
+        const ServiceReply reply = co_await postJson(m_http.get(), url, body, m_scheduler, m_timeout);
         if (reply.status != 200)
             co_return QList<GrowthSuggestion>();
         const qm::Json json = qm::parseJson(decodeUtf8(reply.body));

@@ -9,6 +9,22 @@
 
 namespace quill {
 
+namespace {
+
+QByteArray recapRequestBody(const QList<RecapAnswerInput>& answers, const QString& problem, const QString& sessionId)
+{
+    qm::Json list = qm::Json::array();
+    for (const RecapAnswerInput& answer : answers)
+        list.push_back(answer.toJson());
+    qm::Json body = qm::Json::object();
+    body["session_id"] = sessionId.toStdString();
+    body["problem"] = problem.toStdString();
+    body["answers"] = std::move(list);
+    return qm::toJsonText(body).toUtf8();
+}
+
+} // namespace
+
 qm::Json RecapAnswerInput::toJson() const
 {
     qm::Json json = qm::Json::object();
@@ -138,15 +154,10 @@ QCoro::Task<RecapResult> RecapClient::recap(QList<RecapAnswerInput> answers, QSt
     if (answers.size() < 2)
         co_return RecapResult();
     try {
-        qm::Json list = qm::Json::array();
-        for (const RecapAnswerInput& answer : answers)
-            list.push_back(answer.toJson());
-        qm::Json body = qm::Json::object();
-        body["session_id"] = sessionId.toStdString();
-        body["problem"] = problem.toStdString();
-        body["answers"] = std::move(list);
-        const ServiceReply reply = co_await postJson(m_http.get(), serviceUrl(m_baseUrl, QStringLiteral("/recap")),
-                                                     qm::toJsonText(body).toUtf8(), m_scheduler, m_timeout);
+        // Everything the request needs is made before the await.
+        const QByteArray body = recapRequestBody(answers, problem, sessionId);
+        const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/recap"));
+        const ServiceReply reply = co_await postJson(m_http.get(), url, body, m_scheduler, m_timeout);
         if (reply.status != 200)
             co_return RecapResult();
         const qm::Json json = qm::parseJson(decodeUtf8(reply.body));

@@ -51,7 +51,9 @@ void ReplyHolder::release()
     m_reply.clear();
     if (!reply)
         return;
-    if (!reply->isFinished())
+    // A reply that already carries an error (a 503 head) is ending anyway;
+    // aborting it again trips Qt's internal check.
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
         reply->abort();
     reply->deleteLater();
 }

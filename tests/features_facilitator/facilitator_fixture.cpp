@@ -1,0 +1,173 @@
+#include "facilitator_fixture.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace quill::test {
+
+struct ScriptedServer::Connection {
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer;
+    bool answered = false;
+    bool scriptDone = false;
+    bool closedByServer = false;
+    std::size_t next = 0;
+};
+
+ScriptedServer::ScriptedServer()
+{
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] { onConnection(); });
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("scripted server cannot listen");
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    m_server.close();
+    for (auto& connection : m_connections) {
+        if (connection->socket) {
+            connection->socket->disconnect();
+            connection->socket->abort();
+            connection->socket->deleteLater();
+        }
+    }
+}
+
+QString ScriptedServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void ScriptedServer::play(std::vector<Chunk> chunks, bool holdOpen)
+{
+    m_chunks = std::move(chunks);
+    m_holdOpen = holdOpen;
+}
+
+void ScriptedServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_connections.push_back(std::make_unique<Connection>());
+        Connection* connection = m_connections.back().get();
+        connection->socket = socket;
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, connection] {
+            if (!connection->closedByServer)
+                ++m_droppedByClient;
+            connection->scriptDone = true;
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] {
+            connection->buffer += connection->socket->readAll();
+            if (connection->answered)
+                return;
+            const devserver::ParseResult parsed = devserver::parseRequest(connection->buffer);
+            if (parsed.state != devserver::ParseResult::State::Complete)
+                return;
+            connection->answered = true;
+            m_requests.push_back(parsed.request);
+            // Plays the chunks one after the other, each after its delay.
+            auto step = std::make_shared<std::function<void()>>();
+            *step = [this, connection, step] {
+                if (connection->scriptDone)
+                    return;
+                if (connection->next >= m_chunks.size()) {
+                    connection->scriptDone = true;
+                    if (!m_holdOpen) {
+                        connection->closedByServer = true;
+                        connection->socket->disconnectFromHost();
+                    }
+                    return;
+                }
+                const Chunk& chunk = m_chunks[connection->next];
+                QTimer::singleShot(chunk.delay, connection->socket, [this, connection, step] {
+                    if (connection->scriptDone)
+                        return;
+                    const Chunk& due = m_chunks[connection->next++];
+                    connection->socket->write(due.bytes);
+                    connection->socket->flush();
+                    ++m_chunksWritten;
+                    (*step)();
+                });
+            };
+            (*step)();
+        });
+    }
+}
+
+QByteArray eventStreamHead(int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " " + devserver::reasonPhrase(status)
+        + "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+}
+
+DevServerFixture::DevServerFixture()
+{
+    devserver::DevServerOptions options;
+    options.passwordIterations = 1;
+    options.rateLimit = {1e9, 1e9};
+    server = std::make_unique<devserver::DevServer>(std::move(options), clock);
+    if (!server->listen(0))
+        throw std::runtime_error("development server cannot listen");
+}
+
+quint16 refusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+namespace {
+
+QStringList& capturedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg)
+        capturedLines().append(message);
+    else if (previousHandler())
+        previousHandler()(type, context, message);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    capturedLines().clear();
+    previousHandler() = qInstallMessageHandler(capture);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler());
+}
+
+const QStringList& LogCapture::lines() const
+{
+    return capturedLines();
+}
+
+QStringList LogCapture::startingWith(const QString& prefix) const
+{
+    QStringList found;
+    for (const QString& line : capturedLines()) {
+        if (line.startsWith(prefix))
+            found.append(line);
+    }
+    return found;
+}
+
+} // namespace quill::test

@@ -1,0 +1,86 @@
+#pragma once
+// Helpers of the facilitator tests: a raw HTTP server that plays a script of
+// byte chunks and pauses on each connection (for split lines, slow heads and
+// silent gaps), the development server on a free port, and a capture of the
+// debug lines written meanwhile.
+
+#include "devserver/dev_server.h"
+#include "devserver/http_message.h"
+#include "qm/time.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quill::test {
+
+// One step of a reply: wait, then write the bytes.
+struct Chunk {
+    std::chrono::milliseconds delay{0};
+    QByteArray bytes;
+};
+
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    QString baseUrl() const;
+
+    // Every connection is answered with these chunks, in order, once its
+    // request has arrived; then the connection is closed unless holdOpen.
+    void play(std::vector<Chunk> chunks, bool holdOpen = false);
+    // Answers nothing at all (the head never comes).
+    void hang() { play({}, true); }
+
+    const std::vector<devserver::HttpRequest>& requests() const { return m_requests; }
+    // Connections the client closed (the server closes only at the end of a
+    // script that does not hold the connection open).
+    int droppedByClient() const { return m_droppedByClient; }
+    // Chunks written so far, over all connections.
+    int chunksWritten() const { return m_chunksWritten; }
+
+private:
+    struct Connection;
+    void onConnection();
+
+    QTcpServer m_server;
+    std::vector<Chunk> m_chunks;
+    bool m_holdOpen = false;
+    std::vector<devserver::HttpRequest> m_requests;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    int m_droppedByClient = 0;
+    int m_chunksWritten = 0;
+};
+
+// The head of a 200 reply of server-sent events, then its body.
+QByteArray eventStreamHead(int status = 200);
+
+// The development server on a free port and a fake clock.
+struct DevServerFixture {
+    DevServerFixture();
+    QString baseUrl() const { return server->baseUrl(); }
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    std::unique_ptr<devserver::DevServer> server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 refusedPort();
+
+// Collects the debug lines written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const QStringList& lines() const;
+    // The lines that begin with the prefix.
+    QStringList startingWith(const QString& prefix) const;
+};
+
+} // namespace quill::test
