@@ -15,8 +15,9 @@ class LottieAnimation;
 // missing, unreadable or not an animation the player can read, the fallback
 // shows instead: a circle 132 across in surface-alt with the fallback view
 // centred in it. It never shows an error.
+// No Q_OBJECT: the moc unit of the library is linked into every binary, and
+// only binaries that show an illustration need the vector player.
 class HeroIllustration : public QWidget {
-    Q_OBJECT
 public:
     enum class Status { pending, playing, fallback };
 
