@@ -7,6 +7,7 @@
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
 #include "data/local/local_card_datasource.h"
+#include "features/onboarding/onboarding_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
 {
     AppScreens screens;
     screens.splash = [&container] { return new SplashScreen(container); };
+    screens.onboarding = [&container] { return new OnboardingScreen(container); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;
