@@ -57,6 +57,8 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
     m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
         if (request.path() != QLatin1String("/ws"))
             return false;
+        // Events are small frames that must not wait for the peer's delayed ACK.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_sockets.handleConnection(socket);
         return true;
     });
