@@ -102,7 +102,7 @@ void BottomSheetRoute::layoutPanel(qreal presence)
         return;
     const qreal w = std::min<qreal>(width(), m_options.maxWidth);
     const qreal maxHeight = m_options.scrollControlled ? height() - 24 : height() * 9.0 / 16.0;
-    int wanted = m_handle ? m_handle->sizeHint().height() : 16;
+    int wanted = m_handle ? m_handle->minimumHeight() : 16;
     if (m_content) {
         const int contentWidth = int(w);
         const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)

@@ -101,8 +101,8 @@ void BusyButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    // The button keeps its size while the spinner stands in for the label.
-    setMinimumWidth(busy ? width() : 0);
+    // A shown button keeps its size while the spinner stands in for the label.
+    setMinimumWidth(busy && isVisible() ? width() : 0);
     QPushButton::setText(busy ? QString() : label().replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_spinner->setVisible(busy);
     m_spinner->setSpinning(busy);

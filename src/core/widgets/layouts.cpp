@@ -93,33 +93,48 @@ int FlowLayout::arrange(const QRect& rect, bool apply, int* runs) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    qreal x = area.x();
+    struct Placed {
+        QLayoutItem* item;
+        QSize size;
+        qreal x;
+    };
     qreal y = area.y();
-    qreal runHeight = 0;
     int runCount = 0;
-    bool runStarted = false;
+    std::vector<Placed> run;
+    qreal runHeight = 0;
+    qreal x = area.x();
+    // Items of a run share its middle line.
+    const auto finishRun = [&] {
+        if (run.empty())
+            return;
+        ++runCount;
+        if (apply) {
+            for (const Placed& p : run) {
+                const qreal top = y + (runHeight - p.size.height()) / 2;
+                p.item->setGeometry(QRect(QPoint(int(std::lround(p.x)), int(std::lround(top))), p.size));
+            }
+        }
+        y += runHeight + m_vSpacing;
+        run.clear();
+        runHeight = 0;
+        x = area.x();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         QSize hint = item->sizeHint();
         hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
-        if (runStarted && x + hint.width() > area.x() + area.width()) {
-            x = area.x();
-            y += runHeight + m_vSpacing;
-            runHeight = 0;
-            runStarted = false;
-        }
-        if (!runStarted)
-            ++runCount;
-        if (apply)
-            item->setGeometry(QRect(QPoint(int(std::lround(x)), int(std::lround(y))), hint));
+        if (!run.empty() && x + hint.width() > area.x() + area.width())
+            finishRun();
+        run.push_back(Placed{item, hint, x});
         x += hint.width() + m_hSpacing;
         runHeight = std::max<qreal>(runHeight, hint.height());
-        runStarted = true;
     }
+    finishRun();
     if (runs)
         *runs = runCount;
-    return int(std::ceil(y + runHeight - rect.y() + m.bottom()));
+    const qreal used = runCount > 0 ? y - m_vSpacing : y;
+    return int(std::ceil(used - rect.y() + m.bottom()));
 }
 
 EqualHeightGrid::EqualHeightGrid(std::vector<QWidget*> children, int maxColumns, qreal minColumnWidth, qreal spacing,

@@ -90,6 +90,16 @@ OnboardingScreen::OnboardingScreen(qm::ProviderContainer& container, QWidget* pa
 
 OnboardingScreen::~OnboardingScreen() = default;
 
+void OnboardingScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The pages take the keyboard first: the arrows turn them.
+    m_pager->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* OnboardingScreen::slideFor(int index)
 {
     const auto& statements = OnboardingCopy::statements();

@@ -49,6 +49,9 @@ public:
     static QString stepText(int page);
     static QString stepLabel(int page);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* slideFor(int index);
     void pageChanged(int index);
@@ -60,6 +63,7 @@ private:
     int m_page = 0;
     std::optional<int> m_friction;
     bool m_finishing = false;
+    bool m_shown = false;
     PageView* m_pager = nullptr;
     LinearProgressBar* m_progress = nullptr;
     KitText* m_step = nullptr;

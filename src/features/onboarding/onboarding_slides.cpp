@@ -173,6 +173,10 @@ QWidget* cardStack(const HeroCardCopy& copy, QWidget* parent)
     centre->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(new HeroCard(copy, style), 0, 0, Qt::AlignCenter);
     layers->addWidget(new RevealIn(front, 80ms, RevealIn::kDuration, kCardOffset));
+    // Bottom first: the front card lies on top.
+    layers->setCurrentIndex(layers->count() - 1);
+    for (int i = 0; i < layers->count(); ++i)
+        layers->widget(i)->raise();
     return area;
 }
 

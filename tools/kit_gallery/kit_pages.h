@@ -1,0 +1,23 @@
+#pragma once
+
+#include "qm/state.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace quill::gallery {
+
+// One page of the kit gallery: builds its view for the container; after it
+// is shown, `ready` may open overlays or move the view to the state to show.
+struct KitPage {
+    QString name;
+    std::function<QWidget*(qm::ProviderContainer&)> build;
+    std::function<void(QWidget* page)> ready;
+};
+
+const std::vector<KitPage>& kitPages();
+
+} // namespace quill::gallery
