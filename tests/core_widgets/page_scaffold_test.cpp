@@ -1,0 +1,170 @@
+#include "kit_fixture.h"
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/text_views.h"
+#include "core/widgets/view_finder.h"
+
+#include "qm/router.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace quill::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A router with a list page and a detail page built as a scaffold whose
+// guard answers as the test says.
+class PageScaffoldTest : public KitFixture {
+protected:
+    PageScaffoldTest()
+    {
+        qm::RouterConfig config;
+        config.initialLocation = QStringLiteral("/list");
+        config.transition = 0ms;
+        config.routes.emplace_back(qm::Route{QStringLiteral("/list"), QStringLiteral("list"),
+                                             [](const qm::RouteState&) -> QWidget* { return new QLabel(QStringLiteral("list")); },
+                                             {}});
+        config.routes.emplace_back(qm::Route{QStringLiteral("/detail"), QStringLiteral("detail"),
+                                             [this](const qm::RouteState&) -> QWidget* {
+                                                 auto* page = new PageScaffold(QStringLiteral("Detail"));
+                                                 page->setBody(new QLabel(QStringLiteral("body")));
+                                                 page->setPopGuard([this]() -> QCoro::Task<bool> {
+                                                     ++m_asked;
+                                                     co_return m_allow;
+                                                 });
+                                                 return page;
+                                             },
+                                             {}});
+        m_router = std::make_unique<qm::Router>(std::move(config));
+        show(m_router->view());
+    }
+
+    ~PageScaffoldTest() override
+    {
+        QApplication::processEvents();
+        m_window.reset();
+        m_router.reset();
+    }
+
+    PageScaffold* detail() const { return qobject_cast<PageScaffold*>(m_router->currentPage()); }
+
+    std::unique_ptr<qm::Router> m_router;
+    bool m_allow = false;
+    int m_asked = 0;
+};
+
+TEST_F(PageScaffoldTest, theLeadingButtonGoesBackOnlyWhenTheGuardAllows)
+{
+    auto pushed = m_router->push(QStringLiteral("/detail"));
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->title(), QStringLiteral("Detail"));
+    auto* back = qobject_cast<IconButton*>(ViewFinder::find(window(), QStringLiteral("page_back")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Back"));
+    EXPECT_FALSE(qm::test::await(detail()->goBack()));
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(m_router->location(), QStringLiteral("/detail"));
+    m_allow = true;
+    back->click();
+    ASSERT_TRUE(qm::test::runUntil([this] { return m_router->location() == QStringLiteral("/list"); }));
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_EQ(qm::test::await(std::move(pushed)), std::nullopt);
+}
+
+TEST_F(PageScaffoldTest, aCustomLeadingActionReplacesGoingBack)
+{
+    int closes = 0;
+    auto* page = show(new PageScaffold(QStringLiteral("Sheet-like"), PageScaffold::Leading::close));
+    page->setOnLeading([&] { ++closes; });
+    ASSERT_NE(page->leadingButton(), nullptr);
+    EXPECT_EQ(page->leadingButton()->objectName(), QStringLiteral("page_close"));
+    page->leadingButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(m_asked, 0);
+}
+
+using SmallViewsTest = KitFixture;
+
+TEST_F(SmallViewsTest, iconButtonWithoutAnActionIsDisabledAndNamedForAssistiveTechnology)
+{
+    IconButton idle(AppIcons::close, QStringLiteral("Close"));
+    EXPECT_FALSE(idle.isEnabled());
+    EXPECT_EQ(idle.accessibleName(), QStringLiteral("Close"));
+    int presses = 0;
+    IconButton live(AppIcons::close, QStringLiteral("Close"), [&] { ++presses; });
+    live.click();
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(SmallViewsTest, actionChipRunsItsActionAndPillsShowTheirText)
+{
+    int pressed = 0;
+    ActionChip chip(QStringLiteral("Add idea"), [&] { ++pressed; });
+    chip.click();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(ActionChip(QStringLiteral("Idle"), {}).isEnabled());
+    Pill pill(QStringLiteral("PARK"));
+    EXPECT_EQ(pill.text(), QStringLiteral("PARK"));
+    EXPECT_EQ(pill.accessibleName(), QStringLiteral("PARK"));
+}
+
+TEST_F(SmallViewsTest, segmentStripAndCountdownKeepTheirCounts)
+{
+    SegmentStrip strip(5, 2);
+    EXPECT_EQ(strip.count(), 5);
+    EXPECT_EQ(strip.filled(), 2);
+    strip.setCount(-1);
+    EXPECT_EQ(strip.count(), 0);
+    CountdownPill pill(3600);
+    EXPECT_EQ(pill.text(), QStringLiteral("1:00:00"));
+}
+
+TEST_F(SmallViewsTest, progressBarJumpsUnderReducedMotionAndMovesOtherwise)
+{
+    auto* bar = show(new LinearProgressBar(0.2));
+    bar->setValue(0.8, Motion::duration(bar, 320ms));
+    EXPECT_LT(bar->displayedValue(), 0.8);
+    EXPECT_DOUBLE_EQ(bar->value(), 0.8);
+    bar->finish();
+    EXPECT_DOUBLE_EQ(bar->displayedValue(), 0.8);
+    Motion::reducedOverride = true;
+    bar->setValue(0.4, Motion::duration(bar, 320ms));
+    EXPECT_DOUBLE_EQ(bar->displayedValue(), 0.4);
+}
+
+TEST_F(SmallViewsTest, fitTextInHeightModeStepsItsSizeDownToFit)
+{
+    const QString text = QStringLiteral("สิ่งที่คุณจะสร้างคืออะไร ลองเล่าให้จบในประโยคเดียว โดยห้ามใช้คำว่าแพลตฟอร์ม ระบบ หรือโซลูชัน");
+    auto* box = show(new FitText(text, TextRoles::titleLarge(), ColorRoles::ink(), FitText::Mode::fitHeight));
+    box->setFixedSize(160, 60);
+    EXPECT_LT(box->fitScale(), 1.0);
+    box->setFixedSize(1200, 400);
+    EXPECT_DOUBLE_EQ(box->fitScale(), 1.0);
+}
+
+TEST_F(SmallViewsTest, singleLineTextIsCutWithAnEllipsisAndKeepsItsWholeTextForAssistiveTechnology)
+{
+    auto* text = show(new KitText(QStringLiteral("A title far too long for its narrow row"), TextRoles::titleSmall()));
+    text->setSingleLine(true);
+    text->setFixedWidth(80);
+    EXPECT_TRUE(text->isElided());
+    EXPECT_EQ(text->visibleLines().size(), 1);
+    EXPECT_TRUE(text->visibleLines().front().endsWith(QChar(0x2026)));
+    EXPECT_EQ(text->accessibleName(), QStringLiteral("A title far too long for its narrow row"));
+}
+
+TEST_F(SmallViewsTest, userTextWithMarkupIsShownAsTyped)
+{
+    auto* text = show(new KitText(QStringLiteral("<b>bold</b> & <i>not</i>"), TextRoles::bodyMedium()));
+    text->setFixedWidth(400);
+    EXPECT_EQ(text->visibleLines(), QStringList{QStringLiteral("<b>bold</b> & <i>not</i>")});
+}
+
+} // namespace
+} // namespace quill::test
