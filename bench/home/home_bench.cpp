@@ -293,10 +293,11 @@ Opened& opened()
 
 using Reader = std::function<void(qm::ProviderContainer&)>;
 
+// Family members are made per call, so the reader keeps its own copy.
 template <typename P>
-Reader readerOf(const P& provider)
+Reader readerOf(P provider)
 {
-    return [&provider](qm::ProviderContainer& container) {
+    return [provider](qm::ProviderContainer& container) {
         benchmark::DoNotOptimize(settle(container.readFuture(provider)));
     };
 }
