@@ -1,5 +1,9 @@
 #include "features/solo/facilitator/facilitator_controller.h"
 
+#include "data/providers/remote_data_providers.h"
+#include "features/solo/facilitator/growth_client.h"
+#include "features/solo/facilitator/recap_client.h"
+
 #include "facilitator_fixture.h"
 #include "qm/testsupport.h"
 
@@ -208,6 +212,17 @@ TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
     EXPECT_EQ(state.cardId(), QStringLiteral("see_02"));
     EXPECT_EQ(state.askedCount(), 0);
     EXPECT_EQ(state.silentCount(), 1);
+}
+
+TEST(FacilitatorProviders, clientsTakeTheApiBaseAddress)
+{
+    test::DevServerFixture devServer;
+    qm::ProviderContainer container(
+        {apiConfigProvider.overrideWithValue(ApiConfig::resolveFrom(devServer.baseUrl() + QStringLiteral("/"), QString()))});
+    EXPECT_EQ(container.read(facilitatorClientProvider)->baseUrl(), devServer.baseUrl());
+    EXPECT_EQ(container.read(growthClientProvider)->baseUrl(), devServer.baseUrl());
+    EXPECT_EQ(container.read(recapClientProvider)->baseUrl(), devServer.baseUrl());
+    EXPECT_TRUE(qm::test::await(container.readFuture(facilitatorAvailableProvider)));
 }
 
 TEST(FacilitatorRate, roundsHalvesAwayFromZero)

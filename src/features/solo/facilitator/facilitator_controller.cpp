@@ -1,6 +1,6 @@
 #include "features/solo/facilitator/facilitator_controller.h"
 
-#include "data/remote/api_config.h"
+#include "data/providers/remote_data_providers.h"
 
 #include <QDebug>
 
@@ -20,7 +20,7 @@ void logRate(const FacilitatorState& state)
 
 const qm::Provider<std::shared_ptr<FacilitatorClient>> facilitatorClientProvider(
     [](qm::Ref& ref) -> std::shared_ptr<FacilitatorClient> {
-        auto client = std::make_shared<FacilitatorClient>(ApiConfig::resolve().baseUrl(), ref.scheduler());
+        auto client = std::make_shared<FacilitatorClient>(ref.watch(apiConfigProvider).baseUrl(), ref.scheduler());
         ref.onDispose([client] { client->close(); });
         return client;
     },

@@ -1,6 +1,6 @@
 #include "features/solo/facilitator/growth_client.h"
 
-#include "data/remote/api_config.h"
+#include "data/providers/remote_data_providers.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/facilitator/reply_watch.h"
 #include "features/solo/summary/growth_paths.h"
@@ -94,7 +94,7 @@ QCoro::Task<QList<GrowthSuggestion>> GrowthClient::suggest(NextAction action, Op
 
 const qm::Provider<std::shared_ptr<GrowthClient>> growthClientProvider(
     [](qm::Ref& ref) -> std::shared_ptr<GrowthClient> {
-        auto client = std::make_shared<GrowthClient>(ApiConfig::resolve().baseUrl(), ref.scheduler());
+        auto client = std::make_shared<GrowthClient>(ref.watch(apiConfigProvider).baseUrl(), ref.scheduler());
         ref.onDispose([client] { client->close(); });
         return client;
     },

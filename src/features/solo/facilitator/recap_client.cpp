@@ -1,6 +1,6 @@
 #include "features/solo/facilitator/recap_client.h"
 
-#include "data/remote/api_config.h"
+#include "data/providers/remote_data_providers.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/facilitator/reply_watch.h"
 
@@ -170,7 +170,7 @@ QCoro::Task<RecapResult> RecapClient::recap(QList<RecapAnswerInput> answers, QSt
 
 const qm::Provider<std::shared_ptr<RecapClient>> recapClientProvider(
     [](qm::Ref& ref) -> std::shared_ptr<RecapClient> {
-        auto client = std::make_shared<RecapClient>(ApiConfig::resolve().baseUrl(), ref.scheduler());
+        auto client = std::make_shared<RecapClient>(ref.watch(apiConfigProvider).baseUrl(), ref.scheduler());
         ref.onDispose([client] { client->close(); });
         return client;
     },
