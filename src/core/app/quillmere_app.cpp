@@ -6,6 +6,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/provider_scope.h"
 #include "data/local/local_card_datasource.h"
 #include "features/onboarding/onboarding_screen.h"
 
@@ -46,6 +47,9 @@ QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* s
     setWindowTitle(QStringLiteral("Vesk"));
     setObjectName(QStringLiteral("quillmere_app"));
     setAttribute(Qt::WA_StyledBackground);
+    // The kit's small views (entrances, press feedback, snack bars) find the
+    // container through the root view.
+    ProviderScope::attach(this, *m_container);
     m_theme->attach(this);
     applyAppearance(false);
 
