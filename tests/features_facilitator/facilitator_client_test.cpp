@@ -122,7 +122,8 @@ TEST_P(StreamLineEndings, partialsThenFinal_splitAnywhere)
     ScriptedServer server;
     server.play(chunks);
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    // Not a time-limit case: a line sent byte by byte may take longer than kFast allows.
+    FacilitatorClient client(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = 5s, .lineGap = 5s});
     LogCapture log;
 
     const auto collected = collect(client.stream(sampleRequest()));
@@ -275,7 +276,8 @@ TEST(FacilitatorStream, linesEachWithinTheGap_passEvenWhenTheWholeTakesLonger)
                  {120ms, "data: {\"type\":\"partial\",\"text\":\"ก ข\"}\n"},
                  {120ms, "data: {\"should_follow_up\":true,\"question\":\"ก ข ค\"}\n"}});
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    // 360 ms in all, at most 120 ms from line to line.
+    FacilitatorClient client(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = 300ms, .lineGap = 300ms});
 
     const auto collected = collect(client.stream(sampleRequest()));
 
