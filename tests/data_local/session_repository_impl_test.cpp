@@ -248,6 +248,21 @@ TEST_F(SessionRepositoryTest, answersFor_oldestFirstAndOnlyTheSession)
     EXPECT_EQ(answers.last().content(), "changed");
 }
 
+TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)
+{
+    openRepo();
+    // Ids that hold one another, and ids JSON writes escaped.
+    const QStringList sessionIds = {"s1", "s1x", "xs1", "s\"q", "s/slash", QStringLiteral("ห้อง"), "s\\b"};
+    for (const QString& id : sessionIds) {
+        await(m_repo->saveAnswer(answer(id, "see_1", at(1, 12, 0))));
+        await(m_repo->saveInsight(insight("i_" + id, id, "see_1", at(1, 12, 0))));
+    }
+    for (const QString& id : sessionIds) {
+        EXPECT_EQ(ids(await(m_repo->answersFor(id))), QStringList({Answer::idFor(id, "see_1")})) << id.toStdString();
+        EXPECT_EQ(ids(await(m_repo->insightsFor(id))), QStringList({"i_" + id})) << id.toStdString();
+    }
+}
+
 TEST_F(SessionRepositoryTest, opportunityForSession_givesTheMostRecentlyUpdated)
 {
     openRepo();

@@ -58,13 +58,30 @@ void SessionRepositoryImpl::put(StoreBox which, const QString& id, const qm::Jso
     box(which).put(id, qm::toJsonText(record));
 }
 
+namespace {
+
+void sortNewestFirst(QList<Insight>& insights)
+{
+    std::stable_sort(insights.begin(), insights.end(),
+                     [](const Insight& a, const Insight& b) { return b.createdAt() < a.createdAt(); });
+}
+
+} // namespace
+
 template <typename Record>
-QList<Record> SessionRepositoryImpl::readAll(StoreBox which) const
+QList<Record> SessionRepositoryImpl::readAll(StoreBox which, const QString& sessionId) const
 {
     const QStringList values = box(which).values();
+    // A record of the session holds its id verbatim in its JSON text unless
+    // the id has characters JSON may escape; then every value is decoded.
+    const bool prefilter = !sessionId.isEmpty() && std::all_of(sessionId.begin(), sessionId.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\' && c != u'/';
+    });
     QList<Record> records;
     records.reserve(values.size());
     for (const QString& value : values) {
+        if (prefilter && !value.contains(sessionId))
+            continue;
         // A value that does not decode is left where it is and skipped.
         try {
             records.append(Record::fromJson(qm::json::requireObject(qm::parseJson(value))));
@@ -120,7 +137,7 @@ QCoro::Task<> SessionRepositoryImpl::saveAnswer(Answer answer)
 
 QCoro::Task<QList<Answer>> SessionRepositoryImpl::answersFor(QString sessionId)
 {
-    QList<Answer> answers = readAll<Answer>(StoreBox::answers);
+    QList<Answer> answers = readAll<Answer>(StoreBox::answers, sessionId);
     answers.removeIf([&](const Answer& answer) { return answer.sessionId() != sessionId; });
     std::stable_sort(answers.begin(), answers.end(),
                      [](const Answer& a, const Answer& b) { return a.createdAt() < b.createdAt(); });
@@ -135,16 +152,16 @@ QCoro::Task<> SessionRepositoryImpl::saveInsight(Insight insight)
 
 QCoro::Task<QList<Insight>> SessionRepositoryImpl::insightsFor(QString sessionId)
 {
-    QList<Insight> insights = co_await allInsights();
+    QList<Insight> insights = readAll<Insight>(StoreBox::insights, sessionId);
     insights.removeIf([&](const Insight& insight) { return insight.sessionId() != sessionId; });
+    sortNewestFirst(insights);
     co_return insights;
 }
 
 QCoro::Task<QList<Insight>> SessionRepositoryImpl::allInsights()
 {
     QList<Insight> insights = readAll<Insight>(StoreBox::insights);
-    std::stable_sort(insights.begin(), insights.end(),
-                     [](const Insight& a, const Insight& b) { return b.createdAt() < a.createdAt(); });
+    sortNewestFirst(insights);
     co_return insights;
 }
 

@@ -47,8 +47,12 @@ private:
     qm::Box& box(StoreBox which) const;
     void put(StoreBox which, const QString& id, const qm::Json& record);
     // Every value of the box that decodes into a Record; the others are skipped.
+    // Decodes every value of the box; with a session id, only values whose text
+
+    // names it (a cheap test on the raw text before the costly decode).
+
     template <typename Record>
-    QList<Record> readAll(StoreBox which) const;
+    QList<Record> readAll(StoreBox which, const QString& sessionId = {}) const;
 
     QString m_folder;
     std::shared_ptr<const qm::Clock> m_clock;
