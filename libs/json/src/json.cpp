@@ -75,6 +75,19 @@ Json parseJson(const QString& text)
     return parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+std::optional<Json> tryParseObject(const QString& text)
+{
+    Json json;
+    try {
+        json = parseJson(text);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+    if (!json.is_object())
+        return std::nullopt;
+    return json;
+}
+
 QString toJsonText(const Json& value, int indent)
 {
     return QString::fromStdString(value.dump(indent, ' ', false, Json::error_handler_t::replace));

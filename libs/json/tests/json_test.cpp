@@ -59,6 +59,25 @@ struct EqualityCase {
     bool equal;
 };
 
+TEST(JsonText, tryParseObject_givesOnlyObjects)
+{
+    struct Case {
+        const char* text;
+        bool object;
+    };
+    const std::vector<Case> cases = {
+        {"", false},        {"   ", false}, {"{", false},     {"not json", false},
+        {"[1, 2]", false},  {"42", false},  {"\"x\"", false}, {"null", false},
+        {"{}", true},       {"{\"a\": [1]}", true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<qm::Json> parsed = qm::tryParseObject(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed.has_value(), c.object) << c.text;
+        if (parsed)
+            EXPECT_EQ(*parsed, qm::parseJson(QString::fromUtf8(c.text))) << c.text;
+    }
+}
+
 TEST(JsonEquality, objectsIgnoreKeyOrder_arraysDoNot)
 {
     const std::vector<EqualityCase> cases = {

@@ -27,14 +27,10 @@ std::optional<std::pair<QString, CalibrationPoint>> pointOf(const Insight& insig
 {
     if (insight.cardId() != ReservedInsight::outcomeMarker)
         return std::nullopt;
-    qm::Json json;
-    try {
-        json = qm::parseJson(insight.text());
-    } catch (const qm::DecodeError&) {
+    const std::optional<qm::Json> object = qm::tryParseObject(insight.text());
+    if (!object)
         return std::nullopt;
-    }
-    if (!json.is_object())
-        return std::nullopt;
+    const qm::Json& json = *object;
     const auto confidence = json.find("confidence");
     const auto outcome = json.find("outcome");
     if (confidence == json.end() || !confidence->is_number() || outcome == json.end() || !outcome->is_string())

@@ -45,14 +45,10 @@ std::optional<BridgeLine> BridgeLine::tryDecode(const Insight& insight)
     if (!trimmed.startsWith(u'{'))
         return plain;
 
-    qm::Json json;
-    try {
-        json = qm::parseJson(trimmed);
-    } catch (const qm::DecodeError&) {
+    const std::optional<qm::Json> object = qm::tryParseObject(trimmed);
+    if (!object)
         return plain;
-    }
-    if (!json.is_object())
-        return plain;
+    const qm::Json& json = *object;
 
     QString text;
     for (const char* key : {"text", "line", "bridge"}) {

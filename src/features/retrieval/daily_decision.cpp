@@ -72,17 +72,6 @@ qm::Json confidenceJson(std::optional<int> confidence)
     return confidence ? qm::Json(*confidence) : qm::Json(nullptr);
 }
 
-std::optional<qm::Json> objectOf(const QString& text)
-{
-    try {
-        qm::Json json = qm::parseJson(text);
-        if (json.is_object())
-            return json;
-    } catch (const qm::DecodeError&) {
-    }
-    return std::nullopt;
-}
-
 Insight decisionInsight(const QString& sessionId, const qm::Json& json, const qm::Instant& savedAt)
 {
     return Insight({
@@ -206,7 +195,7 @@ std::optional<DailyDraft> DailyDraft::tryDecode(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const auto json = objectOf(text);
+    const auto json = qm::tryParseObject(text);
     if (!json)
         return std::nullopt;
     DailyDraft draft;
@@ -224,7 +213,7 @@ std::optional<StoredDailyDecision> StoredDailyDecision::tryDecode(const Insight&
 {
     if (insight.cardId() != ReservedInsight::dailyDecisionMarker)
         return std::nullopt;
-    const auto json = objectOf(insight.text());
+    const auto json = qm::tryParseObject(insight.text());
     if (!json)
         return std::nullopt;
     const auto decision = json->find("decision");

@@ -14,14 +14,10 @@ std::optional<RecallReview> RecallReview::tryDecode(const Insight& insight)
 {
     if (insight.cardId() != ReservedInsight::recallMarker)
         return std::nullopt;
-    qm::Json json;
-    try {
-        json = qm::parseJson(insight.text());
-    } catch (const qm::DecodeError&) {
+    const std::optional<qm::Json> object = qm::tryParseObject(insight.text());
+    if (!object)
         return std::nullopt;
-    }
-    if (!json.is_object())
-        return std::nullopt;
+    const qm::Json& json = *object;
     const auto itemId = json.find("item_id");
     const auto verdict = json.find("verdict");
     if (itemId == json.end() || !itemId->is_string() || verdict == json.end() || !verdict->is_string())

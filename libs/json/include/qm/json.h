@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace qm {
@@ -36,6 +37,10 @@ using Json = nlohmann::ordered_json;
 // Parses JSON text; invalid text throws DecodeError ("invalid JSON: ...").
 Json parseJson(std::string_view utf8);
 Json parseJson(const QString& text);
+// The JSON object a stored text holds; none for blank or malformed text and
+// for a value that is not an object. Readers of stored records use it to skip
+// what they cannot decode.
+std::optional<Json> tryParseObject(const QString& text);
 
 // Compact JSON text (indent < 0) or indented by that many blanks; non-ASCII
 // characters are written as they are, not escaped.

@@ -23,7 +23,7 @@ QString CloseDraft::encode() const
 
 std::optional<CloseDraft> CloseDraft::tryDecode(const QString& text)
 {
-    const std::optional<qm::Json> json = summaryjson::parseObject(text);
+    const std::optional<qm::Json> json = qm::tryParseObject(text);
     if (!json)
         return std::nullopt;
     const auto action = json->find("action");

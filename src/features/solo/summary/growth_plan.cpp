@@ -119,7 +119,7 @@ QString GrowthPlan::encode() const
 
 GrowthPlan GrowthPlan::tryDecode(const QString& text)
 {
-    const std::optional<qm::Json> json = summaryjson::parseObject(text);
+    const std::optional<qm::Json> json = qm::tryParseObject(text);
     if (!json)
         return {};
     const auto readList = [&json](const char* key) {

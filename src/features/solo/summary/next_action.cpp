@@ -98,7 +98,7 @@ QString NextAction::encode() const
 
 NextAction NextAction::decode(const QString& text)
 {
-    const std::optional<qm::Json> json = summaryjson::parseObject(text);
+    const std::optional<qm::Json> json = qm::tryParseObject(text);
     return json ? fromJson(*json) : empty();
 }
 

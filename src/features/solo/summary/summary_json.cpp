@@ -25,20 +25,5 @@ std::optional<int> integerOr(const qm::Json& object, const char* key)
     return qm::json::optionalInt(object, key, 0);
 }
 
-std::optional<qm::Json> parseObject(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    qm::Json json;
-    try {
-        json = qm::parseJson(text);
-    } catch (const qm::DecodeError&) {
-        // Only a malformed text reads as nothing; every other error reaches the reader.
-        return std::nullopt;
-    }
-    if (!json.is_object())
-        return std::nullopt;
-    return json;
-}
 
 } // namespace quill::summaryjson

@@ -20,8 +20,4 @@ std::optional<qm::Instant> dateOr(const qm::Json& object, const char* key);
 // Any JSON number truncated toward zero; none when missing or null.
 std::optional<int> integerOr(const qm::Json& object, const char* key);
 
-// The JSON object of a stored text; none for blank text, malformed JSON or a
-// value that is not an object.
-std::optional<qm::Json> parseObject(const QString& text);
-
 } // namespace quill::summaryjson
