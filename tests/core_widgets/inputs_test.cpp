@@ -139,6 +139,30 @@ TEST_F(InputsTest, segmentedButtonReportsTheOtherSegment)
     EXPECT_FALSE(segments->segment(0)->isChecked());
 }
 
+TEST_F(InputsTest, segmentedButtonThatAllowsEmptyUnselectsOnASecondPress)
+{
+    std::vector<int> changes;
+    SegmentedButton* segments = nullptr;
+    segments = show(new SegmentedButton(QStringLiteral("Fact"), QStringLiteral("Assumption"), 0, [&](int i) {
+        changes.push_back(i);
+        segments->setSelected(i);
+    }));
+    segments->setAllowsEmpty(true);
+    segments->setSelected(-1);
+    EXPECT_EQ(segments->selected(), -1);
+    EXPECT_FALSE(segments->segment(0)->isChecked());
+    EXPECT_FALSE(segments->segment(1)->isChecked());
+    segments->segment(1)->click();
+    segments->segment(1)->click();
+    segments->segment(0)->click();
+    EXPECT_EQ(changes, (std::vector<int>{1, -1, 0}));
+    EXPECT_TRUE(segments->segment(0)->isChecked());
+    // Without the option the selection cannot become empty.
+    segments->setAllowsEmpty(false);
+    segments->setSelected(-1);
+    EXPECT_EQ(segments->selected(), 0);
+}
+
 TEST_F(InputsTest, busyButtonShowsASpinnerAndRefusesPresses)
 {
     int presses = 0;

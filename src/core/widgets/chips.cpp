@@ -262,7 +262,8 @@ void Pill::paintEvent(QPaintEvent*)
 
 class SegmentedButton::Segment : public QAbstractButton {
 public:
-    Segment(SegmentedButton* owner, int index, const QString& label) : QAbstractButton(owner), m_index(index)
+    Segment(SegmentedButton* owner, int index, const QString& label)
+        : QAbstractButton(owner), m_owner(owner), m_index(index)
     {
         setText(label);
         setAccessibleName(label);
@@ -277,6 +278,12 @@ public:
     {
         const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
         return QSize(int(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(text()) + 24 + 48)), 40);
+    }
+
+    void setGlyph(AppIcon icon)
+    {
+        m_icon = icon;
+        update();
     }
 
 protected:
@@ -310,11 +317,16 @@ protected:
         const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
         const QFontMetricsF metrics(style.font());
         const qreal textWidth = metrics.horizontalAdvance(this->text());
-        const qreal total = textWidth + (selected ? 18 + 6 : 0);
+        const bool check = selected && m_owner->showsCheck();
+        const qreal total = textWidth + (check ? 18 + 6 : 0) + (m_icon.isNull() ? 0 : 16 + 6);
         qreal x = (width() - total) / 2;
-        if (selected) {
+        if (check) {
             paintIcon(painter, QRectF(x, (height() - 18) / 2.0, 18, 18), KitIcons::check, text);
             x += 24;
+        }
+        if (!m_icon.isNull()) {
+            paintIcon(painter, QRectF(x, (height() - 16) / 2.0, 16, 16), m_icon, text);
+            x += 22;
         }
         painter.setFont(style.font());
         painter.setPen(text);
@@ -322,7 +334,9 @@ protected:
     }
 
 private:
+    SegmentedButton* m_owner;
     int m_index;
+    AppIcon m_icon;
 };
 
 SegmentedButton::SegmentedButton(const QString& first, const QString& second, int selected,
@@ -341,9 +355,10 @@ SegmentedButton::SegmentedButton(const QString& first, const QString& second, in
         row->addWidget(m_segments[i]);
         connect(m_segments[i], &QAbstractButton::clicked, this, [this, i] {
             m_segments[i]->setChecked(i == m_selected);
-            if (i != m_selected && m_onChanged) {
+            const int wanted = i == m_selected ? (m_allowsEmpty ? -1 : i) : i;
+            if (wanted != m_selected && m_onChanged) {
                 const auto action = m_onChanged;
-                action(i);
+                action(wanted);
             }
         });
     }
@@ -351,9 +366,28 @@ SegmentedButton::SegmentedButton(const QString& first, const QString& second, in
 
 void SegmentedButton::setSelected(int index)
 {
-    m_selected = index == 1 ? 1 : 0;
+    m_selected = index == 1 ? 1 : (index == 0 || !m_allowsEmpty ? 0 : -1);
     for (int i = 0; i < 2; ++i)
         m_segments[i]->setChecked(i == m_selected);
+}
+
+void SegmentedButton::setAllowsEmpty(bool allows)
+{
+    m_allowsEmpty = allows;
+}
+
+void SegmentedButton::setShowsCheck(bool shows)
+{
+    m_showsCheck = shows;
+    update();
+    for (Segment* segment : m_segments)
+        segment->update();
+}
+
+void SegmentedButton::setIcons(AppIcon first, AppIcon second)
+{
+    m_segments[0]->setGlyph(first);
+    m_segments[1]->setGlyph(second);
 }
 
 QAbstractButton* SegmentedButton::segment(int index) const

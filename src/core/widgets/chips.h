@@ -129,13 +129,25 @@ public:
     SegmentedButton(const QString& first, const QString& second, int selected, std::function<void(int)> onChanged,
                     QWidget* parent = nullptr);
 
+    // -1 while nothing is selected (only when empty is allowed).
     int selected() const { return m_selected; }
     void setSelected(int index);
     QAbstractButton* segment(int index) const;
+    // Lets a press on the selected segment unselect it (reported as -1), and
+    // setSelected(-1) show none.
+    void setAllowsEmpty(bool allows);
+    bool allowsEmpty() const { return m_allowsEmpty; }
+    // The check mark before the selected label (shown unless turned off).
+    void setShowsCheck(bool shows);
+    bool showsCheck() const { return m_showsCheck; }
+    // A 16 px glyph before each label.
+    void setIcons(AppIcon first, AppIcon second);
 
 private:
     class Segment;
     int m_selected;
+    bool m_allowsEmpty = false;
+    bool m_showsCheck = true;
     std::function<void(int)> m_onChanged;
     Segment* m_segments[2] = {nullptr, nullptr};
 };

@@ -32,6 +32,7 @@ inline constexpr AppIcon expandMore{0xe5cf};
 inline constexpr AppIcon moreVert{0xe5d4};
 inline constexpr AppIcon timer{0xe425};
 inline constexpr AppIcon schedule{0xe8b5};
+inline constexpr AppIcon helpOutline{0xe8fd};
 } // namespace KitIcons
 
 // One glyph at a fixed size in a palette colour.
