@@ -9,6 +9,7 @@
 #include "core/widgets/provider_scope.h"
 #include "data/local/local_card_datasource.h"
 #include "features/onboarding/onboarding_screen.h"
+#include "features/solo/screens/summary_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     AppScreens screens;
     screens.splash = [&container] { return new SplashScreen(container); };
     screens.onboarding = [&container] { return new OnboardingScreen(container); };
+    screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "domain/models/decision.h"
+#include "features/solo/closeout/stepper_page.h"
+#include "features/solo/summary/close_plan.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace quill {
+
+class ActionTextPage;
+class SummaryScreen;
+
+// The last page of a BUILD or TEST next action: every field with its value
+// and where the value came from ("จากที่คุณเขียนไว้" for the player's own
+// writing, "ค่าเริ่มต้น" for a default), each row opening the field for
+// editing (key "review_edit_" + the field's name); the prompt inputs the
+// save will also write to the canvas; and the free notes field.
+class ActionReviewPage : public StepperPage {
+    Q_OBJECT
+public:
+    ActionReviewPage(SummaryScreen& screen, std::optional<Decision> decision, const QList<PromptInputSeed>& seeds,
+                     QWidget* parent = nullptr);
+
+    void sync() override;
+
+private:
+    ActionTextPage* m_notes = nullptr;
+};
+
+} // namespace quill

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "domain/models/decision.h"
+#include "features/solo/summary/action_field.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quill {
+
+class KitButton;
+class KitText;
+class LinearProgressBar;
+class StepperPage;
+class SummaryScreen;
+class ValidationLine;
+
+// The next-action step: one field per page in the decision's order, each
+// checked when the player goes on; BUILD and TEST end on a review page. All
+// values live in the screen; the stepper shows them and forwards every edit.
+class ActionStepper : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActionStepper(SummaryScreen& screen, QWidget* parent = nullptr);
+
+    // The pages of the current decision (BUILD and TEST without the review).
+    QList<ActionField> pages() const;
+    // Whether the review page is shown.
+    bool onReview() const;
+    // The field whose page is shown; none on the review page.
+    std::optional<ActionField> shownField() const;
+
+    StepperPage* page() const { return m_page; }
+    KitButton* nextButton() const { return m_next; }
+    KitButton* backButton() const { return m_back; }
+    KitText* progressText() const { return m_progress; }
+    LinearProgressBar* progressBar() const { return m_bar; }
+
+private:
+    void sync();
+    StepperPage* buildPage(std::optional<ActionField> field, std::optional<Decision> decision);
+
+    SummaryScreen& m_screen;
+    KitText* m_title = nullptr;
+    KitText* m_progress = nullptr;
+    LinearProgressBar* m_bar = nullptr;
+    KitText* m_intro = nullptr;
+    QVBoxLayout* m_pageHolder = nullptr;
+    QWidget* m_pageArea = nullptr;
+    StepperPage* m_page = nullptr;
+    QString m_pageKey;
+    ValidationLine* m_error = nullptr;
+    KitButton* m_next = nullptr;
+    KitButton* m_back = nullptr;
+};
+
+} // namespace quill

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/solo/closeout/action_page_copy.h"
+#include "features/solo/closeout/stepper_page.h"
+
+namespace quill {
+
+class KitButton;
+class KitText;
+class SummaryScreen;
+
+// A page that asks for one field as text: the label in small capitals, the
+// field (keyed as its copy says) and, for a field with a worked example, the
+// "ดูตัวอย่าง" button (key "show_example"), which stays off while the field is
+// blank; once pressed the example (key "worked_example") stays for the visit.
+class ActionTextPage : public StepperPage {
+    Q_OBJECT
+public:
+    ActionTextPage(SummaryScreen& screen, ActionField field, ActionTextCopy copy, QWidget* parent = nullptr);
+
+    QWidget* field() const { return m_field; }
+    void sync() override;
+
+private:
+    SummaryScreen& m_screen;
+    ActionField m_fieldName;
+    QWidget* m_field = nullptr;
+    KitButton* m_show = nullptr;
+    KitText* m_writeFirst = nullptr;
+};
+
+} // namespace quill

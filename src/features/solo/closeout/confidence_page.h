@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/solo/closeout/stepper_page.h"
+
+namespace quill {
+
+class KitText;
+class PercentSlider;
+class SummaryScreen;
+
+// How sure the player is, 0 to 100 in tens (key "confidence_slider"). An
+// untouched slider rests at 50 while the value (key "confidence_value")
+// reads "—" and the page still refuses to go on; the first move counts,
+// wherever it lands.
+class ConfidencePage : public StepperPage {
+    Q_OBJECT
+public:
+    explicit ConfidencePage(SummaryScreen& screen, QWidget* parent = nullptr);
+
+    PercentSlider* slider() const { return m_slider; }
+    KitText* valueText() const { return m_value; }
+    void sync() override;
+
+private:
+    SummaryScreen& m_screen;
+    KitText* m_value = nullptr;
+    PercentSlider* m_slider = nullptr;
+};
+
+} // namespace quill

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/solo/closeout/stepper_page.h"
+
+namespace quill {
+
+class DateField;
+class IconButton;
+class SummaryScreen;
+
+// The due date (for PARK the reopen date): a box with the date or "Pick a
+// date" that opens the date picker (key "due_field"), and while a date is
+// set a clear button (key "due_clear").
+class DueDatePage : public StepperPage {
+    Q_OBJECT
+public:
+    DueDatePage(SummaryScreen& screen, bool park, QWidget* parent = nullptr);
+
+    DateField* field() const { return m_field; }
+    void sync() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeClear();
+
+    SummaryScreen& m_screen;
+    DateField* m_field = nullptr;
+    IconButton* m_clear = nullptr;
+};
+
+} // namespace quill

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quill {
+
+// One page of the action stepper. It is built for one field (or the review)
+// and refreshed in place from the screen's state after every change, so a
+// field being typed in keeps its cursor.
+class StepperPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void sync() {}
+};
+
+} // namespace quill
