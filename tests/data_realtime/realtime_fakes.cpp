@@ -252,7 +252,7 @@ LiveServer::LiveServer()
     options.cards = smallCatalog();
     options.seed = 5;
     options.passwordIterations = 1000;
-    options.rateLimit = {1e9, 1e9};
+    options.throttles = devserver::Throttles::none();
     server = std::make_unique<devserver::DevServer>(std::move(options), clock);
     if (!server->listen(0))
         throw std::runtime_error("development server cannot listen");

@@ -105,7 +105,7 @@ DevServerFixture::DevServerFixture()
 {
     devserver::DevServerOptions options;
     options.passwordIterations = 1;
-    options.rateLimit = {1e9, 1e9};
+    options.throttles = devserver::Throttles::none();
     server = std::make_unique<devserver::DevServer>(std::move(options), clock);
     if (!server->listen(0))
         throw std::runtime_error("development server cannot listen");

@@ -2,8 +2,6 @@
 
 #include "api_failure.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -43,12 +41,11 @@ void checkName(const QString& name, const char* field)
 
 } // namespace
 
-Accounts::Accounts(int passwordIterations) : m_iterations(passwordIterations) {}
+Accounts::Accounts() : m_unknownSalt(secureRandomBytes(16)) {}
 
-QByteArray Accounts::hash(const QString& password, const QByteArray& salt) const
+QString Accounts::normalizedEmail(const QString& email)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              m_iterations, 32);
+    return email.trimmed().toLower();
 }
 
 QString Accounts::issueToken(const QString& userId)
@@ -58,11 +55,11 @@ QString Accounts::issueToken(const QString& userId)
     return token;
 }
 
-std::pair<QString, const Account*> Accounts::registerAccount(const QString& email, const QString& password,
-                                                             const std::optional<QString>& displayName)
+Accounts::Registration Accounts::prepareRegistration(const QString& email, const QString& password,
+                                                     const std::optional<QString>& displayName) const
 {
     static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    const QString normalized = email.trimmed().toLower();
+    const QString normalized = normalizedEmail(email);
     if (!shape.match(normalized).hasMatch())
         throw ApiFailure(422, QStringLiteral("invalid email address"));
     if (password.size() < kMinPasswordLength)
@@ -73,41 +70,60 @@ std::pair<QString, const Account*> Accounts::registerAccount(const QString& emai
         throw ApiFailure(409, QStringLiteral("an account with this email already exists"));
     if (name.isEmpty())
         name = normalized.section(QLatin1Char('@'), 0, 0);
+    return {normalized, name, secureRandomBytes(16)};
+}
 
+Accounts::Session Accounts::completeRegistration(const Registration& registration, const QByteArray& passwordHash)
+{
+    // Another registration of the address may have finished while this one hashed.
+    if (m_idsByEmail.count(registration.email))
+        throw ApiFailure(409, QStringLiteral("an account with this email already exists"));
     Account account;
     account.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    account.email = normalized;
-    account.displayName = name;
-    account.salt = secureRandomBytes(16);
-    account.passwordHash = hash(password, account.salt);
-    m_idsByEmail[normalized] = account.id;
+    account.email = registration.email;
+    account.displayName = registration.displayName;
+    account.salt = registration.salt;
+    account.passwordHash = passwordHash;
+    m_idsByEmail[registration.email] = account.id;
     const QString id = account.id;
     m_accounts[id] = std::move(account);
     return {issueToken(id), &m_accounts[id]};
 }
 
-std::pair<QString, const Account*> Accounts::login(const QString& email, const QString& password)
+Accounts::SignIn Accounts::prepareSignIn(const QString& email) const
 {
-    const auto found = m_idsByEmail.find(email.trimmed().toLower());
-    // One message for both causes, so that a caller cannot probe for accounts.
-    const ApiFailure wrong(401, QStringLiteral("invalid email or password"));
+    const auto found = m_idsByEmail.find(normalizedEmail(email));
     if (found == m_idsByEmail.end())
-        throw wrong;
+        return {QString(), m_unknownSalt, QByteArray()};
     const Account& account = m_accounts.at(found->second);
-    if (!constantTimeEquals(hash(password, account.salt), account.passwordHash))
-        throw wrong;
-    return {issueToken(account.id), &account};
+    return {account.id, account.salt, account.passwordHash};
 }
 
-std::pair<QString, const Account*> Accounts::guest(const QString& nickname)
+Accounts::Session Accounts::completeSignIn(const SignIn& signIn, const QByteArray& passwordHash)
+{
+    // One message for both causes, so that a caller cannot probe for accounts.
+    const ApiFailure wrong(401, QStringLiteral("invalid email or password"));
+    const auto found = m_accounts.find(signIn.accountId);
+    const bool matches = constantTimeEquals(passwordHash, signIn.expectedHash);
+    if (signIn.accountId.isEmpty() || found == m_accounts.end() || !matches)
+        throw wrong;
+    return {issueToken(found->first), &found->second};
+}
+
+QString Accounts::guestName(const QString& nickname)
 {
     const QString name = nickname.trimmed();
     if (name.isEmpty())
         throw ApiFailure(422, QStringLiteral("nickname is required"));
     checkName(name, "nickname");
+    return name;
+}
+
+Accounts::Session Accounts::guest(const QString& name)
+{
     Account account;
     account.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    account.displayName = name;
+    account.displayName = guestName(name);
     account.isGuest = true;
     const QString id = account.id;
     m_accounts[id] = std::move(account);

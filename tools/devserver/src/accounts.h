@@ -22,15 +22,38 @@ struct Account {
     QByteArray passwordHash;
 };
 
+// Registration and sign-in come in two steps around the slow password hash
+// (made elsewhere, off the event thread): prepare names the salt to hash
+// with, complete checks the hash and gives the new token and the account.
+// Every step throws ApiFailure.
 class Accounts {
 public:
-    explicit Accounts(int passwordIterations);
+    using Session = std::pair<QString, const Account*>;
 
-    // Each gives the new token and the account; throws ApiFailure.
-    std::pair<QString, const Account*> registerAccount(const QString& email, const QString& password,
-                                                       const std::optional<QString>& displayName);
-    std::pair<QString, const Account*> login(const QString& email, const QString& password);
-    std::pair<QString, const Account*> guest(const QString& nickname);
+    Accounts();
+
+    struct Registration {
+        QString email;          // normalized
+        QString displayName;
+        QByteArray salt;
+    };
+    Registration prepareRegistration(const QString& email, const QString& password,
+                                     const std::optional<QString>& displayName) const;
+    Session completeRegistration(const Registration& registration, const QByteArray& passwordHash);
+
+    // An unknown address gets a salt and hash of its own too, so that it
+    // costs the same work as a wrong password and answers the same.
+    struct SignIn {
+        QString accountId;      // empty for an unknown address
+        QByteArray salt;
+        QByteArray expectedHash;
+    };
+    SignIn prepareSignIn(const QString& email) const;
+    Session completeSignIn(const SignIn& signIn, const QByteArray& passwordHash);
+
+    // Checks the nickname only.
+    static QString guestName(const QString& nickname);
+    Session guest(const QString& name);
 
     const Account* byToken(const QString& token) const;
     const Account* byId(const QString& id) const;
@@ -38,11 +61,13 @@ public:
     // The AuthUser shape.
     static Json userJson(const Account& account);
 
+    // The lower-case form sign-in limits and lookups use.
+    static QString normalizedEmail(const QString& email);
+
 private:
     QString issueToken(const QString& userId);
-    QByteArray hash(const QString& password, const QByteArray& salt) const;
 
-    int m_iterations;
+    QByteArray m_unknownSalt;
     std::map<QString, Account> m_accounts;        // by id
     std::map<QString, QString> m_idsByEmail;      // lower-case email to id
     std::map<QString, QString> m_userIdsByToken;

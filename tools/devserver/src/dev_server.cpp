@@ -3,6 +3,8 @@
 #include "accounts.h"
 #include "api_failure.h"
 #include "facilitator_routes.h"
+#include "password_hasher.h"
+#include "rate_limiter.h"
 #include "team_store.h"
 #include "websocket_endpoint.h"
 
@@ -13,6 +15,19 @@
 #include <map>
 
 namespace devserver {
+
+Throttles Throttles::none()
+{
+    Throttles none;
+    none.requests = RateLimit::unlimited();
+    none.signInsPerAccount = RateLimit::unlimited();
+    none.signInsPerPeer = RateLimit::unlimited();
+    none.newAccountsPerPeer = RateLimit::unlimited();
+    none.joinMissesPerAccount = RateLimit::unlimited();
+    none.joinMissesPerPeer = RateLimit::unlimited();
+    none.openRoomsPerAccount = 1000000;
+    return none;
+}
 
 namespace {
 
@@ -112,58 +127,63 @@ private:
     Json m_json;
 };
 
+// How a password hash is made for the request at hand.
+enum class Hashing { Now, OnWorkers };
+
 struct Call {
     const HttpRequest& request;
     QStringList params;       // the ":" segments of the route, in order
     const Account* caller;    // null on routes without sign-in
+    Hashing hashing;
+};
+
+// A refusal for a caller over one of its limits: 429 with Retry-After.
+class Throttled : public ApiFailure {
+public:
+    Throttled(const QString& message, int retryAfterSeconds) : ApiFailure(429, message), m_retryAfter(retryAfterSeconds) {}
+    int retryAfter() const { return m_retryAfter; }
+
+private:
+    int m_retryAfter;
 };
 
 using Handler = std::function<Json(Call&)>;
+// For routes that answer later (they hash a password off the event thread).
+using Answer = std::function<void(HttpResponse)>;
+using LaterHandler = std::function<void(Call&, Answer)>;
 
 struct Route {
     QByteArray method;
     QStringList pattern;      // segments; ":" stands for one id
     bool signedIn;
     int status;               // of a successful reply
-    Handler handler;
+    Handler handler;          // or, when empty, later
+    LaterHandler later;
 };
 
-class RateLimiter {
-public:
-    RateLimiter(RateLimit limit, const qm::Clock& clock) : m_limit(limit), m_clock(clock) {}
+HttpResponse tooMany(const QString& message, int retryAfterSeconds)
+{
+    HttpResponse response = HttpResponse::error(429, message);
+    response.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", QByteArray::number(retryAfterSeconds)));
+    return response;
+}
 
-    bool admit(const QString& caller)
-    {
-        const double nowSeconds = static_cast<double>(m_clock.nowUtc().microsecondsSinceEpoch()) / 1e6;
-        auto [entry, fresh] = m_buckets.try_emplace(caller, Bucket{m_limit.burst, nowSeconds});
-        Bucket& bucket = entry->second;
-        bucket.tokens = std::min(m_limit.burst, bucket.tokens + (nowSeconds - bucket.at) * m_limit.perSecond);
-        bucket.at = nowSeconds;
-        if (bucket.tokens < 1)
-            return false;
-        bucket.tokens -= 1;
-        return true;
-    }
+QString peerKey(const HttpRequest& request)
+{
+    return request.peer.toString();
+}
 
-private:
-    struct Bucket {
-        double tokens;
-        double at;
-    };
-    RateLimit m_limit;
-    const qm::Clock& m_clock;
-    std::map<QString, Bucket> m_buckets;
-};
-
+// The token of an "Authorization: Bearer <token>" header (the scheme in any case).
 std::optional<QString> bearerToken(const HttpRequest& request)
 {
     const auto header = request.header("Authorization");
     if (!header)
         return std::nullopt;
     const QByteArray value = header->trimmed();
-    if (!value.startsWith("Bearer ") && !value.startsWith("bearer "))
+    const qsizetype space = value.indexOf(' ');
+    if (space < 0 || QByteArrayView(value).first(space).compare("Bearer", Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QByteArray token = value.mid(7).trimmed();
+    const QByteArray token = value.mid(space + 1).trimmed();
     if (token.isEmpty())
         return std::nullopt;
     return QString::fromLatin1(token);
@@ -182,52 +202,155 @@ Json tokenReply(const std::pair<QString, const Account*>& session)
 struct DevServer::Impl {
     Impl(DevServerOptions options, const qm::Clock& clock, DevServer* owner)
         : cards(std::move(options.cards)),
-          accounts(options.passwordIterations),
-          store(cards, clock, options.seed),
-          limiter(options.rateLimit, clock),
-          http([owner](const HttpRequest& request) { return owner->handle(request); })
+          throttles(options.throttles),
+          pacing(options.facilitatorStream),
+          ownScheduler(options.scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
+          scheduler(options.scheduler ? *options.scheduler : *ownScheduler),
+          hasher(options.passwordIterations, options.hashingThreads, options.maxQueuedHashes),
+          store(cards, clock, options.seed, options.throttles.openRoomsPerAccount),
+          requests(options.throttles.requests, clock),
+          signInsPerAccount(options.throttles.signInsPerAccount, clock),
+          signInsPerPeer(options.throttles.signInsPerPeer, clock),
+          newAccountsPerPeer(options.throttles.newAccountsPerPeer, clock),
+          joinMissesPerAccount(options.throttles.joinMissesPerAccount, clock),
+          joinMissesPerPeer(options.throttles.joinMissesPerPeer, clock),
+          http([this](const HttpRequest& request, HttpReply reply) { serveNetwork(request, std::move(reply)); },
+               &scheduler)
     {
+        http.setLimits(options.connections);
         addRoutes();
     }
 
     void add(const char* method, const char* pattern, bool signedIn, int status, Handler handler)
     {
         QStringList segments = QString::fromLatin1(pattern).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        routes.push_back({method, segments, signedIn, status, std::move(handler)});
+        routes.push_back({method, segments, signedIn, status, std::move(handler), {}});
+    }
+    void addLater(const char* method, const char* pattern, LaterHandler handler)
+    {
+        QStringList segments = QString::fromLatin1(pattern).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        routes.push_back({method, segments, false, 0, {}, std::move(handler)});
     }
 
     void addRoutes();
-    HttpResponse handle(const HttpRequest& request);
+    void serve(const HttpRequest& request, Hashing hashing, const Answer& answer);
+    void serveNetwork(const HttpRequest& request, HttpReply reply);
+    void streamEvents(const HttpResponse& response, HttpReply reply);
+    void paceNext(quint64 id);
+    // Hashes now or on a worker; false when the workers are too far behind.
+    bool hash(Hashing hashing, const QString& password, const QByteArray& salt, std::function<void(QByteArray)> done);
 
     CardCatalog cards;
+    Throttles throttles;
+    StreamPacing pacing;
+    std::unique_ptr<qm::QtScheduler> ownScheduler;
+    qm::Scheduler& scheduler;
+    PasswordHasher hasher;
     Accounts accounts;
     TeamStore store;
-    RateLimiter limiter;
+    RateLimiter requests;
+    RateLimiter signInsPerAccount;
+    RateLimiter signInsPerPeer;
+    RateLimiter newAccountsPerPeer;
+    RateLimiter joinMissesPerAccount;
+    RateLimiter joinMissesPerPeer;
     EventLog events;
     HttpServer http;
     std::vector<Route> routes;
+    // Event streams being sent a part at a time.
+    struct PacedStream {
+        std::vector<QByteArray> parts;
+        std::size_t next = 0;
+        HttpReply reply;
+        qm::TimerHandle timer;
+    };
+    std::map<quint64, PacedStream> streams;
+    quint64 nextStream = 0;
     // Last: goes first, while the HTTP side and the event log still exist.
     std::unique_ptr<WebSocketEndpoint> websocket;
 };
 
+bool DevServer::Impl::hash(Hashing mode, const QString& password, const QByteArray& salt,
+                           std::function<void(QByteArray)> done)
+{
+    if (mode == Hashing::Now) {
+        done(hasher.hashNow(password, salt));
+        return true;
+    }
+    return hasher.hashLater(password, salt, std::move(done));
+}
+
 void DevServer::Impl::addRoutes()
 {
     TeamStore& s = store;
-    Accounts& a = accounts;
     const auto body = [](Call& call) { return Body(call.request); };
     const auto p = [](Call& call, int i) { return call.params.at(i); };
 
     // Sign-in
-    add("POST", "/auth/register", false, 201, [&a, body](Call& c) {
+    const auto busy = [] {
+        HttpResponse response = HttpResponse::error(503, QStringLiteral("too many sign-ins at once; try again shortly"));
+        response.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
+        return response;
+    };
+    addLater("POST", "/auth/register", [this, body, busy](Call& c, Answer answer) {
         const Body b = body(c);
-        return tokenReply(a.registerAccount(b.text("email"), b.text("password"), b.optionalText("display_name")));
+        Accounts::Registration registration =
+            accounts.prepareRegistration(b.text("email"), b.text("password"), b.optionalText("display_name"));
+        if (const auto wait = newAccountsPerPeer.spend(peerKey(c.request))) {
+            answer(tooMany(QStringLiteral("too many new accounts from this address; try again later"), *wait));
+            return;
+        }
+        const bool queued = hash(c.hashing, b.text("password"), registration.salt,
+                                 [this, registration, answer](const QByteArray& passwordHash) {
+                                     try {
+                                         answer(HttpResponse::json(
+                                             201, tokenReply(accounts.completeRegistration(registration, passwordHash))));
+                                     } catch (const ApiFailure& failure) {
+                                         answer(HttpResponse::error(failure.status(), failure.message()));
+                                     }
+                                 });
+        if (!queued)
+            answer(busy());
     });
-    add("POST", "/auth/login", false, 200, [&a, body](Call& c) {
+    addLater("POST", "/auth/login", [this, body, busy](Call& c, Answer answer) {
         const Body b = body(c);
-        return tokenReply(a.login(b.text("email"), b.text("password")));
+        const QString email = b.text("email");
+        const QString password = b.text("password");
+        const QString accountKey = Accounts::normalizedEmail(email);
+        const QString peer = peerKey(c.request);
+        const QString refused = QStringLiteral("too many sign-in attempts; try again later");
+        if (const auto wait = signInsPerPeer.check(peer)) {
+            answer(tooMany(refused, *wait));
+            return;
+        }
+        if (const auto wait = signInsPerAccount.spend(accountKey)) {
+            answer(tooMany(refused, *wait));
+            return;
+        }
+        signInsPerPeer.spend(peer);
+        const Accounts::SignIn signIn = accounts.prepareSignIn(email);
+        const bool queued = hash(c.hashing, password, signIn.salt,
+                                 [this, signIn, answer, accountKey, peer](const QByteArray& passwordHash) {
+                                     try {
+                                         const Accounts::Session session = accounts.completeSignIn(signIn, passwordHash);
+                                         signInsPerAccount.refund(accountKey);
+                                         signInsPerPeer.refund(peer);
+                                         answer(HttpResponse::json(200, tokenReply(session)));
+                                     } catch (const ApiFailure& failure) {
+                                         answer(HttpResponse::error(failure.status(), failure.message()));
+                                     }
+                                 });
+        if (!queued) {
+            signInsPerAccount.refund(accountKey);
+            signInsPerPeer.refund(peer);
+            answer(busy());
+        }
     });
-    add("POST", "/auth/guest", false, 201, [&a, body](Call& c) {
-        return tokenReply(a.guest(body(c).text("nickname")));
+    add("POST", "/auth/guest", false, 201, [this, body](Call& c) {
+        const QString name = Accounts::guestName(body(c).text("nickname"));
+        if (const auto wait = newAccountsPerPeer.spend(peerKey(c.request)))
+            throw Throttled(QStringLiteral("too many new accounts from this address; try again later"), *wait);
+        return tokenReply(accounts.guest(name));
     });
     add("GET", "/auth/me", true, 200, [](Call& c) { return Accounts::userJson(*c.caller); });
 
@@ -238,9 +361,24 @@ void DevServer::Impl::addRoutes()
                             b.optionalText("session_name").value_or(QString()),
                             b.optionalInteger("max_players").value_or(6));
     });
-    add("POST", "/rooms/join", true, 200, [&s, body](Call& c) {
+    add("POST", "/rooms/join", true, 200, [this, &s, body](Call& c) {
         const Body b = body(c);
-        return s.joinRoom(*c.caller, b.text("code"), b.optionalText("display_name").value_or(QString()));
+        const QString account = c.caller->id;
+        const QString peer = peerKey(c.request);
+        const QString refused = QStringLiteral("too many tries with unknown room codes; try again later");
+        if (const auto wait = joinMissesPerAccount.check(account))
+            throw Throttled(refused, *wait);
+        if (const auto wait = joinMissesPerPeer.check(peer))
+            throw Throttled(refused, *wait);
+        try {
+            return s.joinRoom(*c.caller, b.text("code"), b.optionalText("display_name").value_or(QString()));
+        } catch (const ApiFailure& failure) {
+            if (failure.status() == 404) {
+                joinMissesPerAccount.spend(account);
+                joinMissesPerPeer.spend(peer);
+            }
+            throw;
+        }
     });
     add("GET", "/rooms/:", true, 200, [&s, p](Call& c) { return s.room(*c.caller, p(c, 0)); });
     add("GET", "/rooms/:/members", true, 200, [&s, p](Call& c) { return s.members(*c.caller, p(c, 0)); });
@@ -267,14 +405,22 @@ void DevServer::Impl::addRoutes()
         const Body b = body(c);
         const QString roomId = b.text("room_id");
         std::vector<std::pair<QString, qint64>> recipe;
+        // Checked before any sum, so that no count can overflow into a small one.
+        constexpr qint64 kMaxCount = 1000;
         for (const auto& [deck, count] : b.object("recipe").items()) {
             const bool whole = count.is_number_integer()
                 || (count.is_number_float() && std::isfinite(count.get<double>())
-                    && std::trunc(count.get<double>()) == count.get<double>() && std::abs(count.get<double>()) < 1e9);
+                    && std::trunc(count.get<double>()) == count.get<double>());
             if (!whole)
                 throw ApiFailure(422, QStringLiteral("recipe count for \"%1\" must be an integer").arg(q(deck)));
-            recipe.emplace_back(q(deck), count.is_number_integer() ? count.get<qint64>()
-                                                                    : static_cast<qint64>(count.get<double>()));
+            const bool inRange = count.is_number_unsigned() ? count.get<quint64>() <= quint64(kMaxCount)
+                : count.is_number_integer()                 ? count.get<qint64>() <= kMaxCount
+                                                            : count.get<double>() <= double(kMaxCount);
+            if (!inRange)
+                throw ApiFailure(422, QStringLiteral("recipe count for \"%1\" must be at most %2").arg(q(deck)).arg(kMaxCount));
+            const qint64 value = count.is_number_integer() ? count.get<qint64>()
+                                                           : static_cast<qint64>(std::max(-1.0, count.get<double>()));
+            recipe.emplace_back(q(deck), value);
         }
         return s.startSession(*c.caller, roomId, recipe);
     });
@@ -358,18 +504,21 @@ void DevServer::Impl::addRoutes()
     });
 }
 
-HttpResponse DevServer::Impl::handle(const HttpRequest& request)
+void DevServer::Impl::serve(const HttpRequest& request, Hashing mode, const Answer& answer)
 {
     const auto token = bearerToken(request);
-    const QString callerKey = token ? QStringLiteral("token:") + *token
-                                    : QStringLiteral("peer:") + request.peer.toString();
-    if (!limiter.admit(callerKey)) {
-        HttpResponse response = HttpResponse::error(429, QStringLiteral("too many requests; slow down"));
-        response.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
-        return response;
+    const Account* caller = token ? accounts.byToken(*token) : nullptr;
+    // Keyed on who the caller really is: a made-up token is no one, so it
+    // counts against its address like a request without a token.
+    const QString callerKey = caller ? QStringLiteral("account:") + caller->id : QStringLiteral("peer:") + peerKey(request);
+    if (const auto wait = requests.spend(callerKey)) {
+        answer(tooMany(QStringLiteral("too many requests; slow down"), *wait));
+        return;
     }
-    if (auto reply = facilitatorRoute(request))
-        return *reply;
+    if (auto reply = facilitatorRoute(request)) {
+        answer(*reply);
+        return;
+    }
 
     const Route* match = nullptr;
     bool pathKnown = false;
@@ -397,31 +546,88 @@ HttpResponse DevServer::Impl::handle(const HttpRequest& request)
             break;
         }
     }
-    if (!match)
-        return pathKnown ? HttpResponse::error(405, QStringLiteral("method not allowed"))
-                         : HttpResponse::error(404, QStringLiteral("not found"));
+    if (!match) {
+        answer(pathKnown ? HttpResponse::error(405, QStringLiteral("method not allowed"))
+                         : HttpResponse::error(404, QStringLiteral("not found")));
+        return;
+    }
 
     try {
-        const Account* caller = nullptr;
         if (match->signedIn) {
             if (!token)
                 throw ApiFailure(401, QStringLiteral("missing bearer token"));
-            caller = accounts.byToken(*token);
             if (!caller)
                 throw ApiFailure(401, QStringLiteral("invalid or expired token"));
         }
-        Call call{request, params, caller};
+        Call call{request, params, caller, mode};
+        if (!match->handler) {
+            match->later(call, answer);
+            return;
+        }
         const Json reply = match->handler(call);
         const HttpResponse response = HttpResponse::json(match->status, reply);
         // Told only once the change is complete.
         for (PendingEvent& event : store.takeEvents())
             events.publish(event.channel, std::move(event.payload));
-        return response;
+        answer(response);
+    } catch (const Throttled& throttled) {
+        store.takeEvents();
+        answer(tooMany(throttled.message(), throttled.retryAfter()));
     } catch (const ApiFailure& failure) {
         // A refused request changes nothing, so it has nothing to tell.
         store.takeEvents();
-        return HttpResponse::error(failure.status(), failure.message());
+        answer(HttpResponse::error(failure.status(), failure.message()));
     }
+}
+
+void DevServer::Impl::serveNetwork(const HttpRequest& request, HttpReply reply)
+{
+    serve(request, Hashing::OnWorkers, [this, reply](const HttpResponse& response) mutable {
+        const bool events = response.header("Content-Type").value_or(QByteArray()).startsWith("text/event-stream");
+        if (events && response.status == 200 && pacing.gap.count() > 0)
+            streamEvents(response, reply);
+        else
+            reply.send(response);
+    });
+}
+
+void DevServer::Impl::streamEvents(const HttpResponse& response, HttpReply reply)
+{
+    // The events (each ends with a blank line), or their pieces, in sending order.
+    PacedStream stream;
+    for (qsizetype from = 0; from < response.body.size();) {
+        const qsizetype blank = response.body.indexOf("\n\n", from);
+        const qsizetype end = blank < 0 ? response.body.size() : blank + 2;
+        const QByteArray event = response.body.mid(from, end - from);
+        const qsizetype piece = pacing.pieceBytes > 0 ? pacing.pieceBytes : event.size();
+        for (qsizetype at = 0; at < event.size(); at += piece)
+            stream.parts.push_back(event.mid(at, piece));
+        from = end;
+    }
+    reply.start(response);
+    stream.reply = std::move(reply);
+    const quint64 id = ++nextStream;
+    stream.timer = scheduler.after(pacing.gap, [this, id] { paceNext(id); });
+    streams.emplace(id, std::move(stream));
+}
+
+void DevServer::Impl::paceNext(quint64 id)
+{
+    const auto found = streams.find(id);
+    if (found == streams.end())
+        return;
+    PacedStream& stream = found->second;
+    if (!stream.reply.isOpen()) {
+        streams.erase(found);
+        return;
+    }
+    if (stream.next == stream.parts.size()) {
+        stream.reply.end();
+        streams.erase(found);
+        return;
+    }
+    stream.reply.write(stream.parts[stream.next++]);
+    stream.timer = scheduler.after(pacing.gap, [this, id] { paceNext(id); });
 }
 
 DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* parent)
@@ -454,7 +660,9 @@ QString DevServer::errorString() const
 
 HttpResponse DevServer::handle(const HttpRequest& request)
 {
-    return m_impl->handle(request);
+    HttpResponse result;
+    m_impl->serve(request, Hashing::Now, [&result](const HttpResponse& response) { result = response; });
+    return result;
 }
 
 EventLog& DevServer::eventLog()

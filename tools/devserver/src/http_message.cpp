@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace devserver {
 
 namespace {
@@ -117,6 +119,7 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
+    case 100: return "Continue";
     case 101: return "Switching Protocols";
     case 200: return "OK";
     case 201: return "Created";
@@ -126,8 +129,10 @@ QByteArray reasonPhrase(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
+    case 417: return "Expectation Failed";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
@@ -139,7 +144,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QByteArray serialize(const HttpResponse& response, bool keepAlive)
+QByteArray serializeHead(const HttpResponse& response, bool keepAlive, BodyFraming framing)
 {
     QByteArray out;
     out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -147,11 +152,19 @@ QByteArray serialize(const HttpResponse& response, bool keepAlive)
         out += name + ": " + value + "\r\n";
     // 1xx and 204 replies carry no body and no length.
     const bool bodyless = response.status == 204 || (response.status >= 100 && response.status < 200);
-    if (!bodyless)
+    if (!bodyless && framing == BodyFraming::Length)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (framing == BodyFraming::Chunked)
+        out += "Transfer-Encoding: chunked\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
-    if (!bodyless)
+    return out;
+}
+
+QByteArray serialize(const HttpResponse& response, bool keepAlive)
+{
+    QByteArray out = serializeHead(response, keepAlive, BodyFraming::Length);
+    if (response.status != 204 && response.status >= 200)
         out += response.body;
     return out;
 }
@@ -160,30 +173,48 @@ ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits)
 {
     // Clients may send blank lines between requests; skip them.
     qsizetype start = 0;
-    while (buffer.mid(start, 2) == "\r\n")
-        start += 2;
+    for (;;) {
+        if (buffer.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (buffer.mid(start, 1) == "\n")
+            start += 1;
+        else
+            break;
+    }
 
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n", start);
-    if (headEnd < 0) {
+    // Lines end at LF, and a CR just before it is dropped, so heads ended by
+    // CRLF and by a bare LF both end at their first empty line.
+    QList<QByteArray> lines;
+    qsizetype bodyStart = -1;
+    for (qsizetype pos = start; pos - start <= limits.maxHeadBytes;) {
+        const qsizetype lf = buffer.indexOf('\n', pos);
+        if (lf < 0)
+            break;
+        QByteArray line = buffer.mid(pos, lf - pos);
+        pos = lf + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A CR alone could end a line for one reader and not for another.
+        if (line.contains('\r'))
+            return invalid(400, QStringLiteral("bare CR in the request head"));
+        if (line.isEmpty()) {
+            bodyStart = pos;
+            break;
+        }
+        lines.append(std::move(line));
+    }
+    if (bodyStart < 0 || bodyStart - start > limits.maxHeadBytes) {
         if (buffer.size() - start > limits.maxHeadBytes)
             return invalid(431, QStringLiteral("request head too large"));
-        return {};
+        ParseResult waiting;
+        waiting.headStarted = buffer.size() > start;
+        return waiting;
     }
-    if (headEnd - start > limits.maxHeadBytes)
-        return invalid(431, QStringLiteral("request head too large"));
-
-    const QByteArray head = buffer.mid(start, headEnd - start);
-    const QList<QByteArray> lines = head.split('\n');
 
     ParseResult result;
     HttpRequest& request = result.request;
 
-    QByteArray requestLine = lines.first();
-    if (!requestLine.endsWith('\r') && lines.size() > 1)
-        return invalid(400, QStringLiteral("malformed request line"));
-    if (requestLine.endsWith('\r'))
-        requestLine.chop(1);
-    const QList<QByteArray> parts = requestLine.split(' ');
+    const QList<QByteArray> parts = lines.first().split(' ');
     if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/')
         || !(parts[2] == "HTTP/1.1" || parts[2] == "HTTP/1.0"))
         return invalid(400, QStringLiteral("malformed request line"));
@@ -192,36 +223,59 @@ ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits)
     request.version = parts[2];
 
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        // The head was cut before the final CRLF, so only the last line lacks its CR.
-        if (line.endsWith('\r'))
-            line.chop(1);
-        else if (i != lines.size() - 1)
-            return invalid(400, QStringLiteral("malformed header line"));
+        const QByteArray& line = lines[i];
+        if (line.startsWith(' ') || line.startsWith('\t'))
+            return invalid(400, QStringLiteral("folded header lines are not supported"));
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0 || !isToken(line.left(colon)))
             return invalid(400, QStringLiteral("malformed header line"));
         request.headers.append(std::pair<QByteArray, QByteArray>(line.left(colon), line.mid(colon + 1).trimmed()));
     }
 
-    if (request.version == "HTTP/1.1" && !request.header("Host"))
+    const auto count = [&](QByteArrayView name) {
+        return std::count_if(request.headers.begin(), request.headers.end(),
+                             [&](const auto& header) { return sameName(header.first, name); });
+    };
+    if (request.version == "HTTP/1.1" && count("Host") == 0)
         return invalid(400, QStringLiteral("missing Host header"));
+    if (count("Host") > 1)
+        return invalid(400, QStringLiteral("more than one Host header"));
     if (request.header("Transfer-Encoding"))
         return invalid(501, QStringLiteral("chunked request bodies are not supported"));
 
+    // Exactly one length, in plain digits: two lengths, or one that readers
+    // could take differently ("+5", "0x5", "5, 5"), would let a request hide
+    // another inside its body.
     qsizetype length = 0;
+    if (count("Content-Length") > 1)
+        return invalid(400, QStringLiteral("more than one Content-Length header"));
     if (const auto text = request.header("Content-Length")) {
-        bool ok = false;
-        const qlonglong value = text->toLongLong(&ok);
-        if (!ok || value < 0)
+        static constexpr qsizetype kMaxDigits = 15;
+        const bool digits = !text->isEmpty() && text->size() <= kMaxDigits
+            && std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits)
             return invalid(400, QStringLiteral("malformed Content-Length"));
+        const qlonglong value = text->toLongLong();
         if (value > limits.maxBodyBytes)
             return invalid(413, QStringLiteral("request body too large"));
         length = static_cast<qsizetype>(value);
     }
-    const qsizetype bodyStart = headEnd + 4;
-    if (buffer.size() - bodyStart < length)
-        return {};
+
+    // HTTP/1.0 has no expectations; a 1.1 client may wait for "100 Continue"
+    // before it sends the body.
+    bool expectsContinue = false;
+    if (const auto expect = request.header("Expect"); expect && request.version == "HTTP/1.1") {
+        if (expect->toLower() != "100-continue")
+            return invalid(417, QStringLiteral("unsupported expectation \"%1\"").arg(QString::fromLatin1(*expect)));
+        expectsContinue = true;
+    }
+
+    if (buffer.size() - bodyStart < length) {
+        ParseResult waiting;
+        waiting.headStarted = true;
+        waiting.expectsContinue = expectsContinue;
+        return waiting;
+    }
     request.body = buffer.mid(bodyStart, length);
     result.consumed = bodyStart + length;
 

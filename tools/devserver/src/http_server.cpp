@@ -3,18 +3,75 @@
 #include <QDebug>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace devserver {
 
 struct HttpServer::Connection {
+    quint64 id = 0;
+    QTcpSocket* socket = nullptr;
     QByteArray buffer;
     bool upgradeChecked = false;
-    bool closing = false;
+    bool closing = false;         // no more requests are read
+    bool pumping = false;
+    quint64 answering = 0;        // the request being answered; 0 when none
+    bool keepAlive = true;        // of the request being answered
+    bool streaming = false;
+    BodyFraming framing = BodyFraming::Length;
+    bool continueSent = false;
+    qm::TimerHandle idle;
+    qm::TimerHandle head;
 };
 
-HttpServer::HttpServer(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler))
+// ---------------------------------------------------------------- HttpReply
+
+void HttpReply::send(const HttpResponse& response)
+{
+    if (m_server)
+        m_server->replySend(m_connection, m_request, response);
+}
+
+void HttpReply::start(const HttpResponse& head)
+{
+    if (m_server)
+        m_server->replyStart(m_connection, m_request, head);
+}
+
+void HttpReply::write(const QByteArray& part)
+{
+    if (m_server)
+        m_server->replyWrite(m_connection, m_request, part);
+}
+
+void HttpReply::end()
+{
+    if (m_server)
+        m_server->replyEnd(m_connection, m_request);
+}
+
+bool HttpReply::isOpen() const
+{
+    return m_server && m_server->answering(m_connection, m_request) != nullptr;
+}
+
+// ---------------------------------------------------------------- HttpServer
+
+HttpServer::HttpServer(Handler handler, qm::Scheduler* scheduler, QObject* parent)
+    : QObject(parent),
+      m_handler(std::move(handler)),
+      m_ownScheduler(scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
+      m_scheduler(scheduler ? *scheduler : *m_ownScheduler)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &HttpServer::onAcceptError);
+}
+
+HttpServer::HttpServer(ImmediateHandler handler, QObject* parent)
+    : HttpServer(Handler([handler = std::move(handler)](const HttpRequest& request, HttpReply reply) {
+                     reply.send(handler(request));
+                 }),
+                 nullptr, parent)
+{
 }
 
 HttpServer::~HttpServer()
@@ -30,9 +87,17 @@ bool HttpServer::listen(quint16 port)
 void HttpServer::close()
 {
     m_server.close();
+    m_acceptRetry.cancel();
     auto connections = std::move(m_connections);
     m_connections.clear();
-    for (auto& [socket, connection] : connections) {
+    for (auto& [id, connection] : connections) {
+        connection->socket->disconnect(this);
+        connection->socket->abort();
+        connection->socket->deleteLater();
+    }
+    auto lingering = std::move(m_lingering);
+    m_lingering.clear();
+    for (auto& [socket, timer] : lingering) {
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
@@ -54,88 +119,330 @@ void HttpServer::setUpgradeHook(UpgradeHook hook)
     m_upgradeHook = std::move(hook);
 }
 
+qint64 HttpServer::unsentBytes() const
+{
+    qint64 total = 0;
+    for (const auto& [id, connection] : m_connections)
+        total += connection->socket->bytesToWrite();
+    return total;
+}
+
+HttpServer::ConnectionPtr HttpServer::find(quint64 id) const
+{
+    const auto found = m_connections.find(id);
+    return found == m_connections.end() ? nullptr : found->second;
+}
+
+HttpServer::ConnectionPtr HttpServer::answering(quint64 id, quint64 request) const
+{
+    ConnectionPtr connection = find(id);
+    return connection && connection->answering == request ? connection : nullptr;
+}
+
+// ---------------------------------------------------------------- accepting
+
 void HttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        m_connections.emplace(socket, std::make_unique<Connection>());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections) {
+            HttpResponse full = HttpResponse::error(503, QStringLiteral("too many open connections; try again shortly"));
+            full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
+            refuse(socket, full);
+            continue;
+        }
+        track(socket, false);
     }
 }
 
-void HttpServer::drop(QTcpSocket* socket)
+void HttpServer::onAcceptError()
 {
-    if (m_connections.erase(socket) == 0)
-        return;
-    socket->disconnect(this);
-    socket->deleteLater();
+    // QTcpServer stops accepting after a failed accept (no descriptors left,
+    // mostly); served connections will close and free some, so try again soon.
+    qDebug().noquote() << "devserver: accepting a connection failed:" << m_server.errorString()
+                       << QStringLiteral("(accepting again in %1 ms)").arg(m_limits.acceptRetry.count());
+    m_acceptRetry = m_scheduler.after(m_limits.acceptRetry, [this] { m_server.resumeAccepting(); });
 }
 
-void HttpServer::onReadyRead(QTcpSocket* socket)
+void HttpServer::track(QTcpSocket* socket, bool upgradeChecked)
 {
-    const auto found = m_connections.find(socket);
+    auto connection = std::make_shared<Connection>();
+    connection->id = ++m_nextId;
+    connection->socket = socket;
+    connection->upgradeChecked = upgradeChecked;
+    const quint64 id = connection->id;
+    // Qt stops reading from the network once this much waits unread, so a
+    // client that pipelines without reading is slowed by TCP itself.
+    socket->setReadBufferSize(m_limits.parse.maxHeadBytes + m_limits.parse.maxBodyBytes + 4096);
+    m_connections.emplace(id, connection);
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+        if (ConnectionPtr live = find(id)) {
+            touch(live);
+            pump(live);
+        }
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, id] {
+        if (ConnectionPtr live = find(id)) {
+            touch(live);
+            pump(live);
+        }
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
+    touch(connection);
+    if (socket->bytesAvailable() > 0)
+        pump(connection);
+}
+
+QTcpSocket* HttpServer::detach(quint64 id)
+{
+    const auto found = m_connections.find(id);
     if (found == m_connections.end())
-        return;
-    Connection& connection = *found->second;
-    if (connection.closing)
-        return;
+        return nullptr;
+    ConnectionPtr connection = found->second;
+    m_connections.erase(found);
+    connection->idle.cancel();
+    connection->head.cancel();
+    connection->closing = true;
+    connection->socket->disconnect(this);
+    return connection->socket;
+}
 
-    if (!connection.upgradeChecked && m_upgradeHook) {
-        // Look without reading, so that a taken-over socket still holds the handshake.
-        const QByteArray peeked = socket->peek(socket->bytesAvailable());
-        const ParseResult head = parseRequest(peeked, m_limits);
-        if (head.state == ParseResult::State::NeedMore)
-            return;
-        connection.upgradeChecked = true;
-        if (head.state == ParseResult::State::Complete && head.request.isWebSocketUpgrade()) {
-            HttpRequest request = head.request;
-            request.peer = socket->peerAddress();
-            socket->disconnect(this);
-            m_connections.erase(found);
-            if (m_upgradeHook(socket, request))
-                return;
-            // Declined: serve it as an ordinary request.
-            auto declined = std::make_unique<Connection>();
-            declined->upgradeChecked = true;
-            m_connections.emplace(socket, std::move(declined));
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-            onReadyRead(socket);
-            return;
-        }
+void HttpServer::drop(quint64 id)
+{
+    if (QTcpSocket* socket = detach(id))
+        socket->deleteLater();
+}
+
+// ---------------------------------------------------------------- closing
+
+void HttpServer::refuse(QTcpSocket* socket, const HttpResponse& response)
+{
+    socket->write(serialize(response, false));
+    linger(socket);
+}
+
+void HttpServer::linger(QTcpSocket* socket)
+{
+    // So many sockets at once are closing that waiting for each would hold
+    // too many descriptors: close at once.
+    if (static_cast<int>(m_lingering.size()) >= m_limits.maxConnections) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
-
-    connection.buffer += socket->readAll();
-    while (!connection.closing) {
-        ParseResult parsed = parseRequest(connection.buffer, m_limits);
-        if (parsed.state == ParseResult::State::NeedMore)
+    const auto forget = [this, socket] {
+        if (m_lingering.erase(socket) == 0)
             return;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto shutDownWhenSent = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    };
+    m_lingering[socket] = m_scheduler.after(m_limits.linger, forget);
+    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::bytesWritten, this, shutDownWhenSent);
+    connect(socket, &QTcpSocket::disconnected, this, forget);
+    shutDownWhenSent();
+    socket->readAll();
+}
+
+void HttpServer::closeAfterReply(const ConnectionPtr& connection, const HttpResponse& response)
+{
+    if (QTcpSocket* socket = detach(connection->id)) {
+        socket->write(serialize(response, false));
+        linger(socket);
+    }
+}
+
+void HttpServer::armRequestTimer(const ConnectionPtr& connection)
+{
+    if (connection->head.isActive())
+        return;
+    const quint64 id = connection->id;
+    const auto limit = m_limits.headTimeout;
+    connection->head = m_scheduler.after(limit, [this, id, limit] {
+        if (ConnectionPtr live = find(id); live && live->answering == 0)
+            closeAfterReply(live, HttpResponse::error(408, QStringLiteral("request not complete within %1 ms")
+                                                               .arg(limit.count())));
+    });
+}
+
+void HttpServer::touch(const ConnectionPtr& connection)
+{
+    if (connection->closing || connection->answering != 0)
+        return;
+    const quint64 id = connection->id;
+    connection->idle = m_scheduler.after(m_limits.idleTimeout, [this, id] {
+        ConnectionPtr live = find(id);
+        if (!live || live->answering != 0)
+            return;
+        QTcpSocket* socket = detach(id);
+        // Replies still queued mean a peer that stopped reading: nothing will flush them.
+        if (socket->bytesToWrite() > 0)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+        socket->deleteLater();
+    });
+}
+
+// ---------------------------------------------------------------- reading
+
+bool HttpServer::offerUpgrade(const ConnectionPtr& connection)
+{
+    QTcpSocket* socket = connection->socket;
+    // Look without reading, so that a taken-over socket still holds the handshake.
+    const ParseResult head = parseRequest(socket->peek(socket->bytesAvailable()), m_limits.parse);
+    if (head.state == ParseResult::State::NeedMore) {
+        if (head.headStarted)
+            armRequestTimer(connection);
+        return false;
+    }
+    connection->upgradeChecked = true;
+    if (head.state != ParseResult::State::Complete || !head.request.isWebSocketUpgrade())
+        return false;
+    HttpRequest request = head.request;
+    request.peer = socket->peerAddress();
+    // Detached while the hook decides, so that a taken socket is the hook's alone.
+    detach(connection->id);
+    const Upgrade upgrade = m_upgradeHook(socket, request);
+    if (upgrade.outcome == Upgrade::Outcome::Taken)
+        return true;
+    if (upgrade.outcome == Upgrade::Outcome::Refused) {
+        socket->read(head.consumed);
+        socket->write(serialize(upgrade.refusal, false));
+        linger(socket);
+        return true;
+    }
+    track(socket, true);
+    return true;
+}
+
+void HttpServer::pump(const ConnectionPtr& connection)
+{
+    if (connection->pumping)
+        return;
+    connection->pumping = true;
+    QTcpSocket* socket = connection->socket;
+    const qsizetype maxBuffered = m_limits.parse.maxHeadBytes + m_limits.parse.maxBodyBytes + 4;
+    while (!connection->closing && connection->answering == 0) {
+        if (!connection->upgradeChecked && m_upgradeHook) {
+            if (offerUpgrade(connection) || !connection->upgradeChecked)
+                break;
+        }
+        // Back-pressure: nothing more is read while the peer leaves our replies unread.
+        if (socket->bytesToWrite() > m_limits.maxUnsentBytes)
+            break;
+        if (connection->buffer.size() < maxBuffered && socket->bytesAvailable() > 0)
+            connection->buffer += socket->read(maxBuffered - connection->buffer.size());
+
+        ParseResult parsed = parseRequest(connection->buffer, m_limits.parse);
+        if (parsed.state == ParseResult::State::NeedMore) {
+            if (parsed.headStarted)
+                armRequestTimer(connection);
+            if (parsed.expectsContinue && !connection->continueSent) {
+                connection->continueSent = true;
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            break;
+        }
+        connection->head.cancel();
         if (parsed.state == ParseResult::State::Invalid) {
-            socket->write(serialize(HttpResponse::error(parsed.errorStatus, parsed.errorMessage), false));
-            connection.closing = true;
-            socket->disconnectFromHost();
-            return;
+            closeAfterReply(connection, HttpResponse::error(parsed.errorStatus, parsed.errorMessage));
+            break;
         }
-        connection.buffer.remove(0, parsed.consumed);
+        connection->buffer.remove(0, parsed.consumed);
+        connection->continueSent = false;
         parsed.request.peer = socket->peerAddress();
-        HttpResponse response;
-        try {
-            response = m_handler(parsed.request);
-        } catch (const std::exception& error) {
-            qDebug().noquote() << "devserver: handler failed:" << error.what();
-            response = HttpResponse::error(500, QStringLiteral("internal server error"));
-        }
-        const bool keepAlive = parsed.request.keepAlive();
-        socket->write(serialize(response, keepAlive));
-        if (!keepAlive) {
-            connection.closing = true;
-            // May emit disconnected() at once, which drops the connection.
-            socket->disconnectFromHost();
-            return;
-        }
+        dispatch(connection, std::move(parsed.request));
     }
+    connection->pumping = false;
+}
+
+void HttpServer::dispatch(const ConnectionPtr& connection, HttpRequest request)
+{
+    const quint64 requestId = ++m_nextRequest;
+    connection->answering = requestId;
+    connection->keepAlive = request.keepAlive();
+    connection->idle.cancel();
+    const HttpReply reply(this, connection->id, requestId);
+    try {
+        m_handler(request, reply);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "devserver: handler failed:" << error.what();
+        replySend(connection->id, requestId, HttpResponse::error(500, QStringLiteral("internal server error")));
+    }
+}
+
+// ---------------------------------------------------------------- answering
+
+void HttpServer::finishRequest(const ConnectionPtr& connection)
+{
+    connection->answering = 0;
+    connection->streaming = false;
+    if (!connection->keepAlive) {
+        if (QTcpSocket* socket = detach(connection->id))
+            linger(socket);
+        return;
+    }
+    touch(connection);
+    // Later requests of the connection wait for this one; go on with them
+    // (from inside the handler, the running pump goes on by itself).
+    pump(connection);
+}
+
+void HttpServer::replySend(quint64 id, quint64 request, const HttpResponse& response)
+{
+    ConnectionPtr connection = answering(id, request);
+    if (!connection || connection->streaming)
+        return;
+    connection->socket->write(serialize(response, connection->keepAlive));
+    finishRequest(connection);
+}
+
+void HttpServer::replyStart(quint64 id, quint64 request, const HttpResponse& head)
+{
+    ConnectionPtr connection = answering(id, request);
+    if (!connection || connection->streaming)
+        return;
+    connection->streaming = true;
+    // Without chunks (HTTP/1.0) only the end of the connection ends the body.
+    const bool chunked = connection->keepAlive;
+    connection->framing = chunked ? BodyFraming::Chunked : BodyFraming::Close;
+    connection->socket->write(serializeHead(head, connection->keepAlive, connection->framing));
+}
+
+void HttpServer::replyWrite(quint64 id, quint64 request, const QByteArray& part)
+{
+    ConnectionPtr connection = answering(id, request);
+    if (!connection || !connection->streaming || part.isEmpty())
+        return;
+    QTcpSocket* socket = connection->socket;
+    if (connection->framing == BodyFraming::Chunked)
+        socket->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+    else
+        socket->write(part);
+    // A stream nobody reads is not kept up.
+    if (socket->bytesToWrite() > m_limits.maxUnsentBytes) {
+        detach(id);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void HttpServer::replyEnd(quint64 id, quint64 request)
+{
+    ConnectionPtr connection = answering(id, request);
+    if (!connection || !connection->streaming)
+        return;
+    if (connection->framing == BodyFraming::Chunked)
+        connection->socket->write("0\r\n\r\n");
+    else
+        connection->keepAlive = false;
+    finishRequest(connection);
 }
 
 } // namespace devserver

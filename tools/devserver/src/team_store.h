@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace devserver {
@@ -27,7 +28,8 @@ struct PendingEvent {
 
 class TeamStore {
 public:
-    TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed);
+    // An account may host at most openRoomsPerAccount rooms that are neither closed nor expired.
+    TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed, int openRoomsPerAccount);
 
     // Rooms. `caller` is the signed-in account; every operation throws ApiFailure.
     Json createRoom(const Account& caller, const QString& problem, const QString& sessionName, qint64 maxPlayers);
@@ -103,6 +105,7 @@ private:
         qm::Instant createdAt;
         qm::Instant expiresAt;
         std::vector<Member> members;
+        std::set<QString> removedUserIds; // kicked: kept out for good
         QString runningSessionId; // empty when none
     };
     struct SessionCard {
@@ -187,6 +190,7 @@ private:
     };
 
     qm::Instant now() const;
+    bool isOpen(const Room& room) const;
     QString newId() const;
 
     const Room& roomOf(const QString& roomId) const;
@@ -223,6 +227,7 @@ private:
 
     const CardCatalog& m_cards;
     const qm::Clock& m_clock;
+    int m_openRoomsPerAccount;
     std::mt19937_64 m_random;
     std::map<QString, Room> m_rooms;
     std::map<QString, Session> m_sessions;

@@ -29,6 +29,17 @@ std::optional<QString> textAt(const Json& object, const char* key)
     return QString::fromStdString(found->get<std::string>());
 }
 
+bool hasToken(const std::optional<QByteArray>& header, QByteArrayView token)
+{
+    if (!header)
+        return false;
+    for (const QByteArray& item : header->split(',')) {
+        if (QByteArrayView(item.trimmed()).compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool isChannelName(const QString& channel)
 {
     return channel.startsWith(QLatin1String("room:")) || channel.startsWith(QLatin1String("session:"));
@@ -56,11 +67,18 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
     QObject::connect(&m_sockets, &QWebSocketServer::newConnection, this, &WebSocketEndpoint::onNewConnection);
     m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
         if (request.path() != QLatin1String("/ws"))
-            return false;
+            return HttpServer::Upgrade::declined();
+        if (auto refusal = checkHandshake(request))
+            return HttpServer::Upgrade::refused(std::move(*refusal));
+        if (static_cast<int>(m_clients.size()) >= m_limits.maxClients) {
+            HttpResponse full = HttpResponse::error(503, QStringLiteral("too many realtime connections; try again shortly"));
+            full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
+            return HttpServer::Upgrade::refused(std::move(full));
+        }
         // Events are small frames that must not wait for the peer's delayed ACK.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_sockets.handleConnection(socket);
-        return true;
+        return HttpServer::Upgrade::taken();
     });
     m_eventSubscription = m_events.subscribe([this](const ServerEvent& event) { deliver(event); });
     m_heartbeat.setInterval(m_limits.heartbeat);
@@ -79,6 +97,27 @@ WebSocketEndpoint::~WebSocketEndpoint()
         socket->abort();
         delete socket;
     }
+}
+
+std::optional<HttpResponse> WebSocketEndpoint::checkHandshake(const HttpRequest& request)
+{
+    const auto refuse = [](const QString& why) { return HttpResponse::error(400, QStringLiteral("bad WebSocket handshake: ") + why); };
+    if (request.method != "GET" || request.version != "HTTP/1.1")
+        return refuse(QStringLiteral("it must be an HTTP/1.1 GET"));
+    if (!hasToken(request.header("Upgrade"), "websocket") || !hasToken(request.header("Connection"), "upgrade"))
+        return refuse(QStringLiteral("it needs \"Upgrade: websocket\" and \"Connection: Upgrade\""));
+    if (request.header("Sec-WebSocket-Version") != QByteArray("13")) {
+        HttpResponse response = refuse(QStringLiteral("only version 13 is spoken"));
+        response.headers.append(std::pair<QByteArray, QByteArray>("Sec-WebSocket-Version", "13"));
+        return response;
+    }
+    const QByteArray key = request.header("Sec-WebSocket-Key").value_or(QByteArray());
+    const auto decoded = QByteArray::fromBase64Encoding(key, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 16)
+        return refuse(QStringLiteral("Sec-WebSocket-Key must be 16 bytes in base64"));
+    if (!request.body.isEmpty())
+        return refuse(QStringLiteral("it must have no body"));
+    return std::nullopt;
 }
 
 double WebSocketEndpoint::nowSeconds() const

@@ -41,6 +41,8 @@ struct WebSocketLimits {
     double burst = 200;
     double perSecond = 50;
     int maxChannels = 256;
+    // Open realtime connections; an upgrade past them is answered 503.
+    int maxClients = 256;
     quint64 maxMessageBytes = 64 * 1024;
     std::chrono::milliseconds heartbeat{25000};
 };
@@ -71,6 +73,8 @@ private:
         bool closing = false;
     };
 
+    // A 400 for an upgrade that is not a well-formed WebSocket handshake.
+    static std::optional<HttpResponse> checkHandshake(const HttpRequest& request);
     void onNewConnection();
     void onText(QWebSocket* socket, const QString& text);
     void onAuth(Client& client, const Json& frame);

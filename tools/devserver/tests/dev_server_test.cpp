@@ -1,6 +1,7 @@
 #include "server_fixture.h"
 
 #include "accounts.h"
+#include "password_hasher.h"
 
 #include "qm/testsupport.h"
 
@@ -203,9 +204,14 @@ TEST(Auth, me_tellsWhoTheTokenBelongsTo)
 
 TEST(Auth, passwords_areKeptOnlyAsSaltedHashes)
 {
-    Accounts accounts(1000);
-    const auto first = accounts.registerAccount(QStringLiteral("a@example.com"), QStringLiteral("same password"), {});
-    const auto second = accounts.registerAccount(QStringLiteral("b@example.com"), QStringLiteral("same password"), {});
+    Accounts accounts;
+    const PasswordHasher hasher(1000, 1, 1);
+    const auto signUp = [&](const char* email) {
+        const auto registration = accounts.prepareRegistration(QString::fromLatin1(email), QStringLiteral("same password"), {});
+        return accounts.completeRegistration(registration, hasher.hashNow(QStringLiteral("same password"), registration.salt));
+    };
+    const auto first = signUp("a@example.com");
+    const auto second = signUp("b@example.com");
     EXPECT_EQ(first.second->salt.size(), 16);
     EXPECT_NE(first.second->salt, second.second->salt);
     EXPECT_NE(first.second->passwordHash, second.second->passwordHash);
@@ -363,6 +369,20 @@ TEST(Rooms, kick_isForTheHostAndShutsTheKickedPlayerOut)
     EXPECT_EQ(shut.error(), QStringLiteral("you are not a member of this room"));
     EXPECT_FALSE(f.server->maySubscribe(team.playerId, QStringLiteral("room:") + team.roomId));
     EXPECT_TRUE(f.server->maySubscribe(team.hostId, QStringLiteral("room:") + team.roomId));
+
+    // The code does not let a removed player back in.
+    const Reply rejoin = f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(team.code)}}, team.player);
+    EXPECT_EQ(rejoin.status, 403);
+    EXPECT_EQ(rejoin.error(), QStringLiteral("you were removed from this room"));
+    EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1/members").arg(team.roomId), std::nullopt, team.host).body.size(), 1u);
+}
+
+TEST(Rooms, aPlayerWhoLeft_mayJoinAgain)
+{
+    ServerFixture f;
+    Team team(f);
+    ASSERT_EQ(f.call("POST", QStringLiteral("/rooms/%1/leave").arg(team.roomId), Json::object(), team.player).status, 200);
+    EXPECT_EQ(f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(team.code)}}, team.player).status, 200);
 }
 
 TEST(Rooms, hostLeaving_handsTheRoomToTheNextMember)
@@ -727,17 +747,34 @@ TEST(Timer, runsOnTheServersClock)
 
 TEST(RateLimit, aFloodingCallerGets429UntilItSlowsDown)
 {
-    ServerFixture f(RateLimit{3, 1});
-    const QString token = QStringLiteral("some-token");
+    Throttles throttles = Throttles::none();
+    throttles.requests = {3, 1};
+    ServerFixture f(throttles);
+    const QString token = f.signUp(QStringLiteral("ann@example.com"));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, token).status, 401);
+        EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, token).status, 200);
     const Reply flooded = f.call("GET", QStringLiteral("/auth/me"), std::nullopt, token);
     EXPECT_EQ(flooded.status, 429);
     EXPECT_EQ(flooded.error(), QStringLiteral("too many requests; slow down"));
-    // Another caller is not held back.
-    EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, QStringLiteral("other")).status, 401);
     f.clock.advance(std::chrono::seconds(1));
-    EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, token).status, 401);
+    EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, token).status, 200);
+}
+
+TEST(RateLimit, isKeyedOnTheVerifiedAccount_madeUpTokensShareTheirAddress)
+{
+    Throttles throttles = Throttles::none();
+    throttles.requests = {3, 1};
+    ServerFixture f(throttles);
+    // The sign-up spent one of the address's three.
+    const QString ann = f.signUp(QStringLiteral("ann@example.com"));
+    for (const char* madeUp : {"made-up-1", "made-up-2"})
+        EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, QString::fromLatin1(madeUp)).status, 401);
+    // A fresh made-up token is the same caller as the others: no new bucket.
+    const Reply flooded = f.call("GET", QStringLiteral("/auth/me"), std::nullopt, QStringLiteral("made-up-3"));
+    EXPECT_EQ(flooded.status, 429);
+    EXPECT_EQ(f.call("GET", QStringLiteral("/health")).status, 429);
+    // The account has a budget of its own.
+    EXPECT_EQ(f.call("GET", QStringLiteral("/auth/me"), std::nullopt, ann).status, 200);
 }
 
 // ---------------------------------------------------------------- events

@@ -41,7 +41,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"target without slash", "GET rooms HTTP/1.1\r\nHost: x\r\n\r\n", State::Invalid, 400},
         ParseCase{"unknown version", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", State::Invalid, 400},
         ParseCase{"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", State::Invalid, 400},
-        ParseCase{"bare LF line", "GET / HTTP/1.1\nHost: x\r\n\r\n", State::Invalid, 400},
+        ParseCase{"bare LF line", "GET / HTTP/1.1\nHost: x\r\n\r\n", State::Complete, 0},
+        ParseCase{"head ended by bare LFs", "GET / HTTP/1.1\nHost: x\n\n", State::Complete, 0},
+        ParseCase{"bare LF head cut short", "GET / HTTP/1.1\nHost: x\n", State::NeedMore, 0},
+        ParseCase{"bare CR inside a line", "GET / HTTP/1.1\r\nHost: x\ry\r\n\r\n", State::Invalid, 400},
+        ParseCase{"folded header", "GET / HTTP/1.1\r\nHost: x\r\n y\r\n\r\n", State::Invalid, 400},
+        ParseCase{"two Host headers", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", State::Invalid, 400},
+        ParseCase{"two lengths", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nab", State::Invalid, 400},
+        ParseCase{"plus sign length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: +2\r\n\r\nab", State::Invalid, 400},
+        ParseCase{"space inside length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1 4\r\n\r\nab", State::Invalid, 400},
+        ParseCase{"hex length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0x2\r\n\r\nab", State::Invalid, 400},
+        ParseCase{"length list", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2, 2\r\n\r\nab", State::Invalid, 400},
+        ParseCase{"empty length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length:\r\n\r\n", State::Invalid, 400},
+        ParseCase{"huge length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", State::Invalid, 400},
+        // Blanks around a header value are not part of it.
+        ParseCase{"length between blanks", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length:  2 \r\n\r\nab", State::Complete, 0},
+        ParseCase{"unknown expectation", "POST / HTTP/1.1\r\nHost: x\r\nExpect: gifts\r\nContent-Length: 2\r\n\r\n", State::Invalid, 417},
+        ParseCase{"expectation of HTTP/1.0 ignored", "POST / HTTP/1.0\r\nExpect: gifts\r\n\r\n", State::Complete, 0},
         ParseCase{"negative length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", State::Invalid, 400},
         ParseCase{"text length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", State::Invalid, 400},
         ParseCase{"body over the limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n", State::Invalid, 413},
@@ -54,6 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+TEST(ParseRequest, waiting_tellsWhetherARequestHasBegunAndWaitsForContinue)
+{
+    EXPECT_FALSE(parseRequest("").headStarted);
+    EXPECT_FALSE(parseRequest("\r\n\r\n").headStarted);
+    EXPECT_TRUE(parseRequest("GE").headStarted);
+
+    const QByteArray head = "POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-Continue\r\nContent-Length: 2\r\n\r\n";
+    const ParseResult waiting = parseRequest(head);
+    EXPECT_EQ(waiting.state, State::NeedMore);
+    EXPECT_TRUE(waiting.expectsContinue);
+    const ParseResult complete = parseRequest(head + "ab");
+    EXPECT_EQ(complete.state, State::Complete);
+    EXPECT_EQ(complete.request.body, "ab");
+    EXPECT_FALSE(parseRequest("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n").expectsContinue);
+}
 
 TEST(ParseRequest, pathSegments_areDecodedAfterSplitting)
 {

@@ -96,7 +96,7 @@ TEST(HttpServer, upgradeHook_getsTheSocketWithTheHandshakeUnread)
     server.setUpgradeHook([&](QTcpSocket* socket, const HttpRequest& request) {
         seenPath = request.path();
         sockets.handleConnection(socket);
-        return true;
+        return HttpServer::Upgrade::taken();
     });
     QList<QWebSocket*> accepted;
     QObject::connect(&sockets, &QWebSocketServer::newConnection, [&] {
@@ -125,7 +125,7 @@ TEST(HttpServer, declinedUpgrade_isServedAsPlainHttp)
     int asked = 0;
     server.setUpgradeHook([&](QTcpSocket*, const HttpRequest&) {
         ++asked;
-        return false;
+        return HttpServer::Upgrade::declined();
     });
     ASSERT_TRUE(server.listen(0));
     RawClient client(server.port());

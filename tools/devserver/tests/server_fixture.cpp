@@ -28,13 +28,22 @@ QString Reply::error() const
     return QString::fromStdString(body["error"].get<std::string>());
 }
 
-ServerFixture::ServerFixture(RateLimit limit)
+QByteArray Reply::retryAfter() const
+{
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Retry-After", Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+ServerFixture::ServerFixture(Throttles throttles, int passwordIterations)
 {
     DevServerOptions options;
     options.cards = smallCatalog();
     options.seed = 7;
-    options.passwordIterations = 1000;
-    options.rateLimit = limit;
+    options.passwordIterations = passwordIterations;
+    options.throttles = throttles;
     server = std::make_unique<DevServer>(std::move(options), clock);
 }
 
@@ -59,6 +68,7 @@ Reply ServerFixture::callRaw(const QByteArray& method, const QString& target, co
     const HttpResponse response = server->handle(parsed.request);
     Reply reply;
     reply.status = response.status;
+    reply.headers = response.headers;
     reply.body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString());
     return reply;
 }

@@ -17,12 +17,14 @@ CardCatalog smallCatalog();
 struct Reply {
     int status = 0;
     Json body;
+    HeaderList headers;
     QString error() const;   // the "error" text, or empty
+    QByteArray retryAfter() const;  // the Retry-After header, or empty
 };
 
 class ServerFixture {
 public:
-    explicit ServerFixture(RateLimit limit = {1e9, 1e9});
+    explicit ServerFixture(Throttles throttles = Throttles::none(), int passwordIterations = 1000);
 
     // Sends "<method> <target> HTTP/1.1" with the JSON body (none: no body)
     // and the bearer token (empty: no Authorization header).

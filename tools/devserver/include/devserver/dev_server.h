@@ -8,30 +8,72 @@
 #include "devserver/http_message.h"
 #include "devserver/http_server.h"
 
+#include "qm/scheduler.h"
 #include "qm/time.h"
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace devserver {
 
 struct RateLimit {
-    // Each caller (a bearer token, or the address of a caller without one) may
-    // send `burst` requests at once, refilled at `perSecond`.
-    double burst = 300;
-    double perSecond = 100;
+    // A caller may spend `burst` at once, refilled at `perSecond`.
+    double burst = 0;
+    double perSecond = 0;
+
+    static constexpr RateLimit unlimited() { return {1e9, 1e9}; }
+};
+
+// What one caller may do, so that no client can wear the server down for the
+// others or probe what it holds. A caller is its verified account, else its
+// address (a made-up token is no one).
+struct Throttles {
+    // Requests of any kind.
+    RateLimit requests{300, 100};
+    // Sign-in attempts per email address (known or not) and per address;
+    // a successful sign-in gives its attempt back.
+    RateLimit signInsPerAccount{5, 1.0 / 60};
+    RateLimit signInsPerPeer{30, 0.5};
+    // Guest and registered accounts made from one address.
+    RateLimit newAccountsPerPeer{10, 1.0 / 60};
+    // Joins by a code that names no room, per account and per address: room
+    // codes are short, so guessing them must be slow.
+    RateLimit joinMissesPerAccount{5, 0.1};
+    RateLimit joinMissesPerPeer{20, 0.5};
+    // Rooms one account hosts that are neither closed nor expired.
+    int openRoomsPerAccount = 5;
+
+    // For tests that make many accounts and rooms at once.
+    static Throttles none();
+};
+
+// How "/facilitate/stream" sends its events: with no gap, the whole reply at
+// once; else the head at once, then each event (or each piece of
+// `pieceBytes` bytes of it, when set) after the gap.
+struct StreamPacing {
+    std::chrono::milliseconds gap{0};
+    int pieceBytes = 0;
 };
 
 struct DevServerOptions {
     CardCatalog cards;
     // Seeds the card draws and room codes; none seeds them from the system.
     std::optional<quint64> seed;
-    // PBKDF2 rounds of the password hashes.
+    // PBKDF2 rounds of the password hashes, the worker threads that hash, and
+    // how many hashes may wait for a worker before sign-ins are answered 503.
     int passwordIterations = 100000;
-    RateLimit rateLimit;
+    int hashingThreads = 2;
+    int maxQueuedHashes = 64;
+    Throttles throttles;
+    ConnectionLimits connections;
+    StreamPacing facilitatorStream;
+    // Runs the connection time limits and the stream gaps; none: Qt timers.
+    // Must outlive the server.
+    qm::Scheduler* scheduler = nullptr;
 };
 
 class DevServer : public QObject {
@@ -47,7 +89,8 @@ public:
     QString baseUrl() const;
     QString errorString() const;
 
-    // Serves one request without the network.
+    // Serves one request at once, without the network: a password is hashed
+    // on the calling thread and an event stream comes whole.
     HttpResponse handle(const HttpRequest& request);
 
     EventLog& eventLog();

@@ -60,6 +60,12 @@ QByteArray reasonPhrase(int status);
 // The bytes of a response on the wire.
 QByteArray serialize(const HttpResponse& response, bool keepAlive);
 
+// How the body after a head is delimited: by Content-Length (the response's
+// own body), as chunks that follow, or by closing the connection.
+enum class BodyFraming { Length, Chunked, Close };
+// The status line and headers alone.
+QByteArray serializeHead(const HttpResponse& response, bool keepAlive, BodyFraming framing);
+
 // Reading one request from the front of a buffer.
 struct ParseResult {
     enum class State { NeedMore, Complete, Invalid };
@@ -68,6 +74,8 @@ struct ParseResult {
     qsizetype consumed = 0;       // Complete: bytes taken from the buffer
     int errorStatus = 400;        // Invalid: the status to answer with
     QString errorMessage;         // Invalid: why
+    bool headStarted = false;     // NeedMore: some of a request has arrived
+    bool expectsContinue = false; // NeedMore: the head is in and asks for "100 Continue"
 };
 
 struct ParseLimits {

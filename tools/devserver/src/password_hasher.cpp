@@ -1,0 +1,46 @@
+#include "password_hasher.h"
+
+#include <QCryptographicHash>
+#include <QMetaObject>
+#include <QPasswordDigestor>
+
+namespace devserver {
+
+PasswordHasher::PasswordHasher(int iterations, int threads, int maxQueued)
+    : m_iterations(iterations), m_maxQueued(maxQueued)
+{
+    m_pool.setMaxThreadCount(std::max(1, threads));
+}
+
+PasswordHasher::~PasswordHasher()
+{
+    m_pool.waitForDone();
+}
+
+QByteArray PasswordHasher::hashNow(const QString& password, const QByteArray& salt) const
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, m_iterations, 32);
+}
+
+bool PasswordHasher::hashLater(const QString& password, const QByteArray& salt, std::function<void(QByteArray)> done)
+{
+    if (m_queued >= m_maxQueued)
+        return false;
+    ++m_queued;
+    QObject* home = &m_home;
+    const QByteArray utf8 = password.toUtf8();
+    const int iterations = m_iterations;
+    m_pool.start([this, home, utf8, salt, iterations, done = std::move(done)]() mutable {
+        QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
+        QMetaObject::invokeMethod(
+            home,
+            [this, hash = std::move(hash), done = std::move(done)] {
+                --m_queued;
+                done(hash);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+} // namespace devserver

@@ -1,0 +1,427 @@
+// TeamStore: sessions, their cards, canvas, answers and reactions.
+
+#include "team_store.h"
+
+#include "team_store_rules.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace devserver {
+
+using namespace detail;
+
+QString TeamStore::drawFrom(const QString& deck, const std::vector<QString>& exclude, bool* found)
+{
+    std::vector<CatalogCard> pool;
+    for (const CatalogCard& card : m_cards.cardsOf(deck)) {
+        if (card.isActive && std::find(exclude.begin(), exclude.end(), card.id) == exclude.end())
+            pool.push_back(card);
+    }
+    *found = !pool.empty();
+    if (pool.empty())
+        return {};
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    return pool[pick(m_random)].id;
+}
+
+Json TeamStore::startSession(const Account& caller, const QString& roomId,
+                             const std::vector<std::pair<QString, qint64>>& recipe)
+{
+    Room& room = roomOf(roomId);
+    requireHost(room, caller, QStringLiteral("start a session"));
+    if (!room.runningSessionId.isEmpty())
+        throw ApiFailure(409, QStringLiteral("a session is already running in this room"));
+    if (!room.expiresAt.isAfter(now()))
+        throw ApiFailure(409, QStringLiteral("room has expired"));
+
+    std::map<QString, qint64> counts;
+    qint64 total = 0;
+    for (const auto& [deck, count] : recipe) {
+        if (!contains(deckNames(), deck))
+            throw ApiFailure(422, QStringLiteral("unknown deck \"%1\" in recipe").arg(deck));
+        if (count < 0)
+            throw ApiFailure(422, QStringLiteral("recipe count for \"%1\" must not be negative").arg(deck));
+        counts[deck] += count;
+        total += count;
+    }
+    if (total < 1)
+        throw ApiFailure(422, QStringLiteral("recipe must ask for at least one card"));
+    for (const QString& deck : deckNames()) {
+        const auto cards = m_cards.cardsOf(deck);
+        const auto available = std::count_if(cards.begin(), cards.end(), [](const CatalogCard& c) { return c.isActive; });
+        if (counts[deck] > available)
+            throw ApiFailure(422, QStringLiteral("deck \"%1\" has only %2 cards").arg(deck).arg(available));
+    }
+
+    // Each deck's share is drawn at random and put in number order; decks in their fixed order.
+    std::vector<QString> cardIds;
+    for (const QString& deck : deckNames()) {
+        std::vector<CatalogCard> pool;
+        for (const CatalogCard& card : m_cards.cardsOf(deck)) {
+            if (card.isActive)
+                pool.push_back(card);
+        }
+        std::shuffle(pool.begin(), pool.end(), m_random);
+        pool.resize(static_cast<std::size_t>(counts[deck]));
+        std::sort(pool.begin(), pool.end(), [](const CatalogCard& a, const CatalogCard& b) { return a.number < b.number; });
+        for (const CatalogCard& card : pool)
+            cardIds.push_back(card.id);
+    }
+
+    Session session;
+    session.id = newId();
+    session.roomId = room.id;
+    session.hostId = room.hostId;
+    session.problem = room.problem;
+    session.cardIds = std::move(cardIds);
+    session.startedAt = now();
+    const QString id = session.id;
+    m_sessions[id] = std::move(session);
+    room.runningSessionId = id;
+    room.status = QStringLiteral("active");
+    publishRoom(room, "rooms", "update");
+    publishSession(m_sessions[id], "sessions", "insert");
+    return sessionJson(m_sessions[id]);
+}
+
+Json TeamStore::session(const Account& caller, const QString& sessionId) const
+{
+    const Session& session = sessionOf(sessionId);
+    requireSessionMember(session, caller);
+    return sessionJson(session);
+}
+
+Json TeamStore::sessionState(const Account& caller, const QString& sessionId) const
+{
+    const Session& session = sessionOf(sessionId);
+    requireSessionMember(session, caller);
+    const Room& room = roomOf(session.roomId);
+
+    Json state = Json::object();
+    state["session"] = sessionJson(session);
+    Json cards = Json::array();
+    for (const SessionCard& card : session.cards)
+        cards.push_back(sessionCardJson(card));
+    state["session_cards"] = cards;
+    Json members = Json::array();
+    for (const Member& member : room.members)
+        members.push_back(memberJson(room, member));
+    state["members"] = members;
+    Json answers = Json::array();
+    int submitted = 0;
+    for (const Answer& answer : session.answers) {
+        if (mayRead(answer, caller))
+            answers.push_back(answerJson(answer));
+        if (session.currentSessionCardId && answer.sessionCardId == *session.currentSessionCardId
+            && !answer.content.trimmed().isEmpty())
+            ++submitted;
+    }
+    state["answers"] = answers;
+    Json votes = Json::array();
+    for (const Vote& vote : session.votes)
+        votes.push_back(voteJson(vote));
+    state["votes"] = votes;
+    state["submitted_count"] = submitted;
+    state["expected_count"] = std::count_if(room.members.begin(), room.members.end(),
+                                            [](const Member& member) { return isPlayer(member.role); });
+    state["timer"] = clockJson(session.timer);
+    state["reactions_muted"] = session.reactionsMuted;
+    return state;
+}
+
+Json TeamStore::advancePhase(const Account& caller, const QString& sessionId, const QString& phase)
+{
+    Session& session = sessionOf(sessionId);
+    requireSessionHost(session, caller, QStringLiteral("change the phase"));
+    if (!contains(phaseNames(), phase))
+        throw ApiFailure(422, QStringLiteral("unknown phase \"%1\"").arg(phase));
+    requireRunning(session);
+    session.phase = phase;
+    publishSession(session, "sessions", "update");
+    return sessionJson(session);
+}
+
+Json TeamStore::drawNextCard(const Account& caller, const QString& sessionId)
+{
+    Session& session = sessionOf(sessionId);
+    requireSessionHost(session, caller, QStringLiteral("draw cards"));
+    requireRunning(session);
+    const std::size_t index = session.cards.size();
+    if (index >= session.cardIds.size())
+        throw ApiFailure(409, QStringLiteral("no cards left to draw"));
+    const CatalogCard* catalogCard = m_cards.byId(session.cardIds[index]);
+
+    SessionCard card;
+    card.id = newId();
+    card.sessionId = session.id;
+    card.cardId = session.cardIds[index];
+    card.roundIndex = static_cast<int>(index);
+    card.deck = catalogCard ? catalogCard->deck : session.cardIds[index].section(QLatin1Char('_'), 0, 0);
+    card.drawnAt = now();
+    session.cards.push_back(card);
+    session.currentSessionCardId = card.id;
+    session.currentRound = card.roundIndex;
+    m_sessionIdsByCard[card.id] = session.id;
+    publishSession(session, "session_cards", "insert", Json{{"id", s(card.id)}, {"session_card_id", s(card.id)}});
+    publishSession(session, "sessions", "update");
+    return sessionCardJson(card);
+}
+
+Json TeamStore::redrawCard(const Account& caller, const QString& sessionId)
+{
+    Session& session = sessionOf(sessionId);
+    requireSessionHost(session, caller, QStringLiteral("redraw cards"));
+    requireRunning(session);
+    if (!session.currentSessionCardId)
+        throw ApiFailure(409, QStringLiteral("no card has been drawn yet"));
+    const QString oldId = *session.currentSessionCardId;
+    auto current = std::find_if(session.cards.begin(), session.cards.end(),
+                                [&](const SessionCard& card) { return card.id == oldId; });
+    if (current->isRevealed)
+        throw ApiFailure(409, QStringLiteral("the card has already been revealed"));
+    std::vector<QString> exclude = session.cardIds;
+    exclude.insert(exclude.end(), session.replacedCardIds.begin(), session.replacedCardIds.end());
+    bool found = false;
+    const QString replacement = drawFrom(current->deck, exclude, &found);
+    if (!found)
+        throw ApiFailure(409, QStringLiteral("no other card is left in the deck \"%1\"").arg(current->deck));
+
+    SessionCard card = *current;
+    card.id = newId();
+    card.cardId = replacement;
+    card.isLocked = false;
+    card.drawnAt = now();
+    session.replacedCardIds.push_back(current->cardId);
+    session.cardIds[static_cast<std::size_t>(card.roundIndex)] = replacement;
+    *current = card;
+    // What belonged to the replaced card goes with it.
+    std::vector<QString> droppedAnswers;
+    for (const Answer& answer : session.answers) {
+        if (answer.sessionCardId == oldId)
+            droppedAnswers.push_back(answer.id);
+    }
+    std::erase_if(session.answers, [&](const Answer& answer) { return answer.sessionCardId == oldId; });
+    std::erase_if(session.reactions, [&](const Reaction& reaction) { return reaction.sessionCardId == oldId; });
+    std::erase_if(session.votes, [&](const Vote& vote) { return vote.sessionCardId == oldId; });
+    for (const QString& answerId : droppedAnswers)
+        m_sessionIdsByAnswer.erase(answerId);
+    m_sessionIdsByCard.erase(oldId);
+    m_sessionIdsByCard[card.id] = session.id;
+    session.currentSessionCardId = card.id;
+    publishSession(session, "session_cards", "delete", Json{{"id", s(oldId)}, {"session_card_id", s(oldId)}});
+    publishSession(session, "session_cards", "insert", Json{{"id", s(card.id)}, {"session_card_id", s(card.id)}});
+    publishSession(session, "sessions", "update");
+    return sessionCardJson(card);
+}
+
+TeamStore::Canvas& TeamStore::canvasOf(Session& session)
+{
+    if (!session.canvas) {
+        Canvas canvas;
+        canvas.id = newId();
+        canvas.blocks[0] = session.problem;
+        canvas.createdAt = now();
+        canvas.updatedAt = canvas.createdAt;
+        session.canvas = canvas;
+    }
+    return *session.canvas;
+}
+
+Json TeamStore::updateCanvasField(const Account& caller, const QString& sessionId, const QString& field,
+                                  const QString& value)
+{
+    Session& session = sessionOf(sessionId);
+    requireSessionMember(session, caller);
+    const auto key = std::find_if(kCanvasKeys.begin(), kCanvasKeys.end(), [&](const CanvasKey& k) {
+        return field == QLatin1String(k.name) || field == QLatin1String(k.jsonKey);
+    });
+    if (key == kCanvasKeys.end())
+        throw ApiFailure(422, QStringLiteral("unknown canvas field \"%1\"").arg(field));
+    checkLength(value, kMaxTextLength, "value");
+    requireRunning(session);
+    const bool created = !session.canvas;
+    Canvas& canvas = canvasOf(session);
+    canvas.blocks[static_cast<std::size_t>(key - kCanvasKeys.begin())] = value;
+    canvas.updatedAt = now();
+    publishSession(session, "opportunities", created ? "insert" : "update",
+                   Json{{"id", s(canvas.id)}, {"field", key->name}});
+    return canvasJson(session, canvas);
+}
+
+Json TeamStore::finishSession(const Account& caller, const QString& sessionId)
+{
+    Session& session = sessionOf(sessionId);
+    requireSessionHost(session, caller, QStringLiteral("finish the session"));
+    requireRunning(session);
+
+    // The team's decision: the most final votes; a tie decides nothing.
+    std::map<QString, int> tally;
+    for (const Vote& vote : session.votes) {
+        if (vote.type == QLatin1String("final_decision"))
+            ++tally[vote.targetId];
+    }
+    std::optional<QString> decision;
+    int best = 0;
+    bool tie = false;
+    for (const QString& name : kDecisions) {
+        const int count = tally[name];
+        if (count > best) {
+            best = count;
+            decision = name;
+            tie = false;
+        } else if (count == best && count > 0) {
+            tie = true;
+        }
+    }
+    if (tie)
+        decision.reset();
+
+    const bool created = !session.canvas;
+    Canvas& canvas = canvasOf(session);
+    canvas.decision = decision;
+    canvas.updatedAt = now();
+    session.phase = QStringLiteral("completed");
+    session.finishedAt = now();
+    session.timer = {};
+    Room& room = roomOf(session.roomId);
+    room.runningSessionId.clear();
+    room.status = QStringLiteral("finished");
+    publishSession(session, "sessions", "update");
+    publishSession(session, "opportunities", created ? "insert" : "update", Json{{"id", s(canvas.id)}});
+    publishRoom(room, "rooms", "update");
+    return canvasJson(session, canvas);
+}
+
+// ---------------------------------------------------------------- answers and reactions
+
+Json TeamStore::answers(const Account& caller, const QString& sessionCardId) const
+{
+    const auto [session, card] = cardOf(sessionCardId);
+    requireSessionMember(*session, caller);
+    Json list = Json::array();
+    for (const Answer& answer : session->answers) {
+        if (answer.sessionCardId == card->id && mayRead(answer, caller))
+            list.push_back(answerJson(answer));
+    }
+    return list;
+}
+
+Json TeamStore::submitAnswer(const Account& caller, const QString& sessionCardId, const QString& content,
+                             const QString& contentType)
+{
+    const auto [session, card] = cardOf(sessionCardId);
+    const Member& member = requireSessionMember(*session, caller);
+    if (!isPlayer(member.role))
+        throw ApiFailure(403, QStringLiteral("observers cannot answer"));
+    checkLength(content, kMaxTextLength, "content");
+    checkLength(contentType, kMaxNameLength, "content_type");
+    requireRunning(*session);
+    if (card->isLocked || card->isRevealed)
+        throw ApiFailure(409, QStringLiteral("answers to this card are locked"));
+
+    auto existing = std::find_if(session->answers.begin(), session->answers.end(), [&](const Answer& answer) {
+        return answer.sessionCardId == card->id && answer.userId == caller.id;
+    });
+    const bool created = existing == session->answers.end();
+    if (created) {
+        Answer answer;
+        answer.id = newId();
+        answer.sessionId = session->id;
+        answer.sessionCardId = card->id;
+        answer.userId = caller.id;
+        answer.createdAt = now();
+        session->answers.push_back(answer);
+        m_sessionIdsByAnswer[answer.id] = session->id;
+        existing = session->answers.end() - 1;
+    }
+    existing->content = content;
+    existing->contentType = contentType.isEmpty() ? QStringLiteral("text") : contentType;
+    publishSession(*session, "answers", created ? "insert" : "update",
+                   Json{{"id", s(existing->id)}, {"session_card_id", s(card->id)}, {"user_id", s(caller.id)}});
+    return answerJson(*existing);
+}
+
+Json TeamStore::lockAnswers(const Account& caller, const QString& sessionCardId)
+{
+    const auto [session, card] = cardOf(sessionCardId);
+    requireSessionHost(*session, caller, QStringLiteral("lock answers"));
+    requireRunning(*session);
+    card->isLocked = true;
+    for (Answer& answer : session->answers) {
+        if (answer.sessionCardId == card->id)
+            answer.isLocked = true;
+    }
+    publishSession(*session, "session_cards", "update", Json{{"id", s(card->id)}, {"session_card_id", s(card->id)}});
+    publishSession(*session, "answers", "update", Json{{"id", nullptr}, {"session_card_id", s(card->id)}});
+    return sessionCardJson(*card);
+}
+
+Json TeamStore::revealAnswers(const Account& caller, const QString& sessionCardId)
+{
+    const auto [session, card] = cardOf(sessionCardId);
+    requireSessionHost(*session, caller, QStringLiteral("reveal answers"));
+    requireRunning(*session);
+    card->isLocked = true;
+    if (!card->isRevealed) {
+        card->isRevealed = true;
+        card->revealedAt = now();
+    }
+    for (Answer& answer : session->answers) {
+        if (answer.sessionCardId == card->id) {
+            answer.isLocked = true;
+            answer.isRevealed = true;
+        }
+    }
+    publishSession(*session, "session_cards", "update", Json{{"id", s(card->id)}, {"session_card_id", s(card->id)}});
+    publishSession(*session, "answers", "update", Json{{"id", nullptr}, {"session_card_id", s(card->id)}});
+    return sessionCardJson(*card);
+}
+
+Json TeamStore::reactions(const Account& caller, const QString& sessionCardId) const
+{
+    const auto [session, card] = cardOf(sessionCardId);
+    requireSessionMember(*session, caller);
+    Json list = Json::array();
+    for (const Reaction& reaction : session->reactions) {
+        if (reaction.sessionCardId == card->id)
+            list.push_back(reactionJson(reaction));
+    }
+    return list;
+}
+
+Json TeamStore::react(const Account& caller, const QString& answerId, const QString& reactionText)
+{
+    const auto found = m_sessionIdsByAnswer.find(answerId);
+    if (found == m_sessionIdsByAnswer.end())
+        throw ApiFailure(404, QStringLiteral("answer not found"));
+    Session& session = sessionOf(found->second);
+    requireSessionMember(session, caller);
+    const Answer& answer = *std::find_if(session.answers.begin(), session.answers.end(),
+                                         [&](const Answer& a) { return a.id == answerId; });
+    const QString text = reactionText.trimmed();
+    if (text.isEmpty())
+        throw ApiFailure(422, QStringLiteral("reaction is required"));
+    checkLength(text, kMaxReactionLength, "reaction");
+    requireRunning(session);
+    if (!answer.isRevealed)
+        throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
+    if (session.reactionsMuted)
+        throw ApiFailure(409, QStringLiteral("reactions are muted in this session"));
+
+    Reaction reaction;
+    reaction.id = newId();
+    reaction.answerId = answer.id;
+    reaction.sessionCardId = answer.sessionCardId;
+    reaction.userId = caller.id;
+    reaction.reaction = text;
+    reaction.createdAt = now();
+    session.reactions.push_back(reaction);
+    publishSession(session, "reactions", "insert",
+                   Json{{"id", s(reaction.id)}, {"session_card_id", s(reaction.sessionCardId)},
+                        {"answer_id", s(answer.id)}});
+    return reactionJson(reaction);
+}
+
+} // namespace devserver
