@@ -1,4 +1,5 @@
 #include "kit_pages.h"
+#include "solo_view_pages.h"
 
 #include "core/motion/motion.h"
 #include "core/widgets/alert_dialog.h"
@@ -295,6 +296,8 @@ const std::vector<KitPage>& kitPages()
         list.push_back(KitPage{QStringLiteral("kit-dialog"), plainPage, openConfirm});
         list.push_back(KitPage{QStringLiteral("kit-date-picker"), plainPage, openDatePicker});
         list.push_back(KitPage{QStringLiteral("kit-snack-bar"), plainPage, openSnackBar});
+        for (KitPage& page : soloViewPages())
+            list.push_back(std::move(page));
         return list;
     }();
     return pages;

@@ -11,6 +11,7 @@ constexpr const char* kSingleNode = "quillA11ySingleNode";
 constexpr const char* kRole = "quillA11yRole";
 constexpr const char* kSelectable = "quillA11ySelectable";
 constexpr const char* kSelected = "quillA11ySelected";
+constexpr const char* kValue = "quillA11yValue";
 
 // A node without children, whatever widgets it is drawn with.
 class SingleNode : public QAccessibleWidget {
@@ -29,6 +30,8 @@ public:
     {
         if (t == QAccessible::Name)
             return widget()->accessibleName();
+        if (t == QAccessible::Value)
+            return widget()->property(kValue).toString();
         return QAccessibleWidget::text(t);
     }
 
@@ -87,6 +90,11 @@ void Accessibility::setSelected(QWidget* view, bool selected)
 void Accessibility::setLabel(QWidget* view, const QString& label)
 {
     view->setAccessibleName(label);
+}
+
+void Accessibility::setValue(QWidget* view, const QString& value)
+{
+    view->setProperty(kValue, value);
 }
 
 bool Accessibility::isSingleNode(const QWidget* view)

@@ -14,6 +14,8 @@ struct Accessibility {
     static void makeSingleNode(QWidget* view, QAccessible::Role role, const QString& label);
     static void setSelected(QWidget* view, bool selected);
     static void setLabel(QWidget* view, const QString& label);
+    // The value a single node reads after its label (a card's question).
+    static void setValue(QWidget* view, const QString& value);
     // Whether the view is a single node (its parts hidden).
     static bool isSingleNode(const QWidget* view);
 };

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QPixmap>
+#include <QTransform>
+#include <QWidget>
+
+#include <chrono>
+
+class QPainter;
+
+namespace quill {
+
+class AnimatedValue;
+class CardBack;
+class CardFace;
+
+// Shows a card's back or its face and turns from one to the other when
+// `flipped` changes: half a turn about the card's vertical centre line in
+// perspective over 400 ms (ease-in-out cubic both ways), the back drawn up to
+// the half-way point and the face after it, the right way round. Under
+// reduced motion the sides cross-fade over 80 ms instead, with no rotation.
+// A card created flipped shows its face at once.
+//
+// At rest the shown side is the live view (interactive and read by assistive
+// technology); during a turn or a fade the card paints snapshots of the two
+// sides taken when it began. The card paints its side's shadow beyond its
+// own rectangle; a wrapper that draws it (WildEntrance) takes that over.
+class FlipCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDuration{400};
+
+    // Takes ownership of both sides.
+    FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::milliseconds duration = kDuration,
+             QWidget* parent = nullptr);
+    ~FlipCard() override;
+
+    CardBack* back() const { return m_back; }
+    CardFace* face() const { return m_face; }
+    std::chrono::milliseconds duration() const { return m_duration; }
+
+    bool isFlipped() const { return m_flipped; }
+    // true: face up. The same value again changes nothing; another one turns
+    // the card (from wherever a running turn stands) or cross-fades it.
+    void setFlipped(bool flipped);
+
+    // The turn's controller, 0 (back) to 1 (face), before the curve.
+    qreal turn() const;
+    bool isTurning() const { return m_turning; }
+    bool isFading() const { return m_fading; }
+    // Whether the face is what is drawn now.
+    bool drawsFace() const;
+    // Ends a running turn or fade at once (tests, gallery captures).
+    void finish();
+    // Stops a running turn at controller value t and keeps it there until
+    // the next change of `flipped` (gallery captures, tests).
+    void holdTurnAt(qreal t);
+
+    // Where the drawn side lands at controller value t: the turn by curve(t)
+    // × π about the centre, the face turned a further π.
+    QTransform sideTransform(qreal t) const;
+    static qreal curve(qreal t);
+
+    // Paints what reaches past the card's rectangle, in this view's
+    // coordinates: the drawn side's shadow and, while turning or fading, the
+    // sides themselves (in perspective the near edge grows past the box).
+    void paintOutside(QPainter& painter) const;
+    // How far paintOutside may reach past each edge.
+    QMarginsF outsideReach() const;
+    // A wrapper calls paintOutside from now on (WildEntrance).
+    void hostOutsideInParent();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A turn or fade moved: what is drawn, and its shadow, changed.
+    void drawingChanged();
+    // A turn or fade ended on the side `flipped` names.
+    void settled();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Effect;
+    QPixmap snapshot(QWidget* side);
+    void beginTurn();
+    void beginFade();
+    void settle();
+
+    bool m_flipped;
+    CardBack* m_back;
+    CardFace* m_face;
+    std::chrono::milliseconds m_duration;
+    AnimatedValue* m_turn;
+    AnimatedValue* m_fade;
+    bool m_turning = false;
+    bool m_fading = false;
+    bool m_holding = false;
+    QPixmap m_backShot;
+    QPixmap m_faceShot;
+    // The fade runs from the side shown before the change to the other.
+    QPixmap m_fadeFrom;
+    QPixmap m_fadeTo;
+    bool m_fadeToFace = false;
+};
+
+} // namespace quill

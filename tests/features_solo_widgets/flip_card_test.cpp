@@ -1,0 +1,163 @@
+#include "solo_widgets_fixture.h"
+
+#include "core/motion/motion.h"
+#include "features/solo/widgets/card_back.h"
+#include "features/solo/widgets/card_face.h"
+#include "features/solo/widgets/flip_card.h"
+#include "features/solo/widgets/wild_entrance.h"
+
+#include "qm/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quill {
+namespace {
+
+using test::makeCard;
+
+class FlipCardTest : public test::KitFixture {
+protected:
+    FlipCard* card(bool flipped, CardType type = CardType::question)
+    {
+        auto* flip = new FlipCard(flipped, new CardBack(DeckId::build), new CardFace(makeCard(DeckId::build, 3, type), false));
+        flip->setFixedSize(300, 400);
+        return flip;
+    }
+};
+
+TEST_F(FlipCardTest, sideIsNeverDrawnMirroredAtAnyMomentOfTheTurn)
+{
+    auto* flip = show(card(false));
+    // Just before and just past the half-way point, and across the turn.
+    for (qreal t : {0.0, 0.1, 0.3, 0.49, 0.4999, 0.5001, 0.51, 0.7, 0.9, 1.0}) {
+        SCOPED_TRACE(t);
+        const QTransform m = flip->sideTransform(t);
+        const QPointF left = m.map(QPointF(0, 0));
+        const QPointF right = m.map(QPointF(300, 0));
+        EXPECT_LT(left.x(), right.x()); // reads left to right
+        EXPECT_EQ(FlipCard::curve(t) >= 0.5, t >= 0.5);
+    }
+    // Just past the half-turn the face stands almost edge-on, the right way round.
+    const QTransform past = flip->sideTransform(0.5001);
+    const qreal width = past.map(QPointF(300, 0)).x() - past.map(QPointF(0, 0)).x();
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 5);
+}
+
+TEST_F(FlipCardTest, createdFlippedShowsTheFaceAtOnceWithoutTurning)
+{
+    auto* flip = show(card(true));
+    EXPECT_FALSE(flip->isTurning());
+    EXPECT_DOUBLE_EQ(flip->turn(), 1.0);
+    EXPECT_TRUE(flip->face()->isVisible());
+    EXPECT_FALSE(flip->back()->isVisible());
+    EXPECT_TRUE(flip->drawsFace());
+    auto* down = show(card(false));
+    EXPECT_TRUE(down->back()->isVisible());
+    EXPECT_FALSE(down->face()->isVisible());
+    down->setFlipped(false); // the same value changes nothing
+    EXPECT_FALSE(down->isTurning());
+}
+
+TEST_F(FlipCardTest, turnDrawsSnapshotsThenLeavesTheLiveFace)
+{
+    auto* flip = show(card(false));
+    flip->setFlipped(true);
+    EXPECT_TRUE(flip->isTurning());
+    // Neither live side shows while the snapshots turn.
+    EXPECT_FALSE(flip->face()->isVisible());
+    EXPECT_FALSE(flip->back()->isVisible());
+    EXPECT_FALSE(flip->drawsFace());
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isTurning(); }, std::chrono::seconds(2)));
+    EXPECT_DOUBLE_EQ(flip->turn(), 1.0);
+    EXPECT_TRUE(flip->face()->isVisible());
+    EXPECT_FALSE(flip->back()->isVisible());
+}
+
+TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)
+{
+    auto* flip = show(card(false));
+    flip->setFlipped(true);
+    flip->holdTurnAt(0.4);
+    flip->setFlipped(false);
+    EXPECT_TRUE(flip->isTurning());
+    EXPECT_DOUBLE_EQ(flip->turn(), 0.4);
+    qreal highest = flip->turn();
+    bool settledOnBack = qm::test::runUntil(
+        [&] {
+            highest = std::max(highest, flip->turn());
+            return !flip->isTurning();
+        },
+        std::chrono::seconds(2));
+    ASSERT_TRUE(settledOnBack);
+    EXPECT_DOUBLE_EQ(highest, 0.4); // it never went on towards the face
+    EXPECT_DOUBLE_EQ(flip->turn(), 0.0);
+    EXPECT_TRUE(flip->back()->isVisible());
+    EXPECT_FALSE(flip->face()->isVisible());
+}
+
+TEST_F(FlipCardTest, reducedMotionCrossFadesWithoutRotationAndKeepsTheSideWhenMotionReturns)
+{
+    Motion::reducedOverride = true;
+    auto* flip = show(card(false));
+    flip->setFlipped(true);
+    EXPECT_TRUE(flip->isFading());
+    EXPECT_FALSE(flip->isTurning());
+    EXPECT_DOUBLE_EQ(flip->turn(), 1.0); // the rotation state matches the side at once
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isFading(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(flip->face()->isVisible());
+    Motion::reducedOverride = false;
+    flip->update();
+    QApplication::processEvents();
+    EXPECT_FALSE(flip->isTurning());
+    EXPECT_TRUE(flip->face()->isVisible());
+    EXPECT_TRUE(flip->drawsFace());
+    EXPECT_EQ(Motion::fade(flip), std::chrono::milliseconds(400));
+    Motion::reducedOverride = true;
+    EXPECT_EQ(Motion::fade(flip), std::chrono::milliseconds(80));
+}
+
+TEST(WildEntranceScaleTest, scaleRisesPastFullSizeThenSettles)
+{
+    struct Case {
+        qreal t;
+        qreal scale;
+    };
+    const Case cases[] = {
+        {0.0, 0.9},
+        {0.325, 0.9 + 0.15 * 0.875}, // half of the rise on ease-out cubic
+        {0.65, 1.05},
+        {0.825, 1.025},              // half of the settle on ease-in-out cubic
+        {1.0, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(WildEntrance::scaleAt(c.t), c.scale, 1e-9) << c.t;
+}
+
+TEST_F(FlipCardTest, wildEntrancePlaysOnceWhenAnimatedAndShowsAtOnceOtherwise)
+{
+    auto* plays = show(new WildEntrance(card(true, CardType::wild), true));
+    EXPECT_TRUE(plays->started());
+    EXPECT_NEAR(plays->currentOpacity(), plays->progress(), 1e-9);
+    EXPECT_LT(plays->currentOpacity(), 1.0);
+    EXPECT_LT(plays->currentScale(), 1.0);
+    ASSERT_TRUE(qm::test::runUntil([&] { return plays->progress() >= 1.0; }, std::chrono::seconds(2)));
+    EXPECT_DOUBLE_EQ(plays->currentScale(), 1.0);
+    EXPECT_DOUBLE_EQ(plays->currentOpacity(), 1.0);
+
+    auto* still = show(new WildEntrance(card(true), false));
+    EXPECT_DOUBLE_EQ(still->progress(), 1.0);
+    EXPECT_DOUBLE_EQ(still->currentScale(), 1.0);
+    EXPECT_DOUBLE_EQ(still->currentOpacity(), 1.0);
+
+    Motion::reducedOverride = true;
+    auto* reduced = show(new WildEntrance(card(true, CardType::wild), true));
+    EXPECT_DOUBLE_EQ(reduced->progress(), 1.0);
+    EXPECT_DOUBLE_EQ(reduced->currentScale(), 1.0);
+    EXPECT_DOUBLE_EQ(reduced->currentOpacity(), 1.0);
+}
+
+} // namespace
+} // namespace quill

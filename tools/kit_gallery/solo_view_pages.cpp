@@ -1,0 +1,163 @@
+#include "solo_view_pages.h"
+
+#include "core/theme/deck_style.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/section_views.h"
+#include "domain/models/thinking_card.h"
+#include "features/solo/widgets/advisory_timer.h"
+#include "features/solo/widgets/card_back.h"
+#include "features/solo/widgets/card_face.h"
+#include "features/solo/widgets/flip_card.h"
+#include "features/solo/widgets/wild_entrance.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quill::gallery {
+
+namespace {
+
+ThinkingCard card(DeckId deck, int number, CardType type, const QString& title, const QString& th,
+                  std::optional<QString> en, CardLevel level = CardLevel::explore)
+{
+    ThinkingCard::Fields f;
+    f.id = QStringLiteral("%1_%2").arg(wireName(deck)).arg(number);
+    f.deck = deck;
+    f.number = number;
+    f.title = title;
+    f.questionTh = th;
+    f.questionEn = std::move(en);
+    f.type = type;
+    f.level = level;
+    return ThinkingCard(f);
+}
+
+ThinkingCard plainCard()
+{
+    return card(DeckId::think, 7, CardType::question, QStringLiteral("Capability first"),
+                QStringLiteral("ถ้ายังไม่เลือกเครื่องมือ งานนี้ต้องการความสามารถอะไรบ้าง?"),
+                QStringLiteral("Before any tool: which capability does this work need?"));
+}
+
+ThinkingCard wildCard()
+{
+    return card(DeckId::imagine, 12, CardType::wild, QStringLiteral("No screens"),
+                QStringLiteral("ถ้าห้ามใช้หน้าจอเลย งานนี้จะเสร็จได้อย่างไร?"),
+                QStringLiteral("If no screen were allowed, how would this work get done?"), CardLevel::design);
+}
+
+ThinkingCard longCard()
+{
+    return card(DeckId::see, 3, CardType::question, QString(),
+                QStringLiteral("เล่าเหตุการณ์ล่าสุดที่งานนี้ติดขัดให้ละเอียดที่สุด ใครรอใคร รอนานเท่าไหร่ "
+                               "เอกสารผ่านมือกี่คน แต่ละคนทำอะไรกับมัน และถ้าวันนั้นไม่มีใครตามงานเลย "
+                               "งานจะค้างอยู่ที่ไหนนานที่สุด เพราะอะไร และใครเป็นคนรู้ตัวก่อนว่ามันค้าง "
+                               "แล้วเขารู้ได้อย่างไร ต้องถามใครบ้าง ใช้เวลากี่ชั่วโมงกว่าจะกลับมาเดินต่อได้"),
+                std::nullopt, CardLevel::discover);
+}
+
+// Boxes of the card's height side by side; one column on compact windows.
+// Each card sits in a holder with room for its shadow and its turn.
+QWidget* cardRow(std::vector<QWidget*> cards, int height = 400)
+{
+    std::vector<QWidget*> holders;
+    for (QWidget* c : cards) {
+        c->setFixedHeight(height);
+        auto* holder = new QWidget();
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(16, 40, 16, 48);
+        layout->addWidget(c);
+        holders.push_back(holder);
+    }
+    return new EqualHeightGrid(std::move(holders), 3, 280, 0);
+}
+
+StepColumn* pageColumn()
+{
+    // Room at the sides for the cards' shadows.
+    return new StepColumn(1200, QMarginsF(16, 16, 16, 48), 0);
+}
+
+QWidget* cardsPage(qm::ProviderContainer&)
+{
+    StepColumn* column = pageColumn();
+    column->addWidget(new SectionLabel(QStringLiteral("Face down")));
+    column->addWidget(cardRow({new CardBack(DeckId::see), new CardBack(DeckId::build),
+                               new CardBack(DeckId::prove, QStringLiteral("TEAM"))},
+                              300));
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Face up")));
+    column->addWidget(cardRow({
+        new FlipCard(true, new CardBack(DeckId::think),
+                     new CardFace(plainCard(), true, new AdvisoryTimer(60, false, DeckStyle::of(DeckId::think).color))),
+        new WildEntrance(new FlipCard(true, new CardBack(DeckId::imagine),
+                                      new CardFace(wildCard(), true,
+                                                   new AdvisoryTimer(42, false, DeckStyle::of(DeckId::imagine).color))),
+                         true),
+        new FlipCard(true, new CardBack(DeckId::see), new CardFace(longCard(), false)),
+    }));
+    column->addStretch(1);
+    return column;
+}
+
+// Cards held mid-turn: the back a third of the way, the face just past the
+// half-way point, the face nearly down.
+QWidget* flipPage(qm::ProviderContainer&)
+{
+    StepColumn* column = pageColumn();
+    column->addWidget(new SectionLabel(QStringLiteral("Turning")));
+    std::vector<QWidget*> cards;
+    for (DeckId deck : {DeckId::build, DeckId::prove, DeckId::imagine}) {
+        ThinkingCard c = deck == DeckId::imagine ? wildCard()
+                                                 : card(deck, 4, CardType::question, QStringLiteral("Smallest test"),
+                                                        QStringLiteral("ทดลองกับผู้ใช้จริงได้ภายใน 7 วันด้วยอะไร?"),
+                                                        QStringLiteral("What could real users try within 7 days?"));
+        auto* flip = new FlipCard(false, new CardBack(deck), new CardFace(c, true));
+        cards.push_back(flip);
+    }
+    column->addWidget(cardRow(cards));
+    column->addStretch(1);
+    return column;
+}
+
+void holdFlips(QWidget* page)
+{
+    const qreal at[] = {0.3, 0.55, 0.8};
+    int i = 0;
+    for (FlipCard* flip : page->findChildren<FlipCard*>()) {
+        flip->setFlipped(true);
+        flip->holdTurnAt(at[i++ % 3]);
+    }
+}
+
+QWidget* timerPage(qm::ProviderContainer&)
+{
+    StepColumn* column = pageColumn();
+    column->addWidget(new SectionLabel(QStringLiteral("Advisory timer")));
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new AdvisoryTimer(60, false, DeckStyle::of(DeckId::see).color));
+    layout->addWidget(new AdvisoryTimer(42, true, DeckStyle::of(DeckId::think).color));
+    layout->addWidget(new AdvisoryTimer(3725, false, DeckStyle::of(DeckId::build).color));
+    layout->addWidget(new AdvisoryTimer(0, true, DeckStyle::of(DeckId::prove).color));
+    layout->addStretch(1);
+    column->addWidget(row);
+    column->addStretch(1);
+    return column;
+}
+
+} // namespace
+
+std::vector<KitPage> soloViewPages()
+{
+    return {
+        KitPage{QStringLiteral("solo-cards"), cardsPage, {}},
+        KitPage{QStringLiteral("solo-flip"), flipPage, holdFlips},
+        KitPage{QStringLiteral("solo-timer"), timerPage, {}},
+    };
+}
+
+} // namespace quill::gallery
