@@ -165,6 +165,42 @@ TEST_F(OverlaysTest, dialogShowsAnyContentBetweenMessageAndActions)
     EXPECT_EQ(overlayValue<QString>(qm::test::await(std::move(result))), QStringLiteral("content"));
 }
 
+TEST_F(OverlaysTest, dialogActionsShareOneRowWhenTheyFitElseStackInOrder)
+{
+    const auto open = [this] {
+        AlertDialogSpec spec;
+        spec.title = QStringLiteral("Leave now?");
+        spec.actions = {{QStringLiteral("a_stay"), QStringLiteral("Keep going"), ButtonVariant::text, 0},
+                        {QStringLiteral("a_park"), QStringLiteral("Park this idea for a while"), ButtonVariant::text, 1},
+                        {QStringLiteral("a_later"), QStringLiteral("Do it later"), ButtonVariant::filled, 2}};
+        return showAlertDialog(m_page, std::move(spec));
+    };
+    const auto button = [this](const char* key) {
+        return ViewFinder::find<KitButton>(window(), QString::fromLatin1(key))->geometry();
+    };
+    for (const int width : {900, 340}) {
+        window()->resize(width, 700);
+        auto result = open();
+        QApplication::processEvents();
+        const QRect stay = button("a_stay");
+        const QRect park = button("a_park");
+        const QRect later = button("a_later");
+        if (width == 900) {
+            EXPECT_EQ(stay.center().y(), later.center().y());
+            EXPECT_LT(stay.right(), park.left());
+            EXPECT_LT(park.right(), later.left());
+        } else {
+            EXPECT_LT(stay.bottom(), park.top());
+            EXPECT_LT(park.bottom(), later.top());
+            // Stacked at the end of the box.
+            EXPECT_EQ(stay.right(), later.right());
+        }
+        EXPECT_LE(later.right(), ViewFinder::find(window(), QStringLiteral("dialog_actions"))->width());
+        ViewFinder::find<KitButton>(window(), QStringLiteral("a_later"))->click();
+        EXPECT_EQ(overlayValue<int>(qm::test::await(std::move(result))), 2);
+    }
+}
+
 TEST_F(OverlaysTest, confirmDestructiveIsTrueOnlyForTheConfirmAction)
 {
     enum class Answer { confirm, cancel, escape, scrim };

@@ -31,6 +31,84 @@ protected:
     }
 };
 
+// The dialog's actions at the end of one row when they fit the width, else
+// stacked one per line at the end, in the same order.
+class ActionRow : public QWidget {
+public:
+    static constexpr int kSpacing = 8;
+
+    explicit ActionRow(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void add(QWidget* button)
+    {
+        button->setParent(this);
+        m_buttons.push_back(button);
+        updateGeometry();
+    }
+
+    bool fitsOneRow(int width) const { return rowWidth() <= width; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (m_buttons.empty())
+            return 0;
+        if (fitsOneRow(width)) {
+            int h = 0;
+            for (QWidget* b : m_buttons)
+                h = std::max(h, b->sizeHint().height());
+            return h;
+        }
+        int h = 0;
+        for (QWidget* b : m_buttons)
+            h += b->sizeHint().height();
+        return h + kSpacing * int(m_buttons.size() - 1);
+    }
+    QSize sizeHint() const override { return QSize(rowWidth(), heightForWidth(rowWidth())); }
+    QSize minimumSizeHint() const override
+    {
+        int w = 0;
+        for (QWidget* b : m_buttons)
+            w = std::max(w, b->sizeHint().width());
+        return QSize(w, heightForWidth(w));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const bool row = fitsOneRow(width());
+        int x = width();
+        int y = 0;
+        const int rowHeight = heightForWidth(width());
+        for (auto it = m_buttons.rbegin(); row && it != m_buttons.rend(); ++it) {
+            const QSize hint = (*it)->sizeHint();
+            x -= hint.width();
+            (*it)->setGeometry(x, (rowHeight - hint.height()) / 2, hint.width(), hint.height());
+            x -= kSpacing;
+        }
+        for (QWidget* b : row ? std::vector<QWidget*>() : m_buttons) {
+            const QSize hint = b->sizeHint();
+            const int w = std::min(hint.width(), width());
+            b->setGeometry(width() - w, y, w, hint.height());
+            y += hint.height() + kSpacing;
+        }
+    }
+
+private:
+    int rowWidth() const
+    {
+        int w = 0;
+        for (QWidget* b : m_buttons)
+            w += b->sizeHint().width();
+        return w + kSpacing * std::max(0, int(m_buttons.size()) - 1);
+    }
+
+    std::vector<QWidget*> m_buttons;
+};
+
 } // namespace
 
 AlertDialogRoute::AlertDialogRoute(QWidget* context, AlertDialogSpec spec)
@@ -60,10 +138,8 @@ AlertDialogRoute::AlertDialogRoute(QWidget* context, AlertDialogSpec spec)
     }
     if (!spec.actions.empty()) {
         column->addSpacing(24);
-        auto* row = new QHBoxLayout();
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        row->addStretch(1);
+        auto* row = new ActionRow(m_box);
+        row->setObjectName(QStringLiteral("dialog_actions"));
         for (const DialogAction& action : spec.actions) {
             const QVariant value = action.value;
             const auto valueAtPress = action.valueAtPress;
@@ -73,10 +149,10 @@ AlertDialogRoute::AlertDialogRoute(QWidget* context, AlertDialogSpec spec)
                 button->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 0px 20px; }"));
             button->setObjectName(action.key);
             button->setOnPressed([this, value, valueAtPress] { close(valueAtPress ? valueAtPress() : value); });
-            row->addWidget(button);
+            row->add(button);
             m_actions.push_back(button);
         }
-        column->addLayout(row);
+        column->addWidget(row);
     }
     if (spec.closeGuard)
         setCloseGuard(std::move(spec.closeGuard));
