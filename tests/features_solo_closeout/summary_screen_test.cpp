@@ -385,6 +385,66 @@ TEST_F(SummaryScreenTest, aSavedBuildFillsTheCanvasAndGoesToThePlanWithItsReveal
     EXPECT_EQ(canvas.problem(), QStringLiteral("ทีมขายตอบลีดใหม่ช้าเกินไปจนลูกค้าหนีไป"));
 }
 
+TEST_F(SummaryScreenTest, theOwnerNamedInAnEarlierSessionIsProposedAsThePlayersOwn)
+{
+    w.seedSession();
+    NextAction::Fields earlier;
+    earlier.owner = QStringLiteral("  Pim ");
+    qm::test::await(saveNextAction(w.sessions(), QStringLiteral("s-earlier"), NextAction(earlier), w.clock()));
+    w.open(standIns.views());
+    click(QStringLiteral("decision_test"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->step() == Step::nextAction; }));
+    EXPECT_EQ(screen()->text(ActionField::owner), QStringLiteral("Pim"));
+    EXPECT_TRUE(screen()->prefilled().count(ActionField::owner));
+    EXPECT_FALSE(screen()->defaulted().count(ActionField::owner));
+}
+
+TEST_F(SummaryScreenTest, reviewRowsTellWhereValuesCameFromAndOpenTheirFieldForEditing)
+{
+    w.seedSession(Decision::test);
+    store(completeTest());
+    w.open(standIns.views());
+    click(QStringLiteral("decision_test"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
+    // Nothing was blank, so nothing was filled or defaulted.
+    EXPECT_FALSE(w.shows(QStringLiteral("review_default_owner")));
+    EXPECT_FALSE(w.shows(QStringLiteral("review_prefilled_experiment")));
+
+    click(QStringLiteral("review_edit_owner"));
+    EXPECT_EQ(screen()->editing(), ActionField::owner);
+    EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("แก้ไข"));
+    EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_back"))->label(), QStringLiteral("กลับไปหน้าทบทวน"));
+    EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_next"))->label(), QStringLiteral("เสร็จ กลับไปหน้าทบทวน"));
+    // Back to the review keeps what was typed, unchecked.
+    type(QStringLiteral("owner_field"), QStringLiteral("N"));
+    click(QStringLiteral("action_back"));
+    EXPECT_TRUE(w.shows(QStringLiteral("action_review")));
+    EXPECT_EQ(screen()->text(ActionField::owner), QStringLiteral("N"));
+    EXPECT_EQ(actionError(), std::nullopt);
+    // The save checks it again and opens it with its message.
+    click(QStringLiteral("action_next"));
+    EXPECT_EQ(screen()->editing(), ActionField::owner);
+    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, ActionField::owner, screen()->currentAction()));
+    type(QStringLiteral("owner_field"), QStringLiteral("Nok"));
+    click(QStringLiteral("action_next"));
+    EXPECT_TRUE(w.shows(QStringLiteral("action_review")));
+}
+
+TEST_F(SummaryScreenTest, prefilledAndDefaultedFieldsAreTaggedOnTheReview)
+{
+    w.seedSession(Decision::test);
+    NextAction::Fields f = completeTest().fields();
+    f.owner.clear();
+    f.dueDate.reset();
+    store(NextAction(f));
+    w.open(standIns.views());
+    click(QStringLiteral("decision_test"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
+    EXPECT_TRUE(w.shows(QStringLiteral("review_default_owner")));
+    EXPECT_TRUE(w.shows(QStringLiteral("review_default_dueDate")));
+    EXPECT_FALSE(w.shows(QStringLiteral("review_prefilled_owner")));
+}
+
 TEST_F(SummaryScreenTest, aRefusedSaveOpensTheFirstFailingFieldForEditing)
 {
     w.seedSession(Decision::test);
