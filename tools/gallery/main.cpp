@@ -6,11 +6,18 @@
 // shipped card decks, empty boxes and fresh preferences in a temporary
 // folder). Without locations it renders the default set below. The special
 // locations "splash@<ms>" render the splash at that moment of its animation
-// and "splash-failure" the splash of a failed bootstrap.
+// and "splash-failure" the splash of a failed bootstrap. A location may end
+// in "#key": the view with that key is pressed before the capture (a dialog
+// it opens is captured). The store holds the close-out sessions of
+// closeout_fixtures.h.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
 
+#include "closeout_fixtures.h"
+
 #include "core/app/quillmere_app.h"
+#include "core/motion/reveal_in.h"
+#include "core/widgets/view_finder.h"
 #include "core/bootstrap/bootstrap.h"
 #include "core/services/preferences_provider.h"
 #include "core/theme/app_text_styles.h"
@@ -26,8 +33,11 @@
 #include "qm/scheduler.h"
 #include "qm/time.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -49,6 +59,15 @@ const QStringList kDefaultLocations = {
     QStringLiteral("splash-failure"),
     QStringLiteral("/team/vote"),
     QStringLiteral("/"),
+    QStringLiteral("/summary/gallery-fresh"),
+    QStringLiteral("/summary/gallery-fresh#page_close"),
+    QStringLiteral("/summary/gallery-test"),
+    QStringLiteral("/summary/gallery-confidence"),
+    QStringLiteral("/summary/gallery-review"),
+    QStringLiteral("/summary/gallery-park"),
+    QStringLiteral("/summary/gallery-reopen"),
+    QStringLiteral("/summary/gallery-reopen#due_field"),
+    QStringLiteral("/summary/gallery-kill"),
 };
 
 struct SizeClass {
@@ -84,6 +103,7 @@ public:
         // Not a first launch: the splash goes home and the tabs show.
         qm::Prefs prefs(prefsFolder(), m_clock);
         prefs.setBool(QStringLiteral("quillmere.first_launch_done"), true);
+        seedStore();
     }
 
     QString prefsFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("prefs")); }
@@ -110,6 +130,27 @@ public:
     }
 
 private:
+    void seedStore()
+    {
+        // Dated by the clock the screens read, so that their defaults agree.
+        auto clock = std::make_shared<qm::SystemClock>();
+        quill::SessionRepositoryImpl sessions(boxFolder(), clock);
+        bool done = false;
+        auto seeding = [&]() -> QCoro::Task<> {
+            try {
+                co_await sessions.init();
+                co_await gallery::seedCloseOutSessions(sessions, *clock);
+            } catch (...) {
+                std::fprintf(stderr, "gallery: seeding the store failed: %s\n",
+                             qPrintable(qm::errorText(std::current_exception())));
+            }
+            done = true;
+        };
+        auto task = seeding();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+
     QTemporaryDir m_dir;
     qm::FakeClock m_clock;
 };
@@ -145,7 +186,36 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             settle();
         }
     } else {
-        app.router().go(location);
+        const QString path = location.section(QLatin1Char('#'), 0, 0);
+        const QString press = location.section(QLatin1Char('#'), 1);
+        app.router().go(path);
+        settle();
+        if (!press.isEmpty()) {
+            QWidget* target = quill::ViewFinder::find(&app, press);
+            if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+                button->click();
+            } else if (target) {
+                const QPointF at = QRectF(target->rect()).center();
+                QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                               Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &down);
+                QCoreApplication::sendEvent(target, &up);
+            } else {
+                QTextStream(stderr) << "gallery: nothing to press at " << press << "\n";
+            }
+            settle();
+            // What the press opened comes fully in (its animation runs in real time).
+            scheduler.advance(1000ms);
+            QElapsedTimer opening;
+            opening.start();
+            while (opening.elapsed() < 400)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        // Entrances show as they end.
+        for (quill::RevealIn* entrance : app.findChildren<quill::RevealIn*>())
+            entrance->finish();
     }
     settle();
     const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")

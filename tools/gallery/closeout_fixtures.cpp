@@ -1,0 +1,92 @@
+#include "closeout_fixtures.h"
+
+#include "features/solo/summary/close_draft.h"
+#include "features/solo/summary/summary_store.h"
+
+namespace gallery {
+
+namespace {
+
+using quill::Answer;
+using quill::CloseDraft;
+using quill::Decision;
+using quill::NextAction;
+using quill::Opportunity;
+using quill::SoloSession;
+
+QCoro::Task<> seed(quill::SessionRepository& sessions, const qm::Clock& clock, QString id,
+                   std::optional<Decision> decision, std::optional<NextAction> draft)
+{
+    SoloSession::Fields s;
+    s.id = id;
+    s.mode = quill::SoloMode::guidedSprint;
+    s.problem = QStringLiteral("ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง");
+    s.status = quill::SessionStatus::completed;
+    s.cardIds = {QStringLiteral("see_01"), QStringLiteral("build_01"), QStringLiteral("prove_01")};
+    s.startedAt = clock.now();
+    s.finishedAt = clock.now();
+    co_await sessions.save(SoloSession(s));
+    const std::pair<QString, QString> answers[] = {
+        {QStringLiteral("see_01"), QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน")},
+        {QStringLiteral("build_01"), QStringLiteral("ลูกค้ายอมรอคำตอบได้หนึ่งวัน")},
+        {QStringLiteral("prove_01"), QStringLiteral("เซลส์จะเชื่อคะแนนที่ระบบให้ ถ้าเห็นเหตุผลประกอบ")},
+    };
+    for (const auto& [card, text] : answers) {
+        Answer::Fields a;
+        a.id = Answer::idFor(id, card);
+        a.sessionId = id;
+        a.cardId = card;
+        a.content = text;
+        a.basis = card == QLatin1String("see_01") ? QStringLiteral("fact") : QStringLiteral("assumption");
+        a.createdAt = clock.now();
+        co_await sessions.saveAnswer(Answer(a));
+    }
+    Opportunity::Fields o;
+    o.id = QStringLiteral("opp-") + id;
+    o.sessionId = id;
+    o.problem = s.problem;
+    o.decision = decision;
+    o.createdAt = clock.now();
+    o.updatedAt = clock.now();
+    co_await sessions.saveOpportunity(Opportunity(o));
+    if (draft)
+        co_await quill::saveCloseDraft(sessions, id, CloseDraft(*draft, QString(), true), clock);
+}
+
+NextAction::Fields filledTest(const qm::Clock& clock)
+{
+    const qm::Instant now = clock.now();
+    NextAction::Fields f;
+    f.experiment = QStringLiteral("Score 200 leads by hand and compare with the sales team");
+    f.owner = QStringLiteral("Nok");
+    f.dueDate = qm::Instant::local(now.year(), now.month(), now.day()) + std::chrono::hours(24 * 7);
+    f.metric = QStringLiteral("Reply time under 1 day for 80% of new leads");
+    f.preMortem = QStringLiteral("The sales team ignores the score after the first week");
+    f.exampleIo = QStringLiteral("Input: lead form from ACME → Output: score High with one reason");
+    f.confidence = 60;
+    f.basis = QStringLiteral("fact");
+    f.aiRole = QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์");
+    return f;
+}
+
+} // namespace
+
+QCoro::Task<> seedCloseOutSessions(quill::SessionRepository& sessions, const qm::Clock& clock)
+{
+    co_await seed(sessions, clock, QStringLiteral("gallery-fresh"), std::nullopt, std::nullopt);
+    co_await seed(sessions, clock, QStringLiteral("gallery-test"), Decision::test, NextAction());
+    NextAction::Fields confidence = filledTest(clock);
+    confidence.confidence.reset();
+    co_await seed(sessions, clock, QStringLiteral("gallery-confidence"), Decision::test, NextAction(confidence));
+    co_await seed(sessions, clock, QStringLiteral("gallery-review"), Decision::test, NextAction(filledTest(clock)));
+    NextAction::Fields park;
+    park.reason = QStringLiteral("เมื่อทีมมีคนดูแลข้อมูลลูกค้าเต็มเวลา");
+    co_await seed(sessions, clock, QStringLiteral("gallery-park"), Decision::park, NextAction(park));
+    park.parkCounter = QStringLiteral("ทีมขายแก้ปัญหานี้ด้วยสเปรดชีตได้แล้ว และไม่มีใครบ่นอีก");
+    co_await seed(sessions, clock, QStringLiteral("gallery-reopen"), Decision::park, NextAction(park));
+    NextAction::Fields kill;
+    kill.reason = QStringLiteral("ปัญหาเกิดเดือนละครั้ง ไม่คุ้มสร้าง");
+    co_await seed(sessions, clock, QStringLiteral("gallery-kill"), Decision::kill, NextAction(kill));
+}
+
+} // namespace gallery
