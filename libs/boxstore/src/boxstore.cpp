@@ -331,6 +331,25 @@ QStringList Box::values() const
     return result;
 }
 
+QList<Box::Entry> Box::entries() const
+{
+    QList<Entry> result;
+    result.reserve(size());
+    for (auto it = m_state->values.cbegin(); it != m_state->values.cend(); ++it)
+        result.append(Entry{QByteArray(it.key().bytes.data(), qsizetype(it.key().bytes.size())),
+                            QString::fromUtf8(it.value().data(), qsizetype(it.value().size()))});
+    return result;
+}
+
+QByteArray Box::storedKey(const QString& key)
+{
+    const QByteArray utf8 = key.toUtf8();
+    if (std::size_t(utf8.size()) > boxframes::kMaxTextKeyBytes)
+        return {};
+    const std::string stored = boxframes::textKey({utf8.constData(), std::size_t(utf8.size())});
+    return QByteArray(stored.data(), qsizetype(stored.size()));
+}
+
 void Box::put(const QString& key, const QString& value)
 {
     State& s = *m_state;

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -303,6 +304,24 @@ TEST_F(BoxStoreTest, integerKeyFrame_isReadAndKeptByCompaction)
     box.reset();
     box = m_store.open("sessions");
     EXPECT_EQ(sorted(box->values()), QStringList({"61", "fifty"}));
+}
+
+TEST_F(BoxStoreTest, entries_giveEveryLiveValueWithItsStoredKey)
+{
+    const QByteArray intKey = QByteArray(1, '\x00') + u32(42);
+    writeFile(dataPath(), frame("a", "1") + frame("b", "2") + deletion("a") + sealed(intKey + '\x04' + u32(5) + "fifty"));
+    auto box = m_store.open("sessions");
+    box->put("b", "two");
+    box->put(QStringLiteral("ห้อง"), "room");
+
+    std::map<QByteArray, QString> entries;
+    for (const qm::Box::Entry& entry : box->entries())
+        EXPECT_TRUE(entries.emplace(entry.key, entry.value).second) << entry.key.toHex().toStdString();
+    const std::map<QByteArray, QString> expected = {
+        {textKey("b"), "two"}, {intKey, "fifty"}, {textKey(QStringLiteral("ห้อง").toUtf8()), "room"}};
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(qm::Box::storedKey("b"), textKey("b"));
+    EXPECT_EQ(qm::Box::storedKey(QString(256, 'k')), QByteArray());
 }
 
 TEST_F(BoxStoreTest, keyOverTwoHundredFiftyFiveBytes_failsAndWritesNothing)

@@ -11,6 +11,8 @@
 
 #include "qm/time.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +63,19 @@ public:
     std::optional<QString> get(const QString& key) const;
     // Every live value, in no particular order.
     QStringList values() const;
+
+    // A live entry with its key in stored form: the key's kind and encoding
+    // as the data file holds them (see storedKey), so that keys of either
+    // kind, text or integer, compare equal exactly when they name one entry.
+    struct Entry {
+        QByteArray key;
+        QString value;
+    };
+    // Every live entry, in no particular order.
+    QList<Entry> entries() const;
+    // The stored form of a text key (the form Entry::key holds); empty for a
+    // key over 255 UTF-8 bytes, which no entry can have.
+    static QByteArray storedKey(const QString& key);
 
     // Inserts or replaces. Returns once the frame is written and synced.
     // Throws ArgumentError (writing nothing) for a key over 255 UTF-8 bytes,
