@@ -214,6 +214,55 @@ TEST_F(SessionRepositoryTest, undecodableValuesOfTheOtherBoxes_areSkipped)
     EXPECT_EQ(ids(await(m_repo->allOpportunities())), QStringList({"o1"}));
 }
 
+// Collects the debug lines written while it lives.
+class DebugLines {
+public:
+    DebugLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&DebugLines::handle);
+    }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SessionRepositoryTest, undecodableValue_isSkippedWithOneDebugLineNotRepeatedByLaterReads)
+{
+    writeRaw("insights", "x", "42");
+    writeRaw("answers", "y", R"({"id":"y"})");
+    openRepo();
+    DebugLines debug;
+    await(m_repo->saveInsight(insight("i1", "s1", "c", at(1, 12))));
+    EXPECT_EQ(ids(await(m_repo->allInsights())), QStringList({"i1"}));
+    EXPECT_EQ(ids(await(m_repo->insightsFor("s1"))), QStringList({"i1"}));
+    EXPECT_TRUE(await(m_repo->answersFor("s1")).isEmpty());
+    // Read again, and after a put: the values are not decoded again.
+    await(m_repo->saveInsight(insight("i2", "s1", "c", at(1, 13))));
+    EXPECT_EQ(ids(await(m_repo->allInsights())), QStringList({"i2", "i1"}));
+    EXPECT_TRUE(await(m_repo->answersFor("s1")).isEmpty());
+
+    ASSERT_EQ(debug.lines().size(), 2) << debug.lines().join('\n').toStdString();
+    EXPECT_TRUE(debug.lines()[0].startsWith("box \"insights\": skipping a stored value that does not decode: "))
+        << debug.lines()[0].toStdString();
+    EXPECT_TRUE(debug.lines()[1].startsWith("box \"answers\": skipping a stored value that does not decode: "))
+        << debug.lines()[1].toStdString();
+    EXPECT_TRUE(debug.lines()[1].contains("session_id")) << debug.lines()[1].toStdString();
+}
+
 TEST_F(SessionRepositoryTest, all_newestStartFirst_andLatestActiveSkipsTheCompleted)
 {
     openRepo();

@@ -1,13 +1,14 @@
 #pragma once
 // SessionRepository on four boxes of the box store: "sessions", "answers",
 // "insights" and "opportunities", each mapping a record id to the record's
-// compact JSON text.
+// compact JSON text. Reads are served from the decoded records of the boxes
+// (see DecodedBox), so a read after a put sees it and decodes nothing again.
 
+#include "data/local/decoded_box.h"
 #include "domain/repositories/session_repository.h"
 #include "qm/boxstore.h"
 #include "qm/time.h"
 
-#include <array>
 #include <memory>
 
 namespace quill {
@@ -44,20 +45,32 @@ private:
     static QString boxName(StoreBox box);
 
     // The open box, or the state error that tells the caller to await init().
-    qm::Box& box(StoreBox which) const;
-    void put(StoreBox which, const QString& id, const qm::Json& record);
-    // Every value of the box that decodes into a Record; the others are skipped.
-    // Decodes every value of the box; with a session id, only values whose text
-
-    // names it (a cheap test on the raw text before the costly decode).
-
-    template <typename Record>
-    QList<Record> readAll(StoreBox which, const QString& sessionId = {}) const;
+    template <typename Decoded>
+    Decoded& box(const std::unique_ptr<Decoded>& slot, StoreBox which) const;
 
     QString m_folder;
     std::shared_ptr<const qm::Clock> m_clock;
     std::unique_ptr<qm::BoxStore> m_store;
-    std::array<std::unique_ptr<qm::Box>, 4> m_boxes;
+    // The orders of the reads: sessions by start, newest first; answers by
+    // creation, oldest first; insights by creation, newest first;
+    // opportunities by update, newest first.
+    struct StartedNewestFirst {
+        bool operator()(const SoloSession& a, const SoloSession& b) const { return b.startedAt() < a.startedAt(); }
+    };
+    struct CreatedOldestFirst {
+        bool operator()(const Answer& a, const Answer& b) const { return a.createdAt() < b.createdAt(); }
+    };
+    struct CreatedNewestFirst {
+        bool operator()(const Insight& a, const Insight& b) const { return b.createdAt() < a.createdAt(); }
+    };
+    struct UpdatedNewestFirst {
+        bool operator()(const Opportunity& a, const Opportunity& b) const { return b.updatedAt() < a.updatedAt(); }
+    };
+
+    std::unique_ptr<DecodedBox<SoloSession, StartedNewestFirst>> m_sessions;
+    std::unique_ptr<DecodedBox<Answer, CreatedOldestFirst>> m_answers;
+    std::unique_ptr<DecodedBox<Insight, CreatedNewestFirst>> m_insights;
+    std::unique_ptr<DecodedBox<Opportunity, UpdatedNewestFirst>> m_opportunities;
 };
 
 } // namespace quill

@@ -1,0 +1,168 @@
+#pragma once
+// One box of the session store with its values decoded into records.
+//
+// The store is the only writer of its boxes while they are open, so the
+// decoded records follow the box through its own puts: each stored value is
+// decoded once (at the first read after opening, or when a put stores it),
+// never again at a read. A read gives what decoding the box's values afresh
+// would give: no record for a value that does not decode, and the records
+// sorted by the box's order (Before) with a stable sort over the order of
+// their stored keys, so that records with equal times keep one order across
+// runs and reopenings.
+//
+// The sorted list is kept until the next put: a whole-box read shares it
+// instead of copying and sorting the box again. Records with a session id are
+// indexed by it, so that the records of one session cost what they are, not
+// what the box holds.
+
+#include "qm/boxstore.h"
+#include "qm/errors.h"
+#include "qm/json.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quill {
+
+// Before(a, b): whether record a comes before record b in the box's order.
+template <typename Record, typename Before>
+class DecodedBox {
+public:
+    explicit DecodedBox(std::unique_ptr<qm::Box> box) : m_box(std::move(box)) {}
+
+    const QString& name() const { return m_box->name(); }
+
+    // Writes the value first: when the put throws, box and records stay as they were.
+    void put(const QString& key, const QString& value)
+    {
+        m_box->put(key, value);
+        if (m_loaded)
+            store(qm::Box::storedKey(key), value);
+        m_sorted.reset();
+    }
+
+    // The decoded value under the key: none without one, the decoding
+    // failure (rethrown) for a value that does not decode.
+    std::optional<Record> get(const QString& key) const
+    {
+        load();
+        const auto found = m_slots.find(qm::Box::storedKey(key));
+        if (found == m_slots.end())
+            return std::nullopt;
+        if (!found->second.record)
+            std::rethrow_exception(found->second.failure);
+        return found->second.record;
+    }
+
+    // Every decodable record, in the box's order.
+    QList<Record> all() const
+    {
+        load();
+        if (!m_sorted) {
+            QList<Record> records;
+            records.reserve(qsizetype(m_slots.size()));
+            for (const auto& [key, slot] : m_slots) {
+                if (slot.record)
+                    records.append(*slot.record);
+            }
+            std::stable_sort(records.begin(), records.end(), Before());
+            m_sorted = std::move(records);
+        }
+        return *m_sorted;
+    }
+
+    // The decodable records whose session id is the given one, in the box's
+    // order: those of all(), in the same order.
+    QList<Record> ofSession(const QString& sessionId) const
+    {
+        load();
+        QList<Record> records;
+        const auto found = m_bySession.constFind(sessionId);
+        if (found == m_bySession.cend())
+            return records;
+        records.reserve(qsizetype(found->size()));
+        for (const auto& slot : *found)
+            records.append(*slot->second.record);
+        std::stable_sort(records.begin(), records.end(), Before());
+        return records;
+    }
+
+private:
+    struct Slot {
+        std::optional<Record> record;
+        std::exception_ptr failure;
+    };
+    // Keyed by the stored key, so that every key the data file can hold
+    // (integer keys included) has its place and one fixed order.
+    using Slots = std::map<QByteArray, Slot>;
+    static constexpr bool kIndexed = requires(const Record& record) { record.sessionId(); };
+
+    void load() const
+    {
+        if (m_loaded)
+            return;
+        const QList<qm::Box::Entry> entries = m_box->entries();
+        for (const qm::Box::Entry& entry : entries)
+            store(entry.key, entry.value);
+        m_loaded = true;
+    }
+
+    void store(const QByteArray& key, const QString& value) const
+    {
+        auto [at, added] = m_slots.try_emplace(key);
+        if (!added)
+            unindex(at);
+        Slot& slot = at->second;
+        slot = Slot{};
+        try {
+            slot.record = Record::fromJson(qm::json::requireObject(qm::parseJson(value)));
+        } catch (const std::exception&) {
+            slot.failure = std::current_exception();
+            qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
+                                      .arg(name(), qm::errorText(slot.failure));
+        }
+        if constexpr (kIndexed) {
+            if (slot.record) {
+                std::vector<typename Slots::const_iterator>& own = m_bySession[slot.record->sessionId()];
+                own.insert(std::upper_bound(own.begin(), own.end(), at, keyBefore), at);
+            }
+        }
+    }
+
+    void unindex(typename Slots::iterator at) const
+    {
+        if constexpr (kIndexed) {
+            if (!at->second.record)
+                return;
+            const auto found = m_bySession.find(at->second.record->sessionId());
+            if (found == m_bySession.end())
+                return;
+            std::erase(*found, typename Slots::const_iterator(at));
+            if (found->empty())
+                m_bySession.erase(found);
+        }
+    }
+
+    static bool keyBefore(typename Slots::const_iterator a, typename Slots::const_iterator b)
+    {
+        return a->first < b->first;
+    }
+
+    std::unique_ptr<qm::Box> m_box;
+    // Filled at the first read, then kept in step by put.
+    mutable bool m_loaded = false;
+    mutable Slots m_slots;
+    mutable QHash<QString, std::vector<typename Slots::const_iterator>> m_bySession;
+    mutable std::optional<QList<Record>> m_sorted;
+};
+
+} // namespace quill
