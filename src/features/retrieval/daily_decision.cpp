@@ -8,6 +8,7 @@
 #include "features/solo/summary/summary_store.h"
 #include "features/solo/summary/text_measures.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -427,16 +428,16 @@ QString dailySessionTitle(const QString& prefix, const QString& text)
 
 QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights)
 {
+    // Each session's insights, in their order.
+    QHash<QString, QList<const Insight*>> bySession;
+    for (const Insight& insight : insights)
+        bySession[insight.sessionId()].append(&insight);
     QList<std::pair<qm::Instant, PendingDaily>> collected;
     for (const SoloSession& session : sessions) {
         if (session.mode() != SoloMode::dailyThinking || session.status() != SessionStatus::active
             || session.cardIds().isEmpty())
             continue;
-        QList<const Insight*> own;
-        for (const Insight& insight : insights) {
-            if (insight.sessionId() == session.id())
-                own.append(&insight);
-        }
+        const QList<const Insight*> own = bySession.value(session.id());
         const bool decided = std::any_of(own.cbegin(), own.cend(), [](const Insight* insight) {
             return insight->cardId() == ReservedInsight::dailyDecisionMarker;
         });
@@ -478,19 +479,20 @@ QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QLi
 
 QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now)
 {
+    // The first insight of each session and card: the answer a reopen shows.
+    QHash<std::pair<QString, QString>, QString> firstText;
+    for (const Insight& insight : insights) {
+        const std::pair<QString, QString> key{insight.sessionId(), insight.cardId()};
+        if (!firstText.contains(key))
+            firstText.insert(key, insight.text());
+    }
     QList<DueReopen> due;
     for (const Insight& insight : insights) {
         const auto decision = StoredDailyDecision::tryDecode(insight);
         if (!decision || decision->decision != DailyDecision::park || !decision->reopenDate || decision->reopenedAt
             || now.isBefore(*decision->reopenDate))
             continue;
-        QString answer;
-        for (const Insight& other : insights) {
-            if (other.sessionId() == insight.sessionId() && other.cardId() == decision->cardId) {
-                answer = other.text();
-                break;
-            }
-        }
+        const QString answer = firstText.value({insight.sessionId(), decision->cardId});
         due.append(DueReopen{insight.sessionId(), decision->cardId, decision->parkCounter, answer,
                              decision->reopenReason, *decision->reopenDate});
     }

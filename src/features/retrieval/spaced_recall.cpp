@@ -6,6 +6,8 @@
 #include "features/retrieval/bridge_line.h"
 #include "qm/json.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -145,11 +147,18 @@ RecallSchedule scheduleFor(const RecallItem& item, const QList<RecallReview>& re
 std::optional<DueRecall> pickDueRecall(const QList<RecallItem>& items, const QList<RecallReview>& reviews,
                                        const qm::Instant& now)
 {
+    // Each item's reviews, in their order: scheduleFor over them gives what
+    // it gives over all reviews, without a walk of every review per item.
+    QHash<QString, QList<RecallReview>> byItem;
+    for (const RecallReview& review : reviews)
+        byItem[review.itemId].append(review);
+    const QList<RecallReview> none;
     std::optional<DueRecall> kept;
     for (const RecallItem& item : items) {
         if (item.text.trimmed().isEmpty())
             continue;
-        RecallSchedule schedule = scheduleFor(item, reviews);
+        const auto own = byItem.constFind(item.id);
+        RecallSchedule schedule = scheduleFor(item, own == byItem.cend() ? none : *own);
         if (schedule.finished() || schedule.dueAt->isAfter(now))
             continue;
         if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))

@@ -118,7 +118,13 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
 
     QHash<QString, NextAction> actions;
     QSet<QString> bridged;
+    // Each session's close drafts, in the insights' order: openCloseDraft
+    // over them gives what it gives over all insights, without a walk of the
+    // whole list per session.
+    QHash<QString, QList<Insight>> drafts;
     for (const Insight& insight : insights) {
+        if (insight.cardId() == ReservedInsight::closeDraftMarker)
+            drafts[insight.sessionId()].append(insight);
         if (insight.cardId() == ReservedInsight::nextActionMarker && !actions.contains(insight.sessionId()))
             actions.insert(insight.sessionId(), NextAction::decode(insight.text()));
         if (insight.id() == ReservedInsight::sessionBridgeId(insight.sessionId()) && !insight.text().trimmed().isEmpty())
@@ -143,7 +149,9 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
             continue;
         }
 
-        const std::optional<CloseDraft> draft = openCloseDraft(insights, id);
+        const auto own = drafts.constFind(id);
+        const std::optional<CloseDraft> draft =
+            own == drafts.cend() ? std::nullopt : openCloseDraft(*own, id);
         const auto saved = actions.constFind(id);
         if (!draft && saved != actions.cend())
             continue;
