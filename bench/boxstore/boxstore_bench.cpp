@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -257,22 +258,27 @@ void BM_Baseline_AppendFdatasync(benchmark::State& state)
     ::close(fd);
 }
 
-BENCHMARK(BM_BoxStore_OpenReadAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Sqlite_OpenSelectAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Baseline_AppendFdatasync)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BoxStore_DurablePut)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Sqlite_DurablePut)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxStore_OpenReadAll)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Sqlite_OpenSelectAll)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Baseline_AppendFdatasync)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxStore_DurablePut)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Sqlite_DurablePut)->Unit(benchmark::kMicrosecond)->Iterations(kPuts)->ReportAggregatesOnly(true);
 
-// Remembers the median real time of every benchmark, in nanoseconds per iteration.
+// Remembers the median real time of every benchmark, in nanoseconds per
+// iteration: the median aggregate when repetitions were run, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[run.run_name.function_name] = run.GetAdjustedRealTime()
-                    * (run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            m_median[run.run_name.function_name] = run.GetAdjustedRealTime()
+                * (run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+            m_repetitions = std::max<long>(m_repetitions, long(run.repetitions));
         }
     }
     double median(const std::string& name) const
@@ -280,9 +286,11 @@ public:
         const auto found = m_median.find(name);
         return found == m_median.end() ? 0.0 : found->second;
     }
+    long repetitions() const { return m_repetitions; }
 
 private:
     std::map<std::string, double> m_median;
+    long m_repetitions = 1;
 };
 
 } // namespace
@@ -291,9 +299,12 @@ int main(int argc, char** argv)
 {
     // Repetitions of all benchmarks run shuffled together, so that a spell of
     // disk contention from other work on the machine falls on every side alike.
+    // Five repetitions unless the command line asks for another number (a
+    // later flag wins), e.g. --benchmark_repetitions=25 for a noisy ratio.
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
+    std::string repetitions = "--benchmark_repetitions=5";
+    args.insert(args.begin() + 1, {interleave.data(), repetitions.data()});
     argc = int(args.size());
     args.push_back(nullptr);
     argv = args.data();
@@ -309,7 +320,7 @@ int main(int argc, char** argv)
     const double boxPut = reporter.median("BM_BoxStore_DurablePut");
     const double sqlitePut = reporter.median("BM_Sqlite_DurablePut");
     const double baseline = reporter.median("BM_Baseline_AppendFdatasync");
-    std::printf("\nmedians of 5 runs, %d records of about 150 bytes\n", kRecords);
+    std::printf("\nmedians of %ld runs, %d records of about 150 bytes\n", reporter.repetitions(), kRecords);
     if (boxRead > 0 && sqliteRead > 0)
         std::printf("open + read all: box store %.3f ms, SQLite select all %.3f ms, box/SQLite %.2f (goal < 1)\n",
                     boxRead / 1e6, sqliteRead / 1e6, boxRead / sqliteRead);

@@ -1,26 +1,37 @@
-// The home data on a heavy store: 1,000 sessions, 10,000 answers, 15,000
-// insights and 1,000 opportunities in the four boxes on disk.
-//   - BM_HomeRecompute: invalidateSessionData, then every home provider read
-//     to its value, as the home screen does after a save. Nothing derived is
-//     kept between computations, so each run reads the store again.
-//   - BM_HomeProvider/<name>: the same for one provider at a time, to show
-//     where the time goes.
-//   - BM_AnswersForOneSession: one answersFor, a decode of the whole answers
-//     box; thinkingStatsProvider does one per session.
-//   - BM_BootstrapOpenBoxes: the bootstrap's opening of the four boxes
-//     (SessionRepositoryImpl::init on the same files).
-// After the run it prints both headline figures against one 60 Hz frame.
+// The home data and the other derived figures on two generated stores: the
+// heavy one (1,000 sessions, 10,000 answers, 15,000 insights and 1,000
+// opportunities in the four boxes on disk) and one ten times smaller, so that
+// the growth of every figure with the store's size shows.
+//   - home/recompute: invalidateSessionData, then every home provider read to
+//     its value, as the home screen does after a save. Nothing derived is kept
+//     between computations, so each run derives everything again.
+//   - home/<provider>: the same for one provider at a time.
+//   - derived/<provider>: the other providers that read the whole store (due
+//     recall, pending dailies, due reopens, due check-ins, ideas), each after
+//     invalidating it.
+//   - read/<call>: one per-session read of the repository.
+//   - bootstrap/open: the bootstrap's opening of the four boxes
+//     (SessionRepositoryImpl::init on the same files); bootstrap/first-read:
+//     opening them and the first read of each, which decodes every value.
+// After the run it prints every figure for both stores, their ratio and
+// whether the heavy one fits in one 60 Hz frame. With --benchmark_repetitions
+// the figures are the medians.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
 #include "box_frames.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/bridge_line.h"
+#include "features/retrieval/daily_decision.h"
+#include "features/retrieval/spaced_recall.h"
 #include "features/solo/summary/close_draft.h"
 #include "features/solo/summary/next_action_record.h"
+#include "features/solo/summary/summary_providers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +53,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSessions = 1000;
 constexpr int kAnswersPerSession = 10;
 constexpr int kInsightsPerSession = 15;
 
@@ -53,18 +63,16 @@ const qm::FakeClock& clock()
     return fake;
 }
 
-const QString& folder()
+// A fresh folder for one store under the bench's base folder.
+QString freshFolder(const QString& name)
 {
     static QTemporaryDir temporary;
-    static const QString path = [] {
-        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
-        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
-        const QString inside = QDir(base).filePath(QStringLiteral("home-bench"));
-        QDir(inside).removeRecursively();
-        QDir().mkpath(inside);
-        return inside;
-    }();
-    return path;
+    const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+    const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+    const QString inside = QDir(base).filePath(QStringLiteral("home-bench-") + name);
+    QDir(inside).removeRecursively();
+    QDir().mkpath(inside);
+    return inside;
 }
 
 class BoxWriter {
@@ -77,9 +85,9 @@ public:
                                    {v.constData(), std::size_t(v.size())});
         ++m_count;
     }
-    void write(const QString& name) const
+    void write(const QString& folder, const QString& name) const
     {
-        QFile file(QDir(folder()).filePath(name + QStringLiteral(".box")));
+        QFile file(QDir(folder).filePath(name + QStringLiteral(".box")));
         if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes.data(), qint64(m_bytes.size())) != qint64(m_bytes.size()))
             throw std::runtime_error("cannot write the box fixture");
     }
@@ -126,10 +134,10 @@ std::optional<Decision> decisionOf(int i)
 
 // A store shaped like years of one person's play: most sessions finished,
 // half of them decided with a plan, check-ins, recalls, bridges and prompts.
-void writeStore()
+void writeStore(const QString& folder, int sessionCount)
 {
     BoxWriter sessions, answers, insights, opportunities;
-    for (int i = 0; i < kSessions; ++i) {
+    for (int i = 0; i < sessionCount; ++i) {
         const QString sid = QStringLiteral("5f0c%1-7a2b-4c1d-9e3f-%2").arg(i % 97, 4, 10, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0'));
         const qm::Instant started = kStart + std::chrono::hours(9 * i);
         const SoloMode mode = modeOf(i);
@@ -232,12 +240,12 @@ void writeStore()
         for (int c = 0; slot < kInsightsPerSession; ++c)
             note(c);
     }
-    sessions.write(QStringLiteral("sessions"));
-    answers.write(QStringLiteral("answers"));
-    insights.write(QStringLiteral("insights"));
-    opportunities.write(QStringLiteral("opportunities"));
-    std::printf("store: %d sessions, %d answers, %d insights, %d opportunities\n", sessions.count(), answers.count(),
-                insights.count(), opportunities.count());
+    sessions.write(folder, QStringLiteral("sessions"));
+    answers.write(folder, QStringLiteral("answers"));
+    insights.write(folder, QStringLiteral("insights"));
+    opportunities.write(folder, QStringLiteral("opportunities"));
+    std::printf("store in %s: %d sessions, %d answers, %d insights, %d opportunities\n",
+                qPrintable(folder), sessions.count(), answers.count(), insights.count(), opportunities.count());
 }
 
 // Runs the event loop without waiting until the task is done.
@@ -272,24 +280,44 @@ void settle(QCoro::Task<> task)
     settle(wrapped(std::move(task)));
 }
 
-struct Opened {
-    Opened()
-        : repository(std::make_shared<SessionRepositoryImpl>(folder(), std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {})))
+// A session id of the generated stores.
+QString sessionIdOf(int i)
+{
+    return QStringLiteral("5f0c%1-7a2b-4c1d-9e3f-%2").arg(i % 97, 4, 10, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0'));
+}
+
+std::shared_ptr<const qm::Clock> sharedClock() { return std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {}); }
+
+// One generated store, opened as the application opens it, with a provider
+// container over it and the shipped card decks.
+struct Store {
+    Store(QString storeName, int sessionCount)
+        : name(std::move(storeName)), sessions(sessionCount), folder(freshFolder(name))
     {
+        writeStore(folder, sessions);
+        repository = std::make_shared<SessionRepositoryImpl>(folder, sharedClock());
         settle(repository->init());
+        auto cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+        settle(cards->init());
         container = std::make_unique<qm::ProviderContainer>(std::vector<qm::Override>{
             sessionRepositoryProvider.overrideWithValue(repository),
-            clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {}))});
+            cardRepositoryProvider.overrideWithValue(cards),
+            clockProvider.overrideWithValue(sharedClock())});
+        // The copy that bootstrap/open opens: the boxes above stay locked.
+        copy = freshFolder(name + QStringLiteral("-open"));
+        for (const char* box : {"sessions", "answers", "insights", "opportunities"}) {
+            const QString file = QString::fromLatin1(box) + QStringLiteral(".box");
+            QFile::copy(QDir(folder).filePath(file), QDir(copy).filePath(file));
+        }
     }
+    QString name;
+    int sessions;
+    QString folder;
+    QString copy;
     std::shared_ptr<SessionRepositoryImpl> repository;
     std::unique_ptr<qm::ProviderContainer> container;
 };
-
-Opened& opened()
-{
-    static Opened instance;
-    return instance;
-}
 
 using Reader = std::function<void(qm::ProviderContainer&)>;
 
@@ -302,16 +330,26 @@ Reader readerOf(P provider)
     };
 }
 
-const std::map<std::string, Reader>& homeReaders()
+// The plain provider over opportunitiesProvider, once its future settled.
+void readVisibleOpportunities(qm::ProviderContainer& container)
 {
-    static const std::map<std::string, Reader> readers = {
+    settle(container.readFuture(opportunitiesProvider));
+    if (!container.read(visibleOpportunitiesProvider).hasData())
+        throw std::runtime_error("visible opportunities did not settle");
+}
+
+struct Named {
+    std::string name;
+    Reader read;
+};
+
+// The home data providers: the dashboard, the ideas list and the profile.
+const std::vector<Named>& homeReaders()
+{
+    static const std::vector<Named> readers = {
         {"opportunities", readerOf(opportunitiesProvider)},
-        {"opportunityById", readerOf(opportunityByIdProvider(QStringLiteral("opp-500")))},
-        {"visibleOpportunities",
-         [](qm::ProviderContainer& container) {
-             container.read(opportunitiesProvider);
-             benchmark::DoNotOptimize(container.read(visibleOpportunitiesProvider));
-         }},
+        {"opportunityById", readerOf(opportunityByIdProvider(QStringLiteral("opp-50")))},
+        {"visibleOpportunities", readVisibleOpportunities},
         {"recentSessions", readerOf(recentSessionsProvider)},
         {"continueSession", readerOf(continueSessionProvider)},
         {"calibrationBands", readerOf(calibrationBandsProvider)},
@@ -321,97 +359,143 @@ const std::map<std::string, Reader>& homeReaders()
     return readers;
 }
 
-void readAll(qm::ProviderContainer& container)
+// The other derived providers over the whole store, each after the
+// invalidation that recomputes it: invalidateSessionData leaves the due
+// recall and the due check-ins to their own users, who invalidate them by name.
+const std::vector<std::pair<Named, std::function<void(qm::ProviderContainer&)>>>& derivedReaders()
 {
-    for (const auto& [name, read] : homeReaders())
-        read(container);
-    // The plain provider over opportunitiesProvider, once its future settled.
-    if (!container.read(visibleOpportunitiesProvider).hasData())
-        throw std::runtime_error("visible opportunities did not settle");
+    static const std::vector<std::pair<Named, std::function<void(qm::ProviderContainer&)>>> readers = {
+        {{"dueRecall", readerOf(dueRecallProvider)},
+         [](qm::ProviderContainer& container) { container.invalidate(dueRecallProvider); }},
+        {{"dueCheckIns", readerOf(dueCheckInsProvider)},
+         [](qm::ProviderContainer& container) { container.invalidate(dueCheckInsProvider); }},
+        {{"pendingDaily", readerOf(pendingDailyProvider)},
+         [](qm::ProviderContainer& container) { invalidateSessionData(container); }},
+        {{"dueDailyReopens", readerOf(dueDailyReopensProvider)},
+         [](qm::ProviderContainer& container) { invalidateSessionData(container); }},
+        {{"ideas", readVisibleOpportunities}, [](qm::ProviderContainer& container) { invalidateSessionData(container); }},
+    };
+    return readers;
 }
 
-void BM_HomeRecompute(benchmark::State& state)
+void readHome(qm::ProviderContainer& container)
 {
-    qm::ProviderContainer& container = *opened().container;
-    readAll(container);
+    for (const Named& reader : homeReaders())
+        reader.read(container);
+}
+
+void homeRecompute(benchmark::State& state, Store* store)
+{
+    qm::ProviderContainer& container = *store->container;
+    readHome(container);
     for (auto _ : state) {
         invalidateSessionData(container);
-        readAll(container);
+        readHome(container);
     }
 }
-BENCHMARK(BM_HomeRecompute)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_HomeProvider(benchmark::State& state, std::string name)
+void homeProvider(benchmark::State& state, Store* store, const Reader* read)
 {
-    qm::ProviderContainer& container = *opened().container;
-    const Reader& read = homeReaders().at(name);
-    read(container);
+    qm::ProviderContainer& container = *store->container;
+    (*read)(container);
     for (auto _ : state) {
         invalidateSessionData(container);
-        read(container);
+        (*read)(container);
     }
 }
-BENCHMARK_CAPTURE(BM_HomeProvider, opportunities, std::string("opportunities"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HomeProvider, recentSessions, std::string("recentSessions"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HomeProvider, continueSession, std::string("continueSession"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HomeProvider, calibrationBands, std::string("calibrationBands"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HomeProvider, pendingSprints, std::string("pendingSprints"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HomeProvider, thinkingStats, std::string("thinkingStats"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One whole-box read: answersFor decodes every stored answer and keeps the
-// session's. thinkingStatsProvider makes one such read per session.
-void BM_AnswersForOneSession(benchmark::State& state)
+void derivedProvider(benchmark::State& state, Store* store, const Reader* read,
+                     const std::function<void(qm::ProviderContainer&)>* invalidate)
 {
-    SessionRepositoryImpl& repository = *opened().repository;
-    const QString sid = QStringLiteral("5f0c0000-7a2b-4c1d-9e3f-000000000000");
+    qm::ProviderContainer& container = *store->container;
+    (*read)(container);
     for (auto _ : state) {
-        const QList<Answer> answers = settle(repository.answersFor(sid));
-        if (answers.size() != kAnswersPerSession)
-            state.SkipWithError("the session's answers are missing");
-        benchmark::DoNotOptimize(answers);
+        (*invalidate)(container);
+        (*read)(container);
     }
 }
-BENCHMARK(BM_AnswersForOneSession)->Unit(benchmark::kMillisecond);
 
-void BM_BootstrapOpenBoxes(benchmark::State& state)
+// One per-session read, walking the sessions so that no one session is warm.
+template <typename Call>
+void perSessionRead(benchmark::State& state, Store* store, Call call)
 {
-    // The shared store above holds the boxes' locks; open a copy of the files.
-    static const QString copy = [] {
-        const QString target = folder() + QStringLiteral("-open");
-        QDir(target).removeRecursively();
-        QDir().mkpath(target);
-        for (const char* box : {"sessions", "answers", "insights", "opportunities"}) {
-            const QString name = QString::fromLatin1(box) + QStringLiteral(".box");
-            QFile::copy(QDir(folder()).filePath(name), QDir(target).filePath(name));
-        }
-        return target;
-    }();
-    const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+    SessionRepositoryImpl& repository = *store->repository;
+    // The first read of a box after opening decodes it; that is bootstrap/first-read.
+    settle(repository.all());
+    call(repository, sessionIdOf(0), state);
+    int i = 0;
     for (auto _ : state) {
-        SessionRepositoryImpl repository(copy, shared);
+        call(repository, sessionIdOf(i), state);
+        i = (i + 7) % store->sessions;
+    }
+}
+
+void answersFor(SessionRepositoryImpl& repository, const QString& sessionId, benchmark::State& state)
+{
+    const QList<Answer> answers = settle(repository.answersFor(sessionId));
+    if (answers.size() != kAnswersPerSession)
+        state.SkipWithError("the session's answers are missing");
+    benchmark::DoNotOptimize(answers);
+}
+
+void insightsFor(SessionRepositoryImpl& repository, const QString& sessionId, benchmark::State& state)
+{
+    const QList<Insight> insights = settle(repository.insightsFor(sessionId));
+    if (insights.isEmpty())
+        state.SkipWithError("the session's insights are missing");
+    benchmark::DoNotOptimize(insights);
+}
+
+void opportunityFor(SessionRepositoryImpl& repository, const QString& sessionId, benchmark::State& state)
+{
+    const std::optional<Opportunity> opportunity = settle(repository.opportunityForSession(sessionId));
+    if (!opportunity)
+        state.SkipWithError("the session's opportunity is missing");
+    benchmark::DoNotOptimize(opportunity);
+}
+
+void latestActive(SessionRepositoryImpl& repository, const QString&, benchmark::State& state)
+{
+    const std::optional<SoloSession> session = settle(repository.latestActive());
+    if (!session)
+        state.SkipWithError("no active session");
+    benchmark::DoNotOptimize(session);
+}
+
+void bootstrapOpen(benchmark::State& state, Store* store, bool firstRead)
+{
+    for (auto _ : state) {
+        SessionRepositoryImpl repository(store->copy, sharedClock());
         settle(repository.init());
+        if (firstRead) {
+            benchmark::DoNotOptimize(settle(repository.all()));
+            benchmark::DoNotOptimize(settle(repository.answersFor(sessionIdOf(0))));
+            benchmark::DoNotOptimize(settle(repository.allInsights()));
+            benchmark::DoNotOptimize(settle(repository.allOpportunities()));
+        }
         benchmark::DoNotOptimize(repository);
     }
 }
-BENCHMARK(BM_BootstrapOpenBoxes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the mean time per iteration of the two headline benchmarks.
-class HeadlineReporter : public benchmark::ConsoleReporter {
+// Keeps one time per benchmark, in milliseconds: the median when repetitions
+// ran, else the one run.
+class FigureReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            if (name.rfind("BM_HomeRecompute", 0) == 0)
-                recompute = ms;
-            else if (name.rfind("BM_BootstrapOpenBoxes", 0) == 0)
-                open = ms;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            const double perUnit = run.time_unit == benchmark::kMillisecond ? 1.0
+                : run.time_unit == benchmark::kMicrosecond                  ? 1e-3
+                                                                            : 1e-6;
+            figures[run.run_name.function_name] = run.GetAdjustedRealTime() * perUnit;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double recompute = -1;
-    double open = -1;
+    std::map<std::string, double> figures;
 };
 
 } // namespace
@@ -419,21 +503,56 @@ public:
 
 int main(int argc, char** argv)
 {
+    using namespace quill;
     QCoreApplication app(argc, argv);
-    quill::writeStore();
     benchmark::Initialize(&argc, argv);
-    quill::HeadlineReporter reporter;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    static Store heavy(QStringLiteral("heavy"), 1000);
+    static Store small(QStringLiteral("small"), 100);
+    std::vector<std::string> figures;
+    const auto add = [&](const std::string& figure, Store& store, auto&& body) {
+        const std::string name = figure + "/" + store.name.toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMillisecond);
+        if (&store == &heavy)
+            figures.push_back(figure);
+    };
+    for (Store* store : {&heavy, &small}) {
+        add("home/recompute", *store, [store](benchmark::State& state) { homeRecompute(state, store); });
+        for (const Named& reader : homeReaders())
+            add("home/" + reader.name, *store,
+                [store, read = &reader.read](benchmark::State& state) { homeProvider(state, store, read); });
+        for (const auto& [reader, invalidate] : derivedReaders())
+            add("derived/" + reader.name, *store, [store, read = &reader.read, inv = &invalidate](benchmark::State& state) {
+                derivedProvider(state, store, read, inv);
+            });
+        add("read/answersFor", *store, [store](benchmark::State& state) { perSessionRead(state, store, answersFor); });
+        add("read/insightsFor", *store, [store](benchmark::State& state) { perSessionRead(state, store, insightsFor); });
+        add("read/opportunityForSession", *store,
+            [store](benchmark::State& state) { perSessionRead(state, store, opportunityFor); });
+        add("read/latestActive", *store, [store](benchmark::State& state) { perSessionRead(state, store, latestActive); });
+        add("bootstrap/open", *store, [store](benchmark::State& state) { bootstrapOpen(state, store, false); });
+        add("bootstrap/first-read", *store, [store](benchmark::State& state) { bootstrapOpen(state, store, true); });
+    }
+
+    FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
     constexpr double frame = 1000.0 / 60.0;
-    const auto line = [&](const char* what, double ms) {
-        if (ms < 0)
-            return;
-        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
-                    ms <= frame ? "within" : "over", frame, ms / frame);
-    };
-    std::printf("\n");
-    line("home providers recomputed after invalidate:", reporter.recompute);
-    line("bootstrap opening the four boxes:", reporter.open);
+    std::printf("\n%-34s %12s %12s %8s  %s\n", "figure", "heavy ms", "small ms", "ratio", "heavy against one 60 Hz frame");
+    for (const std::string& figure : figures) {
+        const auto heavyAt = reporter.figures.find(figure + "/heavy");
+        const auto smallAt = reporter.figures.find(figure + "/small");
+        if (heavyAt == reporter.figures.end())
+            continue;
+        const double h = heavyAt->second;
+        const double s = smallAt == reporter.figures.end() ? -1 : smallAt->second;
+        std::printf("%-34s %12.4f %12.4f %8.1f  %s\n", figure.c_str(), h, s, s > 0 ? h / s : 0.0,
+                    h <= frame ? "within" : "over");
+    }
+    std::printf("(stores: heavy %d sessions, small %d; size ratio %.0f)\n", heavy.sessions, small.sessions,
+                double(heavy.sessions) / small.sessions);
     return 0;
 }
