@@ -4,6 +4,7 @@
 #include "core/motion/motion.h"
 #include "core/motion/transform_effect.h"
 #include "core/widgets/provider_scope.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QEasingCurve>
 #include <QVBoxLayout>
@@ -108,8 +109,12 @@ void RevealIn::apply(qreal t)
         return;
     const qreal v = std::clamp(Motion::easeOutCubic().valueForProgress(std::clamp(t, 0.0, 1.0)), 0.0, 1.0);
     if (t >= 1) {
-        // In place: drop the effect so the child paints directly again.
-        setGraphicsEffect(nullptr);
+        // In place: drop the effect so the child paints directly again, and
+        // card shadows inside can reach past this view once more.
+        if (graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+            CardShadow::refreshWithin(this);
+        }
         return;
     }
     m_effect->setOpacity(v);

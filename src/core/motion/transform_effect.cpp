@@ -1,5 +1,7 @@
 #include "core/motion/transform_effect.h"
 
+#include "core/widgets/card_shadow.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ void TransformEffect::setOpacity(qreal opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
-    update();
+    changed();
 }
 
 void TransformEffect::setOffset(qreal offset)
@@ -30,7 +32,7 @@ void TransformEffect::setOffset(qreal offset)
     if (offset == m_offset)
         return;
     m_offset = offset;
-    update();
+    changed();
 }
 
 void TransformEffect::setScale(qreal scale)
@@ -38,7 +40,14 @@ void TransformEffect::setScale(qreal scale)
     if (scale == m_scale)
         return;
     m_scale = scale;
+    changed();
+}
+
+void TransformEffect::changed()
+{
     update();
+    // Shadows of cards inside are painted by their surface: they move too.
+    CardShadow::refreshWithin(qobject_cast<QWidget*>(parent()));
 }
 
 QRectF TransformEffect::boundingRectFor(const QRectF& rect) const

@@ -39,6 +39,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    void changed();
+
     qreal m_maxOffset;
     qreal m_opacity = 1;
     qreal m_offset = 0;

@@ -3,6 +3,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/focus_ring.h"
 
 #include "qm/router.h"
 
@@ -61,6 +62,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
+        // The ring frames the whole destination, so it never reads as the
+        // selection pill.
+        FocusRing::attach(this, FocusRing::rounded(16, QMarginsF(4, 4, 4, 4)));
     }
 
     int index() const { return m_index; }
@@ -99,7 +103,7 @@ protected:
         const bool selected = isChecked();
         const QColor foreground = selected ? p.ink : p.inkMuted;
         const QColor indicator = withAlpha(p.ink, 0.08);
-        const bool hot = underMouse() || hasFocus();
+        const bool hot = underMouse() || isDown();
 
         TextStyle labelStyle = m_kind == Kind::bar ? theme.navigationBar.label : theme.textTheme.labelMedium.withWeight(600);
         QFont font = labelStyle.font();

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 
 #include "qm/router.h"
 
@@ -28,6 +29,8 @@ public:
         setToolTip(QStringLiteral("Back"));
         setAccessibleName(QStringLiteral("Back"));
         setObjectName(QStringLiteral("app_bar_back"));
+        setAttribute(Qt::WA_Hover);
+        FocusRing::attach(this, FocusRing::circle(QMarginsF(4, 4, 4, 4)));
     }
 
 protected:
@@ -36,7 +39,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette& p = PaletteContext::palette(this);
-        if (underMouse() || hasFocus() || isDown()) {
+        if (underMouse() || isDown()) {
             QColor hover = p.ink;
             hover.setAlphaF(isDown() ? 0.12f : 0.08f);
             painter.setPen(Qt::NoPen);
@@ -45,8 +48,6 @@ protected:
         }
         paintIcon(painter, QRectF(12, 12, 24, 24), AppIcons::arrowBack, p.ink);
     }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
 };
 
 QCoro::Task<> goBack(QPointer<QWidget> page)

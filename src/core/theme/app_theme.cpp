@@ -216,16 +216,17 @@ QString AppTheme::styleSheet(qreal scale) const
     s += QStringLiteral("QLabel[muted=\"true\"] { color: %1; }\n").arg(muted);
 
     // Buttons: filled is the default look; variant="outlined" and
-    // variant="text" give the two quieter ones.
+    // variant="text" give the two quieter ones. Focus has no shade or frame
+    // here: the kit's focus ring marks it, for keyboard focus only.
     s += QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
-                        " min-height: %4px; padding: 0px %5px; font-size: %6px; font-weight: %7; }\n")
+                        " min-height: %4px; padding: 0px %5px; font-size: %6px; font-weight: %7; outline: none; }\n")
              .arg(css(f.background), css(f.foreground))
              .arg(px(f.radius))
              .arg(px(f.minHeight))
              .arg(px(f.horizontalPadding))
              .arg(px(f.text.size, scale))
              .arg(f.text.weight);
-    s += QStringLiteral("QPushButton:hover, QPushButton:focus { background-color: %1; }\n")
+    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n")
              .arg(css(overlay(f.background, f.foreground, 0.08)));
     s += QStringLiteral("QPushButton:pressed { background-color: %1; }\n")
              .arg(css(overlay(f.background, f.foreground, 0.14)));
@@ -236,8 +237,7 @@ QString AppTheme::styleSheet(qreal scale) const
              .arg(css(o.foreground))
              .arg(px(o.borderWidth))
              .arg(css(o.borderColor));
-    s += QStringLiteral("QPushButton[variant=\"outlined\"]:hover, QPushButton[variant=\"outlined\"]:focus"
-                        " { background-color: %1; }\n")
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:hover { background-color: %1; }\n")
              .arg(css(withAlpha(p.ink, 0.06)));
     s += QStringLiteral("QPushButton[variant=\"outlined\"]:pressed { background-color: %1; }\n")
              .arg(css(withAlpha(p.ink, 0.10)));
@@ -251,8 +251,7 @@ QString AppTheme::styleSheet(qreal scale) const
              .arg(px(tb.horizontalPadding))
              .arg(px(tb.text.size, scale))
              .arg(tb.text.weight);
-    s += QStringLiteral("QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"text\"]:focus"
-                        " { background-color: %1; }\n")
+    s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background-color: %1; }\n")
              .arg(css(withAlpha(p.ink, 0.06)));
     s += QStringLiteral("QPushButton[variant=\"text\"]:pressed { background-color: %1; }\n")
              .arg(css(withAlpha(p.ink, 0.10)));

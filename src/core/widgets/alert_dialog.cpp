@@ -2,6 +2,7 @@
 
 #include "core/motion/transform_effect.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/kit_text.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,8 @@ namespace {
 
 class DialogBox : public QWidget {
 public:
-    explicit DialogBox(QWidget* parent) : QWidget(parent) {}
+    // Cards on it cast their shadows onto it.
+    explicit DialogBox(QWidget* parent) : QWidget(parent) { CardShadow::markSurface(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -4,8 +4,9 @@
 #include "core/motion/motion.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/press_scale.h"
-#include "core/widgets/shadow_effect.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,6 +104,7 @@ AppCard::AppCard(QWidget* child, QMarginsF insets, bool raised, std::function<vo
     if (onTap) {
         m_press = new PressScale(m_box, std::move(onTap), PressScale::kDefaultScale, this);
         outer->addWidget(m_press);
+        FocusRing::attach(m_press, FocusRing::rounded(kRadius));
         Box* box = m_box;
         PressScale* press = m_press;
         connect(m_press, &PressScale::pressedChanged, box, [press, box](bool pressed) {
@@ -116,10 +118,9 @@ AppCard::AppCard(QWidget* child, QMarginsF insets, bool raised, std::function<vo
     }
 
     const bool isRaised = raised;
-    m_shadow = new ShadowEffect(this, kRadius, [isRaised](const QWidget* context) {
+    m_shadow = new CardShadow(this, kRadius, [isRaised](const QWidget* context) {
         return isRaised ? AppShadows::raised(context) : AppShadows::card(context);
     });
-    setGraphicsEffect(m_shadow);
 }
 
 QColor AppCard::fillColor() const

@@ -12,7 +12,7 @@ namespace quill {
 
 class AnimatedValue;
 class PressScale;
-class ShadowEffect;
+class CardShadow;
 
 // The app's standard card: a box with corner radius 28, filled with the
 // colour (the palette's surface when none is given), casting the card shadow
@@ -42,6 +42,7 @@ public:
     QColor fillColor() const;
     // Whether an ink ripple is showing (tests).
     bool rippleVisible() const;
+    CardShadow* shadow() const { return m_shadow; }
 
 private:
     class Box;
@@ -52,7 +53,7 @@ private:
     ColorRole m_color;
     Box* m_box = nullptr;
     PressScale* m_press = nullptr;
-    ShadowEffect* m_shadow = nullptr;
+    CardShadow* m_shadow = nullptr;
 };
 
 } // namespace quill

@@ -1,6 +1,7 @@
 #include "core/widgets/bottom_sheet.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +19,8 @@ namespace {
 // The sheet's surface: top corners rounded.
 class SheetPanel : public QWidget {
 public:
-    explicit SheetPanel(QWidget* parent) : QWidget(parent) {}
+    // Cards on it cast their shadows onto it.
+    explicit SheetPanel(QWidget* parent) : QWidget(parent) { CardShadow::markSurface(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override

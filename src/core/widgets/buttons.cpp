@@ -1,10 +1,12 @@
 #include "core/widgets/buttons.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/progress.h"
 
 #include <QPainter>
-#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace quill {
 
@@ -40,6 +42,9 @@ KitButton::KitButton(const QString& label, ButtonVariant variant, std::function<
     setCursor(Qt::PointingHandCursor);
     setAutoDefault(false);
     setFullWidth(variant == ButtonVariant::filled);
+    FocusRing::attach(this, [](const QWidget* button) {
+        return FocusRing::rounded(PaletteContext::theme(button).filledButton.radius)(button);
+    });
     connect(this, &QPushButton::clicked, this, [this] {
         // A busy button refuses presses, whatever delivered them.
         if (m_onPressed && !property("kitBusy").toBool()) {
@@ -66,6 +71,17 @@ void KitButton::setOnPressed(std::function<void()> onPressed)
 void KitButton::setFullWidth(bool fullWidth)
 {
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void KitButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The focus ring is the kit's own; the style's focus state would add a
+    // square frame and a focus shade.
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void KitButton::refreshEnabled()
@@ -136,6 +152,8 @@ IconButton::IconButton(AppIcon icon, const QString& label, std::function<void()>
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(int(size), int(size));
     setEnabled(bool(m_onPressed));
+    setAttribute(Qt::WA_Hover);
+    FocusRing::attach(this, FocusRing::circle(QMarginsF(1, 1, 1, 1)));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onPressed) {
             const auto action = m_onPressed;
@@ -173,20 +191,6 @@ QSize IconButton::sizeHint() const
     return QSize(int(m_size), int(m_size));
 }
 
-void IconButton::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void IconButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -198,7 +202,8 @@ void IconButton::paintEvent(QPaintEvent*)
         painter.setBrush(palette.surfaceAlt);
         painter.drawEllipse(circle);
     }
-    if (isEnabled() && (m_hover || isDown() || hasFocus())) {
+    // Hover and press shades only: focus is the ring's.
+    if (isEnabled() && (underMouse() || isDown())) {
         QColor layer = palette.ink;
         layer.setAlphaF(isDown() ? 0.12f : 0.06f);
         painter.setPen(Qt::NoPen);

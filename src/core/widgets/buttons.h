@@ -34,6 +34,7 @@ public:
     void setFullWidth(bool fullWidth);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     virtual void refreshEnabled();
     std::function<void()> m_onPressed;
 
@@ -86,8 +87,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     AppIcon m_icon;
@@ -96,7 +95,6 @@ private:
     ColorRole m_color;
     std::function<void()> m_onPressed;
     bool m_filled = false;
-    bool m_hover = false;
 };
 
 } // namespace quill

@@ -1,6 +1,7 @@
 #include "core/widgets/chips.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 
 #include <QFontMetricsF>
@@ -33,6 +34,8 @@ Chip::Chip(Kind kind, const QString& label, QWidget* parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    FocusRing::attach(this, FocusRing::rounded(kChipRadius, QMarginsF(0.5, 0.5, 0.5, 0.5)));
 }
 
 void Chip::setLabel(const QString& label)
@@ -73,20 +76,6 @@ QRectF Chip::deleteMarkRect() const
     return QRectF(width() - theme.horizontalPadding - kIconSize + 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
 }
 
-void Chip::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void Chip::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void Chip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -109,12 +98,13 @@ void Chip::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, kChipRadius, kChipRadius);
     painter.fillPath(path, fill);
-    if ((m_hover || hasFocus() || isDown()) && isEnabled()) {
+    // Hover and press shades only: focus is the ring's.
+    if ((underMouse() || isDown()) && isEnabled()) {
         QColor layer = selected && !m_accent ? palette.background : palette.ink;
         layer.setAlphaF(isDown() ? 0.12f : 0.06f);
         painter.fillPath(path, layer);
     }
-    painter.setPen(QPen(border, hasFocus() ? 2 : 1));
+    painter.setPen(QPen(border, 1));
     painter.drawPath(path);
 
     qreal x = theme.horizontalPadding;
@@ -260,6 +250,31 @@ void Pill::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
+namespace {
+
+// A segment's outline: its outer end rounded, the shared middle edge straight.
+QPainterPath segmentPath(const QRectF& box, int index)
+{
+    const qreal r = box.height() / 2.0;
+    QPainterPath path;
+    if (index == 0) {
+        path.moveTo(box.right(), box.top());
+        path.lineTo(box.left() + r, box.top());
+        path.arcTo(QRectF(box.left(), box.top(), 2 * r, box.height()), 90, 180);
+        path.lineTo(box.right(), box.bottom());
+        path.closeSubpath();
+    } else {
+        path.moveTo(box.left(), box.top());
+        path.lineTo(box.right() - r, box.top());
+        path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, box.height()), 90, -180);
+        path.lineTo(box.left(), box.bottom());
+        path.closeSubpath();
+    }
+    return path;
+}
+
+} // namespace
+
 class SegmentedButton::Segment : public QAbstractButton {
 public:
     Segment(SegmentedButton* owner, int index, const QString& label)
@@ -272,6 +287,10 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(40);
+        setAttribute(Qt::WA_Hover);
+        FocusRing::attach(this, [index](const QWidget* segment) {
+            return segmentPath(QRectF(segment->rect()).adjusted(0.5, 0.5, -0.5, -0.5), index);
+        });
     }
 
     QSize sizeHint() const override
@@ -292,25 +311,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette& palette = PaletteContext::palette(this);
-        const qreal r = height() / 2.0;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        // The outer ends are rounded, the shared middle edge is straight.
-        if (m_index == 0) {
-            path.moveTo(box.right(), box.top());
-            path.lineTo(box.left() + r, box.top());
-            path.arcTo(QRectF(box.left(), box.top(), 2 * r, box.height()), 90, 180);
-            path.lineTo(box.right(), box.bottom());
-            path.closeSubpath();
-        } else {
-            path.moveTo(box.left(), box.top());
-            path.lineTo(box.right() - r, box.top());
-            path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, box.height()), 90, -180);
-            path.lineTo(box.left(), box.bottom());
-            path.closeSubpath();
-        }
+        const QPainterPath path = segmentPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_index);
         const bool selected = isChecked();
         painter.fillPath(path, selected ? palette.ink : palette.surface);
+        if (isEnabled() && (underMouse() || isDown())) {
+            QColor layer = selected ? palette.background : palette.ink;
+            layer.setAlphaF(isDown() ? 0.12f : 0.06f);
+            painter.fillPath(path, layer);
+        }
         painter.setPen(QPen(selected ? palette.ink : palette.border, 1));
         painter.drawPath(path);
         const QColor text = selected ? palette.background : palette.ink;

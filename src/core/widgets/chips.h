@@ -33,11 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     QRectF deleteMarkRect() const;
-
-    bool m_hover = false;
 
 private:
     Kind m_kind;

@@ -3,6 +3,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/alert_dialog.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 
@@ -40,6 +41,8 @@ public:
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        FocusRing::attach(this, FocusRing::circle(QMarginsF(2, 2, 2, 2)));
         setAccessibleName(usLocale().toString(date, QStringLiteral("EEEE, MMMM d, yyyy")));
         setEnabled(date >= calendar->firstDate() && date <= calendar->lastDate());
         connect(this, &QAbstractButton::clicked, this, [this] { m_calendar->setSelectedDate(m_date); });
@@ -64,7 +67,7 @@ protected:
             painter.setPen(QPen(palette.ink, 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle);
-        } else if (hasFocus() || underMouse()) {
+        } else if (underMouse() || isDown()) {
             QColor layer = palette.ink;
             layer.setAlphaF(0.06f);
             painter.setPen(Qt::NoPen);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/kit_icons.h"
 
@@ -155,6 +156,20 @@ PercentSlider::PercentSlider(std::optional<int> value, int divisions, QWidget* p
     setFixedHeight(int(kLabelRoom + kThumb + 12));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(valueLabel());
+    // The ring circles the thumb, the part the arrow keys move.
+    FocusRing::attach(this, [](const QWidget* control) {
+        const auto* slider = static_cast<const PercentSlider*>(control);
+        QPainterPath path;
+        path.addEllipse(slider->thumbRect().adjusted(-4, -4, 4, 4));
+        return path;
+    });
+}
+
+QRectF PercentSlider::thumbRect() const
+{
+    const QRectF t = track();
+    const qreal x = t.left() + t.width() * position() / 100.0;
+    return QRectF(x - kThumb / 2, t.center().y() - kThumb / 2, kThumb, kThumb);
 }
 
 void PercentSlider::setValue(std::optional<int> value)
@@ -274,12 +289,14 @@ void PercentSlider::paintEvent(QPaintEvent*)
         painter.setBrush(tick);
         painter.drawEllipse(QPointF(tx, t.center().y()), 1, 1);
     }
-    painter.setPen(hasFocus() ? QPen(palette.border, 6) : Qt::NoPen);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(isTouched() ? active : palette.surface);
     if (!isTouched())
         painter.setPen(QPen(palette.inkMuted, 2));
     painter.drawEllipse(QPointF(x, t.center().y()), kThumb / 2 - 1, kThumb / 2 - 1);
-    if (m_dragging || hasFocus()) {
+    // The value shows while it is being moved: dragged, or under keyboard focus.
+    const FocusRing* ring = FocusRing::of(this);
+    if (m_dragging || (ring && ring->isShowing())) {
         const TextStyle style = PaletteContext::theme(this).textTheme.labelMedium;
         const QString label = valueLabel();
         const qreal w = QFontMetricsF(style.font()).horizontalAdvance(label) + 16;
@@ -300,6 +317,9 @@ DateField::DateField(const QString& placeholder, std::function<Range()> range, Q
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(56);
+    FocusRing::attach(this, [](const QWidget* field) {
+        return FocusRing::rounded(PaletteContext::theme(field).input.border.radius)(field);
+    });
     m_format = [](QDate date) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM yyyy")); };
     setAccessibleName(shownText());
 }
@@ -391,8 +411,7 @@ void DateField::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, theme.input.border.radius, theme.input.border.radius);
     painter.fillPath(path, palette.surface);
-    const QColor border = error ? AppColors::error() : (hasFocus() ? palette.ink : palette.border);
-    painter.setPen(QPen(border, hasFocus() ? 1.5 : 1));
+    painter.setPen(QPen(error ? AppColors::error() : palette.border, 1));
     painter.drawPath(path);
     paintIcon(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), KitIcons::calendarToday, palette.inkMuted);
     const TextStyle style = theme.textTheme.bodyLarge;

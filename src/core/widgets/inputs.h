@@ -78,6 +78,8 @@ public:
     QString valueLabel() const;
     bool isDragging() const { return m_dragging; }
 
+    // Where the thumb is drawn now.
+    QRectF thumbRect() const;
     // The value at a point of the track (snapped to the divisions).
     int valueAt(qreal x) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
+#include "core/widgets/focus_ring.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>
@@ -16,6 +17,7 @@ namespace quill {
 PageView::PageView(std::vector<QWidget*> pages, QWidget* parent) : QWidget(parent), m_position(new AnimatedValue(0, this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::rounded(16));
     connect(m_position, &AnimatedValue::valueChanged, this, [this](qreal p) { setPosition(p); });
     for (QWidget* page : pages)
         addPage(page);

@@ -4,7 +4,9 @@
 #include "core/motion/motion.h"
 #include "core/motion/transform_effect.h"
 #include "core/services/settings_providers.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/provider_scope.h"
+#include "core/widgets/card_shadow.h"
 
 #include "qm/errors.h"
 
@@ -53,6 +55,8 @@ PressScale::PressScale(QWidget* child, std::function<void()> onTap, qreal scale,
     if (child)
         layout->addWidget(child);
     setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
+    // Most tappable areas are rounded boxes; owners with another shape set it.
+    FocusRing::attach(this, FocusRing::rounded(16));
     connect(m_value, &AnimatedValue::valueChanged, this, [this](qreal s) { applyScale(s); });
     watch(this);
 }
@@ -196,7 +200,10 @@ void PressScale::setPressed(bool pressed)
 void PressScale::applyScale(qreal scale)
 {
     if (scale == 1.0) {
-        setGraphicsEffect(nullptr);
+        if (graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+            CardShadow::refreshWithin(this);
+        }
         return;
     }
     if (!m_effect) {

@@ -13,7 +13,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/section_views.h"
-#include "core/widgets/shadow_effect.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -131,7 +131,7 @@ public:
         auto* discover = new KitText(QStringLiteral("DISCOVER"), TextRoles::labelSmall(), ColorRoles::inkMuted(), this);
         discover->setStyleAdjust([](TextStyle s) { return s.withLetterSpacing(1.5); });
         column->addWidget(discover);
-        setGraphicsEffect(new ShadowEffect(this, kCardRadius, [](const QWidget* w) { return AppShadows::raised(w); }));
+        new CardShadow(this, kCardRadius, [](const QWidget* w) { return AppShadows::raised(w); });
     }
 
 protected:
@@ -463,9 +463,7 @@ class RuleCard : public QWidget {
 public:
     RuleCard()
     {
-        setGraphicsEffect(new ShadowEffect(this, 28, [](const QWidget* w) {
-            return std::vector<Shadow>{Shadow{withAlpha(PaletteContext::palette(w).ink, 0.06), QPointF(0, 8), 24}};
-        }));
+        new CardShadow(this, 28, [](const QWidget* w) { return AppShadows::card(w); });
     }
 
 protected:

@@ -5,11 +5,12 @@
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/overpaint_effect.h"
 #include "core/widgets/press_scale.h"
-#include "core/widgets/shadow_effect.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -197,13 +198,14 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     m_cover = new HeroCover(this, box);
 
     m_press = new PressScale(box, std::move(onTap), PressScale::kDefaultScale, this);
+    FocusRing::attach(m_press, FocusRing::rounded(kRadius));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_press);
     const QColor shadow = withAlpha(m_color, 0.28);
-    setGraphicsEffect(new ShadowEffect(this, kRadius, [shadow](const QWidget*) {
+    new CardShadow(this, kRadius, [shadow](const QWidget*) {
         return std::vector<Shadow>{Shadow{shadow, QPointF(0, 12), 28}};
-    }));
+    });
     Accessibility::makeSingleNode(m_press, QAccessible::Button, kLabelPrefix + weekdayLabel);
 }
 

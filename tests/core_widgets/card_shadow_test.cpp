@@ -1,0 +1,113 @@
+#include "kit_fixture.h"
+
+#include "core/theme/app_palette.h"
+#include "core/theme/palette_context.h"
+#include "core/theme/theme_controller.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/card_shadow.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "features/home/widgets/home_card.h"
+#include "features/home/widgets/stat_tile.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace quill::test {
+namespace {
+
+int luminance(QColor c)
+{
+    return c.red() * 299 + c.green() * 587 + c.blue() * 114;
+}
+
+struct CardCase {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+std::vector<CardCase> cardCases()
+{
+    return {
+        {"app card", [] { return new AppCard(new KitText(QStringLiteral("Plain card"), TextRoles::bodyMedium())); }},
+        {"tappable raised card",
+         [] {
+             return new AppCard(new KitText(QStringLiteral("Raised"), TextRoles::bodyMedium()), AppCard::insetsAll(20),
+                                true, [] {});
+         }},
+        {"home card",
+         [] { return new HomeCard(KitIcons::add, QStringLiteral("Title"), QStringLiteral("Subtitle"), [] {}); }},
+        {"stat tile", [] { return new StatTile(QStringLiteral("68%"), QStringLiteral("Concrete"), KitIcons::add); }},
+    };
+}
+
+class CardShadowTest : public KitFixture {
+protected:
+    // The card in a row exactly its own height (tiles sit in one), in a
+    // column with room around it, on a themed page.
+    QWidget* showOnPage(QWidget* card, bool dark)
+    {
+        m_theme = std::make_unique<ThemeController>(dark);
+        m_theme->attach(window());
+        window()->setProperty("appPage", true);
+        window()->setAttribute(Qt::WA_StyledBackground);
+        auto* page = new QWidget();
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* row = new QWidget();
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(card);
+        column->addWidget(row);
+        column->addStretch(1);
+        show(page);
+        QApplication::processEvents();
+        return page;
+    }
+
+    std::unique_ptr<ThemeController> m_theme;
+};
+
+TEST_F(CardShadowTest, shadowFallsBelowTheCardAndItsCornersShowTheBackground)
+{
+    for (const bool dark : {false, true}) {
+        for (const CardCase& row : cardCases()) {
+            SCOPED_TRACE(std::string(row.name) + (dark ? " dark" : " light"));
+            QWidget* card = row.make();
+            QWidget* page = showOnPage(card, dark);
+            const AppPalette& palette = PaletteContext::palette(card);
+            const QImage image = window()->grab().toImage();
+            const QRect box(card->mapTo(window(), QPoint(0, 0)), card->size());
+            const QColor background = palette.background;
+
+            // Well clear of every shadow: the page itself.
+            EXPECT_EQ(image.pixelColor(2, window()->height() - 2), background);
+            // Just below the card, in the middle: the shadow, towards ink.
+            const QColor below = image.pixelColor(box.center().x(), box.bottom() + 6);
+            if (dark)
+                EXPECT_GT(luminance(below), luminance(background));
+            else
+                EXPECT_LT(luminance(below), luminance(background));
+            // The rounded top corners are cut out clean: the background
+            // shows there, with no tint of a square shadow.
+            for (const QPoint corner : {box.topLeft(), box.topRight()})
+                EXPECT_EQ(image.pixelColor(corner), background) << corner.x() << "," << corner.y();
+            // The bottom corners go on into the shadow around them: no patch
+            // with an edge along the card's rectangle.
+            for (const auto& [corner, outside] : {std::pair{box.bottomLeft(), box.bottomLeft() + QPoint(-1, 1)},
+                                                  std::pair{box.bottomRight(), box.bottomRight() + QPoint(1, 1)}}) {
+                const int step = std::abs(luminance(image.pixelColor(corner)) - luminance(image.pixelColor(outside)));
+                EXPECT_LE(step, 2 * 1000) << corner.x() << "," << corner.y();
+            }
+            delete page;
+        }
+    }
+}
+
+} // namespace
+} // namespace quill::test
