@@ -5,7 +5,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
-#include "core/widgets/shadow_effect.h"
+#include "core/widgets/card_shadow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -43,7 +43,7 @@ CardBack::CardBack(DeckId deck, const QString& label, QWidget* parent)
     tagline->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(tagline);
     column->addStretch(1);
-    setGraphicsEffect(new ShadowEffect(this, kRadius, [this](const QWidget*) { return shadows(); }));
+    new CardShadow(this, kRadius, [this](const QWidget*) { return shadows(); });
     Accessibility::makeSingleNode(this, QAccessible::Grouping, m_label + QStringLiteral(" card, face down."));
 }
 

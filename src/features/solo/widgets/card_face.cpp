@@ -7,7 +7,7 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
-#include "core/widgets/shadow_effect.h"
+#include "core/widgets/card_shadow.h"
 #include "features/solo/widgets/advisory_timer.h"
 
 #include <QHBoxLayout>
@@ -174,7 +174,7 @@ CardFace::CardFace(const ThinkingCard& card, bool showWildTagline, AdvisoryTimer
     column->addWidget(new Header(this, colors));
     column->addWidget(new Question(this, colors), 1);
     column->addWidget(new Footer(this, colors));
-    setGraphicsEffect(new ShadowEffect(this, kRadius, [this](const QWidget*) { return shadows(); }));
+    new CardShadow(this, kRadius, [this](const QWidget*) { return shadows(); });
     Accessibility::makeSingleNode(this, QAccessible::Grouping, spokenLabel());
     Accessibility::setValue(this, card.questionTh());
 }

@@ -3,6 +3,7 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/motion/perspective_turn.h"
+#include "core/widgets/card_shadow.h"
 #include "core/theme/app_shadows.h"
 #include "core/motion/transform_effect.h"
 #include "features/solo/widgets/card_back.h"
@@ -53,9 +54,8 @@ FlipCard::FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::mi
 {
     for (QWidget* side : {static_cast<QWidget*>(m_back), static_cast<QWidget*>(m_face)}) {
         side->setParent(this);
-        // The card paints the shadow itself: a side's own effect would be cut
-        // off at the card's edges.
-        side->setGraphicsEffect(nullptr);
+        // The card paints the shadow itself, turning with the side.
+        delete side->findChild<CardShadow*>(QString(), Qt::FindDirectChildrenOnly);
     }
     m_face->setVisible(flipped);
     m_back->setVisible(!flipped);
