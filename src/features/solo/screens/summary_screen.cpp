@@ -107,7 +107,10 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(listener);
-    m_ref.renderNow();
+    // The first frame shows the spinner; the records are read after it (the
+    // first render runs after the current event), so opening never waits on
+    // the store.
+    refreshBody();
 }
 
 SummaryScreen::~SummaryScreen() = default;

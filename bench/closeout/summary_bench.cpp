@@ -1,0 +1,218 @@
+// The summary route on the heavy store: a finished, decided session opened
+// in a window until its step shows, painted once.
+//   - BM_SummaryFirstFrame: the screen made and painted at once (its first
+//     frame, before any box is read).
+//   - BM_SummaryOpen/<kind>: made, every watched record read, the step view
+//     built and painted: "stored" sessions have a stored next action and open
+//     on the decision step, "draft" sessions have an open close draft and
+//     resume into the stepper.
+// Each iteration opens another session, as the first visit of a run would.
+// After the run it prints the figures against one 60 Hz frame.
+//
+// Files go to QM_BENCH_DIR when set, else to a temporary folder.
+
+#include "core/services/preferences_provider.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "features/solo/screens/summary_screen.h"
+#include "heavy_store.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quill {
+namespace {
+
+const qm::FakeClock& clock()
+{
+    static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
+    return fake;
+}
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+        const QString inside = QDir(base).filePath(QStringLiteral("summary-bench"));
+        QDir(inside).removeRecursively();
+        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+        return inside;
+    }();
+    return path;
+}
+
+template <typename T>
+T settle(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        result.emplace(co_await std::move(task));
+        done = true;
+    };
+    auto running = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return std::move(*result);
+}
+
+struct Opened {
+    Opened()
+    {
+        bench::writeHeavyStore(folder());
+        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        settle([](std::shared_ptr<SessionRepositoryImpl> r) -> QCoro::Task<int> {
+            co_await r->init();
+            co_return 0;
+        }(repository));
+        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        container = std::make_unique<qm::ProviderContainer>(
+            std::vector<qm::Override>{
+                sessionRepositoryProvider.overrideWithValue(repository),
+                clockProvider.overrideWithValue(shared),
+                preferencesProvider.overrideWith(
+                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+            },
+            &scheduler);
+    }
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    std::unique_ptr<qm::ProviderContainer> container;
+};
+
+Opened& opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+// The decided, non-daily sessions with a stored next action (odd ones for
+// "stored", even ones for "first", so that no session is opened twice) or
+// an open close draft ("draft").
+const std::vector<QString>& sessionsOf(const std::string& kind)
+{
+    static std::map<std::string, std::vector<QString>> lists;
+    std::vector<QString>& list = lists[kind];
+    if (list.empty()) {
+        for (int i = 0; i < bench::kSessions; ++i) {
+            const bool daily = i % 10 < 2;
+            const bool decided = i % 5 != 4;
+            if (daily || !decided)
+                continue;
+            const bool stored = i % 3 != 0;
+            if (kind == "draft" ? (!stored && i % 2 == 0) : (stored && i % 2 == (kind == "first" ? 0 : 1)))
+                list.push_back(bench::heavySessionId(i));
+        }
+    }
+    return list;
+}
+
+struct Frame {
+    QWidget window;
+    SummaryScreen* screen;
+    explicit Frame(const QString& sessionId)
+    {
+        window.resize(400, 820);
+        screen = new SummaryScreen(*opened().container, sessionId, CloseOutStepViews::standard(), &window);
+        screen->resize(window.size());
+        window.show();
+    }
+};
+
+QList<double> g_firstFrame;
+std::map<std::string, QList<double>> g_open;
+
+void BM_SummaryFirstFrame(benchmark::State& state)
+{
+    const std::vector<QString>& ids = sessionsOf("first");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame frame(ids[next++ % ids.size()]);
+            frame.window.repaint();
+            benchmark::DoNotOptimize(frame.screen);
+            g_firstFrame << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+            // Let what it started finish before the next one.
+            while (!frame.screen->stepView())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SummaryFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_SummaryOpen(benchmark::State& state, std::string kind)
+{
+    const std::vector<QString>& ids = sessionsOf(kind);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame frame(ids[next++ % ids.size()]);
+            while (!frame.screen->stepView())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // The queued resume, then the painted step.
+            QCoreApplication::processEvents();
+            frame.window.repaint();
+            g_open[kind] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_SummaryOpen, stored, std::string("stored"))->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK_CAPTURE(BM_SummaryOpen, draft, std::string("draft"))->Unit(benchmark::kMillisecond)->Iterations(60);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+} // namespace quill
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quill::opened();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    constexpr double frame = 1000.0 / 60.0;
+    const auto line = [&](const char* what, double ms) {
+        if (ms < 0)
+            return;
+        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
+                    ms <= frame ? "within" : "over", frame, ms / frame);
+    };
+    std::printf("\n");
+    line("summary first frame (median):", quill::median(quill::g_firstFrame));
+    line("summary open, stored action (median):", quill::median(quill::g_open["stored"]));
+    line("summary open, resumed draft (median):", quill::median(quill::g_open["draft"]));
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A heavy store for the screen benchmarks: 1,000 sessions, 10,000 answers, 15,000
+// insights and 1,000 opportunities written straight into the four box files,
+// shaped like years of one person's play (most sessions finished, half of
+// them decided with a plan, check-ins, recalls, bridges and prompts).
+
+#include "qm/time.h"
+
+#include <QString>
+
+namespace quill::bench {
+
+inline constexpr int kSessions = 1000;
+inline constexpr int kAnswersPerSession = 10;
+inline constexpr int kInsightsPerSession = 15;
+inline const qm::Instant kStart = qm::Instant::local(2024, 1, 1, 9, 0);
+
+// The id of the i-th session (0 to kSessions - 1). Session i is decided
+// BUILD, TEST, PARK or KILL by i % 5 (undecided for 4 and daily sessions);
+// it has a stored next action unless i % 3 == 0, then a close draft, open
+// for even i.
+QString heavySessionId(int i);
+
+// Writes "sessions.box", "answers.box", "insights.box" and
+// "opportunities.box" into the folder, replacing what is there.
+void writeHeavyStore(const QString& folder);
+
+} // namespace quill::bench
