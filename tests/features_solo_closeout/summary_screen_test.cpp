@@ -445,6 +445,19 @@ TEST_F(SummaryScreenTest, prefilledAndDefaultedFieldsAreTaggedOnTheReview)
     EXPECT_FALSE(w.shows(QStringLiteral("review_prefilled_owner")));
 }
 
+TEST_F(SummaryScreenTest, underReducedMotionTheSavedPlanSkipsItsReveal)
+{
+    w.seedSession(Decision::test);
+    store(completeTest());
+    qm::test::await(w.container().notifier(appSettingsProvider).setReducedMotion(true));
+    w.open(standIns.views());
+    click(QStringLiteral("decision_test"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
+    click(QStringLiteral("action_next"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->step() == Step::plan; }));
+    EXPECT_FALSE(screen()->showPlanReveal());
+}
+
 TEST_F(SummaryScreenTest, aRefusedSaveOpensTheFirstFailingFieldForEditing)
 {
     w.seedSession(Decision::test);
@@ -732,6 +745,25 @@ TEST_F(SummaryScreenTest, aBridgeLineSavedWhilePromptInputsAreMissingKeepsTheDra
     click(QStringLiteral("bridge_exit_save"));
     ASSERT_TRUE(w.wentHome());
     EXPECT_TRUE(storedDraft()->open());
+}
+
+TEST_F(SummaryScreenTest, leavingTheSummaryWritesAHalfTypedPromptInputToTheCanvasAndKeepsTheDraftOpen)
+{
+    w.seedSession(Decision::test);
+    store(completeTest());
+    storeBridge(QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน"));
+    storeDraft(CloseDraft(completeTest(), QString(), true));
+    w.open(standIns.views());
+    ASSERT_EQ(screen()->step(), Step::summary);
+    ASSERT_TRUE(screen()->missingInputs().contains(PromptInput::problem));
+    // What the summary step would have asked and the player begun to type.
+    screen()->setFocusedPromptInput(PromptInput::problem, QStringLiteral("  ลีดรอนาน  "));
+    click(QStringLiteral("page_close"));
+    ASSERT_TRUE(w.wentHome());
+    EXPECT_EQ(storedCanvas()->problem(), QStringLiteral("ลีดรอนาน"));
+    EXPECT_TRUE(storedDraft()->open());
+    // The step's own check is for leaving with nothing missing.
+    EXPECT_EQ(standIns.readyAsked, 0);
 }
 
 TEST_F(SummaryScreenTest, leavingTheSummaryWithNothingMissingAsksTheStepAndFinishesTheDraft)

@@ -74,6 +74,9 @@ NextAction::Fields filledTest(const qm::Clock& clock)
 QCoro::Task<> seedCloseOutSessions(quill::SessionRepository& sessions, const qm::Clock& clock)
 {
     co_await seed(sessions, clock, QStringLiteral("gallery-fresh"), std::nullopt, std::nullopt);
+    // Decided earlier, with no draft: the decision step shows TEST selected.
+    co_await seed(sessions, clock, QStringLiteral("gallery-decided"), Decision::test, std::nullopt);
+    co_await quill::saveNextAction(sessions, QStringLiteral("gallery-decided"), NextAction(filledTest(clock)), clock);
     co_await seed(sessions, clock, QStringLiteral("gallery-test"), Decision::test, NextAction());
     NextAction::Fields confidence = filledTest(clock);
     confidence.confidence.reset();

@@ -61,6 +61,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/"),
     QStringLiteral("/summary/gallery-fresh"),
     QStringLiteral("/summary/gallery-fresh#page_close"),
+    QStringLiteral("/summary/gallery-decided"),
     QStringLiteral("/summary/gallery-test"),
     QStringLiteral("/summary/gallery-confidence"),
     QStringLiteral("/summary/gallery-review"),
