@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -301,6 +303,47 @@ TEST_F(OnboardingTest, theScreenIsHeldTo640PxOnWideWindowsOnly)
         m_window->resize(c.window, 800);
         QApplication::processEvents();
         EXPECT_EQ(screen()->pager()->width(), c.width) << c.window;
+    }
+}
+
+// A short window: the card stack shrinks to fit, what still does not fit
+// scrolls, and no part of a page lies over another.
+TEST_F(OnboardingTest, aShortWindowFitsEveryPageWithoutOverlap)
+{
+    m_window->resize(420, 560);
+    QApplication::processEvents();
+    for (int page = 0; page < OnboardingScreen::kPages; ++page) {
+        SCOPED_TRACE(page);
+        goToPage(page);
+        QApplication::processEvents();
+        QWidget* slide = screen()->pager()->page(page);
+        ASSERT_NE(slide, nullptr);
+        EXPECT_GE(slide->mapTo(m_window.get(), QPoint(0, 0)).y(),
+                  screen()->stepText()->mapTo(m_window.get(), QPoint(0, screen()->stepText()->height())).y());
+        auto* scroll = slide->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* content = scroll->widget();
+        std::vector<QRect> parts;
+        for (QWidget* part : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible())
+                parts.push_back(part->geometry());
+        }
+        ASSERT_GE(parts.size(), 2u);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
+        }
+        // Whatever lies below the visible part can be scrolled to.
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+                  std::max(0, content->height() - scroll->viewport()->height()));
+        if (auto* stack = slide->findChild<QWidget*>(QStringLiteral("onboarding_card_stack"))) {
+            // The stack gives way: the title and the body are seen whole
+            // without scrolling.
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            auto* body = slide->findChild<KitText*>(QStringLiteral("onboarding_body"));
+            ASSERT_NE(body, nullptr);
+            EXPECT_LE(body->mapTo(scroll->viewport(), QPoint(0, body->height())).y(), scroll->viewport()->height());
+        }
     }
 }
 

@@ -45,6 +45,8 @@ const SizeClass kSizes[] = {
     {"compact", QSize(400, 820)},
     {"medium", QSize(900, 820)},
     {"expanded", QSize(1280, 820)},
+    // A short window: what cannot shrink must scroll, nothing may overlap.
+    {"short", QSize(420, 560)},
 };
 
 // Runs the event loop for a while of real time (the illustration's player

@@ -3,26 +3,29 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/motion/reveal_in.h"
+#include "core/motion/transform_effect.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/deck_cover_stack.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/section_views.h"
-#include "core/widgets/card_shadow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill {
@@ -154,15 +157,68 @@ private:
     int m_divider = 0;
 };
 
-// The stack of three cards, each entering on its own, centred in the area
-// the page gives it.
+// The stack's area: the three cards in a 280 × 324 box on a stage with room
+// around it for the turned back cards, centred. A short window gives the area
+// less height than the stage needs; the stage is then drawn shrunk to fit,
+// down to kMinScale, below which the page scrolls.
+class CardStackArea : public QWidget {
+public:
+    static constexpr QSize kBox{280, 324};
+    static constexpr QSize kStage{kBox.width() + 48, kBox.height() + 24};
+    static constexpr qreal kMinScale = 0.6;
+
+    explicit CardStackArea(QWidget* parent) : QWidget(parent), m_stage(new QWidget(this))
+    {
+        setObjectName(QStringLiteral("onboarding_card_stack"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_stage->setFixedSize(kStage);
+    }
+
+    QWidget* stage() const { return m_stage; }
+    qreal scale() const { return m_scale; }
+
+    // Asks for no more than its smallest size: a scroll area sizes its page
+    // by what the page prefers, and the stretch gives the stack all the room
+    // the window has.
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(int(std::ceil(kStage.width() * kMinScale)), int(std::ceil(kStage.height() * kMinScale)));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_scale = std::clamp(std::min(qreal(width()) / kStage.width(), qreal(height()) / kStage.height()), kMinScale,
+                             1.0);
+        m_stage->move((width() - kStage.width()) / 2, (height() - kStage.height()) / 2);
+        if (m_scale < 1) {
+            if (!m_effect) {
+                m_effect = new TransformEffect(0, m_stage);
+                m_stage->setGraphicsEffect(m_effect);
+            }
+            m_effect->setScale(m_scale);
+        } else if (m_effect) {
+            m_stage->setGraphicsEffect(nullptr);
+            CardShadow::refreshWithin(m_stage);
+        }
+    }
+
+private:
+    QWidget* m_stage;
+    QPointer<TransformEffect> m_effect;
+    qreal m_scale = 1;
+};
+
+// The stack of three cards, each entering on its own.
 QWidget* cardStack(const HeroCardCopy& copy, QWidget* parent)
 {
     const DeckStyle& style = DeckStyle::of(copy.deck);
-    auto* area = new QWidget(parent);
-    area->setObjectName(QStringLiteral("onboarding_card_stack"));
-    area->setMinimumSize(QSize(280, 324));
-    auto* layers = new QStackedLayout(area);
+    auto* area = new CardStackArea(parent);
+    auto* layers = new QStackedLayout(area->stage());
+    const QSize room = (CardStackArea::kStage - CardStackArea::kBox) / 2;
+    layers->setContentsMargins(room.width(), room.height(), room.width(), room.height());
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->addWidget(new RevealIn(new BackCard(style, 0.55, QPointF(-22, 10), -0.14), 0ms, RevealIn::kDuration,
                                    kCardOffset));
@@ -178,6 +234,23 @@ QWidget* cardStack(const HeroCardCopy& copy, QWidget* parent)
     for (int i = 0; i < layers->count(); ++i)
         layers->widget(i)->raise();
     return area;
+}
+
+// A slide's content in a vertical scroll area: what cannot shrink to the
+// window's height scrolls instead of overlapping.
+QVBoxLayout* scrollingColumn(QWidget* slide)
+{
+    auto* outer = new QVBoxLayout(slide);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(slide);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget();
+    QVBoxLayout* column = slideColumn(content);
+    scroll->setWidget(content);
+    return column;
 }
 
 } // namespace
@@ -240,7 +313,7 @@ ValueSlide::ValueSlide(const OnboardingCopy::Statement& statement, int step, int
     Accessibility::makeSingleNode(this, QAccessible::Grouping,
                                   QStringLiteral("Slide %1 of %2. ").arg(step).arg(total) + statement.title
                                       + QStringLiteral(". ") + statement.body);
-    QVBoxLayout* column = slideColumn(this);
+    QVBoxLayout* column = scrollingColumn(this);
     column->addWidget(cardStack(statement.card, this), 1);
     const DeckStyle& style = DeckStyle::of(statement.card.deck);
     m_title = new KitText(statement.title, TextRoles::headlineMedium(), ColorRoles::ink());
@@ -346,15 +419,7 @@ QuestionSlide::QuestionSlide(std::optional<int> selected, std::function<void(int
     : QWidget(parent), m_feedbackOpacity(new AnimatedValue(selected ? 1 : 0, this))
 {
     setObjectName(QStringLiteral("onboarding_slide_1"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget();
-    QVBoxLayout* column = slideColumn(content);
+    QVBoxLayout* column = scrollingColumn(this);
     column->addStretch(1);
     auto* title = new KitText(OnboardingCopy::questionTitle, TextRoles::headlineMedium(), ColorRoles::ink());
     column->addWidget(new RevealIn(title, 0ms));
@@ -375,7 +440,7 @@ QuestionSlide::QuestionSlide(std::optional<int> selected, std::function<void(int
         column->addWidget(new RevealIn(row, std::chrono::milliseconds(100 + 40 * i)));
     }
     column->addSpacing(16);
-    m_feedback = new QWidget(content);
+    m_feedback = new QWidget();
     m_feedback->setObjectName(QStringLiteral("onboarding_feedback"));
     auto* feedbackRow = new QHBoxLayout(m_feedback);
     feedbackRow->setContentsMargins(0, 0, 0, 0);
@@ -389,7 +454,6 @@ QuestionSlide::QuestionSlide(std::optional<int> selected, std::function<void(int
     feedbackRow->addWidget(m_feedbackText, 1, Qt::AlignVCenter);
     column->addWidget(m_feedback);
     column->addStretch(1);
-    scroll->setWidget(content);
 
     auto apply = [this, check](qreal opacity) {
         check->setColor(ColorRoles::fixed(withAlpha(OptionRow::kAccent, opacity)));
@@ -501,15 +565,7 @@ GoldenRuleSlide::GoldenRuleSlide(int step, int total, QWidget* parent) : QWidget
                                   QStringLiteral("Slide %1 of %2. The golden rule. ").arg(step).arg(total)
                                       + OnboardingCopy::firstRule() + u' ' + OnboardingCopy::secondRule() + u' '
                                       + OnboardingCopy::closingLine());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget();
-    QVBoxLayout* column = slideColumn(content);
+    QVBoxLayout* column = scrollingColumn(this);
     column->addStretch(1);
     auto* decks = new DeckCoverStack({DeckId::see, DeckId::think, DeckId::imagine, DeckId::build, DeckId::prove}, 76);
     decks->setObjectName(QStringLiteral("onboarding_decks"));
@@ -542,7 +598,6 @@ GoldenRuleSlide::GoldenRuleSlide(int step, int total, QWidget* parent) : QWidget
     closing->setStyleAdjust([](TextStyle s) { return s.withHeight(1.5); });
     column->addWidget(new RevealIn(closing, 140ms));
     column->addStretch(1);
-    scroll->setWidget(content);
 }
 
 } // namespace quill
