@@ -5,7 +5,22 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "domain/models/thinking_card.h"
+#include "core/motion/motion.h"
+#include "features/solo/evidence/answer_evidence.h"
+#include "features/solo/evidence/worked_examples.h"
 #include "features/solo/widgets/advisory_timer.h"
+#include "features/solo/widgets/answer_guidance.h"
+#include "features/solo/widgets/basis_tag.h"
+#include "features/solo/widgets/basis_tag_summary.h"
+#include "features/solo/widgets/deck_arc.h"
+#include "features/solo/widgets/deck_handoff.h"
+#include "features/solo/widgets/deck_interstitial.h"
+#include "features/solo/widgets/evidence_nudge.h"
+#include "features/solo/widgets/one_insight_note.h"
+#include "features/solo/widgets/previous_answer_note.h"
+#include "features/solo/widgets/problem_spine.h"
+#include "features/solo/widgets/problem_spine_editor.h"
+#include "features/solo/widgets/worked_example_card.h"
 #include "features/solo/widgets/card_back.h"
 #include "features/solo/widgets/card_face.h"
 #include "features/solo/widgets/flip_card.h"
@@ -149,6 +164,96 @@ QWidget* timerPage(qm::ProviderContainer&)
     return column;
 }
 
+QWidget* answerAidsPage(qm::ProviderContainer&)
+{
+    StepColumn* column = new StepColumn();
+    column->addWidget(new SectionLabel(QStringLiteral("Answer guidance")));
+    column->addWidget(new AnswerGuidance(DeckId::think));
+    column->addSpacing(16);
+    column->addWidget(new OneInsightNote());
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Basis")));
+    column->addWidget(new BasisTag(QString(), [](const QString&) {}));
+    column->addSpacing(12);
+    column->addWidget(new BasisTag(BasisTag::kAssumption, [](const QString&) {}));
+    column->addSpacing(12);
+    column->addWidget(new BasisTagSummary(BasisTag::kFact));
+    column->addSpacing(8);
+    column->addWidget(new BasisTagSummary(BasisTag::kAssumption));
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Evidence nudge")));
+    const EvidenceGap gap = evidenceGap(QStringLiteral("ลูกค้าหลายคนรอนานมาก"), DeckId::see,
+                                        QStringLiteral("งานนี้ติดขัดตรงไหน?\nWhere does it get stuck?"))
+                                .value_or(EvidenceGap{QStringLiteral("ใส่ตัวเลขหนึ่งตัว"), QStringLiteral("กี่คน?"), {}});
+    column->addWidget(new EvidenceNudge(gap, EvidenceNudge::principleFor(gap, DeckId::see), [] {}, [] {}));
+    column->addSpacing(24);
+    if (const auto example = workedExampleFor(DeckId::see, QStringLiteral("see_03")))
+        column->addWidget(new WorkedExampleCard(*example));
+    column->addStretch(1);
+    return column;
+}
+
+void openGuidanceSheet(QWidget* page)
+{
+    Motion::reducedOverride = true;
+    page->findChild<AnswerGuidance*>()->openSheet();
+}
+
+QWidget* deckViewsPage(qm::ProviderContainer&)
+{
+    StepColumn* column = new StepColumn();
+    const std::vector<DeckId> quickFlip{DeckId::see, DeckId::think, DeckId::imagine, DeckId::build, DeckId::build,
+                                        DeckId::prove};
+    column->addWidget(new SectionLabel(QStringLiteral("Deck arc")));
+    column->addWidget(new DeckArc(quickFlip, 2));
+    column->addSpacing(12);
+    column->addWidget(new DeckArc(quickFlip, 5));
+    column->addSpacing(12);
+    column->addWidget(new DeckArc({DeckId::think, DeckId::think, DeckId::think}, 0));
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Interstitials")));
+    column->addWidget(new DeckInterstitial(DeckId::imagine));
+    column->addWidget(new DeckInterstitial(DeckId::see)); // takes no space
+    column->addWidget(new DeckInterstitial(DeckId::prove, true));
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Hand-off")));
+    column->addWidget(new DeckHandoff(
+        DeckId::see, DeckId::think,
+        {CarriedAnswer{QStringLiteral("ทีมขายตาม Lead ไม่ทันเพราะต้องรวมข้อมูลจากสามระบบทุกเช้า"), true},
+         CarriedAnswer{QStringLiteral("สัปดาห์ละ 40 Lead ถูกปล่อยทิ้งเกินสองวัน ทั้งที่ลูกค้าสนใจจริง และผู้จัดการรู้ตัวเมื่อสิ้นเดือน "
+                                      "ตอนที่ยอดไม่ถึงเป้าแล้ว ซึ่งสายเกินไปที่จะตามกลับมา"),
+                       false}}));
+    column->addSpacing(24);
+    column->addWidget(new SectionLabel(QStringLiteral("Previous answer")));
+    column->addWidget(new PreviousAnswerNote(
+        QStringLiteral("ลูกค้าอนุมัติเอกสารเฉลี่ย 2 วัน เพราะต้องส่งให้ 3 คนตรวจ และแต่ละคนเปิดอีเมลแค่วันละครั้ง "
+                       "ช่วงบ่ายหลังประชุม ทำให้บางฉบับค้างถึงสี่วันเมื่อมีคนลา")));
+    column->addWidget(new PreviousAnswerNote(QStringLiteral("   "))); // takes no space
+    column->addStretch(1);
+    return column;
+}
+
+QWidget* problemSpinePage(qm::ProviderContainer&)
+{
+    StepColumn* column = new StepColumn();
+    column->addWidget(new SectionLabel(QStringLiteral("Problem spine")));
+    column->addWidget(new ProblemSpine(QStringLiteral("Sales ตาม Lead ไม่ทัน"), [] {}));
+    column->addSpacing(12);
+    column->addWidget(new ProblemSpine(QStringLiteral("ทีมบัญชีต้องรวมรายงานค่าใช้จ่ายจากห้าแผนกทุกสิ้นเดือน ใช้เวลาสามวัน "
+                                                      "และตัวเลขไม่ตรงกันทุกครั้ง"),
+                                       [] {}));
+    column->addSpacing(12);
+    column->addWidget(new ProblemSpine(QStringLiteral("   "), [] {}));
+    column->addStretch(1);
+    return column;
+}
+
+void openProblemEditor(QWidget* page)
+{
+    Motion::reducedOverride = true;
+    ProblemSpineEditor::edit(page, QStringLiteral("Sales ตาม Lead ไม่ทัน"));
+}
+
 } // namespace
 
 std::vector<KitPage> soloViewPages()
@@ -157,6 +262,11 @@ std::vector<KitPage> soloViewPages()
         KitPage{QStringLiteral("solo-cards"), cardsPage, {}},
         KitPage{QStringLiteral("solo-flip"), flipPage, holdFlips},
         KitPage{QStringLiteral("solo-timer"), timerPage, {}},
+        KitPage{QStringLiteral("solo-answer-aids"), answerAidsPage, {}},
+        KitPage{QStringLiteral("solo-guidance-sheet"), answerAidsPage, openGuidanceSheet},
+        KitPage{QStringLiteral("solo-deck-views"), deckViewsPage, {}},
+        KitPage{QStringLiteral("solo-problem-spine"), problemSpinePage, {}},
+        KitPage{QStringLiteral("solo-problem-editor"), problemSpinePage, openProblemEditor},
     };
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace quill {
+
+// One line carried over from the deck just left: a saved insight or an answer.
+struct CarriedAnswer {
+    QString text;
+    bool isInsight = false;
+    friend bool operator==(const CarriedAnswer&, const CarriedAnswer&) = default;
+};
+
+} // namespace quill

@@ -1,0 +1,101 @@
+#include "features/solo/widgets/deck_handoff.h"
+
+#include "core/theme/deck_style.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quill {
+
+namespace {
+
+constexpr AppIcon kPin{0xf10d};   // push_pin
+constexpr AppIcon kQuote{0xe244}; // format_quote
+
+AppIcon iconFor(const CarriedAnswer& line)
+{
+    return line.isInsight ? kPin : kQuote;
+}
+
+} // namespace
+
+DeckHandoff::DeckHandoff(DeckId from, DeckId to, std::vector<CarriedAnswer> carried, QWidget* parent)
+    : QWidget(parent), m_from(from), m_to(to), m_carried(std::move(carried))
+{
+    setObjectName(QStringLiteral("deck_handoff"));
+    if (m_carried.empty()) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    const DeckStyle& left = DeckStyle::of(from);
+    const DeckStyle& entered = DeckStyle::of(to);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24 + 12, 4 + 10, 24 + 12, 4 + 10);
+    column->setSpacing(0);
+    auto* route = new QHBoxLayout();
+    route->setSpacing(4);
+    route->addWidget(new KitIcon(left.icon, 12, ColorRoles::fixed(left.color), this), 0, Qt::AlignVCenter);
+    route->addWidget(new KitText(left.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
+    route->addWidget(new KitIcon(KitIcons::arrowForward, 11, ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
+    route->addWidget(new KitIcon(entered.icon, 12, ColorRoles::fixed(entered.color), this), 0, Qt::AlignVCenter);
+    route->addWidget(new KitText(entered.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), this), 0,
+                     Qt::AlignVCenter);
+    route->addStretch(1);
+    column->addLayout(route);
+    column->addSpacing(8);
+    for (const CarriedAnswer& line : m_carried) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(6);
+        auto* icon = new QVBoxLayout();
+        icon->setContentsMargins(0, 3, 0, 0);
+        icon->addWidget(new KitIcon(iconFor(line), 11, ColorRoles::inkMuted(), this));
+        icon->addStretch(1);
+        row->addLayout(icon);
+        auto* text = new KitText(line.text, TextRoles::bodySmall(), ColorRoles::ink(), this);
+        text->setStyleAdjust([](TextStyle s) { return s.withHeight(1.4); });
+        text->setMaxLines(3);
+        row->addWidget(text, 1, Qt::AlignTop);
+        m_lines.push_back(text);
+        column->addLayout(row);
+        column->addSpacing(4);
+    }
+    Accessibility::makeSingleNode(this, QAccessible::Grouping, spokenLabel());
+}
+
+QString DeckHandoff::spokenLabel() const
+{
+    QStringList texts;
+    for (const CarriedAnswer& line : m_carried)
+        texts << line.text;
+    return QStringLiteral("Carried over from ") + DeckStyle::of(m_from).label + QStringLiteral(": ")
+           + texts.join(QStringLiteral(". "));
+}
+
+AppIcon DeckHandoff::lineIcon(int index) const
+{
+    return iconFor(m_carried.at(std::size_t(index)));
+}
+
+void DeckHandoff::paintEvent(QPaintEvent*)
+{
+    if (m_carried.empty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette& palette = PaletteContext::palette(this);
+    // The box sits inside the outer margin of 24 at the sides and 4 above and below.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(24.5, 4.5, -24.5, -4.5), 16, 16);
+    painter.fillPath(shape, palette.surface);
+    painter.setPen(QPen(palette.border, 1));
+    painter.drawPath(shape);
+}
+
+} // namespace quill

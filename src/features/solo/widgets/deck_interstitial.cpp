@@ -1,0 +1,89 @@
+#include "features/solo/widgets/deck_interstitial.h"
+
+#include "core/motion/reveal_in.h"
+#include "core/theme/deck_style.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/section_views.h"
+#include "features/retrieval/bridge_line.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quill {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The tinted box with its outline.
+class Banner : public QWidget {
+public:
+    Banner(QColor color, QWidget* parent = nullptr) : QWidget(parent), m_color(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlphaF(0.10f);
+        QColor line = m_color;
+        line.setAlphaF(0.45f);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(line, 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+std::optional<QString> deckRuleLine(DeckId deck)
+{
+    switch (deck) {
+    case DeckId::imagine: return QStringLiteral("BREAK THE RULES.");
+    case DeckId::prove: return QStringLiteral("DON'T FALL IN LOVE WITH YOUR IDEA.");
+    default: return std::nullopt;
+    }
+}
+
+DeckInterstitial::DeckInterstitial(DeckId deck, QWidget* parent) : DeckInterstitial(deck, true, parent) {}
+
+DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) : QWidget(parent), m_deck(deck)
+{
+    const std::optional<QString> rule = deckRuleLine(deck);
+    if (!entering || !rule) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    const DeckStyle& style = DeckStyle::of(deck);
+    m_banner = new Banner(style.color);
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    row->addWidget(new KitIcon(style.icon, 18, ColorRoles::fixed(style.color), m_banner), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    column->addWidget(new KitText(style.label, TextRoles::labelSmall(), ColorRoles::fixed(style.color), m_banner));
+    column->addWidget(new KitText(*rule, TextRoles::titleSmall(), ColorRoles::ink(), m_banner));
+    column->addWidget(new PrincipleNote(deckPrinciple(deck), m_banner));
+    row->addLayout(column, 1);
+    Accessibility::makeSingleNode(m_banner, QAccessible::Notification,
+                                  QStringLiteral("Entering ") + style.label + QStringLiteral(". ") + *rule);
+
+    m_entrance = new RevealIn(m_banner, 0ms, RevealIn::kDuration, RevealIn::kOffset);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 8, 24, 8);
+    layout->addWidget(m_entrance);
+}
+
+} // namespace quill

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quill {
+
+// The guide rule on one insight per card, repeated under the answer input in
+// small muted letters. One node for assistive technology, read with the
+// rule's title first.
+class OneInsightNote : public QWidget {
+    Q_OBJECT
+public:
+    explicit OneInsightNote(QWidget* parent = nullptr);
+    QString text() const;
+};
+
+} // namespace quill

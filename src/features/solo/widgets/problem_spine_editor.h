@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+namespace quill {
+
+class GrowingTextField;
+class KitButton;
+
+// The content of the bottom sheet in which the session's problem is
+// rewritten: a title, a line of Thai help, the field (focused as the sheet
+// opens) and CANCEL beside SAVE. SAVE closes the sheet with the field's text
+// trimmed (an empty text too: that is a save); CANCEL, a tap outside or the
+// back gesture close it without a result.
+//
+// Key: problem_spine_save (SAVE).
+class ProblemSpineEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProblemSpineEditor(const QString& initialProblem, QWidget* parent = nullptr);
+
+    // Opens the editor in a modal bottom sheet over the context's window and
+    // completes with the saved text, or none.
+    static QCoro::Task<std::optional<QString>> edit(QWidget* context, const QString& initialProblem);
+
+    GrowingTextField* field() const { return m_input; }
+    KitButton* cancelButton() const { return m_cancel; }
+    KitButton* saveButton() const { return m_save; }
+
+    // What the buttons do: close the sheet that holds the editor.
+    void save();
+    void cancel();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    GrowingTextField* m_input;
+    KitButton* m_cancel;
+    KitButton* m_save;
+};
+
+} // namespace quill
