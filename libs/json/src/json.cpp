@@ -201,6 +201,11 @@ std::optional<QString> nullableText(const Json& object, std::string_view key)
     return textOf(*value);
 }
 
+QString textForm(const Json& value)
+{
+    return value.is_string() ? textOf(value) : toJsonText(value);
+}
+
 int requiredInt(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
@@ -266,6 +271,16 @@ Json optionalObject(const Json& object, std::string_view key)
         return Json::object();
     if (!value->is_object())
         wrongType(key, "an object", *value);
+    return *value;
+}
+
+Json optionalList(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (!value)
+        return Json::array();
+    if (!value->is_array())
+        wrongType(key, "a list", *value);
     return *value;
 }
 

@@ -126,6 +126,44 @@ TEST(JsonReaders, presentValues_areRead)
     EXPECT_TRUE(qm::jsonEquals(json::optionalObject(o, "object"), Json::parse(R"({"k":[1]})")));
 }
 
+TEST(JsonReaders, textForm_givesTextsAsTheyAreAndOtherValuesAsJson)
+{
+    struct Case {
+        const char* json;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {R"("คนจด")", QStringLiteral("คนจด")},
+        {R"("")", QString()},
+        {"42", QStringLiteral("42")},
+        {"-7", QStringLiteral("-7")},
+        {"1.5", QStringLiteral("1.5")},
+        {"true", QStringLiteral("true")},
+        {"null", QStringLiteral("null")},
+        {R"({"a":[1]})", QStringLiteral(R"({"a":[1]})")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(json::textForm(Json::parse(c.json)), c.text) << c.json;
+}
+
+TEST(JsonReaders, optionalList_givesTheListOrEmpty_failsOnOtherTypes)
+{
+    const Json o = object(R"({"list": [1, "a", null], "null": null, "text": "a", "object": {}})");
+    EXPECT_EQ(json::optionalList(o, "list"), Json::parse(R"([1, "a", null])"));
+    EXPECT_EQ(json::optionalList(o, "null"), Json::array());
+    EXPECT_EQ(json::optionalList(o, "absent"), Json::array());
+    for (const char* key : {"text", "object"}) {
+        try {
+            json::optionalList(o, key);
+            ADD_FAILURE() << key;
+        } catch (const qm::DecodeError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("field \"%1\": expected a list, got %2")
+                                           .arg(QLatin1String(key),
+                                                QLatin1String(std::string_view(key) == "text" ? "text" : "object")));
+        }
+    }
+}
+
 TEST(JsonReaders, absentOrNull_takeDefaults)
 {
     const Json o = object(R"({"null": null})");

@@ -69,6 +69,11 @@ QString optionalText(const Json& object, std::string_view key, const QString& fa
 // Absent or null gives none; a non-string fails.
 std::optional<QString> nullableText(const Json& object, std::string_view key);
 
+// The text form of any value, for fields that a peer may send as a text or as
+// a number: a string as it is, anything else as its compact JSON text
+// ("42", "1.5", "true", "null").
+QString textForm(const Json& value);
+
 int requiredInt(const Json& object, std::string_view key);
 int optionalInt(const Json& object, std::string_view key, int fallback);
 
@@ -85,6 +90,8 @@ QStringList textList(const Json& object, std::string_view key);
 
 // Absent or null gives the empty object; a non-object fails.
 Json optionalObject(const Json& object, std::string_view key);
+// Absent or null gives the empty list; a non-list fails. The elements are not checked.
+Json optionalList(const Json& object, std::string_view key);
 
 // The field's value when present and not null.
 const Json* presentValue(const Json& object, std::string_view key);
