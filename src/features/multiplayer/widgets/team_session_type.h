@@ -1,0 +1,41 @@
+#pragma once
+// How long a team session runs and which cards it deals. The host picks one
+// when creating a room, the device remembers it per room by its name, and the
+// lobby hands its recipe to the server when the session starts.
+
+#include "domain/models/enum_names.h"
+#include "domain/repositories/card_repository.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quill {
+
+enum class TeamSessionType { quick, standard, deep };
+
+// The name is the stored form.
+template <>
+struct EnumNames<TeamSessionType> {
+    static constexpr std::string_view typeName = "TeamSessionType";
+    static constexpr std::array<EnumEntry<TeamSessionType>, 3> entries{{
+        {TeamSessionType::quick, "quick"},
+        {TeamSessionType::standard, "standard"},
+        {TeamSessionType::deep, "deep"},
+    }};
+};
+
+struct TeamSessionTypeX {
+    // The type whose name equals the text exactly; standard for none or any other text.
+    static TeamSessionType parse(const std::optional<QString>& name);
+    // "QUICK", "STANDARD", "DEEP DIVE"
+    static QString label(TeamSessionType type);
+    // "About 15 minutes", "About 30 minutes", "About an hour"
+    static QString durationText(TeamSessionType type);
+    // The card mix of the matching solo mode: quick flip, guided sprint, deep session.
+    static Recipe recipe(TeamSessionType type);
+    // The number of cards the recipe deals: 6, 10, 18.
+    static int cardCount(TeamSessionType type);
+};
+
+} // namespace quill
