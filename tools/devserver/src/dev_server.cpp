@@ -26,6 +26,7 @@ Throttles Throttles::none()
     none.joinMissesPerAccount = RateLimit::unlimited();
     none.joinMissesPerPeer = RateLimit::unlimited();
     none.openRoomsPerAccount = 1000000;
+    none.refusalDelay = std::chrono::milliseconds(0);
     return none;
 }
 
@@ -237,6 +238,7 @@ struct DevServer::Impl {
     void serveNetwork(const HttpRequest& request, HttpReply reply);
     void streamEvents(const HttpResponse& response, HttpReply reply);
     void paceNext(quint64 id);
+    void delayRefusal(const HttpResponse& response, HttpReply reply);
     // Hashes now or on a worker; false when the workers are too far behind.
     bool hash(Hashing hashing, const QString& password, const QByteArray& salt, std::function<void(QByteArray)> done);
 
@@ -266,6 +268,9 @@ struct DevServer::Impl {
     };
     std::map<quint64, PacedStream> streams;
     quint64 nextStream = 0;
+    // Refusals waiting to be sent.
+    std::map<quint64, qm::TimerHandle> delayed;
+    quint64 nextDelayed = 0;
     // Last: goes first, while the HTTP side and the event log still exist.
     std::unique_ptr<WebSocketEndpoint> websocket;
 };
@@ -586,9 +591,20 @@ void DevServer::Impl::serveNetwork(const HttpRequest& request, HttpReply reply)
         const bool events = response.header("Content-Type").value_or(QByteArray()).startsWith("text/event-stream");
         if (events && response.status == 200 && pacing.gap.count() > 0)
             streamEvents(response, reply);
+        else if (response.status == 429 && throttles.refusalDelay.count() > 0)
+            delayRefusal(response, reply);
         else
             reply.send(response);
     });
+}
+
+void DevServer::Impl::delayRefusal(const HttpResponse& response, HttpReply reply)
+{
+    const quint64 id = ++nextDelayed;
+    delayed.emplace(id, scheduler.after(throttles.refusalDelay, [this, id, response, reply]() mutable {
+                        reply.send(response);
+                        delayed.erase(id);
+                    }));
 }
 
 void DevServer::Impl::streamEvents(const HttpResponse& response, HttpReply reply)

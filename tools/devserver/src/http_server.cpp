@@ -19,7 +19,10 @@ struct HttpServer::Connection {
     bool streaming = false;
     BodyFraming framing = BodyFraming::Length;
     bool continueSent = false;
+    quint64 idleSince = 0;        // m_activity when last heard from or written to
+    bool evictable = false;       // idle for ConnectionLimits::idleBeforeEviction
     qm::TimerHandle idle;
+    qm::TimerHandle evictAfter;
     qm::TimerHandle head;
 };
 
@@ -81,6 +84,9 @@ HttpServer::~HttpServer()
 
 bool HttpServer::listen(quint16 port)
 {
+    // A burst of connections waits in the kernel's queue instead of having its
+    // SYNs dropped (and retried a second or more later).
+    m_server.setListenBacklogSize(1024);
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
@@ -88,6 +94,7 @@ void HttpServer::close()
 {
     m_server.close();
     m_acceptRetry.cancel();
+    m_acceptPaused = false;
     auto connections = std::move(m_connections);
     m_connections.clear();
     for (auto& [id, connection] : connections) {
@@ -144,7 +151,7 @@ HttpServer::ConnectionPtr HttpServer::answering(quint64 id, quint64 request) con
 void HttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections) {
+        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections && !closeIdlest()) {
             HttpResponse full = HttpResponse::error(503, QStringLiteral("too many open connections; try again shortly"));
             full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
             refuse(socket, full);
@@ -154,13 +161,35 @@ void HttpServer::onNewConnection()
     }
 }
 
+bool HttpServer::closeIdlest()
+{
+    ConnectionPtr idlest;
+    for (const auto& [id, connection] : m_connections) {
+        if (connection->answering == 0 && connection->evictable
+            && (!idlest || connection->idleSince < idlest->idleSince))
+            idlest = connection;
+    }
+    if (!idlest)
+        return false;
+    QTcpSocket* socket = detach(idlest->id);
+    if (socket->bytesToWrite() > 0)
+        socket->abort();
+    else
+        socket->disconnectFromHost();
+    socket->deleteLater();
+    return true;
+}
+
 void HttpServer::onAcceptError()
 {
     // QTcpServer stops accepting after a failed accept (no descriptors left,
     // mostly); served connections will close and free some, so try again soon.
     qDebug().noquote() << "devserver: accepting a connection failed:" << m_server.errorString()
                        << QStringLiteral("(accepting again in %1 ms)").arg(m_limits.acceptRetry.count());
-    m_acceptRetry = m_scheduler.after(m_limits.acceptRetry, [this] { m_server.resumeAccepting(); });
+    m_acceptRetry = m_scheduler.after(m_limits.acceptRetry, [this] {
+        if (!m_acceptPaused)
+            m_server.resumeAccepting();
+    });
 }
 
 void HttpServer::track(QTcpSocket* socket, bool upgradeChecked)
@@ -200,6 +229,7 @@ QTcpSocket* HttpServer::detach(quint64 id)
     ConnectionPtr connection = found->second;
     m_connections.erase(found);
     connection->idle.cancel();
+    connection->evictAfter.cancel();
     connection->head.cancel();
     connection->closing = true;
     connection->socket->disconnect(this);
@@ -222,20 +252,17 @@ void HttpServer::refuse(QTcpSocket* socket, const HttpResponse& response)
 
 void HttpServer::linger(QTcpSocket* socket)
 {
-    // So many sockets at once are closing that waiting for each would hold
-    // too many descriptors: close at once.
-    if (static_cast<int>(m_lingering.size()) >= m_limits.maxConnections) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
     const auto forget = [this, socket] {
         if (m_lingering.erase(socket) == 0)
             return;
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
+        // Accepting resumes once the closing sockets are down to half.
+        if (m_acceptPaused && static_cast<int>(m_lingering.size()) <= m_limits.maxConnections / 2) {
+            m_acceptPaused = false;
+            m_server.resumeAccepting();
+        }
     };
     const auto shutDownWhenSent = [socket] {
         if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
@@ -247,6 +274,13 @@ void HttpServer::linger(QTcpSocket* socket)
     connect(socket, &QTcpSocket::disconnected, this, forget);
     shutDownWhenSent();
     socket->readAll();
+    // As many closing as open: a client is opening connections only to be
+    // refused. Refusing costs the event thread; leave the rest in the
+    // kernel's queue until these are gone.
+    if (!m_acceptPaused && static_cast<int>(m_lingering.size()) >= m_limits.maxConnections) {
+        m_acceptPaused = true;
+        m_server.pauseAccepting();
+    }
 }
 
 void HttpServer::closeAfterReply(const ConnectionPtr& connection, const HttpResponse& response)
@@ -274,7 +308,13 @@ void HttpServer::touch(const ConnectionPtr& connection)
 {
     if (connection->closing || connection->answering != 0)
         return;
+    connection->idleSince = ++m_activity;
+    connection->evictable = false;
     const quint64 id = connection->id;
+    connection->evictAfter = m_scheduler.after(m_limits.idleBeforeEviction, [this, id] {
+        if (ConnectionPtr live = find(id))
+            live->evictable = live->answering == 0;
+    });
     connection->idle = m_scheduler.after(m_limits.idleTimeout, [this, id] {
         ConnectionPtr live = find(id);
         if (!live || live->answering != 0)
@@ -368,6 +408,8 @@ void HttpServer::dispatch(const ConnectionPtr& connection, HttpRequest request)
     connection->answering = requestId;
     connection->keepAlive = request.keepAlive();
     connection->idle.cancel();
+    connection->evictAfter.cancel();
+    connection->evictable = false;
     const HttpReply reply(this, connection->id, requestId);
     try {
         m_handler(request, reply);

@@ -3,8 +3,33 @@
 #include <QCryptographicHash>
 #include <QMetaObject>
 #include <QPasswordDigestor>
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 
 namespace devserver {
+
+namespace {
+
+// Hashing takes whole cores for a while: on a busy machine the event thread
+// comes first. (Nice, not an idle policy, so that sign-ins still finish.)
+void lowerPriority()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        lowered = true;
+    }
+#endif
+}
+
+} // namespace
 
 PasswordHasher::PasswordHasher(int iterations, int threads, int maxQueued)
     : m_iterations(iterations), m_maxQueued(maxQueued)
@@ -14,6 +39,8 @@ PasswordHasher::PasswordHasher(int iterations, int threads, int maxQueued)
 
 PasswordHasher::~PasswordHasher()
 {
+    // Jobs not yet started are dropped; only the running ones are waited for.
+    m_pool.clear();
     m_pool.waitForDone();
 }
 
@@ -31,6 +58,7 @@ bool PasswordHasher::hashLater(const QString& password, const QByteArray& salt, 
     const QByteArray utf8 = password.toUtf8();
     const int iterations = m_iterations;
     m_pool.start([this, home, utf8, salt, iterations, done = std::move(done)]() mutable {
+        lowerPriority();
         QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
         QMetaObject::invokeMethod(
             home,

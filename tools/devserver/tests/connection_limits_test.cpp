@@ -57,7 +57,7 @@ struct Served {
     HttpServer server;
 };
 
-TEST(ConnectionLimits, pastTheCap_aNewConnectionIsRefusedWith503AndClosed)
+TEST(ConnectionLimits, atTheCap_aNewConnectionTakesThePlaceOfTheLongestIdle)
 {
     ConnectionLimits limits;
     limits.maxConnections = 2;
@@ -68,21 +68,57 @@ TEST(ConnectionLimits, pastTheCap_aNewConnectionIsRefusedWith503AndClosed)
         client->socket.write("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
         ASSERT_TRUE(client->waitFor("GET /a"));
     }
+    // Neither has waited long enough to give way.
+    RawClient early(served.server.port());
+    ASSERT_TRUE(early.waitClosed());
+    EXPECT_TRUE(early.received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << early.received.toStdString();
+
+    served.settle();
+    served.scheduler.advance(limits.idleBeforeEviction);
+    // The first spoke last: the second has waited longest.
+    first.socket.write("GET /again HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(first.waitFor("GET /again"));
+    served.settle();
+    served.scheduler.advance(limits.idleBeforeEviction);
 
     RawClient third(served.server.port());
+    third.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(third.waitFor("GET /b"));
+    EXPECT_TRUE(second.waitClosed());
+    EXPECT_FALSE(first.closed);
+    EXPECT_EQ(served.server.connectionCount(), 2);
+}
+
+TEST(ConnectionLimits, atTheCapWithEveryConnectionBusy_aNewOneIsRefusedWith503AndClosed)
+{
+    std::vector<HttpReply> held;
+    qm::FakeScheduler scheduler;
+    HttpServer server([&](const HttpRequest&, HttpReply reply) { held.push_back(reply); }, &scheduler);
+    ConnectionLimits limits;
+    limits.maxConnections = 2;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(0));
+    RawClient first(server.port());
+    RawClient second(server.port());
+    for (RawClient* client : {&first, &second})
+        client->socket.write("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(runUntil([&] { return held.size() == 2; }));
+
+    RawClient third(server.port());
     third.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(third.waitClosed());
     EXPECT_TRUE(third.received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << third.received.toStdString();
     EXPECT_TRUE(third.received.contains("\r\nRetry-After: 1\r\n"));
     EXPECT_TRUE(third.received.endsWith("{\"error\":\"too many open connections; try again shortly\"}"));
-    EXPECT_EQ(served.server.connectionCount(), 2);
+    EXPECT_EQ(server.connectionCount(), 2);
 
-    // Once one leaves, there is room again.
+    // Once one is answered and leaves, there is room again.
+    held.front().send(HttpResponse::noContent());
     first.socket.disconnectFromHost();
-    ASSERT_TRUE(runUntil([&] { return served.server.connectionCount() == 1; }));
-    RawClient fourth(served.server.port());
+    ASSERT_TRUE(runUntil([&] { return server.connectionCount() == 1; }));
+    RawClient fourth(server.port());
     fourth.socket.write("GET /c HTTP/1.1\r\nHost: h\r\n\r\n");
-    EXPECT_TRUE(fourth.waitFor("GET /c"));
+    EXPECT_TRUE(runUntil([&] { return held.size() == 3; }));
 }
 
 TEST(ConnectionLimits, aSilentConnection_isClosedAfterTheIdleTime)

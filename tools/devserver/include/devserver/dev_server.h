@@ -46,6 +46,10 @@ struct Throttles {
     RateLimit joinMissesPerPeer{20, 0.5};
     // Rooms one account hosts that are neither closed nor expired.
     int openRoomsPerAccount = 5;
+    // Over the network a 429 goes out only after this long, so that a client
+    // looping past its limits without waiting costs the server next to
+    // nothing (it still holds one of the capped connections while it waits).
+    std::chrono::milliseconds refusalDelay{1000};
 
     // For tests that make many accounts and rooms at once.
     static Throttles none();

@@ -4,13 +4,16 @@
 // parts), and a hook that takes over upgrade requests (the realtime WebSocket
 // shares the port).
 //
-// One client cannot hold the server for the others: connections past a cap
-// are refused with a 503, a connection that says nothing for a while is
-// closed, a request head must arrive within a time limit (else 408), a
+// One client cannot hold the server for the others: at the cap on open
+// connections a new one takes the place of the one that has waited longest
+// for its client, if that has waited a while (idle keep-alive connections
+// may be closed at any time), else it is refused with a 503; a
+// connection that says nothing for a while is closed, a request head must arrive within a time limit (else 408), a
 // connection whose replies are not being read is not read from either (so
-// pipelined requests wait in the network instead of in memory), and a failed
+// pipelined requests wait in the network instead of in memory), a failed
 // accept (out of descriptors) pauses accepting for a moment instead of
-// stopping it. Requests of one connection are answered one at a time, in
+// stopping it, and a flood of connections only to be refused pauses accepting
+// until the refused ones are closed. Requests of one connection are answered one at a time, in
 // order.
 
 #include "devserver/http_message.h"
@@ -32,8 +35,12 @@ namespace devserver {
 
 struct ConnectionLimits {
     ParseLimits parse;
-    // Open connections, upgraded ones not counted; the next is answered 503.
+    // Open connections, upgraded ones not counted.
     int maxConnections = 256;
+    // How long a connection must have waited for its client before a new
+    // connection at the cap may take its place (so a flood of new sockets
+    // cannot push out clients that are talking).
+    std::chrono::milliseconds idleBeforeEviction{1000};
     // Silence in both directions while no request is being answered.
     std::chrono::milliseconds idleTimeout{30000};
     // From the first byte of a request until all of it (head and body) is in;
@@ -128,6 +135,9 @@ private:
 
     void onNewConnection();
     void onAcceptError();
+    // Closes the connection waiting longest for its client; false when every
+    // connection is being answered.
+    bool closeIdlest();
     void track(QTcpSocket* socket, bool upgradeChecked);
     void refuse(QTcpSocket* socket, const HttpResponse& response);
     void pump(const ConnectionPtr& connection);
@@ -160,6 +170,9 @@ private:
     std::map<QTcpSocket*, qm::TimerHandle> m_lingering;
     quint64 m_nextId = 0;
     quint64 m_nextRequest = 0;
+    quint64 m_activity = 0;
+    // Paused while too many refused sockets are still closing.
+    bool m_acceptPaused = false;
 };
 
 } // namespace devserver
