@@ -97,8 +97,9 @@ TEST_F(AnswerAidsTest, basisSummaryNamesTheBasisAndNotesOnlyAnAssumption)
         EXPECT_EQ(summary->objectName(), QStringLiteral("basis_summary"));
         EXPECT_EQ(summary->label(), c.label);
         ASSERT_EQ(summary->principleNote() != nullptr, c.note) << c.basis.toStdString();
-        if (c.note)
+        if (c.note) {
             EXPECT_EQ(summary->principleNote()->text(), QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?"));
+        }
         delete summary;
     }
 }

@@ -40,8 +40,9 @@ TEST_F(CardViewsTest, footerShowsTheWildTaglineOnlyOnAWildCardThatAsksForIt)
         SCOPED_TRACE(int(c.type) * 10 + c.showTagline);
         EXPECT_EQ(face->levelText()->text(), QStringLiteral("DESIGN"));
         ASSERT_EQ(face->taglineText() != nullptr, c.taglineShown);
-        if (c.taglineShown)
+        if (c.taglineShown) {
             EXPECT_EQ(face->taglineText()->text(), QStringLiteral("BREAK THE RULES."));
+        }
         delete face;
     }
 }

@@ -28,4 +28,10 @@ QColor AppColors::onColor(const QColor& color)
     return AppPalette::light().ink;
 }
 
+QColor AppColors::withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
 } // namespace quill

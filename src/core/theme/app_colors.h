@@ -13,6 +13,9 @@ struct AppColors {
     // means (L + 0.05)^2 <= 0.15 with L the WCAG relative luminance.
     static QColor onColor(const QColor& color);
 
+    // The colour with its alpha set to the opacity (0 to 1).
+    static QColor withOpacity(QColor color, qreal opacity);
+
     // WCAG relative luminance of the colour's sRGB channels, 0 to 1.
     static double relativeLuminance(const QColor& color);
 };

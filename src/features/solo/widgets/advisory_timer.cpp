@@ -1,5 +1,6 @@
 #include "features/solo/widgets/advisory_timer.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/palette_context.h"
 #include "core/utils/duration_utils.h"
@@ -25,12 +26,6 @@ constexpr qreal kGap = 4;
 constexpr qreal kPadding = 8;
 // The calm, seated figure shown once the time is up.
 constexpr AppIcon kDoneIcon{0xea78}; // self_improvement
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 } // namespace
 
@@ -129,7 +124,7 @@ void AdvisoryTimer::paintEvent(QPaintEvent*)
     const bool done = isDone();
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(pill, withAlpha(done ? palette.inkMuted : m_color, 0.12));
+    painter.fillPath(pill, AppColors::withOpacity(done ? palette.inkMuted : m_color, 0.12));
 
     const QRectF icon(kPadding, (height() - kIcon) / 2, kIcon, kIcon);
     paintIcon(painter, icon, done ? kDoneIcon : KitIcons::timer, done ? palette.inkMuted : m_color);

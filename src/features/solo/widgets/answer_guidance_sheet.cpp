@@ -1,13 +1,11 @@
 #include "features/solo/widgets/answer_guidance_sheet.h"
 
 #include "core/theme/deck_style.h"
-#include "core/theme/palette_context.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/rounded_box.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -18,9 +16,10 @@ namespace quill {
 namespace {
 
 // The deck's icon, label and focus on a tint of its colour.
-class DeckBlock : public QWidget {
+class DeckBlock : public RoundedBox {
 public:
-    DeckBlock(DeckId deck, QWidget* parent) : QWidget(parent), m_color(DeckStyle::of(deck).color)
+    DeckBlock(DeckId deck, QWidget* parent)
+        : RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(DeckStyle::of(deck).color), 0.10), {}, 16, 0, parent)
     {
         setObjectName(QStringLiteral("guidance_deck_block"));
         const DeckStyle& style = DeckStyle::of(deck);
@@ -34,21 +33,6 @@ public:
         column->addWidget(new KitText(deckFocus(deck), TextRoles::bodySmall(), ColorRoles::ink(), this));
         row->addLayout(column, 1);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = m_color;
-        tint.setAlphaF(0.10f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        painter.fillPath(shape, tint);
-    }
-
-private:
-    QColor m_color;
 };
 
 } // namespace

@@ -13,16 +13,6 @@
 
 namespace quill {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 CardBack::CardBack(DeckId deck, QWidget* parent) : CardBack(deck, QString(), parent) {}
 
 CardBack::CardBack(DeckId deck, const QString& label, QWidget* parent)
@@ -39,7 +29,7 @@ CardBack::CardBack(DeckId deck, const QString& label, QWidget* parent)
     title->setStyleAdjust([](TextStyle s) { return s.withWeight(700).withLetterSpacing(2); });
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(title);
-    auto* tagline = new KitText(style.tagline, TextRoles::bodySmall(), ColorRoles::fixed(withAlpha(on, 0.85)), this);
+    auto* tagline = new KitText(style.tagline, TextRoles::bodySmall(), ColorRoles::fixed(AppColors::withOpacity(on, 0.85)), this);
     tagline->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(tagline);
     column->addStretch(1);
@@ -49,7 +39,7 @@ CardBack::CardBack(DeckId deck, const QString& label, QWidget* parent)
 
 std::vector<Shadow> CardBack::shadows() const
 {
-    return {Shadow{withAlpha(DeckStyle::of(m_deck).color, 0.30), QPointF(0, 8), 28}};
+    return {Shadow{AppColors::withOpacity(DeckStyle::of(m_deck).color, 0.30), QPointF(0, 8), 28}};
 }
 
 void CardBack::paintEvent(QPaintEvent*)

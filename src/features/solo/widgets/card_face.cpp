@@ -20,12 +20,6 @@ namespace quill {
 
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // The colours of one card: plain cards follow the palette, wild ones are
 // drawn on their deck's colour.
 struct FaceColors {
@@ -41,8 +35,8 @@ FaceColors colorsFor(const ThinkingCard& card)
     const QColor deck = DeckStyle::of(card.deck()).color;
     if (card.type() == CardType::wild) {
         const QColor on = AppColors::onColor(deck);
-        return {ColorRoles::fixed(on), ColorRoles::fixed(withAlpha(on, 0.35)), ColorRoles::fixed(withAlpha(on, 0.75)),
-                ColorRoles::fixed(on), ColorRoles::fixed(withAlpha(on, 0.80))};
+        return {ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.35)), ColorRoles::fixed(AppColors::withOpacity(on, 0.75)),
+                ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
     }
     return {ColorRoles::fixed(deck), [](const AppPalette& p) { return p.border; }, ColorRoles::inkMuted(),
             ColorRoles::ink(), ColorRoles::inkMuted()};
@@ -209,8 +203,8 @@ QColor CardFace::borderColor() const
 std::vector<Shadow> CardFace::shadows() const
 {
     if (isWild())
-        return {Shadow{withAlpha(DeckStyle::of(m_card.deck()).color, 0.28), QPointF(0, 8), 32}};
-    return {Shadow{withAlpha(PaletteContext::palette(this).ink, 0.08), QPointF(0, 8), 20}};
+        return {Shadow{AppColors::withOpacity(DeckStyle::of(m_card.deck()).color, 0.28), QPointF(0, 8), 32}};
+    return {Shadow{AppColors::withOpacity(PaletteContext::palette(this).ink, 0.08), QPointF(0, 8), 20}};
 }
 
 void CardFace::paintEvent(QPaintEvent*)

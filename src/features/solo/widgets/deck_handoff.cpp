@@ -1,14 +1,12 @@
 #include "features/solo/widgets/deck_handoff.h"
 
 #include "core/theme/deck_style.h"
-#include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/rounded_box.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -36,16 +34,21 @@ DeckHandoff::DeckHandoff(DeckId from, DeckId to, std::vector<CarriedAnswer> carr
     }
     const DeckStyle& left = DeckStyle::of(from);
     const DeckStyle& entered = DeckStyle::of(to);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24 + 12, 4 + 10, 24 + 12, 4 + 10);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 4, 24, 4);
+    auto* box = new RoundedBox([](const AppPalette& p) { return p.surface; }, [](const AppPalette& p) { return p.border; },
+                               16, 1, this);
+    outer->addWidget(box);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(0);
     auto* route = new QHBoxLayout();
     route->setSpacing(4);
-    route->addWidget(new KitIcon(left.icon, 12, ColorRoles::fixed(left.color), this), 0, Qt::AlignVCenter);
-    route->addWidget(new KitText(left.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
-    route->addWidget(new KitIcon(KitIcons::arrowForward, 11, ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
-    route->addWidget(new KitIcon(entered.icon, 12, ColorRoles::fixed(entered.color), this), 0, Qt::AlignVCenter);
-    route->addWidget(new KitText(entered.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), this), 0,
+    route->addWidget(new KitIcon(left.icon, 12, ColorRoles::fixed(left.color), box), 0, Qt::AlignVCenter);
+    route->addWidget(new KitText(left.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), box), 0, Qt::AlignVCenter);
+    route->addWidget(new KitIcon(KitIcons::arrowForward, 11, ColorRoles::inkMuted(), box), 0, Qt::AlignVCenter);
+    route->addWidget(new KitIcon(entered.icon, 12, ColorRoles::fixed(entered.color), box), 0, Qt::AlignVCenter);
+    route->addWidget(new KitText(entered.label, TextRoles::labelSmall(), ColorRoles::inkMuted(), box), 0,
                      Qt::AlignVCenter);
     route->addStretch(1);
     column->addLayout(route);
@@ -55,10 +58,10 @@ DeckHandoff::DeckHandoff(DeckId from, DeckId to, std::vector<CarriedAnswer> carr
         row->setSpacing(6);
         auto* icon = new QVBoxLayout();
         icon->setContentsMargins(0, 3, 0, 0);
-        icon->addWidget(new KitIcon(iconFor(line), 11, ColorRoles::inkMuted(), this));
+        icon->addWidget(new KitIcon(iconFor(line), 11, ColorRoles::inkMuted(), box));
         icon->addStretch(1);
         row->addLayout(icon);
-        auto* text = new KitText(line.text, TextRoles::bodySmall(), ColorRoles::ink(), this);
+        auto* text = new KitText(line.text, TextRoles::bodySmall(), ColorRoles::ink(), box);
         text->setStyleAdjust([](TextStyle s) { return s.withHeight(1.4); });
         text->setMaxLines(3);
         row->addWidget(text, 1, Qt::AlignTop);
@@ -83,19 +86,5 @@ AppIcon DeckHandoff::lineIcon(int index) const
     return iconFor(m_carried.at(std::size_t(index)));
 }
 
-void DeckHandoff::paintEvent(QPaintEvent*)
-{
-    if (m_carried.empty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette& palette = PaletteContext::palette(this);
-    // The box sits inside the outer margin of 24 at the sides and 4 above and below.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(24.5, 4.5, -24.5, -4.5), 16, 16);
-    painter.fillPath(shape, palette.surface);
-    painter.setPen(QPen(palette.border, 1));
-    painter.drawPath(shape);
-}
 
 } // namespace quill

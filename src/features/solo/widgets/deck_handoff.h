@@ -33,9 +33,6 @@ public:
     // The glyph before line i.
     AppIcon lineIcon(int index) const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     DeckId m_from;
     DeckId m_to;

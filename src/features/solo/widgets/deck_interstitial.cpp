@@ -5,12 +5,11 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
 #include "features/retrieval/bridge_line.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -18,31 +17,6 @@ namespace quill {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The tinted box with its outline.
-class Banner : public QWidget {
-public:
-    Banner(QColor color, QWidget* parent = nullptr) : QWidget(parent), m_color(color) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_color;
-        fill.setAlphaF(0.10f);
-        QColor line = m_color;
-        line.setAlphaF(0.45f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(shape, fill);
-        painter.setPen(QPen(line, 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -66,7 +40,8 @@ DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) 
         return;
     }
     const DeckStyle& style = DeckStyle::of(deck);
-    m_banner = new Banner(style.color);
+    const ColorRole deckColor = ColorRoles::fixed(style.color);
+    m_banner = new RoundedBox(ColorRoles::withOpacity(deckColor, 0.10), ColorRoles::withOpacity(deckColor, 0.45));
     auto* row = new QHBoxLayout(m_banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

@@ -20,9 +20,6 @@ public:
     // Null when nothing is shown.
     KitText* answerText() const { return m_answer; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     KitText* m_answer = nullptr;
 };
