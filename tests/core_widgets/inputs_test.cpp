@@ -4,6 +4,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
 #include "domain/models/solo_mode.h"
@@ -123,6 +124,39 @@ TEST_F(InputsTest, inputChipDeletesByItsMarkOrTheKeyboard)
     chip->pressDelete();
     QTest::keyClick(chip, Qt::Key_Backspace);
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(InputsTest, aChipTooWideForItsRowWrapsOntoAtMostItsLinesAndCutsTheLast)
+{
+    const QString longLabel = QStringLiteral(
+        "the customers will wait a whole day for the first answer as long as somebody tells them when it comes, "
+        "and nobody on the team minds checking the queue twice a day either");
+    auto* row = new QWidget();
+    row->setFixedWidth(240);
+    auto* flow = new FlowLayout(row, 8, 8);
+    auto* wrapped = new ChoiceChip(longLabel, false, [](bool) {}, row);
+    wrapped->setMaxLines(3);
+    auto* single = new ChoiceChip(longLabel, false, [](bool) {}, row);
+    auto* small = new ChoiceChip(QStringLiteral("none"), false, [](bool) {}, row);
+    small->setMaxLines(3);
+    flow->addWidget(wrapped);
+    flow->addWidget(single);
+    flow->addWidget(small);
+    show(row);
+    QApplication::processEvents();
+
+    EXPECT_EQ(wrapped->width(), 240);
+    const QStringList lines = wrapped->visibleLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_GT(wrapped->height(), single->height());
+    EXPECT_EQ(wrapped->height(), wrapped->heightForWidth(240));
+    // One line unless asked; a label that fits stays one line.
+    EXPECT_EQ(single->visibleLines().size(), 1);
+    EXPECT_EQ(small->visibleLines(), QStringList{QStringLiteral("none")});
+    EXPECT_EQ(small->height(), single->height());
+    // The runs stack without overlapping.
+    EXPECT_LE(wrapped->geometry().bottom(), single->geometry().top());
 }
 
 TEST_F(InputsTest, segmentedButtonReportsTheOtherSegment)

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -57,6 +58,80 @@ void Chip::setAccent(ColorRole accent)
 {
     m_accent = std::move(accent);
     update();
+}
+
+void Chip::setMaxLines(int lines)
+{
+    m_maxLines = std::max(1, lines);
+    // A chip that wraps may be narrower than its label and grows with its
+    // lines instead of keeping one line's height.
+    const bool wraps = m_maxLines > 1;
+    QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed,
+                       wraps ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+QStringList Chip::linesFor(int width) const
+{
+    const ChipTheme& theme = PaletteContext::theme(this).chip;
+    qreal available = width - theme.horizontalPadding * 2;
+    if (m_icon)
+        available -= kIconSize + 6;
+    if (m_kind == Kind::input)
+        available -= kIconSize + 4;
+    available = std::max<qreal>(1, available);
+    const QFont font = chipStyle(this).font();
+    const QFontMetricsF metrics(font);
+    if (m_maxLines <= 1 || metrics.horizontalAdvance(m_label) <= available + 0.5)
+        return {m_label};
+    QTextLayout layout(m_label, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    int lastStart = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(available);
+        if (lines.size() == m_maxLines) {
+            // More than fits: the last line takes the rest, cut.
+            const QString rest = m_label.mid(lastStart).simplified();
+            QString cut = metrics.elidedText(rest, Qt::ElideRight, available);
+            if (!cut.endsWith(QChar(0x2026)))
+                cut = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, available);
+            lines.back() = cut;
+            break;
+        }
+        lastStart = line.textStart();
+        lines << m_label.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize Chip::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    if (m_maxLines <= 1)
+        return hint;
+    return QSize(std::min(hint.width(), 96), int(kChipHeight));
+}
+
+QStringList Chip::visibleLines() const
+{
+    return linesFor(width());
+}
+
+int Chip::heightForWidth(int width) const
+{
+    if (m_maxLines <= 1)
+        return int(kChipHeight);
+    const qreal lineHeight = QFontMetricsF(chipStyle(this).font()).height();
+    const int lines = int(linesFor(width).size());
+    return std::max(int(kChipHeight), int(std::ceil(lines * lineHeight + 16)));
 }
 
 QSize Chip::sizeHint() const
@@ -116,7 +191,13 @@ void Chip::paintEvent(QPaintEvent*)
     painter.setFont(style.font());
     painter.setPen(text);
     const qreal right = m_kind == Kind::input ? deleteMarkRect().left() - 4 : width() - theme.horizontalPadding;
-    painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    const QStringList lines = linesFor(width());
+    const qreal lineHeight = QFontMetricsF(style.font()).height();
+    qreal y = (height() - lineHeight * lines.size()) / 2;
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(x, y, right - x, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += lineHeight;
+    }
     if (m_kind == Kind::input) {
         QColor mark = palette.inkMuted;
         if (!isEnabled())

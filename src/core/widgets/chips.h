@@ -28,15 +28,28 @@ public:
     // An accent for the selected fill (else ink).
     void setAccent(ColorRole accent);
 
+    // Lets a label too wide for the chip's row wrap onto up to this many
+    // lines, the last cut with an ellipsis (1, the default: one line).
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    // The label as drawn at the chip's width, line by line (tests).
+    QStringList visibleLines() const;
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A chip that wraps may shrink to a few characters' width.
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     QRectF deleteMarkRect() const;
 
 private:
+    QStringList linesFor(int width) const;
+
     Kind m_kind;
+    int m_maxLines = 1;
     QString m_label;
     std::optional<AppIcon> m_icon;
     ColorRole m_accent;

@@ -123,7 +123,12 @@ int FlowLayout::arrange(const QRect& rect, bool apply, int* runs) const
         if (item->isEmpty())
             continue;
         QSize hint = item->sizeHint();
-        hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
+        if (hint.width() > area.width()) {
+            // Cut to the run's width; an item that wraps grows downwards.
+            hint.setWidth(std::max(0, area.width()));
+            if (item->hasHeightForWidth())
+                hint.setHeight(item->heightForWidth(hint.width()));
+        }
         if (!run.empty() && x + hint.width() > area.x() + area.width())
             finishRun();
         run.push_back(Placed{item, hint, x});
