@@ -29,7 +29,7 @@ QCoro::Task<> seed(quill::SessionRepository& sessions, const qm::Clock& clock, Q
     const std::pair<QString, QString> answers[] = {
         {QStringLiteral("see_01"), QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน")},
         {QStringLiteral("build_01"), QStringLiteral("ลูกค้ายอมรอคำตอบได้หนึ่งวัน")},
-        {QStringLiteral("prove_01"), QStringLiteral("เซลส์จะเชื่อคะแนนที่ระบบให้ ถ้าเห็นเหตุผลประกอบ")},
+        {QStringLiteral("prove_01"), QStringLiteral("เซลส์จะเชื่อคะแนนที่ระบบให้ ถ้าเห็นเหตุผลประกอบทุกครั้ง และหัวหน้าทีมขายใช้คะแนนนี้ในการประชุมเช้าวันจันทร์ด้วย")},
     };
     for (const auto& [card, text] : answers) {
         Answer::Fields a;

@@ -23,12 +23,9 @@ KilledByPage::KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptio
     auto* flow = new FlowLayout(chips, 8, 8);
     SummaryScreen* owner = &screen;
     const auto add = [&](const QString& key, const QString& label, const QString& value) {
-        QString shown = label;
-        if (shown.size() > kMaxChipText)
-            shown = shown.left(kMaxChipText - 1).trimmed() + QStringLiteral("…");
-        auto* chip = new ChoiceChip(shown, false, [owner, value](bool) { owner->setKilledBy(value); }, chips);
+        auto* chip = new ChoiceChip(label, false, [owner, value](bool) { owner->setKilledBy(value); }, chips);
         chip->setObjectName(key);
-        chip->setToolTip(label);
+        chip->setMaxLines(3);
         flow->addWidget(chip);
         m_chips.emplace_back(chip, value);
     };

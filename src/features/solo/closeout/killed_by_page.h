@@ -14,15 +14,13 @@ class SummaryScreen;
 
 // Which assumption killed the idea: one chip per answer the player tagged
 // as an assumption (key "killed_by_" + the answer's id, value its trimmed
-// text), then "ไม่ใช่ข้อไหนเลย · none of these" (key "killed_by_none", value
+// text, on up to three lines), then "ไม่ใช่ข้อไหนเลย · none of these" (key "killed_by_none", value
 // "__none__"). A chip, chosen or not, chooses itself: the choice can change
 // but not be cleared.
 class KilledByPage : public StepperPage {
     Q_OBJECT
 public:
     static inline const QString kNone = QStringLiteral("__none__");
-    // Chips are one line: longer texts are cut with "…".
-    static constexpr int kMaxChipText = 40;
 
     KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptions, QWidget* parent = nullptr);
 
