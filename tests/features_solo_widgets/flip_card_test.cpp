@@ -1,6 +1,7 @@
 #include "solo_widgets_fixture.h"
 
 #include "core/motion/motion.h"
+#include "core/theme/deck_style.h"
 #include "features/solo/widgets/card_back.h"
 #include "features/solo/widgets/card_face.h"
 #include "features/solo/widgets/flip_card.h"
@@ -9,6 +10,8 @@
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QGraphicsEffect>
 
 #include <cmath>
 
@@ -46,6 +49,29 @@ TEST_F(FlipCardTest, sideIsNeverDrawnMirroredAtAnyMomentOfTheTurn)
     EXPECT_LT(width, 5);
 }
 
+TEST_F(FlipCardTest, turningSideStaysWithinTheReachItPaintsBeyondTheCard)
+{
+    auto* flip = show(card(false));
+    const QRectF reach = QRectF(flip->rect()) + flip->outsideReach();
+    for (int step = 0; step <= 40; ++step) {
+        const qreal t = step / 40.0;
+        const QTransform m = flip->sideTransform(t);
+        for (QPointF corner : {QPointF(0, 0), QPointF(300, 0), QPointF(300, 400), QPointF(0, 400)})
+            EXPECT_TRUE(reach.contains(m.map(corner))) << t;
+    }
+    // The near edge does grow past the card's own box.
+    EXPECT_LT(flip->sideTransform(0.3).map(QPointF(300, 0)).y(), 0);
+    // Alone the card paints beyond itself; inside an entrance the entrance does.
+    ASSERT_NE(flip->graphicsEffect(), nullptr);
+    EXPECT_TRUE(flip->graphicsEffect()->boundingRectFor(QRectF(flip->rect())).contains(reach));
+    auto* wrapped = card(true);
+    auto* entrance = show(new WildEntrance(wrapped, false));
+    EXPECT_EQ(wrapped->graphicsEffect(), nullptr);
+    ASSERT_NE(entrance->graphicsEffect(), nullptr);
+    EXPECT_TRUE(entrance->graphicsEffect()->boundingRectFor(QRectF(entrance->rect()))
+                    .contains(QRectF(entrance->rect()) + wrapped->outsideReach()));
+}
+
 TEST_F(FlipCardTest, createdFlippedShowsTheFaceAtOnceWithoutTurning)
 {
     auto* flip = show(card(true));
@@ -74,6 +100,21 @@ TEST_F(FlipCardTest, turnDrawsSnapshotsThenLeavesTheLiveFace)
     EXPECT_DOUBLE_EQ(flip->turn(), 1.0);
     EXPECT_TRUE(flip->face()->isVisible());
     EXPECT_FALSE(flip->back()->isVisible());
+}
+
+TEST_F(FlipCardTest, turnPaintsTheBackBeforeHalfWayAndTheFaceAfterIt)
+{
+    auto* flip = show(card(false));
+    const QPoint centre = flip->mapTo(window(), QPoint(150, 200));
+    flip->setFlipped(true);
+    flip->holdTurnAt(0.3);
+    EXPECT_EQ(window()->grab().toImage().pixelColor(centre), DeckStyle::of(DeckId::build).color);
+    flip->holdTurnAt(0.8);
+    EXPECT_EQ(window()->grab().toImage().pixelColor(centre), flip->face()->fillColor());
+    // Near the edge the narrowed card leaves the page showing.
+    const QPoint edge = flip->mapTo(window(), QPoint(2, 200));
+    flip->holdTurnAt(0.45);
+    EXPECT_NE(window()->grab().toImage().pixelColor(edge), DeckStyle::of(DeckId::build).color);
 }
 
 TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)

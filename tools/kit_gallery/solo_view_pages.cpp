@@ -81,7 +81,7 @@ QWidget* cardRow(std::vector<QWidget*> cards, int height = 400)
         c->setFixedHeight(height);
         auto* holder = new QWidget();
         auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(16, 40, 16, 48);
+        layout->setContentsMargins(16, 64, 16, 64);
         layout->addWidget(c);
         holders.push_back(holder);
     }
@@ -129,7 +129,8 @@ QWidget* flipPage(qm::ProviderContainer&)
                                                         QStringLiteral("ทดลองกับผู้ใช้จริงได้ภายใน 7 วันด้วยอะไร?"),
                                                         QStringLiteral("What could real users try within 7 days?"));
         auto* flip = new FlipCard(false, new CardBack(deck), new CardFace(c, true));
-        cards.push_back(flip);
+        // The wild card turns inside its entrance, which draws it past its edges.
+        cards.push_back(deck == DeckId::imagine ? static_cast<QWidget*>(new WildEntrance(flip, true)) : flip);
     }
     column->addWidget(cardRow(cards));
     column->addStretch(1);

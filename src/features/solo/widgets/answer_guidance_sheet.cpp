@@ -93,6 +93,9 @@ AnswerGuidanceSheet::AnswerGuidanceSheet(DeckId deck, QWidget* parent) : QScroll
         column->addWidget(new KitText(rule.body, TextRoles::bodySmall(), ColorRoles::inkMuted(), m_body));
     }
     setWidget(m_body);
+    // Drawn on the sheet's surface, whatever the style sheet says.
+    viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -135,6 +135,9 @@ public:
         }
         column->addStretch(1);
         setWidget(body);
+        // Drawn on the card's own fill, whatever the style sheet says.
+        viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
     }
 };
 
