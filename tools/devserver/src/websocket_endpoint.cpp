@@ -2,10 +2,10 @@
 
 #include "devserver/dev_server.h"
 #include "devserver/http_server.h"
+#include "websocket_connection.h"
 
 #include <QDebug>
 #include <QTcpSocket>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -61,10 +61,8 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
       m_http(server.httpServer()),
       m_events(server.eventLog()),
       m_clock(clock),
-      m_limits(limits),
-      m_sockets(QStringLiteral("quillmere-devserver"), QWebSocketServer::NonSecureMode)
+      m_limits(limits)
 {
-    QObject::connect(&m_sockets, &QWebSocketServer::newConnection, this, &WebSocketEndpoint::onNewConnection);
     m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
         if (request.path() != QLatin1String("/ws"))
             return HttpServer::Upgrade::declined();
@@ -77,7 +75,7 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
         }
         // Events are small frames that must not wait for the peer's delayed ACK.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_sockets.handleConnection(socket);
+        accept(new WebSocketConnection(socket, request, static_cast<qint64>(m_limits.maxMessageBytes), this));
         return HttpServer::Upgrade::taken();
     });
     m_eventSubscription = m_events.subscribe([this](const ServerEvent& event) { deliver(event); });
@@ -125,26 +123,22 @@ double WebSocketEndpoint::nowSeconds() const
     return static_cast<double>(m_clock.nowUtc().microsecondsSinceEpoch()) / 1e6;
 }
 
-void WebSocketEndpoint::onNewConnection()
+void WebSocketEndpoint::accept(WebSocketConnection* socket)
 {
-    while (QWebSocket* socket = m_sockets.nextPendingConnection()) {
-        socket->setMaxAllowedIncomingMessageSize(m_limits.maxMessageBytes);
-        socket->setMaxAllowedIncomingFrameSize(m_limits.maxMessageBytes);
-        auto client = std::make_unique<Client>();
-        client->socket = socket;
-        client->tokens = m_limits.burst;
-        client->at = nowSeconds();
-        m_clients.emplace(socket, std::move(client));
-        QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                         [this, socket](const QString& text) { onText(socket, text); });
-        QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
-            // Not part of the protocol, but it counts against the limit.
-            const auto found = m_clients.find(socket);
-            if (found != m_clients.end() && !found->second->closing && !admit(*found->second))
-                cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
-        });
-        QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { forget(socket); });
-    }
+    auto client = std::make_unique<Client>();
+    client->socket = socket;
+    client->tokens = m_limits.burst;
+    client->at = nowSeconds();
+    m_clients.emplace(socket, std::move(client));
+    QObject::connect(socket, &WebSocketConnection::textMessageReceived, this,
+                     [this, socket](const QString& text) { onText(socket, text); });
+    QObject::connect(socket, &WebSocketConnection::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+        // Not part of the protocol, but it counts against the limit.
+        const auto found = m_clients.find(socket);
+        if (found != m_clients.end() && !found->second->closing && !admit(*found->second))
+            cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
+    });
+    QObject::connect(socket, &WebSocketConnection::disconnected, this, [this, socket] { forget(socket); });
 }
 
 bool WebSocketEndpoint::admit(Client& client)
@@ -158,7 +152,7 @@ bool WebSocketEndpoint::admit(Client& client)
     return true;
 }
 
-void WebSocketEndpoint::onText(QWebSocket* socket, const QString& text)
+void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
 {
     const auto found = m_clients.find(socket);
     if (found == m_clients.end() || found->second->closing)
@@ -229,11 +223,11 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
     Json frame = frameOf("event");
     frame["channel"] = event.channel.toStdString();
     frame["payload"] = event.payload;
-    std::vector<QWebSocket*> sockets;
+    std::vector<WebSocketConnection*> sockets;
     for (const auto& [socket, client] : m_clients)
         sockets.push_back(socket);
     // A send may end a broken connection and so change m_clients.
-    for (QWebSocket* socket : sockets) {
+    for (WebSocketConnection* socket : sockets) {
         const auto found = m_clients.find(socket);
         if (found == m_clients.end())
             continue;
@@ -265,7 +259,7 @@ void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode cod
 {
     client.closing = true;
     client.channels.clear();
-    QWebSocket* socket = client.socket;
+    WebSocketConnection* socket = client.socket;
     socket->close(code, reason);
     // A peer that does not finish the closing handshake is dropped anyway.
     QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
@@ -273,10 +267,10 @@ void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode cod
 
 void WebSocketEndpoint::heartbeat()
 {
-    std::vector<QWebSocket*> sockets;
+    std::vector<WebSocketConnection*> sockets;
     for (const auto& [socket, client] : m_clients)
         sockets.push_back(socket);
-    for (QWebSocket* socket : sockets) {
+    for (WebSocketConnection* socket : sockets) {
         const auto found = m_clients.find(socket);
         if (found == m_clients.end())
             continue;
@@ -300,16 +294,16 @@ void WebSocketEndpoint::heartbeat()
 
 void WebSocketEndpoint::abortAll()
 {
-    std::vector<QWebSocket*> sockets;
+    std::vector<WebSocketConnection*> sockets;
     for (const auto& [socket, client] : m_clients)
         sockets.push_back(socket);
-    for (QWebSocket* socket : sockets) {
+    for (WebSocketConnection* socket : sockets) {
         socket->abort();
         forget(socket);
     }
 }
 
-void WebSocketEndpoint::forget(QWebSocket* socket)
+void WebSocketEndpoint::forget(WebSocketConnection* socket)
 {
     if (m_clients.erase(socket) == 0)
         return;

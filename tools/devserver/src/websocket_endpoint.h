@@ -9,8 +9,9 @@
 // Replies: "ready" after a valid "auth", "subscribed" and "unsubscribed",
 // "pong" to a "ping". The server sends "ping" at every heartbeat; a client
 // that has said nothing since the previous heartbeat, or that has still not
-// authenticated, is closed then. Malformed frames are ignored; a client that
-// floods the server is cut off.
+// authenticated, is closed then. Malformed messages are ignored; frames that
+// break the WebSocket rules close the connection (WebSocketConnection); a
+// client that floods the server is cut off.
 
 #include "devserver/event_log.h"
 #include "devserver/http_message.h"
@@ -21,7 +22,6 @@
 #include <QString>
 #include <QTimer>
 #include <QWebSocketProtocol>
-#include <QWebSocketServer>
 
 #include <chrono>
 #include <map>
@@ -29,12 +29,12 @@
 #include <optional>
 #include <set>
 
-class QWebSocket;
 
 namespace devserver {
 
 class DevServer;
 class HttpServer;
+class WebSocketConnection;
 
 struct WebSocketLimits {
     // Frames a client may send at once, refilled at perSecond (server clock).
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Client {
-        QWebSocket* socket = nullptr;
+        WebSocketConnection* socket = nullptr;
         std::optional<QString> userId;
         std::set<QString> channels;
         double tokens = 0;
@@ -75,14 +75,14 @@ private:
 
     // A 400 for an upgrade that is not a well-formed WebSocket handshake.
     static std::optional<HttpResponse> checkHandshake(const HttpRequest& request);
-    void onNewConnection();
-    void onText(QWebSocket* socket, const QString& text);
+    void accept(WebSocketConnection* socket);
+    void onText(WebSocketConnection* socket, const QString& text);
     void onAuth(Client& client, const Json& frame);
     void deliver(const ServerEvent& event);
     bool admit(Client& client);
     void send(Client& client, const Json& frame);
     void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
-    void forget(QWebSocket* socket);
+    void forget(WebSocketConnection* socket);
     double nowSeconds() const;
 
     DevServer& m_server;
@@ -90,10 +90,9 @@ private:
     EventLog& m_events;
     const qm::Clock& m_clock;
     WebSocketLimits m_limits;
-    QWebSocketServer m_sockets;
     QTimer m_heartbeat;
     int m_eventSubscription = 0;
-    std::map<QWebSocket*, std::unique_ptr<Client>> m_clients;
+    std::map<WebSocketConnection*, std::unique_ptr<Client>> m_clients;
 };
 
 } // namespace devserver

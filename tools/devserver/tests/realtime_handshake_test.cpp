@@ -1,4 +1,5 @@
-// The realtime endpoint's handshake seen from a raw socket: bad upgrades get a 400.
+// The realtime endpoint seen from a raw socket: bad upgrades get a 400, and
+// frames are read by the WebSocket rules.
 
 #include "server_fixture.h"
 
@@ -68,6 +69,105 @@ TEST(RealtimeHandshake, malformedUpgrades_areAnswered400)
         EXPECT_TRUE(client.received.endsWith("\"bad WebSocket handshake: " + c.error + "\"}"))
             << c.name << ": " << client.received.toStdString();
     }
+}
+
+// A frame as a client would send it: masked unless told otherwise, whole
+// unless told otherwise.
+QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked = true, bool fin = true, quint8 reserved = 0)
+{
+    QByteArray out;
+    out += char((fin ? 0x80 : 0) | reserved | opcode);
+    if (payload.size() < 126) {
+        out += char((masked ? 0x80 : 0) | payload.size());
+    } else {
+        out += char((masked ? 0x80 : 0) | 126);
+        out += char(payload.size() >> 8);
+        out += char(payload.size() & 0xFF);
+    }
+    if (!masked)
+        return out + payload;
+    const QByteArray mask = "\x11\x22\x33\x44";
+    out += mask;
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        out += char(payload[i] ^ mask[i % 4]);
+    return out;
+}
+
+// A signed-in realtime client on a raw socket.
+struct RealtimeClient {
+    RealtimeClient(ServerFixture& f, const QString& token) : raw(f.server->port())
+    {
+        raw.socket.write(upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n"));
+        ready = raw.waitFor("\r\n\r\n") && raw.received.startsWith("HTTP/1.1 101 Switching Protocols\r\n")
+            && raw.received.contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n");
+        raw.received.clear();
+        raw.socket.write(frame(0x1, R"({"type":"auth","token":")" + token.toLatin1() + "\"}"));
+        ready = ready && raw.waitFor("\"ready\"");
+        raw.received.clear();
+    }
+    // The code of the close frame the server sent, or 0.
+    int closeCode()
+    {
+        runUntil([&] { return raw.received.size() >= 4 || raw.closed; });
+        if (raw.received.size() < 4 || quint8(raw.received[0]) != 0x88)
+            return 0;
+        return (quint8(raw.received[2]) << 8) | quint8(raw.received[3]);
+    }
+    RawClient raw;
+    bool ready = false;
+};
+
+TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code;
+    };
+    const QByteArray ping = R"({"type":"ping"})";
+    const std::vector<Case> cases{
+        {"unmasked", frame(0x1, ping, false), 1002},
+        {"reserved bit", frame(0x1, ping, true, true, 0x40), 1002},
+        {"unknown opcode", frame(0x3, ping), 1002},
+        {"fragmented ping", frame(0x9, "x", true, false), 1002},
+        {"long ping", frame(0x9, QByteArray(126, 'x')), 1002},
+        {"continuation alone", frame(0x0, ping), 1002},
+        {"message inside a message", frame(0x1, "{", true, false) + frame(0x1, "}"), 1002},
+        {"text not UTF-8", frame(0x1, "\xC3\x28"), 1007},
+        {"message too big", frame(0x1, "[\"", true, false) + frame(0x0, QByteArray(40000, 'a'), true, false)
+                                + frame(0x0, QByteArray(40000, 'a')), 1009},
+    };
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    const QString token = f.signUp(QStringLiteral("ann@example.com"));
+    for (const Case& c : cases) {
+        RealtimeClient client(f, token);
+        ASSERT_TRUE(client.ready) << c.name;
+        client.raw.socket.write(c.bytes);
+        EXPECT_EQ(client.closeCode(), c.code) << c.name;
+        EXPECT_FALSE(client.raw.received.contains("pong")) << c.name;
+    }
+}
+
+TEST(RealtimeFraming, fragmentsPingsAndTheClosingHandshake)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    RealtimeClient client(f, f.signUp(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(client.ready);
+
+    // A message in three fragments, with a ping between them.
+    client.raw.socket.write(frame(0x1, R"({"ty)", true, false) + frame(0x9, "hi") + frame(0x0, R"(pe":"pi)", true, false)
+                            + frame(0x0, R"(ng"})"));
+    ASSERT_TRUE(client.raw.waitFor("pong"));
+    EXPECT_TRUE(client.raw.received.startsWith(QByteArray("\x8A\x02hi", 4))) << client.raw.received.toHex().toStdString();
+    EXPECT_TRUE(client.raw.received.endsWith(QByteArray("\x81\x0F") + R"({"type":"pong"})"));
+
+    // The server answers a close with the same code, then ends the connection.
+    client.raw.received.clear();
+    client.raw.socket.write(frame(0x8, QByteArray("\x03\xE8", 2)));
+    ASSERT_TRUE(runUntil([&] { return client.raw.closed; }));
+    EXPECT_EQ(client.raw.received, QByteArray("\x88\x02\x03\xE8", 4));
 }
 
 } // namespace

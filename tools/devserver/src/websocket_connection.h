@@ -1,0 +1,59 @@
+#pragma once
+// The server side of one WebSocket connection (RFC 6455), framed here rather
+// than by QWebSocket so that the rules a server must enforce are enforced:
+// client frames must be masked, reserved bits and opcodes refused, control
+// frames short and whole, fragments in order, text valid UTF-8 and messages
+// within a size limit. A broken rule closes the connection with its code
+// (1002 protocol error, 1007 bad text, 1009 too big).
+
+#include "devserver/http_message.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QWebSocketProtocol>
+
+class QTcpSocket;
+
+namespace devserver {
+
+class WebSocketConnection final : public QObject {
+    Q_OBJECT
+public:
+    // The "Sec-WebSocket-Accept" value for a handshake key.
+    static QByteArray acceptKey(const QByteArray& key);
+
+    // Takes the socket, whose unread bytes begin with the handshake that
+    // `request` was parsed from, and answers it with 101.
+    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, qint64 maxMessageBytes, QObject* parent = nullptr);
+    ~WebSocketConnection() override;
+
+    void sendTextMessage(const QString& text);
+    // Sends a close frame; the connection ends when the peer answers it (or
+    // is aborted). Nothing more is read or sent after it.
+    void close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+    void abort();
+
+signals:
+    void textMessageReceived(const QString& text);
+    void binaryMessageReceived(const QByteArray& data);
+    void disconnected();
+
+private:
+    void onReadyRead();
+    // Reads one frame from the front of the buffer; false when it is not all there yet.
+    bool readFrame();
+    void onMessage(int opcode, const QByteArray& payload);
+    void sendFrame(int opcode, const QByteArray& payload);
+    void fail(QWebSocketProtocol::CloseCode code, const QString& reason);
+
+    QTcpSocket* m_socket;
+    qint64 m_maxMessageBytes;
+    QByteArray m_buffer;
+    int m_messageOpcode = -1;     // of the fragmented message being read; -1 when none
+    QByteArray m_message;
+    bool m_closeSent = false;
+    bool m_gone = false;
+};
+
+} // namespace devserver
