@@ -13,14 +13,15 @@
 // The sorted list is kept until the next put: a whole-box read shares it
 // instead of copying and sorting the box again. Records with a session id are
 // indexed by it, so that the records of one session cost what they are, not
-// what the box holds.
+// what the box holds; a session's sorted list is kept until a put changes
+// one of its records.
 
+#include "domain/models/id_hash.h"
 #include "qm/boxstore.h"
 #include "qm/errors.h"
 #include "qm/json.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quill {
@@ -85,15 +87,19 @@ public:
     QList<Record> ofSession(const QString& sessionId) const
     {
         load();
-        QList<Record> records;
-        const auto found = m_bySession.constFind(sessionId);
-        if (found == m_bySession.cend())
-            return records;
-        records.reserve(qsizetype(found->size()));
-        for (const auto& slot : *found)
-            records.append(*slot->second.record);
-        std::stable_sort(records.begin(), records.end(), Before());
-        return records;
+        const auto found = m_bySession.find(sessionId);
+        if (found == m_bySession.end())
+            return {};
+        Session& own = found->second;
+        if (!own.sorted) {
+            QList<Record> records;
+            records.reserve(qsizetype(own.members.size()));
+            for (const auto& slot : own.members)
+                records.append(*slot->second.record);
+            std::stable_sort(records.begin(), records.end(), Before());
+            own.sorted = std::move(records);
+        }
+        return *own.sorted;
     }
 
 private:
@@ -104,6 +110,12 @@ private:
     // Keyed by the stored key, so that every key the data file can hold
     // (integer keys included) has its place and one fixed order.
     using Slots = std::map<QByteArray, Slot>;
+    // A session's slots in stored-key order, and their records sorted until
+    // the next put that changes one of them.
+    struct Session {
+        std::vector<typename Slots::const_iterator> members;
+        std::optional<QList<Record>> sorted;
+    };
     static constexpr bool kIndexed = requires(const Record& record) { record.sessionId(); };
 
     void load() const
@@ -132,8 +144,9 @@ private:
         }
         if constexpr (kIndexed) {
             if (slot.record) {
-                std::vector<typename Slots::const_iterator>& own = m_bySession[slot.record->sessionId()];
-                own.insert(std::upper_bound(own.begin(), own.end(), at, keyBefore), at);
+                Session& own = m_bySession[slot.record->sessionId()];
+                own.members.insert(std::upper_bound(own.members.begin(), own.members.end(), at, keyBefore), at);
+                own.sorted.reset();
             }
         }
     }
@@ -146,8 +159,9 @@ private:
             const auto found = m_bySession.find(at->second.record->sessionId());
             if (found == m_bySession.end())
                 return;
-            std::erase(*found, typename Slots::const_iterator(at));
-            if (found->empty())
+            std::erase(found->second.members, typename Slots::const_iterator(at));
+            found->second.sorted.reset();
+            if (found->second.members.empty())
                 m_bySession.erase(found);
         }
     }
@@ -161,7 +175,7 @@ private:
     // Filled at the first read, then kept in step by put.
     mutable bool m_loaded = false;
     mutable Slots m_slots;
-    mutable QHash<QString, std::vector<typename Slots::const_iterator>> m_bySession;
+    mutable std::unordered_map<QString, Session, IdHash> m_bySession;
     mutable std::optional<QList<Record>> m_sorted;
 };
 
