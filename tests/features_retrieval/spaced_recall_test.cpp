@@ -273,6 +273,39 @@ TEST(LoadRecall, failsWhileTheDecksAreNotLoaded)
     EXPECT_THROW(qm::test::await(loadRecall(world.store, world.cards)), CardContentException);
 }
 
+TEST(DueRecallProvider, givesWhatPickDueRecallPicksFromLoadRecall_atEveryMoment)
+{
+    RecallWorld world;
+    // Reviews that move items on, finish one and push one back.
+    world.store.put(insight(QStringLiteral("recall_a"), QStringLiteral("new"), QStringLiteral("__recall__"),
+                            QStringLiteral(R"({"item_id":"a_new_see_01","verdict":"changed"})"), day(3)));
+    for (int i = 0; i < 3; ++i)
+        world.store.put(insight(QStringLiteral("recall_f%1").arg(i), QStringLiteral("new"), QStringLiteral("__recall__"),
+                                QStringLiteral(R"({"item_id":"bridge_old_x","verdict":"sharper"})"), day(i)));
+    auto store = std::shared_ptr<test::MemoryStore>(&world.store, [](auto*) {});
+    auto cards = std::shared_ptr<test::CardShelf>(&world.cards, [](auto*) {});
+    auto clock = std::make_shared<qm::FakeClock>(day(-5));
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container({sessionRepositoryProvider.overrideWithValue(store),
+                                     cardRepositoryProvider.overrideWithValue(cards),
+                                     clockProvider.overrideWithValue(clock)},
+                                    &scheduler);
+
+    const CollectedRecall collected = qm::test::await(loadRecall(world.store, world.cards));
+    int picked = 0;
+    for (int halfDays = -10; halfDays < 80; ++halfDays) {
+        const qm::Instant now = day(0) + halfDays * 12h;
+        clock->set(now);
+        container.invalidate(dueRecallProvider);
+        const std::optional<DueRecall> due = qm::test::await(container.readFuture(dueRecallProvider));
+        EXPECT_EQ(due, pickDueRecall(collected.items, collected.reviews, now)) << halfDays;
+        picked += due ? 1 : 0;
+    }
+    // Some moments have an item due and some have none.
+    EXPECT_GT(picked, 0);
+    EXPECT_LT(picked, 90);
+}
+
 TEST(SaveRecallReview, oneRecordPerItemStageAndDay)
 {
     test::MemoryStore store;

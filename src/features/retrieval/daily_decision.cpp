@@ -2,18 +2,20 @@
 
 #include "core/utils/date_utils.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
 #include "features/retrieval/bridge_line.h"
 #include "features/solo/summary/next_action_rules.h"
 #include "features/solo/summary/summary_store.h"
 #include "features/solo/summary/text_measures.h"
 
-#include <QHash>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace quill {
 
@@ -428,16 +430,25 @@ QString dailySessionTitle(const QString& prefix, const QString& text)
 
 QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights)
 {
-    // Each session's insights, in their order.
-    QHash<QString, QList<const Insight*>> bySession;
-    for (const Insight& insight : insights)
-        bySession[insight.sessionId()].append(&insight);
+    // The insights of each unfinished daily session, in their order.
+    std::unordered_map<QString, QList<const Insight*>, IdHash> bySession;
+    for (const SoloSession& session : sessions) {
+        if (session.mode() == SoloMode::dailyThinking && session.status() == SessionStatus::active)
+            bySession.try_emplace(session.id());
+    }
+    for (const Insight& insight : insights) {
+        if (const auto own = bySession.find(insight.sessionId()); own != bySession.end())
+            own->second.append(&insight);
+    }
     QList<std::pair<qm::Instant, PendingDaily>> collected;
     for (const SoloSession& session : sessions) {
         if (session.mode() != SoloMode::dailyThinking || session.status() != SessionStatus::active
             || session.cardIds().isEmpty())
             continue;
-        const QList<const Insight*> own = bySession.value(session.id());
+        const auto found = bySession.find(session.id());
+        if (found == bySession.end())
+            continue;
+        const QList<const Insight*>& own = found->second;
         const bool decided = std::any_of(own.cbegin(), own.cend(), [](const Insight* insight) {
             return insight->cardId() == ReservedInsight::dailyDecisionMarker;
         });
@@ -479,22 +490,30 @@ QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QLi
 
 QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now)
 {
-    // The first insight of each session and card: the answer a reopen shows.
-    QHash<std::pair<QString, QString>, QString> firstText;
-    for (const Insight& insight : insights) {
-        const std::pair<QString, QString> key{insight.sessionId(), insight.cardId()};
-        if (!firstText.contains(key))
-            firstText.insert(key, insight.text());
-    }
     QList<DueReopen> due;
+    // The due ones by session, as positions in due, for the answer look-up.
+    std::unordered_map<QString, QList<qsizetype>, IdHash> bySession;
     for (const Insight& insight : insights) {
         const auto decision = StoredDailyDecision::tryDecode(insight);
         if (!decision || decision->decision != DailyDecision::park || !decision->reopenDate || decision->reopenedAt
             || now.isBefore(*decision->reopenDate))
             continue;
-        const QString answer = firstText.value({insight.sessionId(), decision->cardId});
-        due.append(DueReopen{insight.sessionId(), decision->cardId, decision->parkCounter, answer,
+        bySession[insight.sessionId()].append(due.size());
+        due.append(DueReopen{insight.sessionId(), decision->cardId, decision->parkCounter, QString(),
                              decision->reopenReason, *decision->reopenDate});
+    }
+    // The answer a reopen shows: the first insight of its session and card.
+    std::vector<bool> answered(std::size_t(due.size()), false);
+    for (const Insight& insight : insights) {
+        const auto own = bySession.find(insight.sessionId());
+        if (own == bySession.end())
+            continue;
+        for (const qsizetype at : own->second) {
+            if (!answered[std::size_t(at)] && insight.cardId() == due[at].cardId) {
+                due[at].answer = insight.text();
+                answered[std::size_t(at)] = true;
+            }
+        }
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const DueReopen& a, const DueReopen& b) { return a.reopenDate.isBefore(b.reopenDate); });

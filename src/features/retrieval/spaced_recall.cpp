@@ -2,19 +2,25 @@
 
 #include "core/utils/date_utils.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
 #include "features/retrieval/bridge_line.h"
 #include "qm/json.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <unordered_map>
 
 namespace quill {
 
 namespace {
+
+// Blank after trimming, without making the trimmed copy.
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 using Days = std::chrono::duration<std::int64_t, std::ratio<86400>>;
 
@@ -64,9 +70,45 @@ Insight cardBridgeInsight(const ThinkingCard& card, const QString& sessionId, co
 
 } // namespace
 
-QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardRepository& cards)
+namespace {
+
+// An item as the store gives it, before its card is looked up: the full item
+// needs a copy of its card, which only the item picked is worth.
+struct PendingItem {
+    RecallItem item;  // without card and principle
+    std::optional<QString> cardId;  // the card to look up
+    std::optional<DeckId> lineDeck;
+    std::optional<QString> linePrinciple;
+};
+
+struct RecallSources {
+    QList<PendingItem> pending;
+    QList<RecallReview> reviews;
+};
+
+RecallItem completed(const PendingItem& pending, const CardRepository& cards)
 {
-    CollectedRecall collected;
+    RecallItem item = pending.item;
+    if (pending.cardId)
+        item.card = cards.byId(*pending.cardId);
+    if (item.kind == RecallKind::bridge) {
+        std::optional<DeckId> deck = pending.lineDeck;
+        if (!deck && item.card)
+            deck = item.card->deck();
+        item.principle = pending.linePrinciple;
+        if (!item.principle && deck)
+            item.principle = deckPrinciple(*deck);
+    }
+    return item;
+}
+
+// Every item and review of the store, in load order: the answers of each
+// session (sessions newest first) on a known card, then the bridge lines.
+QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const CardRepository& cards)
+{
+    RecallSources sources;
+    // Whether a card id names a card of the decks, asked once per card.
+    std::unordered_map<QString, bool, IdHash> known;
     const QList<SoloSession> all = co_await sessions.all();
     for (const SoloSession& session : all) {
         const QList<Answer> answers = co_await sessions.answersFor(session.id());
@@ -74,17 +116,22 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
             const QString text = answer.content().trimmed();
             if (text.isEmpty() || ReservedInsight::isReservedCardId(answer.cardId()))
                 continue;
-            std::optional<ThinkingCard> card = cards.byId(answer.cardId());
-            if (!card)
+            auto [at, added] = known.try_emplace(answer.cardId(), false);
+            if (added)
+                at->second = cards.byId(answer.cardId()).has_value();
+            if (!at->second)
                 continue;
-            collected.items.append(RecallItem{
-                .id = answer.id(),
-                .kind = RecallKind::answer,
-                .sessionId = answer.sessionId(),
-                .text = text,
-                .createdAt = answer.createdAt(),
-                .card = std::move(card),
-                .principle = std::nullopt,
+            sources.pending.append(PendingItem{
+                .item = RecallItem{.id = answer.id(),
+                                   .kind = RecallKind::answer,
+                                   .sessionId = answer.sessionId(),
+                                   .text = text,
+                                   .createdAt = answer.createdAt(),
+                                   .card = std::nullopt,
+                                   .principle = std::nullopt},
+                .cardId = answer.cardId(),
+                .lineDeck = std::nullopt,
+                .linePrinciple = std::nullopt,
             });
         }
     }
@@ -92,31 +139,69 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
     const QList<Insight> insights = co_await sessions.allInsights();
     for (const Insight& insight : insights) {
         if (auto review = RecallReview::tryDecode(insight)) {
-            collected.reviews.append(std::move(*review));
+            sources.reviews.append(std::move(*review));
             continue;
         }
         const auto line = BridgeLine::tryDecode(insight);
         if (!line)
             continue;
-        std::optional<ThinkingCard> card;
-        if (line->cardId())
-            card = cards.byId(*line->cardId());
-        std::optional<DeckId> deck = line->deck();
-        if (!deck && card)
-            deck = card->deck();
-        std::optional<QString> principle = line->principle();
-        if (!principle && deck)
-            principle = deckPrinciple(*deck);
-        collected.items.append(RecallItem{
-            .id = insight.id(),
-            .kind = RecallKind::bridge,
-            .sessionId = insight.sessionId(),
-            .text = line->text(),
-            .createdAt = insight.createdAt(),
-            .card = std::move(card),
-            .principle = std::move(principle),
+        sources.pending.append(PendingItem{
+            .item = RecallItem{.id = insight.id(),
+                               .kind = RecallKind::bridge,
+                               .sessionId = insight.sessionId(),
+                               .text = line->text(),
+                               .createdAt = insight.createdAt(),
+                               .card = std::nullopt,
+                               .principle = std::nullopt},
+            .cardId = line->cardId(),
+            .lineDeck = line->deck(),
+            .linePrinciple = line->principle(),
         });
     }
+    co_return sources;
+}
+
+struct DueAt {
+    qsizetype index = 0;
+    RecallSchedule schedule;
+};
+
+// The position of pickDueRecall's item, and its schedule.
+template <typename ItemAt>
+std::optional<DueAt> dueAmong(qsizetype count, ItemAt itemAt, const QList<RecallReview>& reviews,
+                              const qm::Instant& now)
+{
+    // Each item's reviews, in their order: scheduleFor over them gives what
+    // it gives over all reviews, without a walk of every review per item.
+    std::unordered_map<QString, QList<RecallReview>, IdHash> byItem;
+    for (const RecallReview& review : reviews)
+        byItem[review.itemId].append(review);
+    const QList<RecallReview> none;
+    std::optional<DueAt> kept;
+    for (qsizetype i = 0; i < count; ++i) {
+        const RecallItem& item = itemAt(i);
+        if (isBlank(item.text))
+            continue;
+        const auto own = byItem.find(item.id);
+        RecallSchedule schedule = scheduleFor(item, own == byItem.end() ? none : own->second);
+        if (schedule.finished() || schedule.dueAt->isAfter(now))
+            continue;
+        if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))
+            kept = DueAt{i, std::move(schedule)};
+    }
+    return kept;
+}
+
+} // namespace
+
+QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardRepository& cards)
+{
+    const RecallSources sources = co_await collectRecall(sessions, cards);
+    CollectedRecall collected;
+    collected.items.reserve(sources.pending.size());
+    for (const PendingItem& pending : sources.pending)
+        collected.items.append(completed(pending, cards));
+    collected.reviews = sources.reviews;
     co_return collected;
 }
 
@@ -147,24 +232,10 @@ RecallSchedule scheduleFor(const RecallItem& item, const QList<RecallReview>& re
 std::optional<DueRecall> pickDueRecall(const QList<RecallItem>& items, const QList<RecallReview>& reviews,
                                        const qm::Instant& now)
 {
-    // Each item's reviews, in their order: scheduleFor over them gives what
-    // it gives over all reviews, without a walk of every review per item.
-    QHash<QString, QList<RecallReview>> byItem;
-    for (const RecallReview& review : reviews)
-        byItem[review.itemId].append(review);
-    const QList<RecallReview> none;
-    std::optional<DueRecall> kept;
-    for (const RecallItem& item : items) {
-        if (item.text.trimmed().isEmpty())
-            continue;
-        const auto own = byItem.constFind(item.id);
-        RecallSchedule schedule = scheduleFor(item, own == byItem.cend() ? none : *own);
-        if (schedule.finished() || schedule.dueAt->isAfter(now))
-            continue;
-        if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))
-            kept = DueRecall{item, std::move(schedule)};
-    }
-    return kept;
+    const auto due = dueAmong(items.size(), [&](qsizetype i) -> const RecallItem& { return items[i]; }, reviews, now);
+    if (!due)
+        return std::nullopt;
+    return DueRecall{items[due->index], due->schedule};
 }
 
 std::optional<int> nextGapDays(const DueRecall& due, RecallVerdict verdict, const qm::Instant& now)
@@ -202,8 +273,14 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         const std::shared_ptr<CardRepository> cards = ref.watch(cardRepositoryProvider);
         // The clock never changes during a run; reading it adds no dependency.
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
-        const CollectedRecall collected = co_await loadRecall(*sessions, *cards);
-        co_return pickDueRecall(collected.items, collected.reviews, clock->now());
+        // pickDueRecall over loadRecall, with only the picked item's card copied.
+        const RecallSources sources = co_await collectRecall(*sessions, *cards);
+        const auto due = dueAmong(
+            sources.pending.size(), [&](qsizetype i) -> const RecallItem& { return sources.pending[i].item; },
+            sources.reviews, clock->now());
+        if (!due)
+            co_return std::nullopt;
+        co_return DueRecall{completed(sources.pending[due->index], *cards), due->schedule};
     },
     {.name = "dueRecallProvider"});
 

@@ -1,5 +1,6 @@
 #include "features/home/data/pending_sprints.h"
 
+#include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
 #include "features/solo/summary/check_in.h"
 #include "features/solo/summary/close_draft.h"
@@ -7,10 +8,10 @@
 #include "features/solo/summary/next_action.h"
 #include "features/solo/summary/next_action_rules.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quill {
 
@@ -21,28 +22,43 @@ bool isListable(const SoloSession& session)
     return session.mode() != SoloMode::dailyThinking && session.status() == SessionStatus::completed;
 }
 
-QHash<QString, Opportunity> opportunitiesBySession(const QList<Opportunity>& opportunities)
+using IdSet = std::unordered_set<QString, IdHash>;
+template <typename T>
+using ById = std::unordered_map<QString, T, IdHash>;
+
+// A later opportunity of a session replaces an earlier one.
+ById<const Opportunity*> opportunitiesBySession(const QList<Opportunity>& opportunities)
 {
-    QHash<QString, Opportunity> bySession;
+    ById<const Opportunity*> bySession;
+    bySession.reserve(std::size_t(opportunities.size()));
     for (const Opportunity& opportunity : opportunities)
-        bySession.insert(opportunity.sessionId(), opportunity);
+        bySession[opportunity.sessionId()] = &opportunity;
     return bySession;
 }
 
-std::optional<Decision> decisionOf(const QHash<QString, Opportunity>& bySession, const QString& sessionId)
+std::optional<Decision> decisionOf(const ById<const Opportunity*>& bySession, const QString& sessionId)
 {
-    const auto found = bySession.constFind(sessionId);
-    return found == bySession.cend() ? std::nullopt : found->decision();
+    const auto found = bySession.find(sessionId);
+    return found == bySession.end() ? std::nullopt : found->second->decision();
 }
 
-QSet<QString> sessionsWithNextAction(const QList<Insight>& insights)
+IdSet sessionsWithNextAction(const QList<Insight>& insights)
 {
-    QSet<QString> ids;
+    IdSet ids;
     for (const Insight& insight : insights) {
         if (insight.cardId() == ReservedInsight::nextActionMarker)
             ids.insert(insight.sessionId());
     }
     return ids;
+}
+
+// The session-end bridge: "bridge_" + its session id + "_end". The length
+// test spares building that id for every insight.
+bool isSessionBridge(const Insight& insight)
+{
+    const QString& id = insight.id();
+    return id.size() == insight.sessionId().size() + 11 && id.startsWith(QLatin1String("bridge_"))
+        && id == ReservedInsight::sessionBridgeId(insight.sessionId());
 }
 
 } // namespace
@@ -56,10 +72,7 @@ QString PendingSprint::label() const
 
 bool OpportunityVisibility::isBlankDraft(const Opportunity& opportunity)
 {
-    const QList<CanvasField> fields = opportunity.canvasFields();
-    const bool anyText = std::any_of(fields.cbegin(), fields.cend(),
-                                     [](const CanvasField& field) { return !field.value.trimmed().isEmpty(); });
-    return !anyText && !opportunity.decision() && opportunity.problem().trimmed().isEmpty();
+    return opportunity.filledCount() == 0 && !opportunity.decision() && opportunity.problem().trimmed().isEmpty();
 }
 
 QList<Opportunity> visibleOpportunities(const QList<Opportunity>& opportunities)
@@ -90,22 +103,20 @@ QString pendingSprintFallbackTitle(SoloMode mode)
 QList<QString> pendingSprintAnswerSessions(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
                                            const QList<Insight>& insights)
 {
-    QSet<QString> withDraft;
+    IdSet withDraft;
     for (const Insight& insight : insights) {
         if (insight.cardId() == ReservedInsight::closeDraftMarker)
             withDraft.insert(insight.sessionId());
     }
-    const QHash<QString, Opportunity> bySession = opportunitiesBySession(opportunities);
-    const QSet<QString> withAction = sessionsWithNextAction(insights);
+    const ById<const Opportunity*> bySession = opportunitiesBySession(opportunities);
+    const IdSet withAction = sessionsWithNextAction(insights);
     QList<QString> ids;
-    QSet<QString> seen;
+    IdSet seen;
     for (const SoloSession& session : sessions) {
         const QString& id = session.id();
         const bool decidedWithoutPlan = isListable(session) && decisionOf(bySession, id) && !withAction.contains(id);
-        if ((withDraft.contains(id) || decidedWithoutPlan) && !seen.contains(id)) {
-            seen.insert(id);
+        if ((withDraft.contains(id) || decidedWithoutPlan) && seen.insert(id).second)
             ids.append(id);
-        }
     }
     return ids;
 }
@@ -114,20 +125,22 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
                                     const QList<Insight>& insights,
                                     const QHash<QString, QList<Answer>>& answersBySession)
 {
-    const QHash<QString, Opportunity> bySession = opportunitiesBySession(opportunities);
+    const ById<const Opportunity*> bySession = opportunitiesBySession(opportunities);
 
-    QHash<QString, NextAction> actions;
-    QSet<QString> bridged;
+    // The first next-action record of each session, decoded only where a
+    // draft makes its content matter.
+    ById<const Insight*> actions;
+    IdSet bridged;
     // Each session's close drafts, in the insights' order: openCloseDraft
     // over them gives what it gives over all insights, without a walk of the
     // whole list per session.
-    QHash<QString, QList<Insight>> drafts;
+    ById<QList<Insight>> drafts;
     for (const Insight& insight : insights) {
         if (insight.cardId() == ReservedInsight::closeDraftMarker)
             drafts[insight.sessionId()].append(insight);
-        if (insight.cardId() == ReservedInsight::nextActionMarker && !actions.contains(insight.sessionId()))
-            actions.insert(insight.sessionId(), NextAction::decode(insight.text()));
-        if (insight.id() == ReservedInsight::sessionBridgeId(insight.sessionId()) && !insight.text().trimmed().isEmpty())
+        if (insight.cardId() == ReservedInsight::nextActionMarker)
+            actions.try_emplace(insight.sessionId(), &insight);
+        if (isSessionBridge(insight) && !insight.text().trimmed().isEmpty())
             bridged.insert(insight.sessionId());
     }
 
@@ -140,29 +153,29 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
         const QString title = problem.isEmpty() ? pendingSprintFallbackTitle(session.mode()) : problem;
         const qm::Instant time = session.finishedAt().value_or(session.startedAt());
 
-        const auto opportunity = bySession.constFind(id);
+        const auto opportunity = bySession.find(id);
         const std::optional<Opportunity> canvas =
-            opportunity == bySession.cend() ? std::nullopt : std::optional<Opportunity>(*opportunity);
+            opportunity == bySession.end() ? std::nullopt : std::optional<Opportunity>(*opportunity->second);
         const std::optional<Decision> decision = canvas ? canvas->decision() : std::nullopt;
         if (!decision) {
             pending.append(PendingSprint{id, title, time, 0});
             continue;
         }
 
-        const auto own = drafts.constFind(id);
-        const std::optional<CloseDraft> draft =
-            own == drafts.cend() ? std::nullopt : openCloseDraft(*own, id);
-        const auto saved = actions.constFind(id);
-        if (!draft && saved != actions.cend())
+        const auto own = drafts.find(id);
+        const std::optional<CloseDraft> draft = own == drafts.end() ? std::nullopt : openCloseDraft(own->second, id);
+        const auto saved = actions.find(id);
+        if (!draft && saved != actions.end())
             continue;
         const QList<Answer> answers = answersBySession.value(id);
         const bool hasAssumptions = !taggedAssumptions(answers).isEmpty();
 
         NextAction action = NextAction::empty();
         if (draft) {
-            const bool savedComplete = saved != actions.cend() && !saved->isEmpty()
-                && !nextActionBlocker(decision, *saved, hasAssumptions);
-            action = savedComplete ? *saved : draft->action();
+            const std::optional<NextAction> stored =
+                saved == actions.end() ? std::nullopt : std::optional(NextAction::decode(saved->second->text()));
+            const bool savedComplete = stored && !stored->isEmpty() && !nextActionBlocker(decision, *stored, hasAssumptions);
+            action = savedComplete ? *stored : draft->action();
         }
         // A decided session with neither a draft nor a plan is counted from
         // an empty plan: it is listed by what it still needs, not as undecided.
