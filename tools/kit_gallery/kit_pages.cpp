@@ -1,4 +1,5 @@
 #include "kit_pages.h"
+#include "control_states_page.h"
 #include "solo_view_pages.h"
 
 #include "core/motion/motion.h"
@@ -296,6 +297,7 @@ const std::vector<KitPage>& kitPages()
         list.push_back(KitPage{QStringLiteral("kit-dialog"), plainPage, openConfirm});
         list.push_back(KitPage{QStringLiteral("kit-date-picker"), plainPage, openDatePicker});
         list.push_back(KitPage{QStringLiteral("kit-snack-bar"), plainPage, openSnackBar});
+        list.push_back(controlStatesPage());
         for (KitPage& page : soloViewPages())
             list.push_back(std::move(page));
         return list;

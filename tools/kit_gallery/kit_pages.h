@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QSize>
+
 #include <functional>
+#include <optional>
 
 namespace quill::gallery {
 
@@ -16,6 +19,9 @@ struct KitPage {
     QString name;
     std::function<QWidget*(qm::ProviderContainer&)> build;
     std::function<void(QWidget* page)> ready;
+    // A page that is one sheet rather than a screen renders once per theme
+    // in a window of this size, named <page>-sheet-<theme>.png.
+    std::optional<QSize> sheet = std::nullopt;
 };
 
 const std::vector<KitPage>& kitPages();

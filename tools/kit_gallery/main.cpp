@@ -25,6 +25,7 @@
 #include "qm/time.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -81,6 +82,8 @@ bool render(const quill::gallery::KitPage& page, const SizeClass& size, bool dar
     QWidget* view = page.build(*container);
     layout->addWidget(view);
     root->resize(size.size);
+    // The pointer outside the window: every control at rest.
+    QCursor::setPos(-100, -100);
     root->show();
     settle();
     if (page.ready)
@@ -136,8 +139,12 @@ int main(int argc, char** argv)
         if (!wanted.isEmpty() && !wanted.contains(page.name))
             continue;
         ++rendered;
-        for (const SizeClass& size : kSizes) {
-            for (bool dark : {false, true})
+        for (bool dark : {false, true}) {
+            if (page.sheet) {
+                ok = render(page, SizeClass{"sheet", *page.sheet}, dark, out, prefs.path()) && ok;
+                continue;
+            }
+            for (const SizeClass& size : kSizes)
                 ok = render(page, size, dark, out, prefs.path()) && ok;
         }
     }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "kit_pages.h"
+
+namespace quill::gallery {
+
+// Every focusable control of the kit at rest, hovered, pressed and under
+// keyboard focus, side by side: "kit-control-states".
+KitPage controlStatesPage();
+
+} // namespace quill::gallery
