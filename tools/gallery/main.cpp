@@ -8,7 +8,8 @@
 // locations "splash@<ms>" render the splash at that moment of its animation
 // and "splash-failure" the splash of a failed bootstrap. A location may end
 // in "#key": the view with that key is pressed before the capture (a dialog
-// it opens is captured). The store holds the close-out sessions of
+// it opens is captured). Before each capture the page's scheduler is
+// advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
@@ -43,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +191,12 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     } else {
         const QString path = location.section(QLatin1Char('#'), 0, 0);
         const QString press = location.section(QLatin1Char('#'), 1);
+        // The splash ends first, as it does for a person, so that its own
+        // move home cannot land on the route shown.
+        for (int step = 0; step < 60 && app.router().location() == QStringLiteral("/splash"); ++step) {
+            scheduler.advance(50ms);
+            settle();
+        }
         app.router().go(path);
         settle();
         if (!press.isEmpty()) {
@@ -214,9 +222,25 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             while (opening.elapsed() < 400)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        // Entrances show as they end.
-        for (quill::RevealIn* entrance : app.findChildren<quill::RevealIn*>())
-            entrance->finish();
+        // Entrances wait on the page's scheduler and then run on real time:
+        // let the delays pass, then the animations, so the route shows as a
+        // person sees it once its entrances end.
+        for (int step = 0; step < 40; ++step) {
+            scheduler.advance(50ms);
+            settle();
+        }
+        QElapsedTimer entering;
+        entering.start();
+        const auto entrances = app.findChildren<quill::RevealIn*>();
+        auto allShown = [&entrances] {
+            return std::all_of(entrances.begin(), entrances.end(), [](const quill::RevealIn* e) {
+                return e->phase() == quill::RevealIn::Phase::shown || !e->isVisible();
+            });
+        };
+        while (!allShown() && entering.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!allShown())
+            QTextStream(stderr) << "gallery: entrances still running at " << location << "\n";
     }
     settle();
     const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
