@@ -110,8 +110,15 @@ QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const Card
     // Whether a card id names a card of the decks, asked once per card.
     std::unordered_map<QString, bool, IdHash> known;
     const QList<SoloSession> all = co_await sessions.all();
+    QList<QList<Answer>> answersBySession;
+    answersBySession.reserve(all.size());
+    qsizetype answerCount = 0;
     for (const SoloSession& session : all) {
-        const QList<Answer> answers = co_await sessions.answersFor(session.id());
+        answersBySession.append(co_await sessions.answersFor(session.id()));
+        answerCount += answersBySession.last().size();
+    }
+    sources.pending.reserve(answerCount);
+    for (const QList<Answer>& answers : std::as_const(answersBySession)) {
         for (const Answer& answer : answers) {
             const QString text = answer.content().trimmed();
             if (text.isEmpty() || ReservedInsight::isReservedCardId(answer.cardId()))

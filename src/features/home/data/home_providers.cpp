@@ -87,7 +87,7 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
                 ++stats.completedSessions;
             const QList<Answer> answers = co_await repository->answersFor(session.id());
             for (const Answer& answer : answers) {
-                if (!answer.cardId().startsWith(QLatin1String("see_")) || answer.content().trimmed().isEmpty())
+                if (!answer.cardId().startsWith(QStringView(u"see_")) || answer.content().trimmed().isEmpty())
                     continue;
                 ++stats.seeAnswers;
                 if (hasConcreteNumber(answer.content()))
