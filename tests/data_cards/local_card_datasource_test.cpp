@@ -290,7 +290,7 @@ TEST(LocalCardDatasource, deckDecodeFailure_isTheDecodersOwnError)
     FixtureAssets assets;
     assets.edit("assets/cards/decks.json", [](qm::Json& d) { d[1]["order"] = "first"; });
     LocalCardDatasource datasource(assets.root());
-    EXPECT_THROW(qm::test::await(datasource.load()), qm::DecodeError);
+    EXPECT_THROW(qm::test::await(datasource.load()), qm::TypeError);
 }
 
 TEST(LocalCardDatasource, failedLoad_laterLoadStartsAgainAndSucceeds)

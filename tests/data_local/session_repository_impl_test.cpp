@@ -196,8 +196,11 @@ TEST_F(SessionRepositoryTest, undecodableSession_isSkippedByReadsAndFailsById)
 
     EXPECT_EQ(ids(await(m_repo->all())), QStringList({"good"}));
     EXPECT_EQ(await(m_repo->latestActive())->id(), "good");
-    for (const char* key : {"bad", "array", "noStart", "badMode", "badTime"})
+    // Text that is not JSON may be retried; a value of the wrong shape never.
+    for (const char* key : {"bad", "badMode", "badTime"})
         EXPECT_THROW(await(m_repo->byId(key)), qm::DecodeError) << key;
+    for (const char* key : {"array", "noStart"})
+        EXPECT_THROW(await(m_repo->byId(key)), qm::TypeError) << key;
 }
 
 TEST_F(SessionRepositoryTest, undecodableValuesOfTheOtherBoxes_areSkipped)

@@ -115,7 +115,7 @@ TEST_F(AuthWithResponder, replyWhoseUserDoesNotDecode_storesNothing)
     for (const char* reply : {R"({"token":"tok-2"})", R"({"token":"tok-2","user":"Ann"})",
                               R"({"token":"tok-2","user":{"display_name":"no id"}})", R"({"token":7,"user":{"id":"u1"}})"}) {
         responder.reply(200, reply);
-        EXPECT_THROW(await(auth.login(QStringLiteral("a@example.com"), QStringLiteral("pw"))), qm::DecodeError) << reply;
+        EXPECT_THROW(await(auth.login(QStringLiteral("a@example.com"), QStringLiteral("pw"))), qm::TypeError) << reply;
     }
     EXPECT_EQ(client.tokens->writes, 0);
     EXPECT_EQ(client.tokens->token(), std::nullopt);

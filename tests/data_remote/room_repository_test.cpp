@@ -31,10 +31,10 @@ TEST_F(Rooms, createRoom_sendsItsFieldsInOrderAndDecodesTheRoom)
     EXPECT_EQ(responder.last().body, R"({"problem":"Slow onboarding","session_name":"Friday","max_players":4})");
 }
 
-TEST_F(Rooms, createRoom_emptyReply_isADecodeErrorNotAnApiError)
+TEST_F(Rooms, createRoom_emptyReply_isATypeErrorNotAnApiError)
 {
     responder.reply(201, "");
-    EXPECT_THROW(await(rooms.createRoom(4, {}, {})), qm::DecodeError);
+    EXPECT_THROW(await(rooms.createRoom(4, {}, {})), qm::TypeError);
 }
 
 TEST_F(Rooms, joinRoom_sendsTheCodeTrimmedInUpperCaseAndTheNameAsGiven)
@@ -74,7 +74,7 @@ TEST_F(Rooms, activeSessionId_isNoneWithoutOneOrFor404)
     EXPECT_EQ(await(rooms.activeSessionId(QStringLiteral("r1"))), QStringLiteral("s9"));
     EXPECT_EQ(responder.last().target, "/rooms/r1/session");
     responder.reply(200, R"({"session_id":9})");
-    EXPECT_THROW(await(rooms.activeSessionId(QStringLiteral("r1"))), qm::DecodeError);
+    EXPECT_THROW(await(rooms.activeSessionId(QStringLiteral("r1"))), qm::TypeError);
 }
 
 TEST_F(Rooms, members_emptyListOrEmptyReply_givesNoMembers)
@@ -84,7 +84,7 @@ TEST_F(Rooms, members_emptyListOrEmptyReply_givesNoMembers)
     responder.reply(200, "");
     EXPECT_TRUE(await(rooms.members(QStringLiteral("r1"))).isEmpty());
     responder.reply(200, R"([{"room_id":"r1","user_id":"u1","joined_at":"2025-03-07T09:00:00.000Z"},"stray"])");
-    EXPECT_THROW(await(rooms.members(QStringLiteral("r1"))), qm::DecodeError);
+    EXPECT_THROW(await(rooms.members(QStringLiteral("r1"))), qm::TypeError);
 }
 
 TEST_F(Rooms, requestsWithoutUsedReplies_sendTheirBodies)

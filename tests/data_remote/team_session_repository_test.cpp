@@ -74,9 +74,9 @@ TEST_F(Sessions, sessionState_fillsWhatIsMissing)
 TEST_F(Sessions, sessionState_elementThatDoesNotDecode_failsTheWhole)
 {
     responder.reply(200, std::string(R"({"session":)" + std::string(kSession) + R"(,"votes":[{"id":"v1"}]})").c_str());
-    EXPECT_THROW(await(sessions.sessionState(QStringLiteral("s1"))), qm::DecodeError);
+    EXPECT_THROW(await(sessions.sessionState(QStringLiteral("s1"))), qm::TypeError);
     responder.reply(200, R"({"session":"s1"})");
-    EXPECT_THROW(await(sessions.sessionState(QStringLiteral("s1"))), qm::DecodeError);
+    EXPECT_THROW(await(sessions.sessionState(QStringLiteral("s1"))), qm::TypeError);
 }
 
 TEST_F(Sessions, byIdAndState_hiddenOrGone_areNone)
@@ -91,7 +91,7 @@ TEST_F(Sessions, byIdAndState_hiddenOrGone_areNone)
     EXPECT_THROW(await(sessions.byId(QStringLiteral("s1"))), ApiError);
 }
 
-TEST_F(Sessions, drawNextCard_emptyReply_isADecodeError)
+TEST_F(Sessions, drawNextCard_emptyReply_isATypeError)
 {
     responder.reply(201, "");
     try {
@@ -99,7 +99,7 @@ TEST_F(Sessions, drawNextCard_emptyReply_isADecodeError)
         FAIL() << "decoded";
     } catch (const ApiError&) {
         FAIL() << "an ApiError";
-    } catch (const qm::DecodeError&) {
+    } catch (const qm::TypeError&) {
     }
 }
 

@@ -33,9 +33,10 @@ TEST(Deck, fullDeck_roundTripsAndCompares)
 TEST(Deck, missingRequiredFields_fail)
 {
     for (const char* text : {R"({"name": "Think", "color_hex": "#1"})", R"({"id": "think", "color_hex": "#1"})",
-                             R"({"id": "think", "name": "Think"})", R"({"id": "Think", "name": "T", "color_hex": "#1"})",
+                             R"({"id": "think", "name": "Think"})",
                              R"({"id": "think", "name": "T", "color_hex": "#1", "tagline": 4})"})
-        EXPECT_THROW(Deck::fromJson(qm::Json::parse(text)), qm::DecodeError) << text;
+        EXPECT_THROW(Deck::fromJson(qm::Json::parse(text)), qm::TypeError) << text;
+    EXPECT_THROW(Deck::fromJson(qm::Json::parse(R"({"id": "Think", "name": "T", "color_hex": "#1"})")), qm::DecodeError);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ QString decodeMessage(const std::function<void()>& decode)
 {
     try {
         decode();
-    } catch (const qm::DecodeError& e) {
+    } catch (const qm::Error& e) {
         return e.message();
     }
     return QStringLiteral("no error");

@@ -28,7 +28,7 @@ QString decodeError(const qm::Json& json)
 {
     try {
         ThinkingCard::fromJson(json);
-    } catch (const qm::DecodeError& e) {
+    } catch (const qm::Error& e) {
         return e.message();
     }
     return QStringLiteral("no error");

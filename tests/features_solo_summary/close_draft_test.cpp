@@ -49,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CloseDraftJson, valuesOfAnotherKindReachTheReader)
 {
-    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"open\": \"yes\"}")), qm::DecodeError);
-    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"bridge\": 3}")), qm::DecodeError);
-    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"action\": {\"owner\": 3}}")), qm::DecodeError);
+    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"open\": \"yes\"}")), qm::TypeError);
+    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"bridge\": 3}")), qm::TypeError);
+    EXPECT_THROW(CloseDraft::tryDecode(QStringLiteral("{\"action\": {\"owner\": 3}}")), qm::TypeError);
 }
 
 TEST(CloseDraftRecord, isTheSessionsUnpinnedReservedRecord)

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GrowthPlanJson, aLineOfAnotherKindReachesTheReader)
 {
-    EXPECT_THROW(GrowthPlan::tryDecode(QStringLiteral("{\"line\":5}")), qm::DecodeError);
+    EXPECT_THROW(GrowthPlan::tryDecode(QStringLiteral("{\"line\":5}")), qm::TypeError);
 }
 
 struct LineCase {

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NextActionJson, aTextKeyHoldingANumberReachesTheReader)
 {
-    EXPECT_THROW(NextAction::decode(QStringLiteral("{\"owner\": 5}")), qm::DecodeError);
-    EXPECT_THROW(NextAction::decode(QStringLiteral("{\"confidence\": \"80\"}")), qm::DecodeError);
+    EXPECT_THROW(NextAction::decode(QStringLiteral("{\"owner\": 5}")), qm::TypeError);
+    EXPECT_THROW(NextAction::decode(QStringLiteral("{\"confidence\": \"80\"}")), qm::TypeError);
 }
 
 TEST(NextActionValue, isEmptyIgnoresConfidenceAndBasis)

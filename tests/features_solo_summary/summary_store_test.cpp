@@ -46,6 +46,18 @@ protected:
         return await(m_container.readFuture(provider));
     }
 
+    // The text form of the provider's failure once it has failed for good;
+    // a failure that is to be retried keeps the provider loading.
+    template <typename P>
+    std::string finalFailure(const P& provider)
+    {
+        const qm::Subscription subscription = m_container.listen(provider, [](const auto&) {});
+        if (!qm::test::runUntil([&] { return m_container.read(provider).hasError(); }))
+            return "no failure";
+        const auto state = m_container.read(provider);
+        return (state.isLoading() ? "retrying " : "") + qm::errorText(state.error()).toStdString();
+    }
+
     std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(at(3, 10, 9, 30));
     std::shared_ptr<test::FakeSessionRepository> m_repo = std::make_shared<test::FakeSessionRepository>();
     qm::FakeScheduler m_scheduler;
@@ -68,6 +80,38 @@ TEST_F(SummaryStoreTest, nextActionIsThePinnedReservedRecordReadBackByItsProvide
     m_container.invalidate(nextActionProvider(sid));
     EXPECT_EQ(value(nextActionProvider(sid)), action);
     EXPECT_EQ(value(nextActionProvider(QStringLiteral("s2"))), NextAction::empty());
+}
+
+// Reading a record whose field holds a value of the wrong type again cannot
+// help: the readers fail at once, without the container's retries.
+TEST_F(SummaryStoreTest, recordsWithMistypedFields_failAtOnceWithoutRetries)
+{
+    const auto store = [this](const QString& id, QLatin1String marker, const char* text) {
+        m_repo->insights.insert(id, insight(id, sid, QString(marker), QString::fromUtf8(text), at(3, 1)));
+    };
+    store(QStringLiteral("next_action_s1"), ReservedInsight::nextActionMarker, R"({"experiment": 5})");
+    store(QStringLiteral("close_draft_s1"), ReservedInsight::closeDraftMarker, R"({"bridge": "b", "open": "yes"})");
+    store(QStringLiteral("growth_s1"), ReservedInsight::growthMarker, R"({"line": ["x"]})");
+
+    const std::string action = R"(TypeError: field "experiment": expected text, got number)";
+    EXPECT_EQ(finalFailure(nextActionProvider(sid)), action);
+    EXPECT_EQ(finalFailure(dueCheckInsProvider), action);
+    EXPECT_EQ(finalFailure(closeDraftProvider(sid)), R"(TypeError: field "open": expected true or false, got text)");
+    EXPECT_EQ(finalFailure(growthPlanProvider(sid)), R"(TypeError: field "line": expected text, got array)");
+    EXPECT_TRUE(m_scheduler.requestedDelays().empty());
+}
+
+// Text that is not JSON at all reads as no record, as before.
+TEST_F(SummaryStoreTest, recordsThatAreNotJson_readAsNoRecord)
+{
+    for (const auto& [id, marker] : {std::pair{QStringLiteral("next_action_s1"), ReservedInsight::nextActionMarker},
+                                     std::pair{QStringLiteral("close_draft_s1"), ReservedInsight::closeDraftMarker},
+                                     std::pair{QStringLiteral("growth_s1"), ReservedInsight::growthMarker}})
+        m_repo->insights.insert(id, insight(id, sid, QString(marker), QStringLiteral("{experiment"), at(3, 1)));
+    EXPECT_EQ(value(nextActionProvider(sid)), NextAction::empty());
+    EXPECT_EQ(value(closeDraftProvider(sid)), std::nullopt);
+    EXPECT_EQ(value(growthPlanProvider(sid)), GrowthPlan());
+    EXPECT_TRUE(m_scheduler.requestedDelays().empty());
 }
 
 TEST_F(SummaryStoreTest, closeDraftProviderOffersOnlyAnOpenDraft)

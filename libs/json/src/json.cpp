@@ -14,10 +14,16 @@ QString typeName(const Json& value)
     return value.is_string() ? QStringLiteral("text") : QString::fromLatin1(value.type_name());
 }
 
+QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+// A value of the wrong kind, or a missing one, is a fault of whoever wrote
+// the record: reading it again cannot help, so it is a TypeError.
 [[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& value)
 {
-    json::fail(key, QStringLiteral("expected %1, got %2").arg(QLatin1String(expected), typeName(value)));
+    throw TypeError(QStringLiteral("field \"%1\": expected %2, got %3")
+                        .arg(keyText(key), QLatin1String(expected), typeName(value)));
 }
+
 
 std::size_t combine(std::size_t seed, std::size_t value)
 {
@@ -157,14 +163,18 @@ namespace json {
 
 void fail(std::string_view key, const QString& problem)
 {
-    throw DecodeError(QStringLiteral("field \"%1\": %2")
-                          .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), problem));
+    throw DecodeError(QStringLiteral("field \"%1\": %2").arg(keyText(key), problem));
+}
+
+void missing(std::string_view key)
+{
+    throw TypeError(QStringLiteral("field \"%1\": missing").arg(keyText(key)));
 }
 
 const Json& requireObject(const Json& value)
 {
     if (!value.is_object())
-        throw DecodeError(QStringLiteral("expected a JSON object, got ") + typeName(value));
+        throw TypeError(QStringLiteral("expected a JSON object, got ") + typeName(value));
     return value;
 }
 
@@ -180,7 +190,7 @@ QString requiredText(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
     if (!value)
-        fail(key, QStringLiteral("missing"));
+        json::missing(key);
     if (!value->is_string())
         wrongType(key, "text", *value);
     return textOf(*value);
@@ -210,7 +220,7 @@ int requiredInt(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
     if (!value)
-        fail(key, QStringLiteral("missing"));
+        json::missing(key);
     return truncatedInt(key, *value);
 }
 
@@ -234,7 +244,7 @@ Instant requiredTime(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
     if (!value)
-        fail(key, QStringLiteral("missing"));
+        json::missing(key);
     return parsedTime(key, *value);
 }
 
@@ -258,7 +268,10 @@ QStringList textList(const Json& object, std::string_view key)
     for (std::size_t i = 0; i < value->size(); ++i) {
         const Json& element = (*value)[i];
         if (!element.is_string())
-            fail(key, QStringLiteral("element %1: expected text, got %2").arg(i).arg(typeName(element)));
+            throw TypeError(QStringLiteral("field \"%1\": element %2: expected text, got %3")
+                                .arg(keyText(key))
+                                .arg(i)
+                                .arg(typeName(element)));
         texts.append(textOf(element));
     }
     return texts;

@@ -23,13 +23,13 @@ std::optional<Colour> colourFromWire(const QString& name)
 
 Json object(const char* text) { return qm::parseJson(std::string_view(text)); }
 
-// The message of the DecodeError that the call throws, or "no error".
-QString decodeMessage(const std::function<void()>& call)
+// The text form ("<Kind>: <message>") of the error the call throws, or "no error".
+QString errorOf(const std::function<void()>& call)
 {
     try {
         call();
-    } catch (const qm::DecodeError& e) {
-        return e.message();
+    } catch (const qm::Error& e) {
+        return e.text();
     }
     return QStringLiteral("no error");
 }
@@ -44,11 +44,11 @@ TEST(JsonText, parseAndWrite_keepKeyOrderAndNonAscii)
     EXPECT_EQ(qm::toJsonText(Json::parse(R"({"a":1})"), 2), "{\n  \"a\": 1\n}");
 }
 
-TEST(JsonText, invalidText_throwsDecodeError)
+TEST(JsonText, invalidText_throwsADecodeErrorThatMayBeRetried)
 {
     for (const char* text : {"", "{", "{\"a\":}", "[1,]", "nul", "{\"a\":1} x"}) {
-        const QString message = decodeMessage([&] { qm::parseJson(std::string_view(text)); });
-        EXPECT_TRUE(message.startsWith("invalid JSON: ")) << text << " -> " << message.toStdString();
+        const QString message = errorOf([&] { qm::parseJson(std::string_view(text)); });
+        EXPECT_TRUE(message.startsWith("DecodeError: invalid JSON: ")) << text << " -> " << message.toStdString();
         EXPECT_FALSE(message.contains("json.exception")) << message.toStdString();
     }
 }
@@ -187,6 +187,9 @@ struct FailureCase {
     QString message;
 };
 
+// A missing field or one of the wrong type is a TypeError, which the state
+// container never retries; a value of the right type that cannot be used
+// stays a DecodeError.
 TEST(JsonReaders, missingOrMistypedFields_failNamingTheField)
 {
     const Json o = object(R"({
@@ -194,33 +197,33 @@ TEST(JsonReaders, missingOrMistypedFields_failNamingTheField)
         "colour": "Red", "huge": 1e12, "null": null
     })");
     const std::vector<FailureCase> cases = {
-        {[](const Json& j) { json::requiredText(j, "id"); }, R"(field "id": missing)"},
-        {[](const Json& j) { json::requiredText(j, "null"); }, R"(field "null": missing)"},
-        {[](const Json& j) { json::requiredText(j, "num"); }, R"(field "num": expected text, got number)"},
-        {[](const Json& j) { json::optionalText(j, "flag"); }, R"(field "flag": expected text, got boolean)"},
-        {[](const Json& j) { json::nullableText(j, "obj"); }, R"(field "obj": expected text, got object)"},
-        {[](const Json& j) { json::requiredInt(j, "absent"); }, R"(field "absent": missing)"},
-        {[](const Json& j) { json::requiredInt(j, "text"); }, R"(field "text": expected a number, got text)"},
-        {[](const Json& j) { json::optionalInt(j, "flag", 0); }, R"(field "flag": expected a number, got boolean)"},
-        {[](const Json& j) { json::optionalInt(j, "huge", 0); }, R"(field "huge": number out of range)"},
-        {[](const Json& j) { json::optionalFlag(j, "text", false); }, R"(field "text": expected true or false, got text)"},
-        {[](const Json& j) { json::optionalFlag(j, "num", false); }, R"(field "num": expected true or false, got number)"},
-        {[](const Json& j) { json::requiredTime(j, "absent"); }, R"(field "absent": missing)"},
-        {[](const Json& j) { json::requiredTime(j, "bad_time"); }, R"(field "bad_time": not an ISO-8601 time "yesterday")"},
-        {[](const Json& j) { json::nullableTime(j, "num"); }, R"(field "num": expected an ISO-8601 text, got number)"},
-        {[](const Json& j) { json::requiredEnum(j, "colour", colourFromWire); }, R"(field "colour": unknown value "Red")"},
-        {[](const Json& j) { json::requiredEnum(j, "absent", colourFromWire); }, R"(field "absent": missing)"},
-        {[](const Json& j) { json::requiredEnum(j, "num", colourFromWire); }, R"(field "num": expected text, got number)"},
-        {[](const Json& j) { json::optionalEnum(j, "text", Colour::red, colourFromWire); }, R"(field "text": unknown value "x")"},
-        {[](const Json& j) { json::nullableEnum(j, "colour", colourFromWire); }, R"(field "colour": unknown value "Red")"},
-        {[](const Json& j) { json::textList(j, "text"); }, R"(field "text": expected a list, got text)"},
-        {[](const Json& j) { json::textList(j, "list"); }, R"(field "list": element 1: expected text, got number)"},
-        {[](const Json& j) { json::optionalObject(j, "list"); }, R"(field "list": expected an object, got array)"},
-        {[](const Json&) { json::requiredText(Json::array(), "id"); }, "expected a JSON object, got array"},
-        {[](const Json&) { json::requireObject(Json("x")); }, "expected a JSON object, got text"},
+        {[](const Json& j) { json::requiredText(j, "id"); }, R"(TypeError: field "id": missing)"},
+        {[](const Json& j) { json::requiredText(j, "null"); }, R"(TypeError: field "null": missing)"},
+        {[](const Json& j) { json::requiredText(j, "num"); }, R"(TypeError: field "num": expected text, got number)"},
+        {[](const Json& j) { json::optionalText(j, "flag"); }, R"(TypeError: field "flag": expected text, got boolean)"},
+        {[](const Json& j) { json::nullableText(j, "obj"); }, R"(TypeError: field "obj": expected text, got object)"},
+        {[](const Json& j) { json::requiredInt(j, "absent"); }, R"(TypeError: field "absent": missing)"},
+        {[](const Json& j) { json::requiredInt(j, "text"); }, R"(TypeError: field "text": expected a number, got text)"},
+        {[](const Json& j) { json::optionalInt(j, "flag", 0); }, R"(TypeError: field "flag": expected a number, got boolean)"},
+        {[](const Json& j) { json::optionalInt(j, "huge", 0); }, R"(DecodeError: field "huge": number out of range)"},
+        {[](const Json& j) { json::optionalFlag(j, "text", false); }, R"(TypeError: field "text": expected true or false, got text)"},
+        {[](const Json& j) { json::optionalFlag(j, "num", false); }, R"(TypeError: field "num": expected true or false, got number)"},
+        {[](const Json& j) { json::requiredTime(j, "absent"); }, R"(TypeError: field "absent": missing)"},
+        {[](const Json& j) { json::requiredTime(j, "bad_time"); }, R"(DecodeError: field "bad_time": not an ISO-8601 time "yesterday")"},
+        {[](const Json& j) { json::nullableTime(j, "num"); }, R"(TypeError: field "num": expected an ISO-8601 text, got number)"},
+        {[](const Json& j) { json::requiredEnum(j, "colour", colourFromWire); }, R"(DecodeError: field "colour": unknown value "Red")"},
+        {[](const Json& j) { json::requiredEnum(j, "absent", colourFromWire); }, R"(TypeError: field "absent": missing)"},
+        {[](const Json& j) { json::requiredEnum(j, "num", colourFromWire); }, R"(TypeError: field "num": expected text, got number)"},
+        {[](const Json& j) { json::optionalEnum(j, "text", Colour::red, colourFromWire); }, R"(DecodeError: field "text": unknown value "x")"},
+        {[](const Json& j) { json::nullableEnum(j, "colour", colourFromWire); }, R"(DecodeError: field "colour": unknown value "Red")"},
+        {[](const Json& j) { json::textList(j, "text"); }, R"(TypeError: field "text": expected a list, got text)"},
+        {[](const Json& j) { json::textList(j, "list"); }, R"(TypeError: field "list": element 1: expected text, got number)"},
+        {[](const Json& j) { json::optionalObject(j, "list"); }, R"(TypeError: field "list": expected an object, got array)"},
+        {[](const Json&) { json::requiredText(Json::array(), "id"); }, "TypeError: expected a JSON object, got array"},
+        {[](const Json&) { json::requireObject(Json("x")); }, "TypeError: expected a JSON object, got text"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decodeMessage([&] { c.read(o); }), c.message);
+        EXPECT_EQ(errorOf([&] { c.read(o); }), c.message);
 }
 
 TEST(JsonWriters, noneIsNull_timesAreIso)

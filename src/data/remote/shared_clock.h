@@ -25,7 +25,7 @@ public:
 
     // The skew is taken against the clock at this moment. A "deadline_at" or
     // "server_now" that does not parse reads as absent; one that is not a text,
-    // or a "paused_remaining_ms" that is not a number, throws qm::DecodeError.
+    // or a "paused_remaining_ms" that is not a number, throws qm::TypeError.
     static SharedClock fromJson(const qm::Json& json, const qm::Clock& clock);
 
     const std::optional<qm::Instant>& deadlineAt() const { return m_deadlineAt; }

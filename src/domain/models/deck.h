@@ -23,7 +23,8 @@ public:
     Deck() = default;
     explicit Deck(Fields fields) : m_fields(std::move(fields)) {}
 
-    // Throws qm::DecodeError naming the field that is missing or malformed.
+    // Throws qm::TypeError naming a field that is missing or of the wrong type,
+    // qm::DecodeError naming one that is malformed.
     static Deck fromJson(const qm::Json& json);
     qm::Json toJson() const;
 

@@ -29,7 +29,8 @@ public:
     Insight() = default;
     explicit Insight(Fields fields) : m_fields(std::move(fields)) {}
 
-    // Throws qm::DecodeError naming the field that is missing or malformed.
+    // Throws qm::TypeError naming a field that is missing or of the wrong type,
+    // qm::DecodeError naming one that is malformed.
     static Insight fromJson(const qm::Json& json);
     // Every field in declared order; absent values as null.
     qm::Json toJson() const;

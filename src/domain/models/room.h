@@ -31,7 +31,8 @@ public:
     Room() = default;
     explicit Room(Fields fields) : m_fields(std::move(fields)) {}
 
-    // Throws qm::DecodeError naming the field that is missing or malformed.
+    // Throws qm::TypeError naming a field that is missing or of the wrong type,
+    // qm::DecodeError naming one that is malformed.
     static Room fromJson(const qm::Json& json);
     // Every field in declared order; absent values as null.
     qm::Json toJson() const;

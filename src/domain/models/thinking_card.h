@@ -37,7 +37,8 @@ public:
     ThinkingCard() = default;
     explicit ThinkingCard(Fields fields) : m_fields(std::move(fields)) {}
 
-    // Throws qm::DecodeError naming the field that is missing or malformed.
+    // Throws qm::TypeError naming a field that is missing or of the wrong type,
+    // qm::DecodeError naming one that is malformed.
     static ThinkingCard fromJson(const qm::Json& json);
     // Every field in declared order; no English question is written as null.
     qm::Json toJson() const;

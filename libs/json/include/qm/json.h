@@ -5,9 +5,12 @@
 // written with their keys in a fixed order. Equality that ignores key order
 // is jsonEquals.
 //
-// The readers in qm::json take one field of a decoded object and throw
-// qm::DecodeError naming the field when it is missing or of the wrong type,
-// e.g. `field "mode": unknown value "x"`. Their rules:
+// The readers in qm::json take one field of a decoded object and throw an
+// error naming the field: qm::TypeError when it is missing or of the wrong
+// type (`field "mode": expected text, got number`), which is never retried;
+// qm::DecodeError when its value is of the right type but unusable
+// (`field "mode": unknown value "x"`). Text that is not JSON at all is a
+// DecodeError too. Their rules:
 //   required text       must be present and a JSON string
 //   optional text       absent or null gives the fallback; any other non-string fails
 //   integer             any JSON number, truncated toward zero; absent or null gives
@@ -27,7 +30,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <optional>
 #include <string_view>
 
 namespace qm {
@@ -59,8 +61,10 @@ namespace json {
 
 // Throws DecodeError with `field "<key>": <problem>`.
 [[noreturn]] void fail(std::string_view key, const QString& problem);
+// Throws TypeError with `field "<key>": missing`.
+[[noreturn]] void missing(std::string_view key);
 
-// The value itself when it is an object, else DecodeError
+// The value itself when it is an object, else TypeError
 // ("expected a JSON object, got array").
 const Json& requireObject(const Json& value);
 
@@ -103,7 +107,7 @@ auto requiredEnum(const Json& object, std::string_view key, Parse parse)
 {
     const Json* value = presentValue(object, key);
     if (!value)
-        fail(key, QStringLiteral("missing"));
+        missing(key);
     const QString name = optionalText(object, key);
     auto parsed = parse(name);
     if (!parsed)

@@ -28,7 +28,7 @@ public:
 
     QString encode() const;
     // None for blank text, malformed JSON or JSON that is not an object; a
-    // value of another kind under a known key throws qm::DecodeError.
+    // value of another kind under a known key throws qm::TypeError.
     static std::optional<CloseDraft> tryDecode(const QString& text);
 
     bool operator==(const CloseDraft&) const = default;

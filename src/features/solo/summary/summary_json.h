@@ -2,7 +2,7 @@
 // JSON readers shared by the close-out records, over qm::json. They are
 // lenient where the records are (a missing or null value takes its default)
 // and strict about kinds: a value of another kind under a known key throws
-// qm::DecodeError, which reaches whoever reads the record.
+// qm::TypeError, which reaches whoever reads the record and is never retried.
 
 #include "qm/json.h"
 #include "qm/time.h"
