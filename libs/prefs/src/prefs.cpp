@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,16 +80,15 @@ void syncFolder(const QString& folder)
         throwIo(QStringLiteral("cannot sync the folder"), folder, error);
 }
 
-// Writes a temporary file, syncs it and renames it over the target, so a crash
-// leaves either the old file or the new one, never a mix.
+// Writes a temporary file of a name no other writer uses, syncs it and
+// renames it over the target, so a crash leaves either the old file or the
+// new one, never a mix.
 void replaceFile(const QString& folder, const QString& path, const std::string& bytes)
 {
-    if (!QDir().mkpath(folder))
-        throw IoError(QStringLiteral("cannot create the preferences folder %1").arg(folder));
-    const QString temporary = path + QLatin1String(".tmp");
-    const int fd = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QByteArray temporary = native(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        throwIo(QStringLiteral("cannot write the preferences"), temporary, errno);
+        throwIo(QStringLiteral("cannot write the preferences"), QFile::decodeName(temporary), errno);
     int error = 0;
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -105,14 +106,41 @@ void replaceFile(const QString& folder, const QString& path, const std::string& 
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(native(temporary).constData(), native(path).constData()) != 0)
+    if (error == 0 && ::rename(temporary.constData(), native(path).constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(native(temporary).constData());
+        ::unlink(temporary.constData());
         throwIo(QStringLiteral("cannot write the preferences"), path, error);
     }
     syncFolder(folder);
 }
+
+// An exclusive lock on <file>.lock between processes (and between stores on
+// the same file in one process: flock belongs to the open file), held from
+// the read of the file to the rename of its successor so that two writers
+// merge their keys instead of overwriting each other's.
+class FileLock {
+public:
+    explicit FileLock(const QString& path)
+    {
+        m_fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            throwIo(QStringLiteral("cannot open the preferences lock"), path, errno);
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(m_fd);
+            throwIo(QStringLiteral("cannot lock the preferences"), path, error);
+        }
+    }
+    ~FileLock() { ::close(m_fd); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 bool isBlank(const std::string& bytes)
 {
@@ -124,7 +152,10 @@ bool isBlank(const std::string& bytes)
 struct Prefs::State {
     QString folder;
     QString path;
+    const Clock* clock = nullptr;
     Json root = Json::object();
+
+    QString lockPath() const { return path + QLatin1String(".lock"); }
 
     const Json* find(const QString& key) const
     {
@@ -132,17 +163,76 @@ struct Prefs::State {
         return found == root.end() ? nullptr : &*found;
     }
 
-    void write(const QString& key, Json value)
+    // The object the file holds now: empty when it is missing or blank. A
+    // file that holds no JSON object is moved aside and reads as none. Only
+    // under the lock, so that no other writer's file is moved aside.
+    std::optional<Json> readLocked() const
     {
-        Json next = root;
-        next[storedKey(key)] = std::move(value);
-        commit(std::move(next));
+        std::string bytes;
+        if (!readFile(path, bytes) || isBlank(bytes))
+            return Json::object();
+        std::string problem;
+        try {
+            Json parsed = Json::parse(bytes);
+            if (parsed.is_object())
+                return parsed;
+            problem = "it holds no JSON object";
+        } catch (const Json::exception& error) {
+            problem = error.what();
+        }
+        moveAside(problem);
+        return std::nullopt;
     }
 
-    void commit(Json next)
+    // Kept rather than overwritten by the next write: it may be the only copy
+    // of the user's settings. It may hold a token of an earlier installation
+    // in clear, so only its owner may read it.
+    void moveAside(const std::string& problem) const
     {
-        replaceFile(folder, path, next.dump());
+        const Instant::Fields t = clock->nowUtc().fields();
+        const QString stamp =
+            QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        const QFileInfo info(path);
+        QString aside;
+        for (int attempt = 0;; ++attempt) {
+            const QString suffix = attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt);
+            const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+            aside = info.dir().filePath(
+                QStringLiteral("%1.corrupt-%2%3%4").arg(info.completeBaseName(), stamp, suffix, extension));
+            if (!QFileInfo::exists(aside))
+                break;
+        }
+        if (::chmod(native(path).constData(), 0600) != 0)
+            throwIo(QStringLiteral("cannot make the corrupt preferences private"), path, errno);
+        if (::rename(native(path).constData(), native(aside).constData()) != 0)
+            throwIo(QStringLiteral("cannot move the corrupt preferences aside to"), aside, errno);
+        syncFolder(folder);
+        qDebug().noquote() << QStringLiteral("preferences: moved a corrupt file aside to %1 (%2)")
+                                  .arg(aside, QString::fromStdString(problem));
+    }
+
+    // Applies the edit to what the file holds now and writes the result, all
+    // under the lock. The edit says whether it changed anything; when it did
+    // not, nothing is written. A corrupt file is moved aside and the edit
+    // applies to what this store last read or wrote.
+    template <typename Edit>
+    void change(Edit edit)
+    {
+        if (!QDir().mkpath(folder))
+            throw IoError(QStringLiteral("cannot create the preferences folder %1").arg(folder));
+        const FileLock lock(lockPath());
+        Json next = readLocked().value_or(root);
+        if (edit(next))
+            replaceFile(folder, path, next.dump());
         root = std::move(next);
+    }
+
+    void write(const QString& key, Json value)
+    {
+        change([&](Json& next) {
+            next[storedKey(key)] = std::move(value);
+            return true;
+        });
     }
 };
 
@@ -150,41 +240,22 @@ Prefs::Prefs(QString folder, const Clock& clock, QString fileName) : m_state(std
 {
     m_state->folder = std::move(folder);
     m_state->path = QDir(m_state->folder).filePath(fileName);
+    m_state->clock = &clock;
 
     std::string bytes;
     if (!readFile(m_state->path, bytes) || isBlank(bytes))
         return;
-    std::string problem;
     try {
         Json parsed = Json::parse(bytes);
         if (parsed.is_object()) {
             m_state->root = std::move(parsed);
             return;
         }
-        problem = "it holds no JSON object";
-    } catch (const Json::exception& error) {
-        problem = error.what();
+    } catch (const Json::exception&) {
     }
-
-    // Kept rather than overwritten by the next write: it may be the only copy
-    // of the user's settings.
-    const Instant::Fields t = clock.nowUtc().fields();
-    const QString stamp = QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    const QFileInfo info(m_state->path);
-    QString aside;
-    for (int attempt = 0;; ++attempt) {
-        const QString suffix = attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt);
-        const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        aside = info.dir().filePath(QStringLiteral("%1.corrupt-%2%3%4")
-                                        .arg(info.completeBaseName(), stamp, suffix, extension));
-        if (!QFileInfo::exists(aside))
-            break;
-    }
-    if (::rename(native(m_state->path).constData(), native(aside).constData()) != 0)
-        throwIo(QStringLiteral("cannot move the corrupt preferences aside to"), aside, errno);
-    syncFolder(m_state->folder);
-    qDebug().noquote() << QStringLiteral("preferences: moved a corrupt file aside to %1 (%2)")
-                              .arg(aside, QString::fromStdString(problem));
+    // Looked at again under the lock: another writer may have replaced it.
+    const FileLock lock(m_state->lockPath());
+    m_state->root = m_state->readLocked().value_or(Json::object());
 }
 
 Prefs::~Prefs() = default;
@@ -268,11 +339,7 @@ void Prefs::setStringList(const QString& key, const QStringList& value)
 
 void Prefs::remove(const QString& key)
 {
-    if (!contains(key))
-        return;
-    Json next = m_state->root;
-    next.erase(storedKey(key));
-    m_state->commit(std::move(next));
+    m_state->change([&](Json& next) { return next.erase(storedKey(key)) > 0; });
 }
 
 } // namespace qm

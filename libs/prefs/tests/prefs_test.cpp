@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,10 +67,12 @@ protected:
     {
         return std::make_unique<qm::Prefs>(m_dir.path(), kClock);
     }
+    // Besides the file and its lock, which holds nothing and stays.
     QStringList otherFiles() const
     {
         QStringList files = QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
         files.removeAll("preferences.json");
+        files.removeAll("preferences.json.lock");
         return files;
     }
 };
@@ -136,6 +141,17 @@ TEST_F(PrefsTest, emptyPartialOrCorruptFile_readsEmptyAndTheNextWriteIsSound)
     }
 }
 
+// It may hold a token of an earlier installation in clear.
+TEST_F(PrefsTest, corruptFileSetAside_isReadableByItsOwnerOnly)
+{
+    writeFile(path(), R"({"quillmere.auth_token": "secret)");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    open();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath("preferences.corrupt-20240501T101500Z.json")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(PrefsTest, secondCorruptFileAtTheSameMoment_keepsTheFirst)
 {
     writeFile(path(), "bad one");
@@ -144,6 +160,49 @@ TEST_F(PrefsTest, secondCorruptFileAtTheSameMoment_keepsTheFirst)
     open();
     EXPECT_EQ(readFile(m_dir.filePath("preferences.corrupt-20240501T101500Z.json")), "bad one");
     EXPECT_EQ(readFile(m_dir.filePath("preferences.corrupt-20240501T101500Z-1.json")), "bad two");
+}
+
+// Each write reads the file again under the lock, so a key another store
+// wrote since this one read the file is kept, and so is a removal.
+TEST_F(PrefsTest, twoStoresOnOneFile_keepEachOthersKeys)
+{
+    auto first = open();
+    auto second = open();
+    first->setString("a", "1");
+    second->setString("b", "2");
+    first->setString("c", "3");
+    second->remove("a");
+    EXPECT_EQ(fileJson(path()), nlohmann::ordered_json::parse(R"({"qm.b":"2","qm.c":"3"})"));
+    // Each store reads what it last read or wrote.
+    EXPECT_FALSE(second->contains("a"));
+    EXPECT_EQ(second->getString("c"), QString("3"));
+    EXPECT_EQ(first->getString("a"), QString("1"));
+}
+
+// Two processes writing 300 keys each into one file at the same time: every
+// write succeeds and no key is lost.
+TEST_F(PrefsTest, twoProcessesWritingOneFile_loseNothing)
+{
+    constexpr int kCount = 300;
+    QProcess writers[2];
+    const char* names[2] = {"left", "right"};
+    for (int i = 0; i < 2; ++i) {
+        writers[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writers[i].start(QStringLiteral(QM_PREFS_WRITER), {m_dir.path(), names[i], QString::number(kCount)});
+    }
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(120000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0);
+    }
+    auto prefs = open();
+    int missing = 0;
+    for (const char* name : names) {
+        for (int i = 0; i < kCount; ++i)
+            missing += prefs->getInt(QStringLiteral("%1.%2").arg(name).arg(i)) == i ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(otherFiles().isEmpty()); // no temporary file left behind
 }
 
 TEST_F(PrefsTest, everyTypeSurvivesARestart)
@@ -210,7 +269,8 @@ TEST_F(PrefsTest, failedWrite_leavesThePreferencesUnchanged)
     auto kept = open();
     kept->setBool("a", true);
     const QByteArray before = readFile(path());
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir("preferences.json.tmp")); // the temporary file cannot be made
+    ASSERT_TRUE(QFile::remove(path() + ".lock"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("preferences.json.lock")); // the lock cannot be taken
     EXPECT_THROW(kept->setBool("a", false), qm::IoError);
     EXPECT_THROW(kept->remove("a"), qm::IoError);
     EXPECT_EQ(kept->getBool("a"), true);

@@ -2,13 +2,17 @@
 // The preferences store: every preference in one JSON object in one file.
 //
 // Each key is stored under the store's own prefix ("qm." + key), so keys of
-// any other writer in the same file are left alone. Reads come from memory;
-// every write replaces the file atomically (temporary file, sync, rename,
-// folder sync) before it changes what the reads see.
+// any other writer in the same file are left alone. Reads come from memory:
+// the file as this store last read or wrote it. Every write takes an
+// exclusive lock on <file>.lock, reads the file again, changes its one key
+// and replaces the file atomically (temporary file of a unique name, sync,
+// rename, folder sync) before it changes what the reads see; so stores in
+// several processes on one file keep each other's keys.
 //
 // A missing or empty file reads as empty; a file that does not hold a JSON
-// object (cut short or corrupt) is moved aside with one debug line and reads
-// as empty, and the next write starts a sound file.
+// object (cut short or corrupt) is moved aside, readable by its owner only,
+// with one debug line and reads as empty, and the next write starts a sound
+// file.
 //
 // All calls are synchronous and belong to one thread.
 
@@ -28,7 +32,7 @@ public:
 
     // Reads <folder>/<fileName>. Throws IoError when an existing file cannot be
     // read or a corrupt one cannot be moved aside. The clock names the file a
-    // corrupt one is moved to.
+    // corrupt one is moved to; it must outlive the store.
     Prefs(QString folder, const Clock& clock, QString fileName = QStringLiteral("preferences.json"));
     ~Prefs();
     Prefs(const Prefs&) = delete;
@@ -55,15 +59,15 @@ public:
         return getStringList(key).value_or(fallback);
     }
 
-    // Each throws IoError when the file cannot be replaced; the stored
-    // preferences are then unchanged.
+    // Each throws IoError when the file cannot be locked, read or replaced;
+    // the stored preferences are then unchanged.
     void setBool(const QString& key, bool value);
     void setInt(const QString& key, qint64 value);
     // Throws ArgumentError for a value JSON cannot hold (NaN, infinity).
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
     void setStringList(const QString& key, const QStringList& value);
-    // Removing a missing key writes nothing.
+    // Removing a key the file does not hold writes nothing.
     void remove(const QString& key);
 
 private:
