@@ -26,6 +26,7 @@ public:
         co_await m_inner.write(key, secret);
     }
     QCoro::Task<> remove(QString key) override { co_await m_inner.remove(key); }
+    bool isProtected() const override { return true; }
     const qm::MemorySecretStore& inner() const { return m_inner; }
     bool failWrites = false;
 
@@ -57,7 +58,8 @@ protected:
     QTemporaryDir dir;
     qm::FakeClock clock;
     std::unique_ptr<qm::Prefs> prefs;
-    std::shared_ptr<qm::MemorySecretStore> secrets = std::make_shared<qm::MemorySecretStore>();
+    std::shared_ptr<qm::MemorySecretStore> secrets =
+        std::make_shared<qm::MemorySecretStore>(qm::MemorySecretStore::Standing::AsProtected);
     int opened = 0;
 };
 
@@ -147,6 +149,90 @@ TEST_F(TokenStoreTest, overlappingFirstOperations_moveTheLegacyTokenOnce)
     EXPECT_EQ(await(std::move(first)), QStringLiteral("legacy-token"));
     EXPECT_EQ(await(std::move(second)), QStringLiteral("legacy-token"));
     EXPECT_FALSE(prefs->contains(kLegacyKey));
+}
+
+// A machine without protected storage: every call finds none, as the system
+// keychain does without a keychain service.
+class NoProtectedStorage final : public qm::SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        unavailable();
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString) override
+    {
+        unavailable();
+        co_return;
+    }
+    QCoro::Task<> remove(QString) override
+    {
+        unavailable();
+        co_return;
+    }
+    bool isProtected() const override { return true; }
+
+private:
+    [[noreturn]] static void unavailable() { throw qm::SecretStoreUnavailable(QStringLiteral("no keychain service")); }
+};
+
+std::shared_ptr<qm::SecretStore> machineWithoutProtectedStorage()
+{
+    return std::make_shared<qm::MemoryFallbackSecretStore>(std::make_unique<NoProtectedStorage>());
+}
+
+TEST_F(TokenStoreTest, withoutProtectedStorage_theLegacyTokenStaysAndItsUserStaysSignedIn)
+{
+    prefs->setString(kLegacyKey, QStringLiteral("legacy-token"));
+    for (int run = 1; run <= 2; ++run) {
+        PrefsTokenStore store(*prefs, machineWithoutProtectedStorage);
+        EXPECT_EQ(await(store.read()), QStringLiteral("legacy-token")) << "run " << run;
+        EXPECT_EQ(prefs->getString(kLegacyKey), QStringLiteral("legacy-token")) << "run " << run;
+    }
+}
+
+TEST_F(TokenStoreTest, withoutProtectedStorage_aNewTokenOrASignOutDropsTheLegacyOne)
+{
+    for (const bool signOut : {false, true}) {
+        prefs->setString(kLegacyKey, QStringLiteral("legacy-token"));
+        PrefsTokenStore store(*prefs, machineWithoutProtectedStorage);
+        EXPECT_EQ(await(store.read()), QStringLiteral("legacy-token"));
+        if (signOut)
+            await(store.clear());
+        else
+            await(store.write(QStringLiteral("new-token")));
+        EXPECT_FALSE(prefs->contains(kLegacyKey)) << signOut;
+        EXPECT_FALSE(prefsFile().contains("token\"")) << signOut;
+        EXPECT_EQ(await(store.read()), signOut ? std::nullopt : std::optional(QStringLiteral("new-token")));
+    }
+}
+
+TEST_F(TokenStoreTest, withoutProtectedStorage_aSignOutBeforeAnyReadLeavesNoTokenAnywhere)
+{
+    prefs->setString(kLegacyKey, QStringLiteral("legacy-token"));
+    PrefsTokenStore store(*prefs, machineWithoutProtectedStorage);
+    await(store.clear());
+    EXPECT_FALSE(prefs->contains(kLegacyKey));
+    EXPECT_EQ(await(store.read()), std::nullopt);
+}
+
+TEST(PrefsTokenStoreFailure, legacyTokenWhoseMoveFails_staysForTheNextRun)
+{
+    QTemporaryDir dir;
+    qm::FakeClock clock;
+    qm::Prefs prefs(dir.path(), clock);
+    prefs.setString(kLegacyKey, QStringLiteral("legacy-token"));
+    auto secrets = std::make_shared<FlakySecrets>();
+    secrets->failWrites = true;
+    PrefsTokenStore failing(prefs, [secrets] { return secrets; });
+    EXPECT_THROW(await(failing.read()), qm::IoError);
+    EXPECT_EQ(prefs.getString(kLegacyKey), QStringLiteral("legacy-token"));
+
+    secrets->failWrites = false;
+    PrefsTokenStore next(prefs, [secrets] { return secrets; });
+    EXPECT_EQ(await(next.read()), QStringLiteral("legacy-token"));
+    EXPECT_EQ(secrets->inner().contents().at(kSecret), QStringLiteral("legacy-token"));
+    EXPECT_FALSE(prefs.contains(kLegacyKey));
 }
 
 TEST(PrefsTokenStoreFailure, failedWrite_reachesTheCallerAndTheCacheKeepsTheNewToken)

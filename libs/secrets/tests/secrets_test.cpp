@@ -29,6 +29,7 @@ public:
         check();
         co_await m_inner.remove(key);
     }
+    bool isProtected() const override { return true; }
     int calls() const { return m_calls; }
 
 private:
@@ -70,6 +71,8 @@ TEST(MemorySecretStore, writeReadRemove_roundTrips)
     await(store.remove(QStringLiteral("token")));
     EXPECT_EQ(await(store.read(QStringLiteral("token"))), std::nullopt);
     EXPECT_EQ(store.operationCount(), 6);
+    EXPECT_FALSE(store.isProtected());
+    EXPECT_TRUE(qm::MemorySecretStore(qm::MemorySecretStore::Standing::AsProtected).isProtected());
 }
 
 TEST(MemoryFallbackSecretStore, workingProtectedStore_isUsedAndNothingIsSaid)
@@ -82,6 +85,7 @@ TEST(MemoryFallbackSecretStore, workingProtectedStore_isUsedAndNothingIsSaid)
     EXPECT_EQ(await(store.read(QStringLiteral("token"))), QStringLiteral("abc"));
     EXPECT_EQ(protectedStore->calls(), 2);
     EXPECT_FALSE(store.inMemory());
+    EXPECT_TRUE(store.isProtected());
     EXPECT_TRUE(debug.lines().isEmpty());
 }
 
@@ -95,6 +99,7 @@ TEST(MemoryFallbackSecretStore, noProtectedStorage_keepsSecretsInMemoryAndSaysSo
     // The write that meets the missing storage is not lost.
     await(store.write(QStringLiteral("token"), QStringLiteral("abc")));
     EXPECT_TRUE(store.inMemory());
+    EXPECT_FALSE(store.isProtected());
     EXPECT_EQ(await(store.read(QStringLiteral("token"))), QStringLiteral("abc"));
     await(store.remove(QStringLiteral("token")));
     EXPECT_EQ(await(store.read(QStringLiteral("token"))), std::nullopt);

@@ -2,6 +2,8 @@
 
 #include "qm/prefs.h"
 
+#include <QDebug>
+
 namespace quill {
 
 namespace {
@@ -9,6 +11,11 @@ namespace {
 QString secretKey()
 {
     return QString::fromLatin1(PrefsTokenStore::kSecretKey);
+}
+
+QString legacyKey()
+{
+    return QString::fromLatin1(PrefsTokenStore::kLegacyPreferenceKey);
 }
 
 } // namespace
@@ -38,13 +45,20 @@ QCoro::Task<> PrefsTokenStore::migrateOnce()
     m_migration = Migration::Running;
     std::exception_ptr failure;
     try {
-        const QString legacyKey = QString::fromLatin1(kLegacyPreferenceKey);
-        if (const auto legacy = m_prefs.getString(legacyKey)) {
-            // Out of the plain-text file first, whatever happens next.
-            m_prefs.remove(legacyKey);
+        if (const auto legacy = m_prefs.getString(legacyKey())) {
             qm::SecretStore& secrets = storage();
             if (!co_await secrets.read(secretKey()))
                 co_await secrets.write(secretKey(), *legacy);
+            // Out of the plain-text file only once the token is safe in
+            // protected storage: a store that keeps it in memory forgets it at
+            // exit, and the user would be signed out for good.
+            if (secrets.isProtected()) {
+                m_prefs.remove(legacyKey());
+            } else {
+                m_legacyKept = true;
+                qDebug() << "token store: no protected storage, so the token of an earlier installation stays"
+                            " under its old preference until it is replaced or cleared";
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -79,6 +93,7 @@ QCoro::Task<> PrefsTokenStore::write(QString token)
     m_cached = token;
     m_loaded = true;
     co_await migrateOnce();
+    dropKeptLegacyToken();
     co_await storage().write(secretKey(), token);
 }
 
@@ -87,7 +102,17 @@ QCoro::Task<> PrefsTokenStore::clear()
     m_cached.reset();
     m_loaded = true;
     co_await migrateOnce();
+    dropKeptLegacyToken();
     co_await storage().remove(secretKey());
+}
+
+void PrefsTokenStore::dropKeptLegacyToken()
+{
+    // A new token or a sign-out ends the old token's use.
+    if (!m_legacyKept)
+        return;
+    m_prefs.remove(legacyKey());
+    m_legacyKept = false;
 }
 
 } // namespace quill

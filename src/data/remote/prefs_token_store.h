@@ -2,7 +2,10 @@
 // The token store of the application: the token in protected storage (the
 // system keychain), cached in memory after the first use. A token that an
 // earlier installation left in the preferences is moved into protected
-// storage by the first operation of the run, and the preference removed.
+// storage by the first operation of the run, and the preference removed once
+// the token is there. Where the machine has no protected storage, the token
+// is used from memory for the run and the preference stays, so its user stays
+// signed in, until a new token or a sign-out replaces it.
 
 #include "data/remote/token_store.h"
 
@@ -41,6 +44,7 @@ private:
 
     qm::SecretStore& storage();
     QCoro::Task<> migrateOnce();
+    void dropKeptLegacyToken();
 
     qm::Prefs& m_prefs;
     StorageOpener m_openStorage;
@@ -48,6 +52,8 @@ private:
     std::optional<QString> m_cached;
     bool m_loaded = false;
     Migration m_migration = Migration::NotStarted;
+    // The old preference still holds the token: no protected storage took it.
+    bool m_legacyKept = false;
     // Tells operations that arrived during the move that it has ended.
     qm::StreamController<bool> m_migrated{qm::StreamMode::Broadcast};
 };

@@ -36,14 +36,21 @@ public:
     virtual QCoro::Task<> write(QString key, QString secret) = 0;
     // Removing a missing key succeeds.
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Whether what was written is kept in protected storage beyond this run.
+    virtual bool isProtected() const = 0;
 };
 
 // Secrets in memory; for tests, and where no protected storage exists.
 class MemorySecretStore final : public SecretStore {
 public:
+    // A test may let the store stand in for protected storage.
+    enum class Standing { MemoryOnly, AsProtected };
+    explicit MemorySecretStore(Standing standing = Standing::MemoryOnly) : m_standing(standing) {}
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString secret) override;
     QCoro::Task<> remove(QString key) override;
+    bool isProtected() const override { return m_standing == Standing::AsProtected; }
 
     // What is stored right now, for tests.
     const std::map<QString, QString>& contents() const { return m_secrets; }
@@ -51,6 +58,7 @@ public:
     int operationCount() const { return m_operations; }
 
 private:
+    Standing m_standing;
     std::map<QString, QString> m_secrets;
     int m_operations = 0;
 };
@@ -63,6 +71,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString secret) override;
     QCoro::Task<> remove(QString key) override;
+    bool isProtected() const override { return true; }
 
 private:
     QCoro::Task<> requireService();
@@ -81,6 +90,8 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString secret) override;
     QCoro::Task<> remove(QString key) override;
+    // False once it keeps secrets in memory.
+    bool isProtected() const override { return !m_inMemory; }
 
     bool inMemory() const { return m_inMemory; }
 
