@@ -3,6 +3,7 @@
 #include "core/routing/splash_screen.h"
 #include "core/services/preferences_provider.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_shadows.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
@@ -18,9 +19,13 @@
 #include "qm/time.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace quill {
 namespace {
@@ -384,8 +389,66 @@ TEST(SplashCurvesTest, flipAndFadeFollowTheirIntervals)
     EXPECT_NEAR(SplashScreen::flipAt(0.75), 1.0, 1e-9);
     EXPECT_EQ(SplashScreen::flipAt(1.0), 1.0);
     EXPECT_EQ(SplashScreen::logoFadeAt(0.6), 0.0);
-    EXPECT_GT(SplashScreen::logoFadeAt(0.7), 0.25); // eases out: fast at first
     EXPECT_NEAR(SplashScreen::logoFadeAt(1.0), 1.0, 1e-9);
+}
+
+// The wordmark fades in with the ease-out curve (0, 0, 0.58, 1), checked
+// where the plain ease (0.25, 0.1, 0.25, 1) is far from it.
+TEST(SplashCurvesTest, logoFadeEasesOut)
+{
+    struct Case {
+        qreal t;
+        qreal fade;
+    };
+    const std::vector<Case> cases = {
+        {0.62, 0.0822}, // 5 % into the fade's interval; the plain ease gives 0.0330
+        {0.64, 0.1606}, // ease: 0.0948
+        {0.80, 0.6846}, // halfway; ease: 0.8024
+        {0.90, 0.9065}, // ease: 0.9605
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(SplashScreen::logoFadeAt(c.t), c.fade, 5e-4) << c.t;
+}
+
+// The thread's CPU time in milliseconds: what other processes on a loaded
+// machine do does not count.
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Blurring the card's shadow afresh on every frame cost about as much as a
+// whole frame may take. Each frame now scales and fades one blurred shadow,
+// so a frame of the flip, tick and paint together, costs well under one blur.
+TEST_F(StartupTest, splashFlipFramesCostLessThanOneShadowBlur)
+{
+    start({bootstrapTaking(3000ms)});
+    std::vector<double> blurs;
+    for (int i = 0; i < 3; ++i) {
+        // Sizes and blurs no one paints, so that the shadow cache cannot answer.
+        QImage image(600, 700, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const double before = cpuMilliseconds();
+        paintShadow(painter, QRectF(80, 80, 261 + i, 341), 28, Shadow{QColor(0, 0, 0, 25), QPointF(0, 6), 17.3 + i});
+        blurs.push_back(cpuMilliseconds() - before);
+    }
+    std::sort(blurs.begin(), blurs.end());
+
+    std::vector<double> frames;
+    while (m_scheduler.now() < SplashScreen::kDuration) {
+        const double before = cpuMilliseconds();
+        m_scheduler.advance(SplashScreen::kFrame);
+        settle();
+        const qreal p = SplashScreen::flipAt(splash()->value());
+        if (p > 0.05 && p < 0.95)
+            frames.push_back(cpuMilliseconds() - before);
+    }
+    ASSERT_GT(frames.size(), 20u);
+    std::sort(frames.begin(), frames.end());
+    EXPECT_LT(frames[frames.size() / 2], blurs[1] / 2)
+        << "median frame " << frames[frames.size() / 2] << " ms, one blur " << blurs[1] << " ms";
 }
 
 // --- Settings on the container -----------------------------------------------------
@@ -422,3 +485,4 @@ TEST_F(StartupTest, gyroscopeStreamIsEmpty)
 
 } // namespace
 } // namespace quill
+

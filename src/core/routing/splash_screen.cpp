@@ -26,8 +26,17 @@ namespace {
 
 constexpr QSize kCardSize(260, 340);
 constexpr qreal kCardRadius = 28;
-// Room around the card for its shadow (blur 32 reaches about 3 sigma).
-constexpr int kShadowMargin = 72;
+// The card's shadow at the end of the flip; on the way it grows with the flip.
+constexpr qreal kShadowBlur = 32;
+constexpr qreal kShadowDrop = 12;
+constexpr qreal kShadowOpacity = 0.1;
+
+// How far a shadow of the given blur reaches past its rectangle: three
+// sigma, with the kit's sigma for a blur radius.
+qreal shadowReach(qreal blur)
+{
+    return blur > 0 ? 3 * (blur * 0.57735 + 0.5) : 0;
+}
 
 QColor splashBackground()
 {
@@ -73,12 +82,9 @@ qreal interval(qreal t, qreal begin, qreal end, const Cubic& curve)
 }
 
 // The wordmark: QUILL over MERE, then a short bar, centred in the card.
-void paintWordmark(QPainter& painter, const QRectF& card, qreal opacity, const TextStyle& headline)
+void paintWordmark(QPainter& painter, const QRectF& card, const TextStyle& headline)
 {
-    if (opacity <= 0)
-        return;
     painter.save();
-    painter.setOpacity(opacity);
     // The card is white in both themes, so the wordmark keeps the light ink.
     const QColor ink = AppPalette::light().ink;
     const TextStyle style = headline.withWeight(700).withLetterSpacing(2).withHeight(1.2);
@@ -100,30 +106,89 @@ void paintWordmark(QPainter& painter, const QRectF& card, qreal opacity, const T
     painter.restore();
 }
 
-// The card, its shadow and (from halfway) the wordmark, facing the viewer.
-QImage cardImage(qreal p, qreal o, const TextStyle& headline, qreal dpr)
+QImage transparentImage(QSizeF logical, qreal dpr)
 {
-    const QSize logical = kCardSize + QSize(2 * kShadowMargin, 2 * kShadowMargin);
-    QImage image(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(QPointF(kShadowMargin, kShadowMargin), QSizeF(kCardSize));
-    QColor shadow = AppPalette::light().ink;
-    shadow.setAlphaF(float(0.1 * p));
-    paintShadow(painter, card, kCardRadius, Shadow{shadow, QPointF(0, 12 * p), 32 * p});
-    QPainterPath outline;
-    outline.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-    painter.fillPath(outline, Qt::white);
-    painter.setPen(QPen(AppPalette::light().border, 1));
-    painter.drawPath(outline);
-    if (p >= 0.5)
-        paintWordmark(painter, card, std::clamp(o, 0.0, 1.0), headline);
     return image;
 }
 
 } // namespace
+
+// The card's pictures, made once per pixel ratio and headline font: the
+// shadow blurred once at its end size, which each frame scales and fades
+// (blurring on every frame cost about 10 ms), the bare card, and the card
+// with its wordmark, which fades in over the bare one. Each frame is put
+// together flat in one picture, which is then turned in one perspective
+// drawing, the costly kind.
+struct SplashScreen::CardArt {
+    qreal dpr = 0;
+    QFont font;
+    // Room around the card for the whole shadow, its drop included.
+    qreal margin = std::ceil(shadowReach(kShadowBlur)) + kShadowDrop;
+    QImage shadow;
+    QImage face;
+    QImage faceWithWordmark;
+    QImage frame;
+
+    CardArt(qreal pixelRatio, const TextStyle& headline) : dpr(pixelRatio), font(headline.font())
+    {
+        const QRectF card(QPointF(0, 0), QSizeF(kCardSize));
+        const qreal reach = std::ceil(shadowReach(kShadowBlur));
+        shadow = transparentImage(card.size() + QSizeF(2 * reach, 2 * reach), dpr);
+        {
+            QPainter painter(&shadow);
+            QColor ink = AppPalette::light().ink;
+            ink.setAlphaF(float(kShadowOpacity));
+            paintShadow(painter, card.translated(reach, reach), kCardRadius, Shadow{ink, QPointF(0, 0), kShadowBlur});
+        }
+        face = transparentImage(card.size(), dpr);
+        {
+            QPainter painter(&face);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath outline;
+            outline.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+            painter.fillPath(outline, Qt::white);
+            painter.setPen(QPen(AppPalette::light().border, 1));
+            painter.drawPath(outline);
+        }
+        faceWithWordmark = face;
+        {
+            QPainter painter(&faceWithWordmark);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintWordmark(painter, card, headline);
+        }
+        frame = transparentImage(card.size() + QSizeF(2 * margin, 2 * margin), dpr);
+    }
+
+    bool fits(qreal pixelRatio, const TextStyle& headline) const
+    {
+        return dpr == pixelRatio && font == headline.font();
+    }
+
+    // The card facing the viewer at flip progress p with the wordmark at
+    // opacity o, the card's top left corner at (margin, margin).
+    const QImage& compose(qreal p, qreal o)
+    {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF card(QPointF(margin, margin), QSizeF(kCardSize));
+        // The shadow of blur 32p, drop 12p and opacity 0.1p: the end shadow
+        // shrunk to the reach of the smaller blur and faded.
+        const qreal reach = shadowReach(kShadowBlur * p);
+        painter.setOpacity(p);
+        painter.drawImage(card.adjusted(-reach, -reach, reach, reach).translated(0, kShadowDrop * p), shadow);
+        painter.setOpacity(1.0);
+        painter.drawImage(card.topLeft(), face);
+        if (p >= 0.5 && o > 0) {
+            painter.setOpacity(o);
+            painter.drawImage(card.topLeft(), faceWithWordmark);
+        }
+        return frame;
+    }
+};
 
 qreal SplashScreen::flipAt(qreal t)
 {
@@ -133,7 +198,7 @@ qreal SplashScreen::flipAt(qreal t)
 
 qreal SplashScreen::logoFadeAt(qreal t)
 {
-    static constexpr Cubic easeOut{0.25, 0.1, 0.25, 1.0};
+    static constexpr Cubic easeOut{0.0, 0.0, 0.58, 1.0};
     return interval(t, 0.6, 1.0, easeOut);
 }
 
@@ -267,8 +332,14 @@ void SplashScreen::paintEvent(QPaintEvent*)
     const qreal p = flipAt(m_value);
     if (p <= 0.001)
         return; // edge-on: nothing to see
-    const qreal dpr = devicePixelRatioF();
-    const QImage image = cardImage(p, logoFadeAt(m_value), PaletteContext::theme(this).textTheme.headlineSmall, dpr);
+    // The painter's device, not the widget's screen: the gallery paints
+    // into pictures of other ratios.
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const TextStyle& headline = PaletteContext::theme(this).textTheme.headlineSmall;
+    if (!m_art || !m_art->fits(dpr, headline))
+        m_art = std::make_unique<CardArt>(dpr, headline);
+
+    const QImage& image = m_art->compose(p, std::clamp(logoFadeAt(m_value), 0.0, 1.0));
     const QRectF slot = m_cardSlot->geometry();
     // A true perspective turn about the card's vertical centre line: edge-on
     // at p = 0, facing the viewer at p = 1.
@@ -276,7 +347,7 @@ void SplashScreen::paintEvent(QPaintEvent*)
     QTransform transform;
     transform.translate(slot.center().x(), slot.center().y());
     transform.rotate(angle, Qt::YAxis);
-    transform.translate(-(kCardSize.width() / 2.0 + kShadowMargin), -(kCardSize.height() / 2.0 + kShadowMargin));
+    transform.translate(-(kCardSize.width() / 2.0 + m_art->margin), -(kCardSize.height() / 2.0 + m_art->margin));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(transform);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
 class QLabel;
 class QGraphicsOpacityEffect;
@@ -42,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct CardArt;
+
     void afterFirstFrame();
     void onCompleted();
     void maybeNavigate();
@@ -62,6 +65,7 @@ private:
     bool m_firstFrameScheduled = false;
     bool m_navigated = false;
     bool m_animationDone = false;
+    std::unique_ptr<CardArt> m_art;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
