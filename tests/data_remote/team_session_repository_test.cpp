@@ -51,7 +51,7 @@ TEST_F(Sessions, voteTally_asksForTheCardOnlyWhenGiven)
     responder.reply(200, "[]");
     EXPECT_TRUE(await(sessions.voteTally(QStringLiteral("s1"), std::nullopt, VoteType::insight)).empty());
     responder.reply(200, R"({"a1":"two"})");
-    EXPECT_THROW(await(sessions.voteTally(QStringLiteral("s1"), std::nullopt, VoteType::insight)), qm::DecodeError);
+    EXPECT_THROW(await(sessions.voteTally(QStringLiteral("s1"), std::nullopt, VoteType::insight)), qm::TypeError);
 }
 
 TEST_F(Sessions, sessionState_fillsWhatIsMissing)
@@ -209,7 +209,7 @@ TEST(SharedClock, lenientAndStrictFields)
     EXPECT_EQ(SharedClock::fromJson(clockJson(R"({"deadline_at":"2025-03-07T16:00:00+07:00"})"), device).deadlineAt(),
               qm::Instant::utc(2025, 3, 7, 9, 0, 0));
     for (const char* bad : {R"({"deadline_at":5})", R"({"server_now":true})", R"({"paused_remaining_ms":"12"})"})
-        EXPECT_THROW(SharedClock::fromJson(clockJson(bad), device), qm::DecodeError) << bad;
+        EXPECT_THROW(SharedClock::fromJson(clockJson(bad), device), qm::TypeError) << bad;
 }
 
 } // namespace

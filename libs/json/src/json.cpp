@@ -16,13 +16,6 @@ QString typeName(const Json& value)
 
 QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
 
-// A value of the wrong kind, or a missing one, is a fault of whoever wrote
-// the record: reading it again cannot help, so it is a TypeError.
-[[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& value)
-{
-    throw TypeError(QStringLiteral("field \"%1\": expected %2, got %3")
-                        .arg(keyText(key), QLatin1String(expected), typeName(value)));
-}
 
 
 std::size_t combine(std::size_t seed, std::size_t value)
@@ -33,7 +26,7 @@ std::size_t combine(std::size_t seed, std::size_t value)
 int truncatedInt(std::string_view key, const Json& value)
 {
     if (!value.is_number())
-        wrongType(key, "a number", value);
+        json::wrongType(key, "a number", value);
     constexpr auto kMin = static_cast<long double>(std::numeric_limits<int>::min());
     constexpr auto kMax = static_cast<long double>(std::numeric_limits<int>::max());
     long double whole;
@@ -51,7 +44,7 @@ int truncatedInt(std::string_view key, const Json& value)
 Instant parsedTime(std::string_view key, const Json& value)
 {
     if (!value.is_string())
-        wrongType(key, "an ISO-8601 text", value);
+        json::wrongType(key, "an ISO-8601 text", value);
     const QString text = textOf(value);
     const auto time = Instant::parseIso8601(text);
     if (!time)
@@ -166,6 +159,14 @@ void fail(std::string_view key, const QString& problem)
     throw DecodeError(QStringLiteral("field \"%1\": %2").arg(keyText(key), problem));
 }
 
+// A value of the wrong kind, or a missing one, is a fault of whoever wrote
+// the record: reading it again cannot help, so it is a TypeError.
+void wrongType(std::string_view key, const char* expected, const Json& value)
+{
+    throw TypeError(QStringLiteral("field \"%1\": expected %2, got %3")
+                        .arg(keyText(key), QLatin1String(expected), typeName(value)));
+}
+
 void missing(std::string_view key)
 {
     throw TypeError(QStringLiteral("field \"%1\": missing").arg(keyText(key)));
@@ -192,7 +193,7 @@ QString requiredText(const Json& object, std::string_view key)
     if (!value)
         json::missing(key);
     if (!value->is_string())
-        wrongType(key, "text", *value);
+        json::wrongType(key, "text", *value);
     return textOf(*value);
 }
 
@@ -207,7 +208,7 @@ std::optional<QString> nullableText(const Json& object, std::string_view key)
     if (!value)
         return std::nullopt;
     if (!value->is_string())
-        wrongType(key, "text", *value);
+        json::wrongType(key, "text", *value);
     return textOf(*value);
 }
 
@@ -236,7 +237,7 @@ bool optionalFlag(const Json& object, std::string_view key, bool fallback)
     if (!value)
         return fallback;
     if (!value->is_boolean())
-        wrongType(key, "true or false", *value);
+        json::wrongType(key, "true or false", *value);
     return value->get<bool>();
 }
 
@@ -262,7 +263,7 @@ QStringList textList(const Json& object, std::string_view key)
     if (!value)
         return {};
     if (!value->is_array())
-        wrongType(key, "a list", *value);
+        json::wrongType(key, "a list", *value);
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(value->size()));
     for (std::size_t i = 0; i < value->size(); ++i) {
@@ -283,7 +284,7 @@ Json optionalObject(const Json& object, std::string_view key)
     if (!value)
         return Json::object();
     if (!value->is_object())
-        wrongType(key, "an object", *value);
+        json::wrongType(key, "an object", *value);
     return *value;
 }
 

@@ -92,7 +92,7 @@ QCoro::Task<AuthUser> AuthRepositoryImpl::signIn(QString path, qm::Json body)
     // Decoded before anything is stored, so a broken reply changes nothing.
     const qm::Json* userJson = qm::json::presentValue(reply, "user");
     if (!userJson)
-        qm::json::fail("user", QStringLiteral("missing"));
+        qm::json::missing("user");
     const AuthUser user = AuthUser::fromJson(qm::json::requireObject(*userJson));
 
     if (!isLatest(operation)) {

@@ -13,7 +13,7 @@ std::optional<qm::Instant> lenientTime(const qm::Json& json, std::string_view ke
     if (!value)
         return std::nullopt;
     if (!value->is_string())
-        qm::json::fail(key, QStringLiteral("expected a text, got %1").arg(QLatin1String(value->type_name())));
+        qm::json::wrongType(key, "text", *value);
     const auto parsed = qm::Instant::parseIso8601(qm::textOf(*value));
     if (!parsed)
         return std::nullopt;
@@ -34,8 +34,7 @@ SharedClock SharedClock::fromJson(const qm::Json& json, const qm::Clock& clock)
     std::optional<qint64> remainder;
     if (const qm::Json* value = qm::json::presentValue(json, "paused_remaining_ms")) {
         if (!value->is_number())
-            qm::json::fail("paused_remaining_ms",
-                           QStringLiteral("expected a number, got %1").arg(QLatin1String(value->type_name())));
+            qm::json::wrongType("paused_remaining_ms", "a number", *value);
         remainder = value->is_number_integer() ? value->get<qint64>()
                                                : static_cast<qint64>(std::trunc(value->get<double>()));
     }

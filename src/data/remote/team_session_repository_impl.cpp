@@ -162,7 +162,7 @@ QCoro::Task<std::map<QString, int>> TeamSessionRepositoryImpl::voteTally(QString
     std::map<QString, int> tally;
     for (const auto& [target, count] : reply.items()) {
         if (!count.is_number())
-            qm::json::fail(target, QStringLiteral("expected a number, got %1").arg(QLatin1String(count.type_name())));
+            qm::json::wrongType(target, "a number", count);
         tally[QString::fromStdString(target)] = qm::json::optionalInt(reply, target, 0);
     }
     co_return tally;

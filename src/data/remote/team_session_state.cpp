@@ -23,9 +23,9 @@ TeamSessionState TeamSessionState::fromJson(const qm::Json& json, const qm::Cloc
     qm::json::requireObject(json);
     const qm::Json* session = qm::json::presentValue(json, "session");
     if (!session)
-        qm::json::fail("session", QStringLiteral("missing"));
+        qm::json::missing("session");
     if (!session->is_object())
-        qm::json::fail("session", QStringLiteral("expected a JSON object, got %1").arg(QLatin1String(session->type_name())));
+        qm::json::wrongType("session", "a JSON object", *session);
 
     TeamSessionState state;
     state.session = GameSession::fromJson(*session);

@@ -63,6 +63,8 @@ namespace json {
 [[noreturn]] void fail(std::string_view key, const QString& problem);
 // Throws TypeError with `field "<key>": missing`.
 [[noreturn]] void missing(std::string_view key);
+// Throws TypeError with `field "<key>": expected <expected>, got <type>`.
+[[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& value);
 
 // The value itself when it is an object, else TypeError
 // ("expected a JSON object, got array").
