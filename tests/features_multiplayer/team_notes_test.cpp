@@ -291,7 +291,7 @@ TEST(TeamNotesJson, wrongTypeAtAStrictPlace_makesTheReplyUnreadable)
         try {
             notesOf(c.json);
             ADD_FAILURE() << "read without failing: " << c.json;
-        } catch (const qm::DecodeError& error) {
+        } catch (const qm::TypeError& error) {
             EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json;
         }
     }

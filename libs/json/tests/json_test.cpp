@@ -156,7 +156,7 @@ TEST(JsonReaders, optionalList_givesTheListOrEmpty_failsOnOtherTypes)
         try {
             json::optionalList(o, key);
             ADD_FAILURE() << key;
-        } catch (const qm::DecodeError& error) {
+        } catch (const qm::TypeError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("field \"%1\": expected a list, got %2")
                                            .arg(QLatin1String(key),
                                                 QLatin1String(std::string_view(key) == "text" ? "text" : "object")));

@@ -32,7 +32,7 @@ public:
     // decisions are dropped and a null count reads as 0; an "options" that is
     // not a list, a "first_round" that is not an object or holds a count that
     // is not a number, or a "park_owner_id" that is not text throws
-    // qm::DecodeError.
+    // qm::TypeError.
     static std::optional<FinalRunoff> tryFromJson(const qm::Json& value);
 
     const QList<Decision>& options() const { return m_fields.options; }

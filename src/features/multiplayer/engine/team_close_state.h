@@ -58,7 +58,7 @@ public:
 
     // None unless the value is an object. A "draft" that is not an object
     // reads as empty; "closed_at" present and not null (even false) means
-    // closed; an "acks" that is present but not a list throws qm::DecodeError.
+    // closed; an "acks" that is present but not a list throws qm::TypeError.
     static std::optional<TeamCloseState> tryFromJson(const qm::Json& value);
 
     const qm::Json& draft() const { return m_fields.draft; }

@@ -44,7 +44,7 @@ public:
     // None unless the value is an object whose "kind" is exactly one of the
     // three kinds and whose "user_id" and "body" are texts. The "id" may be
     // any value (its text form is taken). A "session_card_id" or "target_id"
-    // that is present but not text throws qm::DecodeError: the whole reply is
+    // that is present but not text throws qm::TypeError: the whole reply is
     // then unreadable.
     static std::optional<TeamNote> tryFromJson(const qm::Json& value);
 

@@ -40,7 +40,7 @@ public:
     // Lenient entry by entry: notes without their kind, author or body are
     // skipped, a "final_runoff" or "close" that is not an object reads as
     // absent. A value of the wrong type where the reply cannot be trusted
-    // throws qm::DecodeError naming the field: "notes" not a list, or what
+    // throws qm::TypeError naming the field: "notes" not a list, or what
     // FinalRunoff, TeamCloseState and TeamNote refuse.
     static TeamNotes fromJson(const qm::Json& reply);
 
