@@ -6,6 +6,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/app_shell.h"
 #include "core/routing/route_error_screen.h"
+#include "core/widgets/snack_bar.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -372,6 +373,27 @@ TEST(AppShellTest, chromeChangesAtOnceWhenTheWindowCrossesAClass)
     EXPECT_EQ(w.shell()->windowSize(), WindowSize::expanded);
     w.window.resize(800, 800);
     EXPECT_EQ(w.shell()->windowSize(), WindowSize::medium);
+}
+
+// Snack bars float 16 px above the bottom bar, and above the window's bottom
+// where there is no bar, following the window as it changes size.
+TEST(AppShellTest, snackBarsFloatAboveTheBottomBar)
+{
+    ShellWindow w(400);
+    SnackBar* bar = showSnackBar(w.shell(), QStringLiteral("Saved"));
+    ASSERT_NE(bar, nullptr);
+    const auto bottomGap = [&] { return w.window.height() - bar->geometry().bottom() - 1; };
+    const int barHeight = w.shell()->navigationBar()->height();
+    EXPECT_EQ(bottomGap(), barHeight + 16);
+    w.window.resize(400, 600);
+    EXPECT_EQ(bottomGap(), barHeight + 16);
+    w.window.resize(800, 600);
+    EXPECT_EQ(bottomGap(), 16);
+    w.window.resize(500, 600);
+    EXPECT_EQ(bottomGap(), barHeight + 16);
+    w.router->go(QStringLiteral("/splash"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bottomGap(), 16);
 }
 
 TEST(AppShellTest, tappingATabShowsItAsLeftAndTappingItAgainReturnsToItsFirstPage)

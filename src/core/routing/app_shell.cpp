@@ -4,6 +4,7 @@
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/snack_bar.h"
 
 #include "qm/router.h"
 
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace quill {
@@ -309,6 +311,12 @@ AppShell::AppShell(qm::ShellNavigation& navigation, QWidget* parent)
     updateChrome();
 }
 
+AppShell::~AppShell()
+{
+    if (m_snackBars)
+        m_snackBars->setBottomInset(0);
+}
+
 QWidget* AppShell::navigationBar() const
 {
     return m_bar;
@@ -335,7 +343,29 @@ void AppShell::updateChrome()
     m_rail->setVisible(m_size != WindowSize::compact);
     if (m_size != WindowSize::compact && m_rail->isExtended() != (m_size == WindowSize::expanded))
         m_rail->setExtended(m_size == WindowSize::expanded);
+    placeSnackBars();
     update();
+}
+
+void AppShell::placeSnackBars()
+{
+    // Snack bars float above the bottom bar, wherever the shell sits in its
+    // window; while the shell is not shown, its window's pages have no bar.
+    if (!isVisible()) {
+        if (m_snackBars)
+            m_snackBars->setBottomInset(0);
+        return;
+    }
+    m_snackBars = SnackBarHost::of(this);
+    const int barTop = m_bar->isVisibleTo(this) ? height() - m_bar->height() : height();
+    m_snackBars->setBottomInset(std::max(0, window()->height() - mapTo(window(), QPoint(0, barTop)).y()));
+}
+
+void AppShell::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The pages shown without the shell have no bottom bar.
+    placeSnackBars();
 }
 
 void AppShell::resizeEvent(QResizeEvent* event)
