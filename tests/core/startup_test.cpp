@@ -1,5 +1,6 @@
 #include "core/app/quillmere_app.h"
 #include "core/bootstrap/bootstrap.h"
+#include "core/bootstrap/single_instance.h"
 #include "core/routing/splash_screen.h"
 #include "core/services/preferences_provider.h"
 #include "core/services/settings_providers.h"
@@ -18,7 +19,9 @@
 #include "qm/testsupport.h"
 #include "qm/time.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -449,6 +452,36 @@ TEST_F(StartupTest, splashFlipFramesCostLessThanOneShadowBlur)
     std::sort(frames.begin(), frames.end());
     EXPECT_LT(frames[frames.size() / 2], blurs[1] / 2)
         << "median frame " << frames[frames.size() / 2] << " ms, one blur " << blurs[1] << " ms";
+}
+
+// --- One running copy -----------------------------------------------------------
+
+TEST(SingleInstanceTest, aSecondStartFindsTheLockHeldUntilTheFirstEnds)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("support"));
+    {
+        const SingleInstanceLock first(folder);
+        EXPECT_TRUE(first.held());
+        // flock belongs to the open file, so a second opening in this process
+        // stands for a second process.
+        const SingleInstanceLock second(folder);
+        EXPECT_FALSE(second.held());
+    }
+    EXPECT_TRUE(SingleInstanceLock(folder).held());
+}
+
+TEST(SingleInstanceTest, noticeSaysTheApplicationIsRunningAndCloses)
+{
+    AlreadyRunningNotice notice;
+    notice.show();
+    auto* message = notice.findChild<QLabel*>(QStringLiteral("already_running_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Quillmere is already running."));
+    auto* close = notice.findChild<QAbstractButton*>(QStringLiteral("already_running_close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(notice.isVisible());
 }
 
 // --- Settings on the container -----------------------------------------------------

@@ -1,7 +1,9 @@
 #include "core/app/quillmere_app.h"
 
+#include "core/bootstrap/single_instance.h"
 #include "core/routing/app_navigation.h"
 #include "core/routing/splash_screen.h"
+#include "core/services/preferences_provider.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/media_settings.h"
@@ -12,6 +14,7 @@
 #include "features/solo/screens/summary_screen.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -94,6 +97,15 @@ int runQuillmereApp(QApplication& application)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // A desktop window has no orientations to ask for.
     AppFonts::load(QDir(LocalCardDatasource::defaultAssetsRoot()).filePath(QStringLiteral("fonts")));
+    // Held until the application ends.
+    const SingleInstanceLock instance(applicationSupportFolder());
+    if (!instance.held()) {
+        qDebug().noquote() << "start-up:" << AlreadyRunningNotice::kMessage;
+        AlreadyRunningNotice notice;
+        notice.show();
+        application.exec();
+        return 1;
+    }
     QuillmereApp root;
     root.watchDesktop();
     root.resize(420, 760);

@@ -59,7 +59,8 @@ private:
 
 // The module's entry into the root view: loads the fonts shipped beside the
 // module, sets the single locale, shows the "Vesk" window and runs the
-// application until it closes. Returns the exit code.
+// application until it closes. Returns the exit code. While another copy
+// runs, it shows only the notice that it is running and returns 1.
 int runQuillmereApp(QApplication& application);
 
 } // namespace quill
