@@ -9,6 +9,7 @@
 #include "websocket_endpoint.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,7 @@ struct DevServer::Impl {
     Impl(DevServerOptions options, const qm::Clock& clock, DevServer* owner)
         : cards(std::move(options.cards)),
           throttles(options.throttles),
+          realtime(options.realtime),
           pacing(options.facilitatorStream),
           ownScheduler(options.scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
           scheduler(options.scheduler ? *options.scheduler : *ownScheduler),
@@ -244,6 +246,7 @@ struct DevServer::Impl {
 
     CardCatalog cards;
     Throttles throttles;
+    WebSocketLimits realtime;
     StreamPacing pacing;
     std::unique_ptr<qm::QtScheduler> ownScheduler;
     qm::Scheduler& scheduler;
@@ -601,7 +604,11 @@ void DevServer::Impl::serveNetwork(const HttpRequest& request, HttpReply reply)
 void DevServer::Impl::delayRefusal(const HttpResponse& response, HttpReply reply)
 {
     const quint64 id = ++nextDelayed;
-    delayed.emplace(id, scheduler.after(throttles.refusalDelay, [this, id, response, reply]() mutable {
+    // Up to half as long again, at random, so that the refusals of clients
+    // looping together do not come back (and loop again) all at once.
+    const auto base = throttles.refusalDelay.count();
+    const auto delay = std::chrono::milliseconds(base + QRandomGenerator::global()->bounded(static_cast<quint32>(base / 2 + 1)));
+    delayed.emplace(id, scheduler.after(delay, [this, id, response, reply]() mutable {
                         reply.send(response);
                         delayed.erase(id);
                     }));
@@ -649,7 +656,7 @@ void DevServer::Impl::paceNext(quint64 id)
 DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* parent)
     : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock, this))
 {
-    m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock);
+    m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock, m_impl->realtime);
 }
 
 DevServer::~DevServer() = default;

@@ -11,6 +11,7 @@ struct HttpServer::Connection {
     quint64 id = 0;
     QTcpSocket* socket = nullptr;
     QByteArray buffer;
+    qsizetype parsed = 0;         // bytes of the buffer already served
     bool upgradeChecked = false;
     bool closing = false;         // no more requests are read
     bool pumping = false;
@@ -368,6 +369,11 @@ void HttpServer::pump(const ConnectionPtr& connection)
     connection->pumping = true;
     QTcpSocket* socket = connection->socket;
     const qsizetype maxBuffered = m_limits.parse.maxHeadBytes + m_limits.parse.maxBodyBytes + 4;
+    // Pipelined requests of one connection are served a few per turn of the
+    // event loop, so that the other connections are served between them.
+    constexpr int kRequestsPerTurn = 2;
+    int served = 0;
+    bool needMore = connection->buffer.size() == connection->parsed;
     while (!connection->closing && connection->answering == 0) {
         if (!connection->upgradeChecked && m_upgradeHook) {
             if (offerUpgrade(connection) || !connection->upgradeChecked)
@@ -376,10 +382,33 @@ void HttpServer::pump(const ConnectionPtr& connection)
         // Back-pressure: nothing more is read while the peer leaves our replies unread.
         if (socket->bytesToWrite() > m_limits.maxUnsentBytes)
             break;
-        if (connection->buffer.size() < maxBuffered && socket->bytesAvailable() > 0)
-            connection->buffer += socket->read(maxBuffered - connection->buffer.size());
+        if (served == kRequestsPerTurn) {
+            const quint64 id = connection->id;
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    if (ConnectionPtr live = find(id))
+                        pump(live);
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+        // Read only when what is buffered is not a whole request; the part
+        // already served is dropped first, so the rest moves once per read.
+        if (needMore) {
+            if (socket->bytesAvailable() == 0)
+                break;
+            connection->buffer.remove(0, connection->parsed);
+            connection->parsed = 0;
+            const qsizetype room = maxBuffered - connection->buffer.size();
+            if (room <= 0)
+                break;
+            connection->buffer += socket->read(room);
+        }
 
-        ParseResult parsed = parseRequest(connection->buffer, m_limits.parse);
+        const QByteArray unparsed = QByteArray::fromRawData(connection->buffer.constData() + connection->parsed,
+                                                            connection->buffer.size() - connection->parsed);
+        ParseResult parsed = parseRequest(unparsed, m_limits.parse);
         if (parsed.state == ParseResult::State::NeedMore) {
             if (parsed.headStarted)
                 armRequestTimer(connection);
@@ -387,16 +416,21 @@ void HttpServer::pump(const ConnectionPtr& connection)
                 connection->continueSent = true;
                 socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
-            break;
+            if (needMore && socket->bytesAvailable() == 0)
+                break;
+            needMore = true;
+            continue;
         }
         connection->head.cancel();
         if (parsed.state == ParseResult::State::Invalid) {
             closeAfterReply(connection, HttpResponse::error(parsed.errorStatus, parsed.errorMessage));
             break;
         }
-        connection->buffer.remove(0, parsed.consumed);
+        connection->parsed += parsed.consumed;
+        needMore = connection->parsed == connection->buffer.size();
         connection->continueSent = false;
         parsed.request.peer = socket->peerAddress();
+        ++served;
         dispatch(connection, std::move(parsed.request));
     }
     connection->pumping = false;

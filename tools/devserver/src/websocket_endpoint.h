@@ -13,6 +13,7 @@
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
 
+#include "devserver/dev_server.h"
 #include "devserver/event_log.h"
 #include "devserver/http_message.h"
 
@@ -35,17 +36,6 @@ namespace devserver {
 class DevServer;
 class HttpServer;
 class WebSocketConnection;
-
-struct WebSocketLimits {
-    // Frames a client may send at once, refilled at perSecond (server clock).
-    double burst = 200;
-    double perSecond = 50;
-    int maxChannels = 256;
-    // Open realtime connections; an upgrade past them is answered 503.
-    int maxClients = 256;
-    quint64 maxMessageBytes = 64 * 1024;
-    std::chrono::milliseconds heartbeat{25000};
-};
 
 class WebSocketEndpoint final : public QObject {
     Q_OBJECT

@@ -71,6 +71,29 @@ TEST(RealtimeHandshake, malformedUpgrades_areAnswered400)
     }
 }
 
+TEST(RealtimeHandshake, pastTheCapOfRealtimeConnections_anUpgradeIsAnswered503)
+{
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    DevServerOptions options;
+    options.cards = smallCatalog();
+    options.throttles = Throttles::none();
+    options.realtime.maxClients = 2;
+    DevServer server(std::move(options), clock);
+    ASSERT_TRUE(server.listen(0));
+    const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->socket.write(handshake);
+        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n"));
+    }
+    EXPECT_TRUE(clients[0]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    ASSERT_TRUE(runUntil([&] { return clients[2]->closed; }));
+    EXPECT_TRUE(clients[2]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections; try again shortly\"}"));
+}
+
 // A frame as a client would send it: masked unless told otherwise, whole
 // unless told otherwise.
 QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked = true, bool fin = true, quint8 reserved = 0)

@@ -46,7 +46,8 @@ struct Throttles {
     RateLimit joinMissesPerPeer{20, 0.5};
     // Rooms one account hosts that are neither closed nor expired.
     int openRoomsPerAccount = 5;
-    // Over the network a 429 goes out only after this long, so that a client
+    // Over the network a 429 goes out only after this long (and up to half as
+    // long again, at random), so that a client
     // looping past its limits without waiting costs the server next to
     // nothing (it still holds one of the capped connections while it waits).
     std::chrono::milliseconds refusalDelay{1000};
@@ -63,6 +64,18 @@ struct StreamPacing {
     int pieceBytes = 0;
 };
 
+// The realtime WebSocket at "/ws".
+struct WebSocketLimits {
+    // Frames a client may send at once, refilled at perSecond (server clock).
+    double burst = 200;
+    double perSecond = 50;
+    int maxChannels = 256;
+    // Open realtime connections; an upgrade past them is answered 503.
+    int maxClients = 256;
+    quint64 maxMessageBytes = 64 * 1024;
+    std::chrono::milliseconds heartbeat{25000};
+};
+
 struct DevServerOptions {
     CardCatalog cards;
     // Seeds the card draws and room codes; none seeds them from the system.
@@ -74,6 +87,7 @@ struct DevServerOptions {
     int maxQueuedHashes = 64;
     Throttles throttles;
     ConnectionLimits connections;
+    WebSocketLimits realtime;
     StreamPacing facilitatorStream;
     // Runs the connection time limits and the stream gaps; none: Qt timers.
     // Must outlive the server.

@@ -36,7 +36,7 @@ namespace devserver {
 struct ConnectionLimits {
     ParseLimits parse;
     // Open connections, upgraded ones not counted.
-    int maxConnections = 256;
+    int maxConnections = 128;
     // How long a connection must have waited for its client before a new
     // connection at the cap may take its place (so a flood of new sockets
     // cannot push out clients that are talking).
