@@ -1,0 +1,371 @@
+#include "features/home/screens/home_screen.h"
+
+#include "core/layout/window_size.h"
+#include "core/motion/reduced_motion_listener.h"
+#include "core/motion/reveal_in.h"
+#include "core/routing/app_navigation.h"
+#include "core/utils/date_utils.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
+#include "features/home/screens/home_labels.h"
+#include "features/home/widgets/daily_hero_card.h"
+#include "features/home/widgets/home_card.h"
+#include "features/home/widgets/stat_tile.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace quill {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A blank card of the given height standing for content still loading.
+QWidget* blankCard(int height)
+{
+    auto* card = new AppCard(new QWidget, AppCard::insetsAll(0));
+    card->setFixedHeight(height);
+    return card;
+}
+
+QString titleOf(const SoloSession& session)
+{
+    return session.problem().trimmed().isEmpty() ? homeModeLabel(session.mode()) : session.problem();
+}
+
+const qm::Clock& clockOf(qm::WidgetRef& ref)
+{
+    return *ref.read(clockProvider);
+}
+
+} // namespace
+
+// --- HomeSection -------------------------------------------------------------
+
+HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent)
+    : QWidget(parent)
+    , m_build(std::move(build))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(key);
+    columnOf(this);
+    // Absent until its first render says otherwise.
+    setVisible(false);
+}
+
+HomeSection::~HomeSection() = default;
+
+void HomeSection::render(qm::WidgetRef& ref)
+{
+    QWidget* next = m_build(ref, this);
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = next;
+    if (m_content)
+        layout()->addWidget(m_content);
+    setVisible(m_content != nullptr);
+}
+
+// --- HomeScreen --------------------------------------------------------------
+
+HomeScreen::HomeScreen(qm::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(&container)
+{
+    setObjectName(QStringLiteral("home_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+
+    m_host = new QWidget;
+    columnOf(m_host);
+    auto* listener = new ReducedMotionListener(container, m_host, this);
+    columnOf(this)->addWidget(listener);
+
+    auto* refreshAction = new QAction(QStringLiteral("Refresh"), this);
+    refreshAction->setObjectName(QStringLiteral("home_refresh_action"));
+    refreshAction->setShortcut(Qt::Key_F5);
+    // Anywhere in the window while the dashboard is the page shown.
+    refreshAction->setShortcutContext(Qt::WindowShortcut);
+    connect(refreshAction, &QAction::triggered, this, &HomeScreen::refresh);
+    addAction(refreshAction);
+
+    layOut(WindowSizeX::of(this) == WindowSize::expanded);
+}
+
+void HomeScreen::refresh()
+{
+    invalidateSessionData(*m_container);
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool two = WindowSizeX::of(this) == WindowSize::expanded;
+    if (two != m_twoColumns)
+        layOut(two);
+}
+
+void HomeScreen::layOut(bool twoColumns)
+{
+    m_twoColumns = twoColumns;
+    if (m_list) {
+        m_list->hide();
+        m_list->deleteLater();
+    }
+    if (!twoColumns) {
+        m_list = new StepColumn(720, QMarginsF(16, 16, 16, 48), 0);
+        m_list->setObjectName(QStringLiteral("home_list"));
+        m_list->addWidget(header());
+        // The waiting-work sections join here, before the daily card.
+        m_list->addWidget(dailyHero());
+        m_list->addSpacing(24);
+        m_list->addWidget(statsRow());
+        m_list->addWidget(continueSection());
+        m_list->addWidget(ideasSection());
+        m_list->addWidget(recentSection());
+    } else {
+        m_list = new StepColumn(1200, QMarginsF(32, 32, 32, 48), 0);
+        m_list->setObjectName(QStringLiteral("home_two_column"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(32);
+        auto* left = new QWidget;
+        auto* leftColumn = columnOf(left);
+        leftColumn->addWidget(header());
+        leftColumn->addWidget(dailyHero());
+        leftColumn->addSpacing(24);
+        leftColumn->addWidget(continueSection());
+        leftColumn->addStretch(1);
+        auto* right = new QWidget;
+        auto* rightColumn = columnOf(right);
+        rightColumn->addWidget(ideasSection());
+        rightColumn->addWidget(recentSection());
+        rightColumn->addSpacing(24);
+        rightColumn->addWidget(statsRow());
+        rightColumn->addStretch(1);
+        rowLayout->addWidget(left, 5, Qt::AlignTop);
+        rowLayout->addWidget(right, 6, Qt::AlignTop);
+        m_list->addWidget(row);
+    }
+    m_list->addStretch(1);
+    m_host->layout()->addWidget(m_list);
+}
+
+QWidget* HomeScreen::header()
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("home_header"));
+    auto* column = columnOf(header, 8);
+
+    auto* brandRow = new QWidget;
+    auto* brandLayout = new QHBoxLayout(brandRow);
+    brandLayout->setContentsMargins(0, 0, 0, 0);
+    brandLayout->addWidget(new KitText(QStringLiteral("QUILLMERE"), TextRoles::sectionLabel()), 1, Qt::AlignVCenter);
+    auto* refresh = new IconButton(HomeIcons::refresh, QStringLiteral("Refresh"), [this] { this->refresh(); }, 20, 40);
+    refresh->setObjectName(QStringLiteral("home_refresh"));
+    brandLayout->addWidget(refresh, 0, Qt::AlignVCenter);
+
+    auto* title = new KitText(QStringLiteral("Think about something real."), TextRoles::displaySmall());
+    auto* solo = filledButton(QStringLiteral("FLIP SOLO"), AppNavigation::goModesAction(this));
+    solo->setObjectName(QStringLiteral("home_solo_cta"));
+    auto* team = textButton(QStringLiteral("PLAY WITH TEAM"), AppNavigation::pushTeamAction(this));
+    team->setObjectName(QStringLiteral("home_team_cta"));
+
+    column->addWidget(new RevealIn(brandRow, 0ms));
+    column->addWidget(new RevealIn(title, 40ms));
+    column->addWidget(new RevealIn(solo, 80ms));
+    auto* teamRow = new QWidget;
+    auto* teamLayout = new QHBoxLayout(teamRow);
+    teamLayout->setContentsMargins(0, 0, 0, 0);
+    teamLayout->addStretch(1);
+    teamLayout->addWidget(team);
+    column->addWidget(new RevealIn(teamRow, 120ms));
+    column->addSpacing(16);
+    return header;
+}
+
+HomeSection* HomeScreen::dailyHero()
+{
+    return new HomeSection(*m_container, QStringLiteral("home_daily_section"),
+                           [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+                               const auto card = ref.watch(dailyCardProvider);
+                               std::optional<DeckId> deck;
+                               if (const ThinkingCard* value = card.valueOrNull())
+                                   deck = value->deck();
+                               auto* hero = new DailyHeroCard(deck, weekdayLabel(clockOf(ref).now().toLocal()),
+                                                              AppNavigation::goDailyAction(context));
+                               hero->setObjectName(QStringLiteral("home_daily_hero"));
+                               auto* box = new QWidget;
+                               auto* column = columnOf(box);
+                               column->addWidget(new RevealIn(hero, 160ms, RevealIn::kDuration, 16));
+                               column->addSpacing(24);
+                               return box;
+                           });
+}
+
+HomeSection* HomeScreen::continueSection()
+{
+    return new HomeSection(
+        *m_container, QStringLiteral("home_continue_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+            const auto value = ref.watch(continueSessionProvider);
+            const std::optional<SoloSession>* found = value.valueOrNull();
+            if (!found || !found->has_value())
+                return nullptr;
+            const SoloSession& session = **found;
+            const QString subtitle = homeModeLabel(session.mode()) + QStringLiteral(" · card ") +
+                                     QString::number(session.currentIndex() + 1) + QStringLiteral(" of ") +
+                                     QString::number(session.cardCount()) + QStringLiteral(" · ") +
+                                     relativeDate(session.startedAt(), clockOf(ref));
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addWidget(new SectionHeader(QStringLiteral("Continue session")));
+            const QString id = session.id();
+            QPointer<QWidget> guard(context);
+            auto* card = new HomeCard(HomeIcons::playArrow, titleOf(session), subtitle, [guard, id] {
+                if (guard)
+                    AppNavigation::goPlay(guard, id);
+            });
+            card->setObjectName(QStringLiteral("home_continue"));
+            column->addWidget(card);
+            column->addSpacing(24);
+            return box;
+        });
+}
+
+HomeSection* HomeScreen::ideasSection()
+{
+    return new HomeSection(
+        *m_container, QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+            const auto value = ref.watch(visibleOpportunitiesProvider);
+            const int count = value.valueOrNull() ? int(value.valueOrNull()->size()) : 0;
+            QString title;
+            QString subtitle = QStringLiteral("Review, decide and export");
+            if (count == 0) {
+                title = QStringLiteral("No opportunities yet");
+                subtitle = QStringLiteral("Finish a session to capture your first one");
+            } else {
+                title = QString::number(count) +
+                        (count == 1 ? QStringLiteral(" opportunity") : QStringLiteral(" opportunities"));
+            }
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addWidget(
+                new SectionHeader(QStringLiteral("My ideas"), QStringLiteral("See all"), AppNavigation::goIdeasAction(context)));
+            auto* card = new HomeCard(AppIcons::lightbulbOutlined, title, subtitle, AppNavigation::goIdeasAction(context));
+            card->setObjectName(QStringLiteral("home_ideas"));
+            column->addWidget(card);
+            column->addSpacing(24);
+            return box;
+        });
+}
+
+HomeSection* HomeScreen::recentSection()
+{
+    return new HomeSection(
+        *m_container, QStringLiteral("home_recent_section"), [this](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+            const auto value = ref.watch(recentSessionsProvider);
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addWidget(new SectionHeader(QStringLiteral("Recent sessions")));
+            if (value.hasError()) {
+                auto* error = new ErrorStateView(QStringLiteral("Could not load your sessions"), value.error(),
+                                                 [this] { refresh(); });
+                error->setObjectName(QStringLiteral("home_recent_error"));
+                column->addWidget(error);
+            } else if (!value.hasData()) {
+                auto* skeleton = new QWidget;
+                skeleton->setObjectName(QStringLiteral("home_recent_skeleton"));
+                auto* rows = columnOf(skeleton, 12);
+                rows->addWidget(blankCard(40));
+                rows->addWidget(blankCard(40));
+                column->addWidget(skeleton);
+            } else if (value.value().isEmpty()) {
+                auto* empty = new EmptyStateView(HomeIcons::history, nullptr, QStringLiteral("No sessions yet"),
+                                                 QStringLiteral("Flip your first card and it will show up here."));
+                empty->setObjectName(QStringLiteral("home_recent_empty"));
+                column->addWidget(empty);
+            } else {
+                auto* list = new QWidget;
+                auto* rows = columnOf(list, 12);
+                QPointer<QWidget> guard(context);
+                for (const SoloSession& session : value.value()) {
+                    const bool completed = session.status() == SessionStatus::completed;
+                    const QString subtitle = homeModeLabel(session.mode()) + QStringLiteral(" · ") +
+                                             QString::number(session.cardCount()) + QStringLiteral(" cards · ") +
+                                             relativeDate(session.startedAt(), clockOf(ref));
+                    const QString id = session.id();
+                    auto* card = new HomeCard(completed ? HomeIcons::checkCircle : HomeIcons::moreHoriz, titleOf(session),
+                                              subtitle, [guard, id, completed] {
+                                                  if (!guard)
+                                                      return;
+                                                  if (completed)
+                                                      AppNavigation::goSummary(guard, id);
+                                                  else
+                                                      AppNavigation::goPlay(guard, id);
+                                              });
+                    card->setObjectName(QStringLiteral("home_recent_") + id);
+                    rows->addWidget(card);
+                }
+                column->addWidget(list);
+            }
+            return box;
+        });
+}
+
+HomeSection* HomeScreen::statsRow()
+{
+    return new HomeSection(
+        *m_container, QStringLiteral("home_stats_section"), [](qm::WidgetRef& ref, QWidget*) -> QWidget* {
+            const auto value = ref.watch(thinkingStatsProvider);
+            auto* row = new QWidget;
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 24);
+            layout->setSpacing(12);
+            if (value.hasError())
+                return delete row, nullptr;
+            if (!value.hasData()) {
+                row->setObjectName(QStringLiteral("home_stats_skeleton"));
+                for (int i = 0; i < 3; ++i)
+                    layout->addWidget(blankCard(44), 1);
+                return row;
+            }
+            const ThinkingStats& stats = value.value();
+            if (stats.completedSessions == 0)
+                return delete row, nullptr;
+            row->setObjectName(QStringLiteral("home_stats"));
+            const auto tile = [layout](const char* key, const QString& text, const QString& label, AppIcon icon) {
+                auto* t = new StatTile(text, label, icon);
+                t->setObjectName(QString::fromLatin1(key));
+                layout->addWidget(t, 1);
+            };
+            tile("stat_see_concrete", ThinkingStats::percent(stats.seeConcrete, stats.seeAnswers),
+                 QStringLiteral("SEE มีตัวเลข"), HomeIcons::place);
+            tile("stat_calibration", ThinkingStats::percent(stats.calibrationHits, stats.calibrationCounted),
+                 QStringLiteral("มั่นใจตรงผล"), HomeIcons::trackChanges);
+            tile("stat_retests", ThinkingStats::percent(stats.recallHeld, stats.recallNotSkipped),
+                 QStringLiteral("จำได้ยืน/คมขึ้น"), HomeIcons::replay);
+            return row;
+        });
+}
+
+} // namespace quill

@@ -1,0 +1,233 @@
+#include "home_world.h"
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+#include "features/home/data/home_providers.h"
+#include "features/home/screens/home_screen.h"
+#include "features/home/widgets/home_card.h"
+#include "features/home/widgets/stat_tile.h"
+#include "core/widgets/text_views.h"
+
+#include <QCoroSignal>
+#include <QTest>
+#include <QTimer>
+
+namespace quill::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomeScreenTest : public ::testing::Test {
+protected:
+    void open(int width = 420)
+    {
+        world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
+            return new HomeScreen(c);
+        }, QStringLiteral("/"), width);
+        ASSERT_TRUE(world.waitFor(QStringLiteral("home_recent_section")));
+        ASSERT_TRUE(qm::test::runUntil([this] { return !world.shows(QStringLiteral("home_recent_skeleton")); }));
+        HomeWorld::settle();
+    }
+    HomeScreen* screen() const { return qobject_cast<HomeScreen*>(world.page()); }
+    HomeCard* card(const QString& key) const { return world.find<HomeCard>(key); }
+    void tap(HomeCard* card)
+    {
+        ASSERT_NE(card, nullptr);
+        QWidget* node = card->accessibleNode();
+        QTest::mouseClick(node, Qt::LeftButton, {}, node->rect().center());
+    }
+    QString tileValue(const char* key) const
+    {
+        auto* tile = world.find<StatTile>(QString::fromLatin1(key));
+        return tile ? tile->valueText()->text() : QStringLiteral("<missing>");
+    }
+
+    HomeWorld world;
+};
+
+TEST_F(HomeScreenTest, anEmptyStoreShowsTheHeaderTheDailyCardAndTheEmptySectionsWithoutStatistics)
+{
+    open();
+    EXPECT_TRUE(world.shows(QStringLiteral("home_daily_hero")));
+    EXPECT_FALSE(world.shows(QStringLiteral("home_continue_section")));
+    EXPECT_FALSE(world.shows(QStringLiteral("home_stats_section")));
+    EXPECT_FALSE(world.shows(QStringLiteral("home_stats_skeleton")));
+    EXPECT_EQ(card(QStringLiteral("home_ideas"))->titleLabel()->text(), QStringLiteral("No opportunities yet"));
+    EXPECT_EQ(card(QStringLiteral("home_ideas"))->subtitleLabel()->text(),
+              QStringLiteral("Finish a session to capture your first one"));
+    EXPECT_TRUE(world.shows(QStringLiteral("home_recent_empty")));
+    EXPECT_FALSE(screen()->twoColumns());
+}
+
+TEST_F(HomeScreenTest, theHeaderButtonsLeadToSoloAndTeamPlay)
+{
+    open();
+    world.find<KitButton>(QStringLiteral("home_team_cta"))->click();
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/team")));
+}
+
+TEST_F(HomeScreenTest, flipSoloOpensTheModes)
+{
+    open();
+    world.find<KitButton>(QStringLiteral("home_solo_cta"))->click();
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/modes")));
+}
+
+TEST_F(HomeScreenTest, sessionsOfEveryKindFillContinueRecentIdeasAndStatistics)
+{
+    // A finished sprint with one SEE answer naming a number and one without,
+    // an active quick flip without a problem, and a finished daily card.
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait too long"), 4, 3, 3h);
+    world.answer(QStringLiteral("done"), QStringLiteral("see_01"), QStringLiteral("ลีดรอ 3 วัน"));
+    world.answer(QStringLiteral("done"), QStringLiteral("see_02"), QStringLiteral("ลูกค้าไม่พอใจ"));
+    world.session(QStringLiteral("daily"), SoloMode::dailyThinking, SessionStatus::completed, QString(), 1, 0, 26h);
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    world.opportunity({.id = QStringLiteral("o1"), .sessionId = QStringLiteral("done"),
+                       .problem = QStringLiteral("Leads wait too long")});
+    // A blank draft is not an idea.
+    world.opportunity({.id = QStringLiteral("o2"), .sessionId = QStringLiteral("flip")});
+    open();
+
+    HomeCard* resume = card(QStringLiteral("home_continue"));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->titleLabel()->text(), QStringLiteral("Quick Flip"));
+    EXPECT_EQ(resume->subtitleLabel()->text(), QStringLiteral("Quick Flip · card 2 of 3 · 2 hr ago"));
+
+    EXPECT_EQ(card(QStringLiteral("home_ideas"))->titleLabel()->text(), QStringLiteral("1 opportunity"));
+    EXPECT_EQ(card(QStringLiteral("home_ideas"))->subtitleLabel()->text(), QStringLiteral("Review, decide and export"));
+
+    struct Row {
+        const char* id;
+        QString title;
+        QString subtitle;
+    };
+    for (const Row& row : {Row{"flip", QStringLiteral("Quick Flip"), QStringLiteral("Quick Flip · 3 cards · 2 hr ago")},
+                           Row{"done", QStringLiteral("Leads wait too long"),
+                               QStringLiteral("Guided Sprint · 4 cards · 3 hr ago")},
+                           Row{"daily", QStringLiteral("Daily Thinking"),
+                               QStringLiteral("Daily Thinking · 1 cards · Yesterday")}}) {
+        SCOPED_TRACE(row.id);
+        HomeCard* recent = card(QStringLiteral("home_recent_") + QString::fromLatin1(row.id));
+        ASSERT_NE(recent, nullptr);
+        EXPECT_EQ(recent->titleLabel()->text(), row.title);
+        EXPECT_EQ(recent->subtitleLabel()->text(), row.subtitle);
+    }
+
+    EXPECT_EQ(tileValue("stat_see_concrete"), QStringLiteral("50%"));
+    EXPECT_EQ(tileValue("stat_calibration"), QStringLiteral("—"));
+    EXPECT_EQ(tileValue("stat_retests"), QStringLiteral("—"));
+}
+
+TEST_F(HomeScreenTest, aRecentSessionOpensItsSummaryWhenFinishedElseItsPlay)
+{
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed, QStringLiteral("p"), 4, 3, 3h);
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    open();
+    tap(card(QStringLiteral("home_recent_done")));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/summary/done")));
+
+    open();
+    tap(card(QStringLiteral("home_recent_flip")));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/play/flip")));
+
+    open();
+    tap(card(QStringLiteral("home_continue")));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/play/flip")));
+
+    open();
+    tap(card(QStringLiteral("home_ideas")));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/ideas")));
+}
+
+TEST_F(HomeScreenTest, oneFinishedSessionWithoutSeeAnswersReadsADashOnEveryTile)
+{
+    world.session(QStringLiteral("done"), SoloMode::deepSession, SessionStatus::completed, QString(), 2, 1, 1h);
+    open();
+    EXPECT_EQ(tileValue("stat_see_concrete"), QStringLiteral("—"));
+}
+
+TEST_F(HomeScreenTest, refreshAndF5ReadTheStoreAgain)
+{
+    open();
+    ASSERT_TRUE(world.shows(QStringLiteral("home_recent_empty")));
+    world.session(QStringLiteral("later"), SoloMode::guidedSprint, SessionStatus::completed, QStringLiteral("p"), 4, 3, 1h);
+    HomeWorld::settle();
+    EXPECT_TRUE(world.shows(QStringLiteral("home_recent_empty"))) << "nothing reloads by itself";
+
+    world.find<IconButton>(QStringLiteral("home_refresh"))->click();
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_later")));
+
+    world.session(QStringLiteral("again"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 0, 1min);
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    QTest::keyClick(world.window(), Qt::Key_F5);
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_again")));
+    EXPECT_TRUE(world.shows(QStringLiteral("home_continue")));
+}
+
+TEST_F(HomeScreenTest, twoColumnsFromElevenHundredPixels)
+{
+    open(1099);
+    EXPECT_FALSE(screen()->twoColumns());
+    EXPECT_FALSE(world.shows(QStringLiteral("home_two_column")));
+    world.window()->resize(1100, 900);
+    HomeWorld::settle();
+    EXPECT_TRUE(screen()->twoColumns());
+    EXPECT_TRUE(world.shows(QStringLiteral("home_two_column")));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_daily_hero")));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_empty")));
+}
+
+// Statistics and sessions that never arrive: the skeletons hold their place.
+TEST(HomeScreenLoading, showsSkeletonsUntilStatisticsAndSessionsArrive)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    HomeWorld world({
+        recentSessionsProvider.overrideWith([&gate](qm::Ref&) -> QCoro::Task<QList<SoloSession>> {
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return QList<SoloSession>();
+        }),
+        thinkingStatsProvider.overrideWith([&gate](qm::Ref&) -> QCoro::Task<ThinkingStats> {
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return ThinkingStats{.completedSessions = 1};
+        }),
+    });
+    world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
+        return new HomeScreen(c);
+    }, QStringLiteral("/"));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_skeleton")));
+    EXPECT_TRUE(world.shows(QStringLiteral("home_stats_skeleton")));
+    gate.start(0);
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_empty")));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_stats")));
+    EXPECT_FALSE(world.shows(QStringLiteral("home_stats_skeleton")));
+}
+
+TEST(HomeScreenFailure, failedSessionsShowTheErrorWithARetryThatReloads)
+{
+    int calls = 0;
+    HomeWorld world({
+        recentSessionsProvider.overrideWith([&calls](qm::Ref&) -> QCoro::Task<QList<SoloSession>> {
+            if (++calls == 1)
+                throw std::runtime_error("disk gone");
+            co_return QList<SoloSession>();
+        }),
+    });
+    world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
+        return new HomeScreen(c);
+    }, QStringLiteral("/"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("home_recent_error")));
+    auto* error = world.find<ErrorStateView>(QStringLiteral("home_recent_error"));
+    EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("Could not load your sessions"));
+    EXPECT_EQ(error->retryButton()->label(), QStringLiteral("TRY AGAIN"));
+    error->retryButton()->click();
+    EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_empty")));
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
+} // namespace quill::test
