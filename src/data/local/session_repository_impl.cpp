@@ -29,6 +29,12 @@ QString SessionRepositoryImpl::boxName(StoreBox box)
     return {};
 }
 
+QStringList SessionRepositoryImpl::boxNames()
+{
+    return {boxName(StoreBox::sessions), boxName(StoreBox::answers), boxName(StoreBox::insights),
+            boxName(StoreBox::opportunities)};
+}
+
 QCoro::Task<> SessionRepositoryImpl::init()
 {
     // Only a store with every box open is done: after a failed opening, a

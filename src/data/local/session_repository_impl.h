@@ -15,10 +15,13 @@ namespace quill {
 
 class SessionRepositoryImpl final : public SessionRepository {
 public:
-    // The boxes live directly in folder (the user's documents folder in the
-    // app). The clock names set-aside corrupt tails.
+    // The boxes live directly in folder (the app's data folder, see
+    // BoxFolder). The clock names set-aside corrupt tails.
     SessionRepositoryImpl(QString folder, std::shared_ptr<const qm::Clock> clock);
     ~SessionRepositoryImpl() override;
+
+    // The names of the four boxes, in opening order.
+    static QStringList boxNames();
 
     QCoro::Task<> init() override;
 

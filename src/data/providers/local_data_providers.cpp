@@ -1,10 +1,9 @@
 #include "data/providers/local_data_providers.h"
 
+#include "data/local/box_folder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
-
-#include <QStandardPaths>
 
 namespace quill {
 
@@ -20,9 +19,12 @@ const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider(
 
 const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider(
     [](qm::Ref& ref) -> std::shared_ptr<SessionRepository> {
-        // The boxes sit directly in the documents folder, not in a folder of our own.
-        return std::make_shared<SessionRepositoryImpl>(
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), ref.watch(clockProvider));
+        const auto clock = ref.watch(clockProvider);
+        // The app's data folder; boxes an earlier version left in the
+        // documents folder are moved there first.
+        const QString folder =
+            BoxFolder::settle(BoxFolder::appData(), BoxFolder::legacy(), SessionRepositoryImpl::boxNames(), *clock);
+        return std::make_shared<SessionRepositoryImpl>(folder, clock);
     },
     {.name = "sessionRepositoryProvider"});
 
