@@ -7,8 +7,6 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
-#include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -19,17 +17,14 @@ namespace devserver {
 namespace {
 
 // Hashing takes whole cores for a while: on a busy machine the event thread
-// comes first, and a hash gives way at once when it wakes. (The batch policy
-// at the lowest priority, not the idle policy, so that sign-ins still finish
-// on a machine with no core to spare.)
+// comes first. (Only somewhat lower: lower still, a sign-in on a machine busy
+// building takes many seconds.)
 void lowerPriority()
 {
 #ifdef Q_OS_LINUX
     thread_local bool lowered = false;
     if (!lowered) {
-        const sched_param batch{};
-        ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         lowered = true;
     }
 #endif

@@ -30,12 +30,13 @@ struct Client {
     QByteArray received;
 };
 
-// Hashes that take a good half second each, on one worker.
+// Hashes of the default cost (a tenth of a second or more each), on one
+// worker at its low priority: on a busy machine they may take much longer.
 std::unique_ptr<DevServer> slowHashingServer(const qm::Clock& clock, int maxQueuedHashes)
 {
     DevServerOptions options;
     options.cards = smallCatalog();
-    options.passwordIterations = 400000;
+    options.passwordIterations = 100000;
     options.hashingThreads = 1;
     options.maxQueuedHashes = maxQueuedHashes;
     options.throttles = Throttles::none();
@@ -58,7 +59,7 @@ TEST(SignInHashing, theServerAnswersOthersWhileAPasswordIsHashed)
 
     ASSERT_TRUE(runUntil([&] { return other.received.contains("\"facilitator\":true"); }));
     EXPECT_TRUE(signingIn.received.isEmpty()) << "the hash was done before /health was answered";
-    ASSERT_TRUE(runUntil([&] { return signingIn.received.contains("invalid email or password"); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return signingIn.received.contains("invalid email or password"); }, 60s));
     EXPECT_TRUE(signingIn.received.startsWith("HTTP/1.1 401 Unauthorized\r\n"));
 }
 
@@ -75,7 +76,7 @@ TEST(SignInHashing, tooManyWaitingForAWorker_areAnswered503)
         [&] {
             return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->received.endsWith("}"); });
         },
-        10s));
+        60s));
     int refused = 0;
     for (const auto& client : clients) {
         if (client->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) {

@@ -37,7 +37,7 @@ struct Throttles {
     // Sign-in attempts per email address (known or not) and per address;
     // a successful sign-in gives its attempt back.
     RateLimit signInsPerAccount{5, 1.0 / 60};
-    RateLimit signInsPerPeer{30, 0.5};
+    RateLimit signInsPerPeer{10, 0.5};
     // Guest and registered accounts made from one address.
     RateLimit newAccountsPerPeer{10, 1.0 / 60};
     // Joins by a code that names no room, per account and per address: room
