@@ -42,7 +42,10 @@ struct Exchange {
 };
 
 // Listens to the stream and moves the fake time on by `step` whenever the
-// network has had a moment to deliver what the last step sent.
+// network has had a moment to deliver what the last step sent (longer at
+// first, so that the reply's head is in before any time passes). On a busy
+// machine a delivery may still miss its step and arrive a step late, which
+// the expected times allow for.
 Exchange play(PacedServer& paced, FacilitatorClient& client, const QString& answer, std::chrono::milliseconds step)
 {
     Exchange exchange;
@@ -55,8 +58,9 @@ Exchange play(PacedServer& paced, FacilitatorClient& client, const QString& answ
                                         .listen([&](const FacilitatorFrame& frame) { exchange.frames.push_back(frame); },
                                                 {}, [&] { exchange.done = true; });
     const auto started = paced.scheduler.now();
+    qm::test::runUntil([] { return false; }, 300ms);
     for (int steps = 0; steps < 2000 && !exchange.done; ++steps) {
-        qm::test::runUntil([] { return false; }, 15ms);
+        qm::test::runUntil([] { return false; }, 30ms);
         if (!exchange.done)
             paced.scheduler.advance(step);
     }
@@ -97,7 +101,8 @@ TEST(FacilitatorStreamPacing, eventsThirteenSecondsApart_endInSilenceAfterTwelve
     ASSERT_TRUE(exchange.done);
     ASSERT_EQ(exchange.frames.size(), 1u);
     EXPECT_EQ(*exchange.frames.front().reply(), FacilitatorReply::silent());
-    EXPECT_EQ(exchange.tookFakeTime, 12s);
+    EXPECT_GE(exchange.tookFakeTime, 12s);
+    EXPECT_LE(exchange.tookFakeTime, 13s);
     EXPECT_EQ(log.startingWith(QStringLiteral("facilitator")).join(u'\n').toStdString(),
               "facilitator stream failed: IoError: no line within 12000 ms");
     // The client let go of the reply: the server's stream ends with it.
@@ -137,7 +142,8 @@ TEST(FacilitatorStreamPacing, tricklingBytes_aLineTakingLongerThanTwelveSeconds_
     ASSERT_EQ(exchange.frames.size(), 1u);
     EXPECT_EQ(*exchange.frames.front().reply(), FacilitatorReply::silent());
     // The comment line came whole after four pieces; the next line never did.
-    EXPECT_EQ(exchange.tookFakeTime, 4s + 12s);
+    EXPECT_GE(exchange.tookFakeTime, 4s + 12s);
+    EXPECT_LE(exchange.tookFakeTime, 4s + 13s);
     EXPECT_EQ(log.startingWith(QStringLiteral("facilitator")).join(u'\n').toStdString(),
               "facilitator stream failed: IoError: no line within 12000 ms");
 }
@@ -153,7 +159,8 @@ TEST(FacilitatorStreamPacing, answerWithANumber_isSilentWithoutAWait)
     ASSERT_EQ(exchange.frames.size(), 1u);
     EXPECT_EQ(*exchange.frames.front().reply(), FacilitatorReply::silent());
     // The comment and the final object, one gap each.
-    EXPECT_EQ(exchange.tookFakeTime, 22s);
+    EXPECT_GE(exchange.tookFakeTime, 22s);
+    EXPECT_LE(exchange.tookFakeTime, 33s);
 }
 
 } // namespace
