@@ -6,12 +6,16 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/app_shell.h"
 #include "core/routing/route_error_screen.h"
+#include "core/theme/app_palette.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/snack_bar.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
 #include "qm/testsupport.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -426,6 +430,39 @@ TEST(AppShellTest, tabsHaveTheirLabelsAndIcons)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->toolTip(), QStringLiteral("Play"));
     EXPECT_EQ(tab->accessibleName(), QStringLiteral("Play"));
+}
+
+// Keyboard focus on a tab draws the kit's ring around the whole tab, never
+// the pill that marks the selected one.
+TEST(AppShellTest, aFocusedTabShowsTheRingNotTheSelectionPill)
+{
+    ShellWindow w(400);
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto* home = w.window.findChild<QAbstractButton*>(QStringLiteral("app_shell_tab_0"));
+    auto* ideas = w.window.findChild<QAbstractButton*>(QStringLiteral("app_shell_tab_2"));
+    ASSERT_TRUE(home && ideas);
+    ASSERT_TRUE(home->isChecked());
+    ideas->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ideas->hasFocus());
+    ASSERT_TRUE(FocusRing::of(ideas)->isShowing());
+
+    const QImage selected = home->grab().toImage();
+    const QImage focused = ideas->grab().toImage();
+    const QColor bar = selected.pixelColor(2, selected.height() - 2);
+    // The rows of the pill: beside the icon in the selected tab.
+    const int x = selected.width() / 2 - 28;
+    int pillRows = 0;
+    for (int y = 0; y < selected.height(); ++y) {
+        if (selected.pixelColor(x, y) == bar)
+            continue;
+        ++pillRows;
+        EXPECT_EQ(focused.pixelColor(x, y), bar) << y;
+    }
+    EXPECT_GT(pillRows, 20);
+    // The ring's ink runs along the tab's top edge, inside its 4 px inset.
+    EXPECT_EQ(focused.pixelColor(focused.width() / 2, 5), AppPalette::light().ink);
+    EXPECT_EQ(selected.pixelColor(selected.width() / 2, 5), bar);
 }
 
 TEST(WindowSizeTest, classesByWidth)
