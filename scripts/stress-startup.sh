@@ -7,7 +7,7 @@
 # machine on purpose.
 #
 #   scripts/stress-startup.sh [starts] [lanes]
-#   dbus-run-session -- scripts/stress-startup.sh ...   (with a session bus)
+#   dbus-run-session -- bash "$PWD/scripts/stress-startup.sh" ...   (with a session bus)
 #
 # QM_BUILD_DIR     the build tree holding bin/Vesk (default: build)
 # QM_STRESS_SECS   how long each start runs before TERM (default: 3)
