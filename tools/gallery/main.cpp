@@ -10,11 +10,13 @@
 // in "#key": the view with that key is pressed before the capture (a dialog
 // it opens is captured). Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
-// closeout_fixtures.h.
+// closeout_fixtures.h and the home sessions of home_fixtures.h; a location
+// starting with "empty:" renders on a store without any session.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
 
 #include "closeout_fixtures.h"
+#include "home_fixtures.h"
 
 #include "core/app/quillmere_app.h"
 #include "core/motion/reveal_in.h"
@@ -61,6 +63,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("splash-failure"),
     QStringLiteral("/team/vote"),
     QStringLiteral("/"),
+    QStringLiteral("empty:/"),
     QStringLiteral("/summary/gallery-fresh"),
     QStringLiteral("/summary/gallery-fresh#page_close"),
     QStringLiteral("/summary/gallery-decided"),
@@ -72,6 +75,9 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/summary/gallery-reopen#due_field"),
     QStringLiteral("/summary/gallery-kill"),
 };
+
+// Locations rendered on a store without any session.
+const QString kEmptyPrefix = QStringLiteral("empty:");
 
 struct SizeClass {
     const char* name;
@@ -99,14 +105,15 @@ void settle()
 
 class Fixture {
 public:
-    Fixture()
+    explicit Fixture(bool seeded)
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("prefs"));
         QDir(m_dir.path()).mkpath(QStringLiteral("boxes"));
         // Not a first launch: the splash goes home and the tabs show.
         qm::Prefs prefs(prefsFolder(), m_clock);
         prefs.setBool(QStringLiteral("quillmere.first_launch_done"), true);
-        seedStore();
+        if (seeded)
+            seedStore();
     }
 
     QString prefsFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("prefs")); }
@@ -143,6 +150,7 @@ private:
             try {
                 co_await sessions.init();
                 co_await gallery::seedCloseOutSessions(sessions, *clock);
+                co_await gallery::seedHomeSessions(sessions, *clock);
             } catch (...) {
                 std::fprintf(stderr, "gallery: seeding the store failed: %s\n",
                              qPrintable(qm::errorText(std::current_exception())));
@@ -189,7 +197,9 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             settle();
         }
     } else {
-        const QString path = location.section(QLatin1Char('#'), 0, 0);
+        QString path = location.section(QLatin1Char('#'), 0, 0);
+        if (path.startsWith(kEmptyPrefix))
+            path = path.mid(kEmptyPrefix.size());
         const QString press = location.section(QLatin1Char('#'), 1);
         // The splash ends first, as it does for a person, so that its own
         // move home cannot land on the route shown.
@@ -275,12 +285,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Fixture fixture;
+    Fixture fixture(true);
+    std::optional<Fixture> empty;
     bool ok = true;
     for (const QString& location : locations) {
+        const bool blank = location.startsWith(kEmptyPrefix);
+        if (blank && !empty)
+            empty.emplace(false);
         for (const SizeClass& size : kSizes) {
             for (bool dark : {false, true})
-                ok = render(fixture, location, size, dark, out) && ok;
+                ok = render(blank ? *empty : fixture, location, size, dark, out) && ok;
         }
     }
     return ok ? 0 : 1;

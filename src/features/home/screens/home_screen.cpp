@@ -67,8 +67,9 @@ HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, B
 {
     setObjectName(key);
     columnOf(this);
-    // Absent until its first render says otherwise.
-    setVisible(false);
+    // With its data at hand the section shows in the screen's first frame,
+    // so that the page is laid out and painted once.
+    m_ref.renderNow();
 }
 
 HomeSection::~HomeSection() = default;
@@ -83,7 +84,12 @@ void HomeSection::render(qm::WidgetRef& ref)
     m_content = next;
     if (m_content)
         layout()->addWidget(m_content);
-    setVisible(m_content != nullptr);
+    // Before it has a parent (the first render) only hiding is recorded: a
+    // shown widget without a parent would open a window of its own.
+    if (!m_content)
+        hide();
+    else if (parentWidget())
+        show();
 }
 
 // --- HomeScreen --------------------------------------------------------------

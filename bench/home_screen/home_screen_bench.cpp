@@ -1,0 +1,200 @@
+// The home route on the heavy store, its boxes opened and read once as at
+// start-up, in a window 400 wide (one column) and 1280 wide (two columns):
+//   - BM_HomeFirstFrame/<width>: the screen made and painted at once (with
+//     the figures derived, every section shows in this frame).
+//   - BM_HomeOpen/<width>: made, every section rendered from its provider and
+//     painted, with the home figures already derived (a return to the tab).
+//   - BM_HomeOpenAfterSave/<width>: the same right after invalidateSessionData,
+//     so that every figure is derived again (the first visit after a save).
+// After the run it prints the medians against one 60 Hz frame.
+//
+// Files go to QM_BENCH_DIR when set, else to a temporary folder.
+
+#include "core/services/preferences_provider.h"
+#include "core/widgets/view_finder.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
+#include "features/home/screens/home_screen.h"
+#include "heavy_store.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quill {
+namespace {
+
+const qm::FakeClock& clock()
+{
+    static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
+    return fake;
+}
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+        const QString inside = QDir(base).filePath(QStringLiteral("home-screen-bench"));
+        QDir(inside).removeRecursively();
+        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+        return inside;
+    }();
+    return path;
+}
+
+void runUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct Opened {
+    Opened()
+    {
+        bench::writeHeavyStore(folder());
+        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+        bool ready = false;
+        auto init = [](Opened* self, bool* done) -> QCoro::Task<> {
+            co_await self->repository->init();
+            co_await self->cards->init();
+            // The bootstrap's first read, which decodes every stored value.
+            co_await self->repository->all();
+            *done = true;
+        };
+        auto running = init(this, &ready);
+        runUntil([&] { return ready; });
+        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        container = std::make_unique<qm::ProviderContainer>(
+            std::vector<qm::Override>{
+                sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                cardRepositoryProvider.overrideWithValue(cards),
+                clockProvider.overrideWithValue(shared),
+                preferencesProvider.overrideWith(
+                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+            },
+            &scheduler);
+    }
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    std::shared_ptr<CardRepositoryImpl> cards;
+    std::unique_ptr<qm::ProviderContainer> container;
+};
+
+Opened& opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+struct Frame {
+    QWidget window;
+    HomeScreen* screen;
+    explicit Frame(int width)
+    {
+        window.resize(width, 900);
+        screen = new HomeScreen(*opened().container, &window);
+        screen->resize(window.size());
+        window.show();
+    }
+    // Every section has rendered its data: the sessions and the statistics.
+    bool complete() const
+    {
+        return ViewFinder::exists(screen, QStringLiteral("home_stats")) &&
+               ViewFinder::findAll(screen, QStringLiteral("home_recent_section")).size() == 1 &&
+               !ViewFinder::exists(screen, QStringLiteral("home_recent_skeleton"));
+    }
+};
+
+std::map<std::string, QList<double>> g_times;
+
+void BM_HomeFirstFrame(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame frame(width);
+            frame.window.repaint();
+            g_times["first/" + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+            runUntil([&] { return frame.complete(); });
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HomeFirstFrame)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_HomeOpen(benchmark::State& state, bool afterSave)
+{
+    const int width = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (afterSave)
+            invalidateSessionData(*opened().container);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame frame(width);
+            runUntil([&] { return frame.complete(); });
+            frame.window.repaint();
+            g_times[(afterSave ? "save/" : "open/") + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_HomeOpen, derived, false)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_HomeOpen, afterSave, true)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+} // namespace quill
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quill::opened();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    constexpr double frame = 1000.0 / 60.0;
+    std::printf("\n");
+    for (const auto& [name, times] : quill::g_times) {
+        const double ms = quill::median(times);
+        std::printf("home %-28s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", (name + " (median):").c_str(), ms,
+                    ms <= frame ? "within" : "over", frame, ms / frame);
+    }
+    return 0;
+}
