@@ -209,7 +209,7 @@ struct DevServer::Impl {
           pacing(options.facilitatorStream),
           ownScheduler(options.scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
           scheduler(options.scheduler ? *options.scheduler : *ownScheduler),
-          hasher(options.passwordIterations, options.hashingThreads, options.maxQueuedHashes),
+          hasher(options.passwordIterations, options.hashingThreads, options.maxQueuedHashes, options.onHashing),
           store(cards, clock, options.seed, options.throttles.openRoomsPerAccount),
           requests(options.throttles.requests, clock),
           signInsPerAccount(options.throttles.signInsPerAccount, clock),

@@ -32,8 +32,8 @@ void lowerPriority()
 
 } // namespace
 
-PasswordHasher::PasswordHasher(int iterations, int threads, int maxQueued)
-    : m_iterations(iterations), m_maxQueued(maxQueued)
+PasswordHasher::PasswordHasher(int iterations, int threads, int maxQueued, std::function<void()> onHash)
+    : m_iterations(iterations), m_maxQueued(maxQueued), m_onHash(std::move(onHash))
 {
     m_pool.setMaxThreadCount(std::max(1, threads));
 }
@@ -47,6 +47,8 @@ PasswordHasher::~PasswordHasher()
 
 QByteArray PasswordHasher::hashNow(const QString& password, const QByteArray& salt) const
 {
+    if (m_onHash)
+        m_onHash();
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, m_iterations, 32);
 }
 
@@ -60,6 +62,8 @@ bool PasswordHasher::hashLater(const QString& password, const QByteArray& salt, 
     const int iterations = m_iterations;
     m_pool.start([this, home, utf8, salt, iterations, done = std::move(done)]() mutable {
         lowerPriority();
+        if (m_onHash)
+            m_onHash();
         QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
         QMetaObject::invokeMethod(
             home,

@@ -15,7 +15,8 @@ namespace devserver {
 
 class PasswordHasher {
 public:
-    PasswordHasher(int iterations, int threads, int maxQueued);
+    // onHash, when set, runs as each hash begins, on the thread that hashes.
+    PasswordHasher(int iterations, int threads, int maxQueued, std::function<void()> onHash = {});
     ~PasswordHasher();
     PasswordHasher(const PasswordHasher&) = delete;
     PasswordHasher& operator=(const PasswordHasher&) = delete;
@@ -29,6 +30,7 @@ public:
 private:
     int m_iterations;
     int m_maxQueued;
+    std::function<void()> m_onHash;
     int m_queued = 0;
     // Declared before the pool: the pool's destructor waits for the workers,
     // whose results are posted to this object.

@@ -37,13 +37,14 @@ QByteArray Reply::retryAfter() const
     return {};
 }
 
-ServerFixture::ServerFixture(Throttles throttles, int passwordIterations)
+ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::function<void()> onHashing)
 {
     DevServerOptions options;
     options.cards = smallCatalog();
     options.seed = 7;
     options.passwordIterations = passwordIterations;
     options.throttles = throttles;
+    options.onHashing = std::move(onHashing);
     server = std::make_unique<DevServer>(std::move(options), clock);
 }
 

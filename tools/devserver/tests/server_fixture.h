@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,8 @@ struct Reply {
 
 class ServerFixture {
 public:
-    explicit ServerFixture(Throttles throttles = Throttles::none(), int passwordIterations = 1000);
+    explicit ServerFixture(Throttles throttles = Throttles::none(), int passwordIterations = 1000,
+                           std::function<void()> onHashing = {});
 
     // Sends "<method> <target> HTTP/1.1" with the JSON body (none: no body)
     // and the bearer token (empty: no Authorization header).

@@ -8,6 +8,10 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 namespace devserver::test {
 namespace {
 
@@ -30,53 +34,88 @@ struct Client {
     QByteArray received;
 };
 
-// Hashes of the default cost (a tenth of a second or more each), on one
-// worker at its low priority: on a busy machine they may take much longer.
-std::unique_ptr<DevServer> slowHashingServer(const qm::Clock& clock, int maxQueuedHashes)
-{
-    DevServerOptions options;
-    options.cards = smallCatalog();
-    options.passwordIterations = 100000;
-    options.hashingThreads = 1;
-    options.maxQueuedHashes = maxQueuedHashes;
-    options.throttles = Throttles::none();
-    auto server = std::make_unique<DevServer>(std::move(options), clock);
-    if (!server->listen(0))
-        throw std::runtime_error("cannot listen");
-    return server;
-}
+// Hashes wait at the gate until the test opens it, so a sign-in stays in
+// progress for exactly as long as a test needs, however busy the machine.
+// (Bounded, so a hash wrongly run on the event thread fails the test instead
+// of hanging it.)
+class HashGate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// A server on one hashing worker whose hashes are held at the gate. The gate
+// opens before the server goes, whose destructor waits for a running hash.
+struct HeldHashingServer {
+    explicit HeldHashingServer(int maxQueuedHashes)
+    {
+        DevServerOptions options;
+        options.cards = smallCatalog();
+        options.passwordIterations = 1000;
+        options.hashingThreads = 1;
+        options.maxQueuedHashes = maxQueuedHashes;
+        options.throttles = Throttles::none();
+        options.onHashing = [gate = &gate] { gate->wait(); };
+        server = std::make_unique<DevServer>(std::move(options), clock);
+        if (!server->listen(0))
+            throw std::runtime_error("cannot listen");
+    }
+    ~HeldHashingServer() { gate.open(); }
+
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    HashGate gate;
+    std::unique_ptr<DevServer> server;
+};
 
 TEST(SignInHashing, theServerAnswersOthersWhileAPasswordIsHashed)
 {
-    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
-    const auto server = slowHashingServer(clock, 64);
-    Client signingIn(server->port());
-    Client other(server->port());
+    HeldHashingServer held(64);
+    Client signingIn(held.server->port());
+    Client other(held.server->port());
     signingIn.login();
     ASSERT_TRUE(runUntil([&] { return signingIn.socket.bytesToWrite() == 0; }));
-    runUntil([] { return false; }, 20ms);
     other.socket.write("GET /health HTTP/1.1\r\nHost: h\r\n\r\n");
 
-    ASSERT_TRUE(runUntil([&] { return other.received.contains("\"facilitator\":true"); }));
-    EXPECT_TRUE(signingIn.received.isEmpty()) << "the hash was done before /health was answered";
-    ASSERT_TRUE(runUntil([&] { return signingIn.received.contains("invalid email or password"); }, 60s));
+    ASSERT_TRUE(runUntil([&] { return other.received.contains("\"facilitator\":true"); }, 30s));
+    EXPECT_TRUE(signingIn.received.isEmpty()) << "the sign-in was answered before its hash was done";
+    held.gate.open();
+    ASSERT_TRUE(runUntil([&] { return signingIn.received.contains("invalid email or password"); }, 30s));
     EXPECT_TRUE(signingIn.received.startsWith("HTTP/1.1 401 Unauthorized\r\n"));
 }
 
 TEST(SignInHashing, tooManyWaitingForAWorker_areAnswered503)
 {
-    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
-    const auto server = slowHashingServer(clock, 2);
+    HeldHashingServer held(2);
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<Client>(server->port()));
+        clients.push_back(std::make_unique<Client>(held.server->port()));
         clients.back()->login();
     }
-    ASSERT_TRUE(runUntil(
-        [&] {
-            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->received.endsWith("}"); });
-        },
-        60s));
+    const auto answered = [&](int count) {
+        return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->received.endsWith("}"); })
+            == count;
+    };
+    // The worker holds one hash and one waits: the third sign-in is refused
+    // while both are still held.
+    ASSERT_TRUE(runUntil([&] { return answered(1); }, 30s));
+    held.gate.open();
+    ASSERT_TRUE(runUntil([&] { return answered(3); }, 30s));
     int refused = 0;
     for (const auto& client : clients) {
         if (client->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) {

@@ -3,20 +3,14 @@
 
 #include "server_fixture.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 
 namespace devserver::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string str(const QString& value)
-{
-    return value.toStdString();
-}
 
 Reply login(ServerFixture& f, const char* email, const char* password)
 {
@@ -71,28 +65,24 @@ TEST(SignInLimits, perAddress_acrossAccounts)
     EXPECT_EQ(login(f, "someone-else@example.com", "wrong horse").status, 401);
 }
 
-// The hash of an unknown address costs what a wrong password costs, so the
-// time of the answer does not tell which addresses have accounts.
-TEST(SignInLimits, unknownAddress_takesAsLongAsAWrongPassword)
+// An unknown address is hashed like a wrong password, so neither the time of
+// the answer nor the answer itself tells which addresses have accounts.
+TEST(SignInLimits, unknownAddress_costsTheHashOfAWrongPassword)
 {
-    ServerFixture f(Throttles::none(), 40000);
+    std::atomic<int> hashes = 0;
+    ServerFixture f(Throttles::none(), 1000, [&] { ++hashes; });
     f.signUp(QStringLiteral("ann@example.com"));
-    const auto medianMs = [&](const char* email) {
-        std::vector<qint64> times;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_EQ(login(f, email, "wrong horse").status, 401);
-            times.push_back(timer.nsecsElapsed());
-        }
-        std::sort(times.begin(), times.end());
-        return static_cast<double>(times[2]) / 1e6;
+    const auto hashesOfLogin = [&](const char* email) {
+        const int before = hashes;
+        const Reply reply = login(f, email, "wrong horse");
+        EXPECT_EQ(reply.status, 401) << email;
+        return std::pair{hashes - before, reply.body};
     };
-    const double known = medianMs("ann@example.com");
-    const double unknown = medianMs("nobody@example.com");
-    EXPECT_GT(known, 5.0) << "the hash is too cheap to compare";
-    EXPECT_GT(unknown, known / 2) << unknown << " ms against " << known << " ms";
-    EXPECT_LT(unknown, known * 2) << unknown << " ms against " << known << " ms";
+    const auto known = hashesOfLogin("ann@example.com");
+    const auto unknown = hashesOfLogin("nobody@example.com");
+    EXPECT_EQ(known.first, 1);
+    EXPECT_EQ(unknown.first, known.first);
+    EXPECT_EQ(unknown.second, known.second);
 }
 
 TEST(AccountLimits, guestsAndRegistrations_arePerAddress)

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,9 @@ struct DevServerOptions {
     int passwordIterations = 100000;
     int hashingThreads = 2;
     int maxQueuedHashes = 64;
+    // Runs as each password hash begins, on the thread that hashes it; tests
+    // count hashes with it or hold one in progress.
+    std::function<void()> onHashing;
     Throttles throttles;
     ConnectionLimits connections;
     WebSocketLimits realtime;
