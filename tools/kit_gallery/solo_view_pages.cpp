@@ -9,6 +9,8 @@
 #include "features/solo/evidence/answer_evidence.h"
 #include "features/solo/evidence/worked_examples.h"
 #include "features/solo/widgets/advisory_timer.h"
+#include "features/solo/widgets/answer_input.h"
+#include "features/solo/widgets/facilitator_panel.h"
 #include "features/solo/widgets/answer_guidance.h"
 #include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/basis_tag_summary.h"
@@ -255,6 +257,81 @@ void openProblemEditor(QWidget* page)
     ProblemSpineEditor::edit(page, QStringLiteral("Sales ตาม Lead ไม่ทัน"));
 }
 
+ThinkingCard inputCard(const char* config, CardType type = CardType::question)
+{
+    ThinkingCard::Fields f;
+    f.id = QStringLiteral("build_05");
+    f.deck = DeckId::build;
+    f.number = 5;
+    f.title = QStringLiteral("Who does what");
+    f.questionTh = QStringLiteral("งานไหนคนทำ งานไหน AI ทำ?");
+    f.type = type;
+    f.interactionConfig = qm::Json::parse(config);
+    return ThinkingCard(f);
+}
+
+QWidget* answerInputsPage(qm::ProviderContainer&)
+{
+    StepColumn* column = new StepColumn();
+    const auto add = [column](const QString& label, AnswerInput* input) {
+        column->addWidget(new SectionLabel(label));
+        column->addWidget(input);
+        column->addSpacing(20);
+    };
+    add(QStringLiteral("Free text"), new AnswerInput(inputCard(R"({})", CardType::challenge), QString(), {}));
+    add(QStringLiteral("Choice"),
+        new AnswerInput(inputCard(R"({"input":"choice","options":["ลูกค้ารอเอกสาร","ทีมขายตามไม่ทัน","ข้อมูลอยู่คนละระบบ"]})"),
+                        QStringLiteral("ทีมขายตามไม่ทัน"), {}));
+    add(QStringLiteral("Sort"),
+        new AnswerInput(inputCard(R"({"input":"drag","items":["รวมข้อมูลจากสามระบบ","โทรหาลูกค้า","สรุปยอดรายวัน","ตัดสินใจราคา"]})"),
+                        QStringLiteral("HUMAN: โทรหาลูกค้า\nAI: รวมข้อมูลจากสามระบบ"), {}));
+    add(QStringLiteral("Sort, new"),
+        new AnswerInput(inputCard(R"({"input":"drag","buckets":["Now","Later"],"items":["draft the mail","call, then mail"]})"),
+                        QString(), {}));
+    add(QStringLiteral("Write-check"),
+        new AnswerInput(inputCard(R"({"input":"write_check","options":["ask","draft","check"],"options_th":["ถาม","ร่าง"]})",
+                                  CardType::action),
+                        QStringLiteral("ถามลูกค้าสามคน แล้ว draft สรุป"), {}));
+    add(QStringLiteral("Voice"), new AnswerInput(inputCard(R"({"input":"voice"})"), QString(), {}));
+    add(QStringLiteral("Disabled sort"),
+        new AnswerInput(inputCard(R"({"input":"drag","items":["X"]})"), QStringLiteral("AI: สรุปยอดรายวัน"), {}, false));
+    column->addStretch(1);
+    return column;
+}
+
+FacilitatorState facilitatorState(FacilitatorPhase phase, QString question, std::optional<QStringList> options = {},
+                                  QString answer = {})
+{
+    FacilitatorState::Fields f;
+    f.phase = phase;
+    f.cardId = QStringLiteral("see_03");
+    f.question = std::move(question);
+    f.options = std::move(options);
+    f.answer = std::move(answer);
+    return FacilitatorState(f);
+}
+
+QWidget* facilitatorPage(qm::ProviderContainer&)
+{
+    StepColumn* column = new StepColumn();
+    const QString question = QStringLiteral("ลองยกตัวอย่างจริง หนึ่งครั้ง ที่มีตัวเลข — เกิดขึ้นเมื่อไร กี่ครั้ง?");
+    const auto add = [column](const QString& label, const FacilitatorState& state) {
+        column->addWidget(new SectionLabel(label));
+        column->addWidget(new FacilitatorPanel(state, {}, {}));
+        column->addSpacing(16);
+    };
+    add(QStringLiteral("Thinking"), facilitatorState(FacilitatorPhase::thinking, QString()));
+    add(QStringLiteral("Streaming"), facilitatorState(FacilitatorPhase::thinking, QStringLiteral("ลองยกตัวอย่างจริง หนึ่งครั้ง")));
+    add(QStringLiteral("Asking, options"),
+        facilitatorState(FacilitatorPhase::asking, question,
+                         QStringList{QStringLiteral("ยกตัวอย่างจากสัปดาห์นี้"), QStringLiteral("ยังไม่มีตัวเลข — จะไปนับก่อน")}));
+    add(QStringLiteral("Asking, reply"), facilitatorState(FacilitatorPhase::asking, question));
+    add(QStringLiteral("Answered"),
+        facilitatorState(FacilitatorPhase::answered, question, {}, QStringLiteral("อังคารที่แล้ว 14 ใบ รอเกินสองวัน")));
+    column->addStretch(1);
+    return column;
+}
+
 } // namespace
 
 std::vector<KitPage> soloViewPages()
@@ -268,6 +345,8 @@ std::vector<KitPage> soloViewPages()
         KitPage{QStringLiteral("solo-deck-views"), deckViewsPage, {}},
         KitPage{QStringLiteral("solo-problem-spine"), problemSpinePage, {}},
         KitPage{QStringLiteral("solo-problem-editor"), problemSpinePage, openProblemEditor},
+        KitPage{QStringLiteral("solo-answer-inputs"), answerInputsPage, {}},
+        KitPage{QStringLiteral("solo-facilitator"), facilitatorPage, {}},
     };
 }
 
