@@ -11,6 +11,7 @@
 #include "core/widgets/provider_scope.h"
 #include "data/local/local_card_datasource.h"
 #include "features/home/screens/home_screen.h"
+#include "features/home/screens/opportunity_detail_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/solo/screens/summary_screen.h"
 
@@ -39,6 +40,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.splash = [&container] { return new SplashScreen(container); };
     screens.onboarding = [&container] { return new OnboardingScreen(container); };
     screens.home = [&container] { return new HomeScreen(container); };
+    screens.opportunityDetail = [&container](const QString& id) { return new OpportunityDetailScreen(container, id); };
     screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
