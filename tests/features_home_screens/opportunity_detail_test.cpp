@@ -180,6 +180,7 @@ TEST_F(OpportunityDetailTest, aMissingIdeaLeadsBackToTheIdeas)
 TEST_F(OpportunityDetailTest, shareHandsTheMarkdownOnAndFallsBackToTheClipboard)
 {
     seedFull(Decision::build);
+    open(QStringLiteral("o1"));
     struct Case {
         const char* name;
         std::optional<ShareOutcome> answer;
@@ -191,7 +192,8 @@ TEST_F(OpportunityDetailTest, shareHandsTheMarkdownOnAndFallsBackToTheClipboard)
         share->answer = c.answer;
         share->requests.clear();
         Clipboard::setText(QStringLiteral("before"));
-        open(QStringLiteral("o1"));
+        hideCurrentSnackBar(world.find(QStringLiteral("opportunity_detail")));
+        HomeWorld::settle();
         world.find<KitButton>(QStringLiteral("detail_share"))->click();
         HomeWorld::settle();
         ASSERT_EQ(share->requests.size(), 1u);

@@ -285,8 +285,14 @@ void OpportunityDetailPane::share()
         const QString text = self->m_markdown;
         const std::shared_ptr<ShareService> service = self->m_container->read(shareServiceProvider);
         ShareOutcome outcome = ShareOutcome::unavailable;
+        // Made before the await: a braced temporary inside a co_await is
+        // destroyed twice by this compiler.
+        ShareRequest request;
+        request.text = text;
+        request.subject = QStringLiteral("AI Opportunity");
+        request.anchor = shareAnchorOf(self);
         try {
-            outcome = co_await service->share({text, QStringLiteral("AI Opportunity"), shareAnchorOf(self), {}});
+            outcome = co_await service->share(std::move(request));
         } catch (...) {
             qDebug().noquote() << "share opportunity failed:" << qm::errorText(std::current_exception());
         }
