@@ -11,9 +11,9 @@
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
-#include "core/services/preferences_provider.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
 #include "features/solo/screens/summary_screen.h"
 #include "heavy_store.h"
 
@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill {
+namespace qm {
 namespace {
 
 const qm::FakeClock& clock()
@@ -193,13 +193,13 @@ double median(QList<double> values)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    quill::opened();
+    qm::opened();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -211,8 +211,8 @@ int main(int argc, char** argv)
                     ms <= frame ? "within" : "over", frame, ms / frame);
     };
     std::printf("\n");
-    line("summary first frame (median):", quill::median(quill::g_firstFrame));
-    line("summary open, stored action (median):", quill::median(quill::g_open["stored"]));
-    line("summary open, resumed draft (median):", quill::median(quill::g_open["draft"]));
+    line("summary first frame (median):", qm::median(qm::g_firstFrame));
+    line("summary open, stored action (median):", qm::median(qm::g_open["stored"]));
+    line("summary open, resumed draft (median):", qm::median(qm::g_open["draft"]));
     return 0;
 }

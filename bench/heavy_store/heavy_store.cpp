@@ -7,9 +7,9 @@
 #include "domain/models/opportunity.h"
 #include "domain/models/reserved_insight.h"
 #include "domain/models/solo_session.h"
-#include "features/retrieval/bridge_line.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/next_action_record.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace quill::bench {
+namespace qm::bench {
 
 using namespace std::chrono_literals;
 
@@ -204,4 +204,4 @@ void writeHeavyStore(const QString& folder)
                 insights.count(), opportunities.count());
 }
 
-} // namespace quill::bench
+} // namespace qm::bench

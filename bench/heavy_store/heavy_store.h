@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace quill::bench {
+namespace qm::bench {
 
 inline constexpr int kSessions = 1000;
 inline constexpr int kAnswersPerSession = 10;
@@ -25,4 +25,4 @@ QString heavySessionId(int i);
 // "opportunities.box" into the folder, replacing what is there.
 void writeHeavyStore(const QString& folder);
 
-} // namespace quill::bench
+} // namespace qm::bench

@@ -25,12 +25,12 @@
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_record.h"
 #include "features/home/data/home_providers.h"
-#include "features/retrieval/bridge_line.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/retrieval/spaced_recall.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/next_action_record.h"
 #include "features/solo/summary/summary_providers.h"
 
 #include <QCoreApplication>
@@ -48,7 +48,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -499,11 +499,11 @@ public:
 };
 
 } // namespace
-} // namespace quill
+} // namespace qm
 
 int main(int argc, char** argv)
 {
-    using namespace quill;
+    using namespace qm;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

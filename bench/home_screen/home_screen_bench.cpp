@@ -10,12 +10,12 @@
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
-#include "core/services/preferences_provider.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_screen.h"
 #include "heavy_store.h"
@@ -35,7 +35,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill {
+namespace qm {
 namespace {
 
 const qm::FakeClock& clock()
@@ -179,20 +179,20 @@ double median(QList<double> values)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    quill::opened();
+    qm::opened();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     constexpr double frame = 1000.0 / 60.0;
     std::printf("\n");
-    for (const auto& [name, times] : quill::g_times) {
-        const double ms = quill::median(times);
+    for (const auto& [name, times] : qm::g_times) {
+        const double ms = qm::median(times);
         std::printf("home %-28s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", (name + " (median):").c_str(), ms,
                     ms <= frame ? "within" : "over", frame, ms / frame);
     }

@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -549,4 +549,4 @@ TEST(MaxWidthBoxTest, thresholdShowsTheChildAtFullWidthOnNarrowerWindows)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -269,4 +269,4 @@ TEST(FlickListenerTest, anEmptyStreamNeverFlicks)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

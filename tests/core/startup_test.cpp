@@ -1,8 +1,7 @@
-#include "core/app/quillmere_app.h"
-#include "core/bootstrap/bootstrap.h"
-#include "core/bootstrap/single_instance.h"
-#include "core/routing/splash_screen.h"
-#include "core/services/preferences_provider.h"
+#include "app/bootstrap.h"
+#include "app/quillmere_app.h"
+#include "app/single_instance.h"
+#include "app/splash_screen.h"
 #include "core/services/settings_providers.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/desktop_appearance.h"
@@ -12,6 +11,7 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -517,5 +517,5 @@ TEST_F(StartupTest, gyroscopeStreamIsEmpty)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm
 

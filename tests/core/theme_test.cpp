@@ -4,8 +4,8 @@
 #include "core/theme/app_shadows.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/deck_style.h"
 #include "core/theme/decision_style.h"
+#include "core/theme/deck_style.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 QColor rgb(unsigned value)
@@ -340,4 +340,4 @@ TEST(AppIconTest, glyphTextsAreTheFontsCodepoints)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

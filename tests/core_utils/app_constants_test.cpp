@@ -1,8 +1,8 @@
-#include "core/constants/app_constants.h"
+#include "data/local/app_constants.h"
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 TEST(AppConstants, deckAsset_isTheDeckFileUnderAssetsCards)
@@ -17,4 +17,4 @@ TEST(AppConstants, deckAsset_isTheDeckFileUnderAssetsCards)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

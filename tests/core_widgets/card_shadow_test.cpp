@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 int luminance(QColor c)
@@ -110,4 +110,4 @@ TEST_F(CardShadowTest, shadowFallsBelowTheCardAndItsCornersShowTheBackground)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 QCoro::Task<int> doubled(Completer<int> completer)
@@ -38,4 +38,4 @@ TEST(CompleterTest, aWaitAfterCompletionAnswersAtOnce)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

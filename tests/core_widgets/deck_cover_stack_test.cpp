@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 TEST(DeckCoverStackTest, oneDeckIsOneUprightFullColourCoverWithItsIcon)
@@ -56,4 +56,4 @@ TEST(DeckCoverStackTest, theViewIsTheSizeOfItsBox)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

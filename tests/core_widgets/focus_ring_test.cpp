@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 bool near(QColor a, QColor b, int tolerance = 24)
@@ -184,4 +184,4 @@ TEST_F(FocusRingTest, aFocusedButtonAtRestKeepsItsRestColour)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QLabel>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 class HeroIllustrationTest : public KitFixture {
@@ -83,4 +83,4 @@ TEST_F(HeroIllustrationTest, theShippedAnimationsAreReadableAndMove)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -13,7 +13,7 @@
 
 #include <QAccessible>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 QString accessibleName(QWidget* w)
@@ -101,4 +101,4 @@ TEST_F(HomeCardsTest, statTileReadsLabelAndValueAndShrinksAWideValue)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

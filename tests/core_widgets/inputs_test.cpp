@@ -11,7 +11,7 @@
 
 #include <QTest>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -237,4 +237,4 @@ TEST_F(InputsTest, progressViewsKeepTheirValues)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill::test {
+namespace qm::test {
 
 // Records every feedback request.
 class CountingHaptics final : public HapticPlatform {
@@ -127,4 +127,4 @@ protected:
     quint64 m_timestamp = 1000;
 };
 
-} // namespace quill::test
+} // namespace qm::test

@@ -6,7 +6,7 @@
 #include "core/widgets/page_view.h"
 #include "core/widgets/text_views.h"
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -167,4 +167,4 @@ TEST_F(LayoutsTest, pagerChangesPageByAnimationAndByADragPastHalfway)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

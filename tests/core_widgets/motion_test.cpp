@@ -6,7 +6,7 @@
 
 #include <QLabel>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -145,4 +145,4 @@ TEST_F(MotionTest, aLaterSettingChangeLeavesAStartedEntranceAlone)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QTest>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -350,4 +350,4 @@ TEST_F(OverlaysTest, snackBarTextStaysPlain)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QTest>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -167,4 +167,4 @@ TEST_F(SmallViewsTest, userTextWithMarkupIsShownAsTyped)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

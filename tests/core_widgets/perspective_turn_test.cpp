@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 namespace {
 
 void expectPoint(QPointF actual, QPointF expected)
@@ -42,4 +42,4 @@ TEST(PerspectiveTurnTest, pastAQuarterTurnThePictureIsMirroredUnlessTurnedAFurth
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 class PressScaleTest : public KitFixture {
@@ -127,4 +127,4 @@ TEST_F(PressScaleTest, cardFillsWithTheSurfaceUnlessGivenAColour)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

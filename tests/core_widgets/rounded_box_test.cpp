@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 class RoundedBoxTest : public test::KitFixture {};
@@ -50,4 +50,4 @@ TEST(AppColorsTest, withOpacitySetsTheAlphaAndKeepsTheColour)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

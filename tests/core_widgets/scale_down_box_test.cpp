@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 class ScaleDownBoxTest : public test::KitFixture {};
@@ -49,4 +49,4 @@ TEST_F(ScaleDownBoxTest, narrowerWidthMeansMoreLinesAndASmallerScale)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using ShareTest = KitFixture;
@@ -45,4 +45,4 @@ TEST_F(ShareTest, keysOnPagesKeptAliveUnderneathAreNotFound)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -9,7 +9,7 @@
 
 #include "qm/errors.h"
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using StateViewsTest = KitFixture;
@@ -124,4 +124,4 @@ TEST_F(StateViewsTest, principleNoteKeepsItsTextWhole)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace quill::test {
+namespace qm::test {
 
 namespace {
 
@@ -67,4 +67,4 @@ void FixtureAssets::edit(const QString& path, const std::function<void(qm::Json&
     writeJson(path, value);
 }
 
-} // namespace quill::test
+} // namespace qm::test

@@ -16,7 +16,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace quill::test {
+namespace qm::test {
 
 class FixtureAssets {
 public:
@@ -39,4 +39,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace quill::test
+} // namespace qm::test

@@ -1,8 +1,8 @@
 #include "card_fixture.h"
 
-#include "core/utils/date_utils.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/sprint_recipes.h"
+#include "qm/date_utils.h"
 
 #include "qm/testsupport.h"
 
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::FixtureAssets;
@@ -271,4 +271,4 @@ TEST_F(CardRepositoryTest, failedInit_leavesEveryAccessFailingUntilALaterInitSuc
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

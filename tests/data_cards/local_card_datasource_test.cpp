@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::FixtureAssets;
@@ -344,4 +344,4 @@ TEST(LocalCardDatasource, defaultAssetsRoot_isTheAssetsFolderBesideTheModule)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

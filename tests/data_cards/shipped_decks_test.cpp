@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 QStringList texts(const qm::Json& config, const char* key)
@@ -219,4 +219,4 @@ TEST_F(ShippedDecks, dailyCardOfFirstJanuary2025_isTheSeventhCardInIdOrder)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

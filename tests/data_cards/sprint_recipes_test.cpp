@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace quill {
+namespace qm {
 namespace {
 
 ThinkingCard card(const QString& id, bool active = true)
@@ -149,4 +149,4 @@ TEST(SprintRecipes, capabilityCardIds_inOrderOfPreference)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -122,4 +122,4 @@ TEST_F(BoxFolderTest, aMoveCutShortIsDoneAgainFromTheDocumentsFolder)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -18,7 +18,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -303,4 +303,4 @@ TEST(LocalDataProviders, sessionRepository_isOneClosedStoreForTheRun)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

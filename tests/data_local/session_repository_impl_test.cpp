@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -375,4 +375,4 @@ TEST_F(SessionRepositoryTest, failedOpening_keepsTheOpenBoxesAndASecondInitOpens
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

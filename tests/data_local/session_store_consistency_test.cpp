@@ -21,7 +21,7 @@
 #include <map>
 #include <random>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -300,4 +300,4 @@ TEST_F(SessionStoreConsistencyTest, everyRead_isAFreshDecodeOfTheFiles_throughPu
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using devserver::Json;
@@ -369,4 +369,4 @@ TEST(DevServerWebSocket, otherUpgradePathsAreLeftToHttp)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace quill::test {
+namespace qm::test {
 
 namespace {
 
@@ -258,4 +258,4 @@ LiveServer::LiveServer()
         throw std::runtime_error("development server cannot listen");
 }
 
-} // namespace quill::test
+} // namespace qm::test

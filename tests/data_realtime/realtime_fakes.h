@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill::test {
+namespace qm::test {
 
 // Runs every event already posted, and those they post in turn.
 void drain();
@@ -178,4 +178,4 @@ struct LiveServer {
     std::unique_ptr<devserver::DevServer> server;
 };
 
-} // namespace quill::test
+} // namespace qm::test

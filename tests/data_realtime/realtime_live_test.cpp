@@ -19,7 +19,7 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -241,4 +241,4 @@ TEST(RealtimeLive, lostServerIsReconnectedToWithTheBackOffDelays)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

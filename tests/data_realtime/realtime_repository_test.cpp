@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -644,4 +644,4 @@ TEST(RealtimeRepository, cancelledWatch_deliversNothingFromAFetchStillUnderWay)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

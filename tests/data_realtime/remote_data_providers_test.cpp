@@ -18,7 +18,7 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -239,4 +239,4 @@ TEST(RemoteDataProviders, twoScreensOfOneRoomShareOneWatch_aSecondRoomUsesTheSam
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 struct ResolveCase {
@@ -79,4 +79,4 @@ TEST(ApiError, textForms)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using qm::test::await;
@@ -312,4 +312,4 @@ TEST_F(Overlap, restoreMeeting401AfterASignIn_doesNotSignOut)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using qm::test::await;
@@ -226,4 +226,4 @@ TEST(EndToEnd, refusedInputChangesNothingOnTheServer)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using qm::test::await;
@@ -208,4 +208,4 @@ TEST_F(Transport, unparsablePath_failsBeforeSending)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -249,4 +249,4 @@ TEST(PrefsTokenStoreFailure, failedWrite_reachesTheCallerAndTheCacheKeepsTheNewT
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

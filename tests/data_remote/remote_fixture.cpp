@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace quill::test {
+namespace qm::test {
 
 QCoro::Task<std::optional<QString>> FakeTokenStore::read()
 {
@@ -108,4 +108,4 @@ LiveServer::LiveServer()
         throw std::runtime_error("development server cannot listen");
 }
 
-} // namespace quill::test
+} // namespace qm::test

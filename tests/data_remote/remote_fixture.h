@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace quill::test {
+namespace qm::test {
 
 class FakeTokenStore final : public TokenStore {
 public:
@@ -81,4 +81,4 @@ struct LiveServer {
     std::unique_ptr<devserver::DevServer> server;
 };
 
-} // namespace quill::test
+} // namespace qm::test

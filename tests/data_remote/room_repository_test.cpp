@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using qm::test::await;
@@ -122,4 +122,4 @@ TEST_F(Rooms, idsInPaths_arePercentEncoded)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using qm::test::await;
@@ -213,4 +213,4 @@ TEST(SharedClock, lenientAndStrictFields)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 TEST(Deck, withoutTagline_writesEmptyTagline)
@@ -40,4 +40,4 @@ TEST(Deck, missingRequiredFields_fail)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -1,7 +1,7 @@
 #include "domain/models/card_level.h"
 #include "domain/models/card_type.h"
-#include "domain/models/deck_id.h"
 #include "domain/models/decision.h"
+#include "domain/models/deck_id.h"
 #include "domain/models/room_role.h"
 #include "domain/models/room_status.h"
 #include "domain/models/session_phase.h"
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 // Every value of an enumeration with its own name and wire name, in declared order.
@@ -105,4 +105,4 @@ TEST(DecisionX, tryParse_acceptsTheExactName)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

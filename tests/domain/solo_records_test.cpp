@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 qm::Json parse(const char* text) { return qm::Json::parse(text); }
@@ -286,4 +286,4 @@ TEST(Opportunity, copyWith_keepsOrClearsTheDecision)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -13,7 +13,7 @@
 
 using namespace std::chrono_literals;
 
-namespace quill {
+namespace qm {
 namespace {
 
 qm::Json parse(const char* text) { return qm::Json::parse(text); }
@@ -237,4 +237,4 @@ TEST(TeamRecords, textForm_namesEveryField)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 qm::Json cardJson(const char* overrides = "{}")
@@ -157,4 +157,4 @@ TEST(ThinkingCard, textForm_listsFieldsInOrder)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

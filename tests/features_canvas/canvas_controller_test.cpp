@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -268,4 +268,4 @@ TEST(CanvasSourceFields, eachDeckFillsItsFields)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::Chunk;
-using quill::test::eventStreamHead;
-using quill::test::LogCapture;
-using quill::test::ScriptedServer;
+using qm::test::Chunk;
+using qm::test::eventStreamHead;
+using qm::test::LogCapture;
+using qm::test::ScriptedServer;
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::DevServerFixture;
-using quill::test::LogCapture;
+using qm::test::DevServerFixture;
+using qm::test::LogCapture;
 
 namespace {
 

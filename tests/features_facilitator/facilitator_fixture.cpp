@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace quill::test {
+namespace qm::test {
 
 struct ScriptedServer::Connection {
     QTcpSocket* socket = nullptr;
@@ -170,4 +170,4 @@ QStringList LogCapture::startingWith(const QString& prefix) const
     return found;
 }
 
-} // namespace quill::test
+} // namespace qm::test

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill::test {
+namespace qm::test {
 
 // One step of a reply: wait, then write the bytes.
 struct Chunk {
@@ -83,4 +83,4 @@ public:
     QStringList startingWith(const QString& prefix) const;
 };
 
-} // namespace quill::test
+} // namespace qm::test

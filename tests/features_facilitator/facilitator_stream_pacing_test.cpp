@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::LogCapture;
+using qm::test::LogCapture;
 
 namespace {
 

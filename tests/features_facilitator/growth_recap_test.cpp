@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::Chunk;
-using quill::test::LogCapture;
-using quill::test::ScriptedServer;
+using qm::test::Chunk;
+using qm::test::LogCapture;
+using qm::test::ScriptedServer;
 
 namespace {
 

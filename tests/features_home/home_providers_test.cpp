@@ -2,8 +2,8 @@
 
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/closeout/close_draft.h"
 #include "features/retrieval/daily_decision.h"
-#include "features/solo/summary/close_draft.h"
 #include "memory_store.h"
 #include "qm/testsupport.h"
 
@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::answer;
-using quill::test::insight;
-using quill::test::session;
+using qm::test::answer;
+using qm::test::insight;
+using qm::test::session;
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "features/home/data/pending_sprints.h"
 
 #include "domain/models/reserved_insight.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/next_action_record.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_record.h"
 #include "features/home/data/thinking_stats.h"
 #include "memory_store.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::answer;
-using quill::test::insight;
-using quill::test::session;
+using qm::test::answer;
+using qm::test::insight;
+using qm::test::session;
 
 namespace {
 

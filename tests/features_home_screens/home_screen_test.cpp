@@ -4,17 +4,17 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
+#include "core/widgets/text_views.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_screen.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
-#include "core/widgets/text_views.h"
 
 #include <QCoroSignal>
 #include <QTest>
 #include <QTimer>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -230,4 +230,4 @@ TEST(HomeScreenFailure, failedSessionsShowTheErrorWithARetryThatReloads)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -8,9 +8,9 @@
 
 #include "core/motion/motion.h"
 #include "core/services/haptic_service.h"
-#include "core/services/preferences_provider.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/view_finder.h"
+#include "data/providers/preferences_provider.h"
 
 #include "qm/prefs.h"
 #include "qm/router.h"
@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-namespace quill::test {
+namespace qm::test {
 
 class RecordingHaptics final : public HapticPlatform {
 public:
@@ -194,4 +194,4 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-} // namespace quill::test
+} // namespace qm::test

@@ -9,11 +9,12 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/home/widgets/decision_chip.h"
 #include "features/home/widgets/home_card.h"
+#include "features/closeout/next_action_store.h"
 #include "features/solo/summary/summary_store.h"
 
 #include <QTest>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -210,4 +211,4 @@ TEST_F(OpportunityDetailTest, shareHandsTheMarkdownOnAndFallsBackToTheClipboard)
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-using namespace quill;
+using namespace qm;
 using P = SessionPhase;
 
 namespace {

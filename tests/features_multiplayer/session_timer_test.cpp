@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace quill::test {
+namespace qm::test {
 
 // A member who joined the given number of minutes after 09:00 UTC.
 inline RoomMember member(const QString& userId, int joinedMinute = 0)
@@ -58,4 +58,4 @@ inline QStringList idsOf(const QList<RoomMember>& members)
     return ids;
 }
 
-} // namespace quill::test
+} // namespace qm::test

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::answer;
-using quill::test::member;
-using quill::test::reactions;
+using qm::test::answer;
+using qm::test::member;
+using qm::test::reactions;
 
 namespace {
 

@@ -1,17 +1,17 @@
 #include "features/multiplayer/engine/team_norms.h"
 
-#include "core/utils/xorshift.h"
+#include "qm/xorshift.h"
 #include "team_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using namespace quill;
-using quill::test::answer;
-using quill::test::idsOf;
-using quill::test::member;
-using quill::test::reactions;
+using namespace qm;
+using qm::test::answer;
+using qm::test::idsOf;
+using qm::test::member;
+using qm::test::reactions;
 
 namespace {
 

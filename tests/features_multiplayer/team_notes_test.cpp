@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using namespace quill;
+using namespace qm;
 using qm::Json;
 
 namespace {

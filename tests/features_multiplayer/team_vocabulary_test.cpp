@@ -5,7 +5,7 @@
 
 #include <vector>
 
-using namespace quill;
+using namespace qm;
 
 TEST(TeamSessionType, labelsDurationsRecipesAndCounts)
 {

@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -348,4 +348,4 @@ TEST_F(OnboardingTest, aShortWindowFitsEveryPageWithoutOverlap)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

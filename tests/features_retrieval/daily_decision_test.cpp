@@ -1,16 +1,16 @@
 #include "features/retrieval/daily_decision.h"
 
-#include "features/retrieval/bridge_line.h"
-#include "features/solo/summary/next_action_record.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/next_action_record.h"
 #include "memory_store.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::insight;
-using quill::test::session;
+using qm::test::insight;
+using qm::test::session;
 
 namespace {
 

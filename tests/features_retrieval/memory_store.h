@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace quill::test {
+namespace qm::test {
 
 class MemoryStore final : public SessionRepository {
 public:
@@ -203,4 +203,4 @@ inline SoloSession session(const QString& id, qm::Instant startedAt, SoloMode mo
                         .finishedAt = finishedAt});
 }
 
-} // namespace quill::test
+} // namespace qm::test

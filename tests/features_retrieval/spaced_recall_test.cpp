@@ -1,19 +1,19 @@
 #include "features/retrieval/spaced_recall.h"
 
 #include "data/providers/local_data_providers.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 #include "features/home/data/home_providers.h"
 #include "memory_store.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
-using quill::test::answer;
-using quill::test::card;
-using quill::test::insight;
-using quill::test::session;
+using qm::test::answer;
+using qm::test::card;
+using qm::test::insight;
+using qm::test::session;
 
 namespace {
 

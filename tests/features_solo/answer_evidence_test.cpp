@@ -1,10 +1,10 @@
-#include "features/solo/evidence/answer_evidence.h"
+#include "features/closeout/answer_evidence.h"
 
 #include "solo_world.h"
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 // Which gap evidenceGap gives; "vague:<term>" for a vague quantifier.
@@ -214,4 +214,4 @@ TEST(EvidencePatterns, boundariesAndSpacesAreAscii)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::makeCard;
@@ -119,4 +119,4 @@ TEST(CanvasLabel, givesTheBlockLabel)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

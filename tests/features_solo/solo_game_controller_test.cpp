@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -706,4 +706,4 @@ TEST_F(SoloPlay, controllers_liveForTheWholeRun)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

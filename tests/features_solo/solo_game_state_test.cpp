@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::makeCard;
@@ -229,4 +229,4 @@ TEST(SoloGameState, unknownStoredIds_keepTheCardAtTheStoredPosition)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

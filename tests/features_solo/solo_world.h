@@ -8,7 +8,7 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
-#include "features/solo/controller/uuid_source.h"
+#include "data/providers/uuid_source.h"
 #include "qm/errors.h"
 #include "qm/scheduler.h"
 #include "qm/state.h"
@@ -31,7 +31,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace quill::test {
+namespace qm::test {
 
 // "00000000-0000-4000-8000-000000000001", "...002", ...: version-4 shaped.
 class SequenceUuidSource final : public UuidSource {
@@ -203,4 +203,4 @@ private:
     std::unique_ptr<qm::ProviderContainer> m_container;
 };
 
-} // namespace quill::test
+} // namespace qm::test

@@ -11,16 +11,16 @@
 
 #include <ostream>
 
-namespace quill {
+namespace qm {
 
 inline void PrintTo(const SoloGameState& state, std::ostream* out)
 {
     *out << state.toText().toStdString();
 }
 
-} // namespace quill
+} // namespace qm
 
-namespace quill::test {
+namespace qm::test {
 
 inline ThinkingCard makeCard(const QString& id, DeckId deck, const QString& title = QString(),
                              const QString& inputKind = QString())
@@ -58,4 +58,4 @@ inline QStringList idsOf(const CardList& cards)
     return ids;
 }
 
-} // namespace quill::test
+} // namespace qm::test

@@ -1,13 +1,13 @@
 #include "features/solo/evidence/worked_examples.h"
 
-#include "core/services/preferences_provider.h"
+#include "data/providers/preferences_provider.h"
 #include "solo_world.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using qm::test::await;
@@ -133,4 +133,4 @@ TEST_F(WorkedExampleFadeTest, providerUsesThePreferencesOfTheRun)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -9,9 +9,9 @@
 
 #include "core/motion/motion.h"
 #include "core/services/haptic_service.h"
-#include "core/services/preferences_provider.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/view_finder.h"
+#include "data/providers/preferences_provider.h"
 #include "features/solo/screens/summary_screen.h"
 
 #include "qm/prefs.h"
@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace quill::test {
+namespace qm::test {
 
 class RecordingHaptics final : public HapticPlatform {
 public:
@@ -219,4 +219,4 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-} // namespace quill::test
+} // namespace qm::test

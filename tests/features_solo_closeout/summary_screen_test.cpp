@@ -6,12 +6,13 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_views.h"
+#include "features/closeout/bridge_line_rules.h"
+#include "features/closeout/bridge_line_store.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_rules.h"
+#include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/decision_card.h"
-#include "features/solo/summary/bridge_line_rules.h"
-#include "features/solo/summary/bridge_line_store.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/next_action_rules.h"
 #include "features/solo/summary/summary_store.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-namespace quill::test {
+namespace qm::test {
 namespace {
 
 using Step = SummaryScreen::Step;
@@ -784,4 +785,4 @@ TEST_F(SummaryScreenTest, leavingTheSummaryWithNothingMissingAsksTheStepAndFinis
 }
 
 } // namespace
-} // namespace quill::test
+} // namespace qm::test

@@ -16,8 +16,8 @@
 #include <QMimeData>
 #include <QTest>
 
-using namespace quill;
-using quill::test::makeCard;
+using namespace qm;
+using qm::test::makeCard;
 
 namespace {
 
@@ -58,7 +58,7 @@ W* key(QWidget* root, const QString& name)
     return nullptr;
 }
 
-class AnswerInputTest : public quill::test::KitFixture {
+class AnswerInputTest : public qm::test::KitFixture {
 protected:
     AnswerInput* input(const ThinkingCard& card, const QString& answer = {}, bool enabled = true)
     {
@@ -371,8 +371,8 @@ TEST_F(AnswerInputTest, writeCheckShowsTheSummaryAndChipsForANonBlankAnswer)
     QApplication::processEvents();
     summary = key<KitText>(view, QStringLiteral("write_check_summary"));
     EXPECT_EQ(summary->text(), QStringLiteral("เช็ค: คุณเขียนถึง 2 ข้อ"));
-    EXPECT_EQ(quill::test::spokenName(key(view, QStringLiteral("write_check_chip_0"))), QStringLiteral("ask, named"));
-    EXPECT_EQ(quill::test::spokenName(key(view, QStringLiteral("write_check_chip_1"))), QStringLiteral("draft, named"));
+    EXPECT_EQ(qm::test::spokenName(key(view, QStringLiteral("write_check_chip_0"))), QStringLiteral("ask, named"));
+    EXPECT_EQ(qm::test::spokenName(key(view, QStringLiteral("write_check_chip_1"))), QStringLiteral("draft, named"));
     EXPECT_EQ(emitted.last(), QStringLiteral("ถามหัวหน้า แล้ว draft"));
 
     AnswerInput* bare = input(configured(R"({"input":"write_check"})"), QStringLiteral("ask"));
@@ -382,11 +382,11 @@ TEST_F(AnswerInputTest, writeCheckShowsTheSummaryAndChipsForANonBlankAnswer)
 TEST_F(AnswerInputTest, drawingAndVoiceExplainThemselvesAndTakeText)
 {
     AnswerInput* drawing = input(configured(R"({"input":"drawing"})"));
-    EXPECT_EQ(quill::test::spokenName(key(drawing, QStringLiteral("answer_unavailable"))),
+    EXPECT_EQ(qm::test::spokenName(key(drawing, QStringLiteral("answer_unavailable"))),
               QStringLiteral("Drawing is coming soon. Sketch it on paper if you like — then describe it here in words."));
     EXPECT_EQ(drawing->answerField()->placeholderText(), QStringLiteral("Describe your sketch…"));
     AnswerInput* voice = input(configured(R"({"input":"voice"})"));
-    EXPECT_EQ(quill::test::spokenName(key(voice, QStringLiteral("answer_unavailable"))),
+    EXPECT_EQ(qm::test::spokenName(key(voice, QStringLiteral("answer_unavailable"))),
               QStringLiteral("Voice notes are coming soon. Say it out loud first, then type the short version."));
     EXPECT_EQ(voice->answerField()->placeholderText(), QStringLiteral("Type what you would have said…"));
     voice->answerField()->setPlainText(QStringLiteral("พูดว่า"));

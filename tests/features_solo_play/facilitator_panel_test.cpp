@@ -8,13 +8,13 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/solo/facilitator/facilitator_controller.h"
 #include "facilitator_fixture.h"
+#include "features/solo/facilitator/facilitator_controller.h"
 #include "solo_widgets_fixture.h"
 
 #include <QTest>
 
-using namespace quill;
+using namespace qm;
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,7 +42,7 @@ W* key(QWidget* root, const QString& name)
     return nullptr;
 }
 
-class FacilitatorPanelTest : public quill::test::KitFixture {
+class FacilitatorPanelTest : public qm::test::KitFixture {
 protected:
     FacilitatorPanel* panel(const FacilitatorState& state)
     {
@@ -147,7 +147,7 @@ TEST_F(FacilitatorPanelTest, entranceReplaysOnEveryPhaseAndCard)
 // reply moves it to answered, and a number in the answer ends in silence.
 TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
 {
-    quill::test::DevServerFixture server;
+    qm::test::DevServerFixture server;
     qm::QtScheduler scheduler;
     auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler);
     qm::ProviderContainer engine({facilitatorClientProvider.overrideWithValue(client)}, &scheduler);
@@ -163,7 +163,7 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
         if (state.phase() == FacilitatorPhase::thinking && key(view, QStringLiteral("facilitator_question")))
             seenQuestions.append(question(view));
     });
-    const ThinkingCard card = quill::test::makeCard(DeckId::see, 1);
+    const ThinkingCard card = qm::test::makeCard(DeckId::see, 1);
     const FacilitatorAskContext context{{}, QStringLiteral("ตอบอีเมลช้า"), QStringLiteral("s1")};
 
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอนาน"), card, context));

@@ -1,7 +1,7 @@
-#include "features/solo/summary/bridge_line_store.h"
+#include "features/closeout/bridge_line_store.h"
 
 #include "data/providers/local_data_providers.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 #include "qm/scheduler.h"
 #include "qm/testsupport.h"
 
@@ -12,9 +12,9 @@
 
 #include <memory>
 
-using namespace quill;
+using namespace qm;
 using qm::test::await;
-using quill::test::insight;
+using qm::test::insight;
 
 namespace {
 

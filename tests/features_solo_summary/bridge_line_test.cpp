@@ -1,10 +1,10 @@
-#include "features/solo/summary/bridge_line_rules.h"
+#include "features/closeout/bridge_line_rules.h"
 
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::canvas;
+using namespace qm;
+using qm::test::canvas;
 
 namespace {
 

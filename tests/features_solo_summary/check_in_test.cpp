@@ -1,11 +1,11 @@
-#include "features/solo/summary/check_in.h"
+#include "features/closeout/check_in.h"
 
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::answer;
+using namespace qm;
+using qm::test::answer;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "features/solo/summary/close_draft.h"
+#include "features/closeout/close_draft.h"
 
 #include "domain/models/reserved_insight.h"
 #include "qm/errors.h"
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::day;
-using quill::test::insight;
+using namespace qm;
+using qm::test::day;
+using qm::test::insight;
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "features/solo/summary/close_plan.h"
+#include "features/closeout/close_plan.h"
 
-#include "features/solo/summary/next_action_record.h"
-#include "features/solo/summary/next_action_rules.h"
+#include "features/closeout/next_action_record.h"
+#include "features/closeout/next_action_rules.h"
 
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::answer;
-using quill::test::canvas;
+using namespace qm;
+using qm::test::answer;
+using qm::test::canvas;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace quill::test {
+namespace qm::test {
 
 class FakeSessionRepository final : public SessionRepository {
 public:
@@ -139,4 +139,4 @@ private:
     }
 };
 
-} // namespace quill::test
+} // namespace qm::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "features/solo/summary/markdown_export.h"
 
+#include "features/closeout/next_action_record.h"
 #include "features/solo/summary/growth_plan_record.h"
-#include "features/solo/summary/next_action_record.h"
 
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::canvas;
-using quill::test::insight;
+using namespace qm;
+using qm::test::canvas;
+using qm::test::insight;
 
 namespace {
 

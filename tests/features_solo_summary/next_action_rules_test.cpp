@@ -1,10 +1,10 @@
-#include "features/solo/summary/next_action_rules.h"
+#include "features/closeout/next_action_rules.h"
 
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 
 namespace {
 

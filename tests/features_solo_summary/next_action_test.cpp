@@ -1,4 +1,4 @@
-#include "features/solo/summary/next_action.h"
+#include "features/closeout/next_action.h"
 
 #include "qm/errors.h"
 #include "qm/testsupport.h"
@@ -7,7 +7,7 @@
 
 #include <QSet>
 
-using namespace quill;
+using namespace qm;
 
 namespace {
 

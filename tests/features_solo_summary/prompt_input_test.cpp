@@ -1,12 +1,12 @@
+#include "features/closeout/prompt_input.h"
 #include "features/solo/summary/prompt_diff.h"
-#include "features/solo/summary/prompt_input.h"
 
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
-using quill::test::canvas;
+using namespace qm;
+using qm::test::canvas;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace quill::test {
+namespace qm::test {
 
 inline qm::Instant day(int month, int dayOfMonth, int hour = 0, int minute = 0)
 {
@@ -55,4 +55,4 @@ inline Opportunity canvas(Opportunity::Fields fields)
     return Opportunity(std::move(fields));
 }
 
-} // namespace quill::test
+} // namespace qm::test

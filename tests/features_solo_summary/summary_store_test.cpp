@@ -1,3 +1,4 @@
+#include "features/closeout/next_action_store.h"
 #include "features/solo/summary/check_in_store.h"
 #include "features/solo/summary/summary_providers.h"
 #include "features/solo/summary/summary_store.h"
@@ -18,11 +19,11 @@
 
 #include <memory>
 
-using namespace quill;
+using namespace qm;
 using qm::test::await;
-using quill::test::answer;
-using quill::test::canvas;
-using quill::test::insight;
+using qm::test::answer;
+using qm::test::canvas;
+using qm::test::insight;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "features/solo/summary/text_measures.h"
+#include "features/closeout/text_measures.h"
 
 #include <gtest/gtest.h>
 
-using namespace quill;
+using namespace qm;
 
 namespace {
 

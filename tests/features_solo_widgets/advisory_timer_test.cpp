@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,4 +101,4 @@ TEST_F(AdvisoryTimerTest, aRemovedTimerTicksNoMore)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/view_finder.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 #include "features/solo/widgets/answer_guidance.h"
 #include "features/solo/widgets/answer_guidance_sheet.h"
 #include "features/solo/widgets/basis_tag.h"
@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 class AnswerAidsTest : public test::KitFixture {
@@ -217,4 +217,4 @@ TEST_F(AnswerAidsTest, oneInsightNoteIsOneNodeReadWithItsTitle)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::makeCard;
@@ -163,4 +163,4 @@ TEST_F(CardViewsTest, backShowsTheDeckAndIsReadAsFaceDown)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

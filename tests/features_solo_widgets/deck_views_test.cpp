@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using D = DeckId;
@@ -149,4 +149,4 @@ TEST_F(DeckViewsTest, previousAnswerNoteShowsTheAnswerAsGivenInTwoLinesAtMost)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

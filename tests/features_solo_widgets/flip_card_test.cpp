@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 namespace {
 
 using test::makeCard;
@@ -201,4 +201,4 @@ TEST_F(FlipCardTest, wildEntrancePlaysOnceWhenAnimatedAndShowsAtOnceOtherwise)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

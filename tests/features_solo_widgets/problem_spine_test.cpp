@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill {
+namespace qm {
 namespace {
 
 class ProblemSpineTest : public test::KitFixture {
@@ -141,4 +141,4 @@ TEST_F(ProblemSpineTest, cancelOrADismissalAfterEditingGivesNoResult)
 }
 
 } // namespace
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace quill::test {
+namespace qm::test {
 
 inline ThinkingCard makeCard(DeckId deck, int number, CardType type = CardType::question,
                              QString title = QStringLiteral("Capability first"),
@@ -47,4 +47,4 @@ inline QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-} // namespace quill::test
+} // namespace qm::test

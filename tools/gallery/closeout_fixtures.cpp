@@ -1,27 +1,28 @@
 #include "closeout_fixtures.h"
 
-#include "features/solo/summary/close_draft.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_store.h"
 #include "features/solo/summary/summary_store.h"
 
 namespace gallery {
 
 namespace {
 
-using quill::Answer;
-using quill::CloseDraft;
-using quill::Decision;
-using quill::NextAction;
-using quill::Opportunity;
-using quill::SoloSession;
+using qm::Answer;
+using qm::CloseDraft;
+using qm::Decision;
+using qm::NextAction;
+using qm::Opportunity;
+using qm::SoloSession;
 
-QCoro::Task<> seed(quill::SessionRepository& sessions, const qm::Clock& clock, QString id,
+QCoro::Task<> seed(qm::SessionRepository& sessions, const qm::Clock& clock, QString id,
                    std::optional<Decision> decision, std::optional<NextAction> draft)
 {
     SoloSession::Fields s;
     s.id = id;
-    s.mode = quill::SoloMode::guidedSprint;
+    s.mode = qm::SoloMode::guidedSprint;
     s.problem = QStringLiteral("ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง");
-    s.status = quill::SessionStatus::completed;
+    s.status = qm::SessionStatus::completed;
     s.cardIds = {QStringLiteral("see_01"), QStringLiteral("build_01"), QStringLiteral("prove_01")};
     s.startedAt = clock.now();
     s.finishedAt = clock.now();
@@ -50,7 +51,7 @@ QCoro::Task<> seed(quill::SessionRepository& sessions, const qm::Clock& clock, Q
     o.updatedAt = clock.now();
     co_await sessions.saveOpportunity(Opportunity(o));
     if (draft)
-        co_await quill::saveCloseDraft(sessions, id, CloseDraft(*draft, QString(), true), clock);
+        co_await qm::saveCloseDraft(sessions, id, CloseDraft(*draft, QString(), true), clock);
 }
 
 NextAction::Fields filledTest(const qm::Clock& clock)
@@ -71,12 +72,12 @@ NextAction::Fields filledTest(const qm::Clock& clock)
 
 } // namespace
 
-QCoro::Task<> seedCloseOutSessions(quill::SessionRepository& sessions, const qm::Clock& clock)
+QCoro::Task<> seedCloseOutSessions(qm::SessionRepository& sessions, const qm::Clock& clock)
 {
     co_await seed(sessions, clock, QStringLiteral("gallery-fresh"), std::nullopt, std::nullopt);
     // Decided earlier, with no draft: the decision step shows TEST selected.
     co_await seed(sessions, clock, QStringLiteral("gallery-decided"), Decision::test, std::nullopt);
-    co_await quill::saveNextAction(sessions, QStringLiteral("gallery-decided"), NextAction(filledTest(clock)), clock);
+    co_await qm::saveNextAction(sessions, QStringLiteral("gallery-decided"), NextAction(filledTest(clock)), clock);
     co_await seed(sessions, clock, QStringLiteral("gallery-test"), Decision::test, NextAction());
     NextAction::Fields confidence = filledTest(clock);
     confidence.confidence.reset();

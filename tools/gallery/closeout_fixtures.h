@@ -14,6 +14,6 @@
 
 namespace gallery {
 
-QCoro::Task<> seedCloseOutSessions(quill::SessionRepository& sessions, const qm::Clock& clock);
+QCoro::Task<> seedCloseOutSessions(qm::SessionRepository& sessions, const qm::Clock& clock);
 
 } // namespace gallery

@@ -4,15 +4,15 @@ namespace gallery {
 
 namespace {
 
-using quill::Answer;
-using quill::Decision;
-using quill::Opportunity;
-using quill::SessionStatus;
-using quill::SoloMode;
-using quill::SoloSession;
+using qm::Answer;
+using qm::Decision;
+using qm::Opportunity;
+using qm::SessionStatus;
+using qm::SoloMode;
+using qm::SoloSession;
 using namespace std::chrono_literals;
 
-QCoro::Task<> session(quill::SessionRepository& sessions, const qm::Clock& clock, QString id, SoloMode mode,
+QCoro::Task<> session(qm::SessionRepository& sessions, const qm::Clock& clock, QString id, SoloMode mode,
                       SessionStatus status, QString problem, QStringList cards, int current, std::chrono::minutes ago)
 {
     SoloSession::Fields s;
@@ -28,7 +28,7 @@ QCoro::Task<> session(quill::SessionRepository& sessions, const qm::Clock& clock
     co_await sessions.save(SoloSession(s));
 }
 
-QCoro::Task<> answer(quill::SessionRepository& sessions, const qm::Clock& clock, QString sessionId, QString card,
+QCoro::Task<> answer(qm::SessionRepository& sessions, const qm::Clock& clock, QString sessionId, QString card,
                      QString text)
 {
     Answer::Fields a;
@@ -42,7 +42,7 @@ QCoro::Task<> answer(quill::SessionRepository& sessions, const qm::Clock& clock,
 
 } // namespace
 
-QCoro::Task<> seedHomeSessions(quill::SessionRepository& sessions, const qm::Clock& clock)
+QCoro::Task<> seedHomeSessions(qm::SessionRepository& sessions, const qm::Clock& clock)
 {
     const QStringList flipCards{QStringLiteral("see_02"), QStringLiteral("build_02"), QStringLiteral("prove_03")};
     const QStringList dailyCards{QStringLiteral("see_03")};

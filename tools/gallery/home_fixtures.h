@@ -11,6 +11,6 @@
 
 namespace gallery {
 
-QCoro::Task<> seedHomeSessions(quill::SessionRepository& sessions, const qm::Clock& clock);
+QCoro::Task<> seedHomeSessions(qm::SessionRepository& sessions, const qm::Clock& clock);
 
 } // namespace gallery

@@ -18,18 +18,18 @@
 #include "closeout_fixtures.h"
 #include "home_fixtures.h"
 
-#include "core/app/quillmere_app.h"
+#include "app/bootstrap.h"
+#include "app/quillmere_app.h"
 #include "core/motion/reveal_in.h"
-#include "core/widgets/view_finder.h"
-#include "core/bootstrap/bootstrap.h"
-#include "core/services/preferences_provider.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
@@ -129,15 +129,15 @@ public:
         const qm::FakeClock* clock = &m_clock;
         auto sharedClock = std::make_shared<qm::FakeClock>();
         return {
-            quill::preferencesProvider.overrideWith(
+            qm::preferencesProvider.overrideWith(
                 [prefs, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, *clock); }),
-            quill::cardRepositoryProvider.overrideWith([](qm::Ref&) -> std::shared_ptr<quill::CardRepository> {
-                return std::make_shared<quill::CardRepositoryImpl>(
-                    std::make_shared<quill::LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
+            qm::cardRepositoryProvider.overrideWith([](qm::Ref&) -> std::shared_ptr<qm::CardRepository> {
+                return std::make_shared<qm::CardRepositoryImpl>(
+                    std::make_shared<qm::LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
             }),
-            quill::sessionRepositoryProvider.overrideWith(
-                [boxes, sharedClock](qm::Ref&) -> std::shared_ptr<quill::SessionRepository> {
-                    return std::make_shared<quill::SessionRepositoryImpl>(boxes, sharedClock);
+            qm::sessionRepositoryProvider.overrideWith(
+                [boxes, sharedClock](qm::Ref&) -> std::shared_ptr<qm::SessionRepository> {
+                    return std::make_shared<qm::SessionRepositoryImpl>(boxes, sharedClock);
                 }),
         };
     }
@@ -147,7 +147,7 @@ private:
     {
         // Dated by the clock the screens read, so that their defaults agree.
         auto clock = std::make_shared<qm::SystemClock>();
-        quill::SessionRepositoryImpl sessions(boxFolder(), clock);
+        qm::SessionRepositoryImpl sessions(boxFolder(), clock);
         bool done = false;
         auto seeding = [&]() -> QCoro::Task<> {
             try {
@@ -177,18 +177,18 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     if (location.startsWith(QStringLiteral("splash@"))) {
         splashAt = location.mid(7).toInt();
         // A bootstrap that outlasts the animation keeps the splash in place.
-        overrides.push_back(quill::bootstrapProvider.overrideWith([](qm::Ref& ref) -> QCoro::Task<> {
+        overrides.push_back(qm::bootstrapProvider.overrideWith([](qm::Ref& ref) -> QCoro::Task<> {
             co_await qm::sleepFor(ref.scheduler(), std::chrono::hours(1));
         }));
     } else if (location == QStringLiteral("splash-failure")) {
         splashAt = 1099;
-        overrides.push_back(quill::bootstrapProvider.overrideWith([](qm::Ref&) -> QCoro::Task<> {
+        overrides.push_back(qm::bootstrapProvider.overrideWith([](qm::Ref&) -> QCoro::Task<> {
             throw qm::ContentError(QStringLiteral("the gallery's failing bootstrap"));
             co_return;
         }));
     }
 
-    quill::QuillmereApp app(std::move(overrides), &scheduler);
+    qm::QuillmereApp app(std::move(overrides), &scheduler);
     app.router().setTransitionDuration(0ms);
     app.appearance().setState({dark, 1.0, false});
     app.resize(size.size);
@@ -213,7 +213,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         app.router().go(path);
         settle();
         if (!press.isEmpty()) {
-            QWidget* target = quill::ViewFinder::find(&app, press);
+            QWidget* target = qm::ViewFinder::find(&app, press);
             if (auto* button = qobject_cast<QAbstractButton*>(target)) {
                 button->click();
             } else if (target) {
@@ -244,10 +244,10 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }
         QElapsedTimer entering;
         entering.start();
-        const auto entrances = app.findChildren<quill::RevealIn*>();
+        const auto entrances = app.findChildren<qm::RevealIn*>();
         auto allShown = [&entrances] {
-            return std::all_of(entrances.begin(), entrances.end(), [](const quill::RevealIn* e) {
-                return e->phase() == quill::RevealIn::Phase::shown || !e->isVisible();
+            return std::all_of(entrances.begin(), entrances.end(), [](const qm::RevealIn* e) {
+                return e->phase() == qm::RevealIn::Phase::shown || !e->isVisible();
             });
         };
         while (!allShown() && entering.elapsed() < 2000)
@@ -282,7 +282,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
-    const int fonts = quill::AppFonts::load(QDir(QStringLiteral(QM_SOURCE_ASSETS)).filePath(QStringLiteral("fonts")));
+    const int fonts = qm::AppFonts::load(QDir(QStringLiteral(QM_SOURCE_ASSETS)).filePath(QStringLiteral("fonts")));
     if (fonts == 0) {
         std::fprintf(stderr, "gallery: no fonts loaded\n");
         return 1;

@@ -28,7 +28,7 @@
 
 #include <memory>
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 namespace {
 
@@ -252,4 +252,4 @@ KitPage controlStatesPage()
     };
 }
 
-} // namespace quill::gallery
+} // namespace qm::gallery

@@ -2,10 +2,10 @@
 
 #include "kit_pages.h"
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 // Every focusable control of the kit at rest, hovered, pressed and under
 // keyboard focus, side by side: "kit-control-states".
 KitPage controlStatesPage();
 
-} // namespace quill::gallery
+} // namespace qm::gallery

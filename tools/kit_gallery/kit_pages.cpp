@@ -1,5 +1,5 @@
-#include "kit_pages.h"
 #include "control_states_page.h"
+#include "kit_pages.h"
 #include "solo_view_pages.h"
 
 #include "core/motion/motion.h"
@@ -37,7 +37,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 namespace {
 
@@ -305,4 +305,4 @@ const std::vector<KitPage>& kitPages()
     return pages;
 }
 
-} // namespace quill::gallery
+} // namespace qm::gallery

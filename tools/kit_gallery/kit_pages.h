@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 // One page of the kit gallery: builds its view for the container; after it
 // is shown, `ready` may open overlays or move the view to the state to show.
@@ -26,4 +26,4 @@ struct KitPage {
 
 const std::vector<KitPage>& kitPages();
 
-} // namespace quill::gallery
+} // namespace qm::gallery

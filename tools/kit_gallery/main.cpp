@@ -13,12 +13,12 @@
 
 #include "core/motion/motion.h"
 #include "core/motion/reveal_in.h"
-#include "core/services/preferences_provider.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/asset_bundle.h"
 #include "core/widgets/hero_illustration.h"
 #include "core/widgets/provider_scope.h"
+#include "data/providers/preferences_provider.h"
 
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
@@ -61,22 +61,22 @@ void settle(int ms = 60)
     } while (timer.elapsed() < ms);
 }
 
-bool render(const quill::gallery::KitPage& page, const SizeClass& size, bool dark, const QDir& out,
+bool render(const qm::gallery::KitPage& page, const SizeClass& size, bool dark, const QDir& out,
             const QString& prefsFolder)
 {
     qm::FakeClock clock;
     qm::FakeScheduler scheduler;
-    quill::Motion::reducedOverride = false;
+    qm::Motion::reducedOverride = false;
     auto container = std::make_unique<qm::ProviderContainer>(
-        std::vector<qm::Override>{quill::preferencesProvider.overrideWith(
+        std::vector<qm::Override>{qm::preferencesProvider.overrideWith(
             [prefsFolder, &clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefsFolder, clock); })},
         &scheduler);
     auto root = std::make_unique<QWidget>();
     root->setProperty("appPage", true);
     root->setAttribute(Qt::WA_StyledBackground);
-    quill::ThemeController theme(dark);
+    qm::ThemeController theme(dark);
     theme.attach(root.get());
-    quill::ProviderScope::attach(root.get(), *container);
+    qm::ProviderScope::attach(root.get(), *container);
     auto* layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* view = page.build(*container);
@@ -92,7 +92,7 @@ bool render(const quill::gallery::KitPage& page, const SizeClass& size, bool dar
     // Entrances shown at their end; every timer of the page due now.
     for (int i = 0; i < 3; ++i) {
         scheduler.advance(1000ms);
-        for (quill::RevealIn* item : root->findChildren<quill::RevealIn*>())
+        for (qm::RevealIn* item : root->findChildren<qm::RevealIn*>())
             item->finish();
         settle();
     }
@@ -126,16 +126,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString assets = QStringLiteral(QM_SOURCE_ASSETS);
-    if (quill::AppFonts::load(QDir(assets).filePath(QStringLiteral("fonts"))) == 0) {
+    if (qm::AppFonts::load(QDir(assets).filePath(QStringLiteral("fonts"))) == 0) {
         std::fprintf(stderr, "kit_gallery: no fonts loaded\n");
         return 1;
     }
-    quill::AssetBundle::setRoot(assets);
+    qm::AssetBundle::setRoot(assets);
     const QStringList wanted = arguments.mid(1);
     QTemporaryDir prefs;
     bool ok = true;
     int rendered = 0;
-    for (const quill::gallery::KitPage& page : quill::gallery::kitPages()) {
+    for (const qm::gallery::KitPage& page : qm::gallery::kitPages()) {
         if (!wanted.isEmpty() && !wanted.contains(page.name))
             continue;
         ++rendered;

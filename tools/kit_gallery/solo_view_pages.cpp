@@ -1,37 +1,37 @@
 #include "solo_view_pages.h"
 
+#include "core/motion/motion.h"
 #include "core/theme/deck_style.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "domain/models/thinking_card.h"
-#include "core/motion/motion.h"
-#include "features/solo/evidence/answer_evidence.h"
+#include "features/closeout/answer_evidence.h"
 #include "features/solo/evidence/worked_examples.h"
 #include "features/solo/widgets/advisory_timer.h"
-#include "features/solo/widgets/answer_input.h"
-#include "features/solo/widgets/facilitator_panel.h"
 #include "features/solo/widgets/answer_guidance.h"
+#include "features/solo/widgets/answer_input.h"
 #include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/basis_tag_summary.h"
+#include "features/solo/widgets/card_back.h"
+#include "features/solo/widgets/card_face.h"
 #include "features/solo/widgets/deck_arc.h"
 #include "features/solo/widgets/deck_handoff.h"
 #include "features/solo/widgets/deck_interstitial.h"
 #include "features/solo/widgets/evidence_nudge.h"
+#include "features/solo/widgets/facilitator_panel.h"
+#include "features/solo/widgets/flip_card.h"
 #include "features/solo/widgets/one_insight_note.h"
 #include "features/solo/widgets/previous_answer_note.h"
 #include "features/solo/widgets/problem_spine.h"
 #include "features/solo/widgets/problem_spine_editor.h"
-#include "features/solo/widgets/worked_example_card.h"
-#include "features/solo/widgets/card_back.h"
-#include "features/solo/widgets/card_face.h"
-#include "features/solo/widgets/flip_card.h"
 #include "features/solo/widgets/wild_entrance.h"
+#include "features/solo/widgets/worked_example_card.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 namespace {
 
@@ -350,4 +350,4 @@ std::vector<KitPage> soloViewPages()
     };
 }
 
-} // namespace quill::gallery
+} // namespace qm::gallery

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-namespace quill::gallery {
+namespace qm::gallery {
 
 // The solo play views: card sides, the flip, the wild entrance, the advisory
 // timer, the answer aids, the deck views and the problem spine.
 std::vector<KitPage> soloViewPages();
 
-} // namespace quill::gallery
+} // namespace qm::gallery

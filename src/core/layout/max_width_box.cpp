@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -110,4 +110,4 @@ QMarginsF centeredPadding(const QMarginsF& insets, qreal width, qreal maxWidth, 
     return QMarginsF(insets.left() + extra, insets.top(), insets.right() + extra, insets.bottom());
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include <QMarginsF>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // Keeps its child to a readable width: the child, at most maxWidth wide, sits
 // at the alignment within the box. With a threshold above 0, a window
@@ -27,4 +27,4 @@ private:
 // most maxWidth wide and centred; below minWidth the insets stay as they are.
 QMarginsF centeredPadding(const QMarginsF& insets, qreal width, qreal maxWidth = 720, qreal minWidth = 0);
 
-} // namespace quill
+} // namespace qm

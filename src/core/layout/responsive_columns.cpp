@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -137,4 +137,4 @@ int ResponsiveColumns::columns() const
     return static_cast<const ColumnsLayout*>(layout())->columnsFor(width());
 }
 
-} // namespace quill
+} // namespace qm

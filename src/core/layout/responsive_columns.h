@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // Lays cards out in one to a few columns: on a compact window, or when the
 // width holds only one column, one stretched column; otherwise n columns of
@@ -23,4 +23,4 @@ public:
     int columns() const;
 };
 
-} // namespace quill
+} // namespace qm

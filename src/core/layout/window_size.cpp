@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 WindowSize WindowSizeX::forWidth(qreal width)
 {
@@ -43,4 +43,4 @@ QString toText(WindowSize size)
     return QStringLiteral("WindowSize.") + valueName(size);
 }
 
-} // namespace quill
+} // namespace qm

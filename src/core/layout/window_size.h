@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // How wide the window is: compact below 700 logical pixels, medium below
 // 1100, expanded from 1100.
@@ -27,4 +27,4 @@ QString valueName(WindowSize size);
 // "WindowSize.compact"
 QString toText(WindowSize size);
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "core/motion/animated_value.h"
 
-namespace quill {
+namespace qm {
 
 AnimatedValue::AnimatedValue(qreal initial, QObject* parent) : QObject(parent), m_value(initial), m_target(initial)
 {
@@ -52,4 +52,4 @@ void AnimatedValue::set(qreal value)
     emit valueChanged(value);
 }
 
-} // namespace quill
+} // namespace qm

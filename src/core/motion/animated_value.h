@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 // A number that moves to a new target over a duration on a curve; a zero
 // duration jumps. Views take the duration through Motion::duration, so
@@ -37,4 +37,4 @@ private:
     QVariantAnimation m_animation;
 };
 
-} // namespace quill
+} // namespace qm

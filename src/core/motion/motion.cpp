@@ -3,7 +3,7 @@
 #include "core/theme/media_settings.h"
 #include "core/widgets/provider_scope.h"
 
-namespace quill {
+namespace qm {
 
 bool Motion::reduced(const QWidget* context)
 {
@@ -23,4 +23,4 @@ std::chrono::milliseconds Motion::fade(const QWidget* context)
     return reduced(context) ? kReducedFade : kFade;
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // Whether motion is reduced, and the lengths animations take under it. One
 // process-wide flag carries the user's setting (written only by
@@ -31,4 +31,4 @@ struct Motion {
     static QEasingCurve easeInOutCubic() { return QEasingCurve(QEasingCurve::InOutCubic); }
 };
 
-} // namespace quill
+} // namespace qm

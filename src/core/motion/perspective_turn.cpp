@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 QTransform perspectiveTurn(const QPointF& centre, qreal angle, qreal perspective)
 {
@@ -17,4 +17,4 @@ QTransform perspectiveTurn(const QPointF& centre, qreal angle, qreal perspective
            * QTransform::fromTranslate(centre.x(), centre.y());
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QTransform>
 
-namespace quill {
+namespace qm {
 
 // The depth cue of a turn: 1 / 0.0012, about 833 px from the eye. Qt's own
 // QTransform::rotate(angle, Qt::YAxis) projects from 1024 px, which reads
@@ -17,4 +17,4 @@ inline constexpr qreal kTurnPerspective = 0.0012;
 // read the right way round is drawn at angle + π.
 QTransform perspectiveTurn(const QPointF& centre, qreal angle, qreal perspective = kTurnPerspective);
 
-} // namespace quill
+} // namespace qm

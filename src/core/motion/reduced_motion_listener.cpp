@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 ReducedMotionListener::ReducedMotionListener(qm::ProviderContainer& container, QWidget* child, QWidget* parent)
     : QWidget(parent)
@@ -30,4 +30,4 @@ void ReducedMotionListener::render(qm::WidgetRef& ref)
     Motion::reducedOverride = ref.select(appSettingsProvider, [](const AppSettings& s) { return s.reducedMotion; });
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // Wraps a screen's page: watches the user's reduce-motion setting and writes
 // it into Motion::reducedOverride, on creation and again on every change.
@@ -25,4 +25,4 @@ private:
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
-} // namespace quill
+} // namespace qm

@@ -3,15 +3,15 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/motion/transform_effect.h"
-#include "core/widgets/provider_scope.h"
 #include "core/widgets/card_shadow.h"
+#include "core/widgets/provider_scope.h"
 
 #include <QEasingCurve>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 QString phaseName(RevealIn::Phase phase)
 {
@@ -129,4 +129,4 @@ void RevealIn::setPhase(Phase phase)
     emit phaseChanged(phase);
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class TransformEffect;
@@ -73,4 +73,4 @@ private:
 
 QString phaseName(RevealIn::Phase phase);
 
-} // namespace quill
+} // namespace qm

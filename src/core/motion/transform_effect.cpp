@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 void KitEffect::drawSourceFromPixmap(QPainter* painter)
 {
@@ -79,4 +79,4 @@ void TransformEffect::draw(QPainter* painter)
     painter->restore();
 }
 
-} // namespace quill
+} // namespace qm

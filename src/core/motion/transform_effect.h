@@ -2,7 +2,7 @@
 
 #include <QGraphicsEffect>
 
-namespace quill {
+namespace qm {
 
 // Draws a widget faded, moved down and scaled about its centre without
 // touching its geometry (the layout keeps the widget in place, as the
@@ -47,4 +47,4 @@ private:
     qreal m_scale = 1;
 };
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::function<void()> AppNavigation::pushTeamAction(QWidget* context)
     };
 }
 
-} // namespace quill
+} // namespace qm

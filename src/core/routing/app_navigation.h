@@ -15,7 +15,7 @@ namespace qm {
 class Router;
 }
 
-namespace quill {
+namespace qm {
 
 // One navigation operation per destination, on the router that shows the
 // context widget. A go replaces the whole page stack; a push lays the page on
@@ -62,4 +62,4 @@ public:
     static void setApplicationRouter(qm::Router* router);
 };
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include "core/routing/app_shell.h"
 #include "core/routing/route_error_screen.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -98,4 +98,4 @@ qm::RouterConfig appRouterConfig(AppScreens s)
     return config;
 }
 
-} // namespace quill
+} // namespace qm

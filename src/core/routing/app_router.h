@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 // The screens the route table builds, each from its route's parameter alone.
 // A screen left empty shows the not-found screen for its location until the
@@ -53,4 +53,4 @@ SoloMode problemModeOf(const qm::RouteState& state);
 // shell with its four branches; the first location is "/splash".
 qm::RouterConfig appRouterConfig(AppScreens screens);
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "core/routing/app_routes.h"
 
-namespace quill {
+namespace qm {
 
 QString AppRoutes::pathPlay(const QString& id)
 {
@@ -72,4 +72,4 @@ QString AppRoutes::pathTeamSummary(const QString& id)
     return QStringLiteral("/team/summary/") + id;
 }
 
-} // namespace quill
+} // namespace qm

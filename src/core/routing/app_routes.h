@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 // The paths that carry an id or a mode. Ids are inserted as they are,
 // without escaping.
@@ -25,4 +25,4 @@ struct AppRoutes {
     static QString pathTeamSummary(const QString& sessionId);
 };
 
-} // namespace quill
+} // namespace qm

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 const std::array<ShellTab, 4>& ShellTab::all()
 {
@@ -404,4 +404,4 @@ void AppShell::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), background);
 }
 
-} // namespace quill
+} // namespace qm

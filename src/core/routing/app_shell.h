@@ -13,7 +13,7 @@ namespace qm {
 class ShellNavigation;
 }
 
-namespace quill {
+namespace qm {
 
 // One of the four main tabs.
 struct ShellTab {
@@ -64,4 +64,4 @@ private:
     QPointer<SnackBarHost> m_snackBars;
 };
 
-} // namespace quill
+} // namespace qm

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -139,4 +139,4 @@ void RouteErrorScreen::restyle()
     m_message->setFont(theme.textTheme.bodyLarge.font());
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 class QLabel;
 class QPushButton;
 
-namespace quill {
+namespace qm {
 
 // What a location that names no screen shows: "Not found", the location, and
 // a way home.
@@ -35,4 +35,4 @@ private:
     QWidget* m_back;
 };
 
-} // namespace quill
+} // namespace qm

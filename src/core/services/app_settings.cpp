@@ -1,6 +1,6 @@
 #include "core/services/app_settings.h"
 
-namespace quill {
+namespace qm {
 
 AppSettings AppSettings::copyWith(std::optional<bool> haptics, std::optional<bool> reduced,
                                   std::optional<bool> firstLaunch, std::optional<bool> flick) const
@@ -9,4 +9,4 @@ AppSettings AppSettings::copyWith(std::optional<bool> haptics, std::optional<boo
                        firstLaunch.value_or(firstLaunchDone), flick.value_or(flickToFlip)};
 }
 
-} // namespace quill
+} // namespace qm

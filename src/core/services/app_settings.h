@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The user's four settings. The default record is what every reader sees
 // until the settings are loaded.
@@ -28,4 +28,4 @@ struct AppSettings {
     bool operator==(const AppSettings&) const = default;
 };
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 bool FlickDetector::add(const GyroscopeSample& sample)
 {
@@ -72,4 +72,4 @@ void FlickListener::sync()
     });
 }
 
-} // namespace quill
+} // namespace qm

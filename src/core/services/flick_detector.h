@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // One gyroscope reading: the time stamp and the rotation rates about the three
 // axes, in the units of the source.
@@ -61,4 +61,4 @@ private:
     qm::Subscription m_subscription;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "core/services/haptic_service.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -75,4 +75,4 @@ QCoro::Task<> HapticService::finalReveal()
     return play(HapticFeedback::heavyImpact);
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 // The four kinds of feedback the app asks for.
 enum class HapticFeedback { selectionClick, lightImpact, mediumImpact, heavyImpact };
@@ -57,4 +57,4 @@ private:
     std::shared_ptr<HapticPlatform> m_platform;
 };
 
-} // namespace quill
+} // namespace qm

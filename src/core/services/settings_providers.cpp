@@ -1,8 +1,8 @@
 #include "core/services/settings_providers.h"
 
-#include "core/services/preferences_provider.h"
+#include "data/providers/preferences_provider.h"
 
-namespace quill {
+namespace qm {
 
 const qm::Provider<std::shared_ptr<SettingsService>> settingsServiceProvider(
     [](qm::Ref& ref) {
@@ -63,4 +63,4 @@ QCoro::Task<AppSettings> AppSettingsController::setHapticsEnabled(bool value)
     return apply(m_service->setHapticsEnabled(value));
 }
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 // The settings as every watcher sees them: the default record until the
 // bootstrap has loaded them, the stored values afterwards. Each action
@@ -45,4 +45,4 @@ extern const qm::Provider<std::shared_ptr<HapticService>> hapticServiceProvider;
 // stream is empty (already done).
 extern const qm::Provider<qm::Stream<GyroscopeSample>> gyroscopeProvider;
 
-} // namespace quill
+} // namespace qm

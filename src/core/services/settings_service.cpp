@@ -3,7 +3,7 @@
 #include "qm/errors.h"
 #include "qm/prefs.h"
 
-namespace quill {
+namespace qm {
 
 SettingsService::SettingsService(PrefsSource prefs)
     : m_source(std::move(prefs))
@@ -71,4 +71,4 @@ QCoro::Task<AppSettings> SettingsService::setHapticsEnabled(bool value)
                  [value](const AppSettings& s) { return s.copyWith(value); });
 }
 
-} // namespace quill
+} // namespace qm

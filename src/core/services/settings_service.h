@@ -10,7 +10,7 @@ namespace qm {
 class Prefs;
 }
 
-namespace quill {
+namespace qm {
 
 // Keeps the user's settings in the preferences store. Every operation returns
 // the new current record; a store failure ends the operation with that
@@ -39,4 +39,4 @@ private:
     AppSettings m_current;
 };
 
-} // namespace quill
+} // namespace qm

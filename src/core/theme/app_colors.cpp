@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 QColor AppColors::error()
 {
@@ -34,4 +34,4 @@ QColor AppColors::withOpacity(QColor color, qreal opacity)
     return color;
 }
 
-} // namespace quill
+} // namespace qm

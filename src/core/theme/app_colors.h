@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace quill {
+namespace qm {
 
 struct AppColors {
     // The fixed error colour: field error borders, error icons. Same in both themes.
@@ -20,4 +20,4 @@ struct AppColors {
     static double relativeLuminance(const QColor& color);
 };
 
-} // namespace quill
+} // namespace qm

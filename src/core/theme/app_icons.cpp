@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace quill {
+namespace qm {
 
 QString iconText(AppIcon icon)
 {
@@ -64,4 +64,4 @@ QIcon toQIcon(AppIcon icon, const QColor& color, int size)
     return result;
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-namespace quill {
+namespace qm {
 
 // A glyph of the Material Icons font. An outlined icon without a glyph of its
 // own is drawn as the filled glyph's outline.
@@ -48,4 +48,4 @@ QIcon toQIcon(AppIcon icon, const QColor& color, int size = 24);
 // The glyph's text, for a label set in AppFonts::iconFamily().
 QString iconText(AppIcon icon);
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 const AppPalette& AppPalette::light()
 {
@@ -51,4 +51,4 @@ AppPalette AppPalette::lerp(const AppPalette* other, double t) const
     };
 }
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace quill {
+namespace qm {
 
 // The six colours every screen is drawn from. Screens never hold colours of
 // their own for these roles.
@@ -28,4 +28,4 @@ struct AppPalette {
 // The colour at fraction t between a and b, alpha included.
 QColor lerpColor(const QColor& a, const QColor& b, double t);
 
-} // namespace quill
+} // namespace qm

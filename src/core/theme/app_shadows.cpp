@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -127,4 +127,4 @@ void paintShadows(QPainter& painter, const QRectF& rect, qreal cornerRadius, con
         paintShadow(painter, rect, cornerRadius, shadow);
 }
 
-} // namespace quill
+} // namespace qm

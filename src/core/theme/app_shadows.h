@@ -9,7 +9,7 @@
 class QPainter;
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 struct Shadow {
     QColor color;
@@ -31,4 +31,4 @@ struct AppShadows {
 void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const Shadow& shadow);
 void paintShadows(QPainter& painter, const QRectF& rect, qreal cornerRadius, const std::vector<Shadow>& shadows);
 
-} // namespace quill
+} // namespace qm

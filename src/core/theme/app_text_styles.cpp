@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -168,4 +168,4 @@ int AppFonts::load(const QString& folder)
     return loaded;
 }
 
-} // namespace quill
+} // namespace qm

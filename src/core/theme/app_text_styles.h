@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // One text style in logical pixels. Sizes are scaled by the text scale when a
 // font is made; letter spacing is not.
@@ -76,4 +76,4 @@ struct AppFonts {
 qreal currentTextScale();
 void setCurrentTextScale(qreal scale);
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -300,4 +300,4 @@ QString AppTheme::styleSheet(qreal scale) const
     return s;
 }
 
-} // namespace quill
+} // namespace qm

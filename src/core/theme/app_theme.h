@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 struct ColorScheme {
     bool dark = false;
@@ -159,4 +159,4 @@ public:
     bool operator==(const AppTheme&) const = default;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "core/theme/decision_style.h"
 
-namespace quill {
+namespace qm {
 
 QString DecisionStyle::label(Decision decision)
 {
@@ -47,4 +47,4 @@ QColor DecisionStyle::color(Decision decision)
     return {};
 }
 
-} // namespace quill
+} // namespace qm

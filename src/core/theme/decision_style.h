@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 // The label, icon and colour of each decision.
 struct DecisionStyle {
@@ -16,4 +16,4 @@ struct DecisionStyle {
     static QColor color(Decision decision);
 };
 
-} // namespace quill
+} // namespace qm

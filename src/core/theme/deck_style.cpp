@@ -1,6 +1,6 @@
 #include "core/theme/deck_style.h"
 
-namespace quill {
+namespace qm {
 
 const std::array<DeckStyle, 5>& DeckStyle::all()
 {
@@ -24,4 +24,4 @@ const DeckStyle& DeckStyle::of(DeckId deck)
     return all()[static_cast<std::size_t>(deck)];
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace quill {
+namespace qm {
 
 // The fixed look of one deck. Deck colours, icons and labels on screen always
 // come from here, never from the deck assets.
@@ -26,4 +26,4 @@ struct DeckStyle {
     bool operator==(const DeckStyle&) const = default;
 };
 
-} // namespace quill
+} // namespace qm

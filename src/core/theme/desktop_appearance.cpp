@@ -13,7 +13,7 @@
 #include <QDBusVariant>
 #endif
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -158,4 +158,4 @@ void DesktopAppearance::readRegistry()
 #endif
 }
 
-} // namespace quill
+} // namespace qm

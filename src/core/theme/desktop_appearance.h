@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // What the desktop says about the look: its light or dark colour scheme, its
 // text scale and whether it asks for animations to be turned off. Qt 6.4 has
@@ -60,4 +60,4 @@ private:
     State m_state;
 };
 
-} // namespace quill
+} // namespace qm

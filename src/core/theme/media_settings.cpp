@@ -1,8 +1,8 @@
 #include "core/theme/media_settings.h"
 
-namespace quill {
+namespace qm {
 
 const qm::StateProvider<MediaSettings> mediaSettingsProvider([](qm::Ref&) { return MediaSettings{}; },
                                                              {.name = "mediaSettingsProvider"});
 
-} // namespace quill
+} // namespace qm

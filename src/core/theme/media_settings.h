@@ -2,7 +2,7 @@
 
 #include "qm/state.h"
 
-namespace quill {
+namespace qm {
 
 // What the desktop asks of every page: its text scale (already clamped to
 // 0.9..1.6), whether animations are to be turned off, and the dark scheme.
@@ -16,4 +16,4 @@ struct MediaSettings {
 
 extern const qm::StateProvider<MediaSettings> mediaSettingsProvider;
 
-} // namespace quill
+} // namespace qm

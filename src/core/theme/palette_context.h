@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // How a view reads the look of the theme it sits under: the nearest widget
 // (the view itself or an ancestor) that carries a theme decides; without one,
@@ -17,4 +17,4 @@ struct PaletteContext {
     static const AppTheme& theme(const QWidget* context);
 };
 
-} // namespace quill
+} // namespace qm

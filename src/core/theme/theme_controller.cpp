@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -144,4 +144,4 @@ const AppTheme& PaletteContext::theme(const QWidget* context)
     return light;
 }
 
-} // namespace quill
+} // namespace qm

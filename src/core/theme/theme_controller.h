@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 // Carries the light or dark theme for one window's widgets. A change between
 // them runs for 200 ms, interpolating the palette; custom-painted views read
@@ -65,4 +65,4 @@ private:
     qint64 m_lastRestyle = -1;
 };
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool Accessibility::isSingleNode(const QWidget* view)
     return view && view->property(kSingleNode).toBool();
 }
 
-} // namespace quill
+} // namespace qm

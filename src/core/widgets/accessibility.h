@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // Composite views (a tile, a chip, a card, a slide) are one node for
 // assistive technology: this gives the view a role and a label and hides the
@@ -20,4 +20,4 @@ struct Accessibility {
     static bool isSingleNode(const QWidget* view);
 };
 
-} // namespace quill
+} // namespace qm

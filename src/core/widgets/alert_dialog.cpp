@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -200,4 +200,4 @@ QCoro::Task<OverlayRoute::Result> showAlertDialog(QWidget* context, AlertDialogS
     co_return co_await route->result();
 }
 
-} // namespace quill
+} // namespace qm

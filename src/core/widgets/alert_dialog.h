@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // One action at the bottom of an alert dialog: its button has the key as
 // objectName and closes the dialog with the value.
@@ -54,4 +54,4 @@ private:
 
 QCoro::Task<OverlayRoute::Result> showAlertDialog(QWidget* context, AlertDialogSpec spec);
 
-} // namespace quill
+} // namespace qm

@@ -4,9 +4,9 @@
 #include "core/motion/motion.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/press_scale.h"
-#include "core/widgets/card_shadow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool AppCard::rippleVisible() const
     return m_box->rippleVisible();
 }
 
-} // namespace quill
+} // namespace qm

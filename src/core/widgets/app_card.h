@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class PressScale;
@@ -56,4 +56,4 @@ private:
     CardShadow* m_shadow = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

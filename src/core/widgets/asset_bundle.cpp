@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -66,4 +66,4 @@ QCoro::Task<std::optional<QByteArray>> AssetBundle::load(QString path)
     co_return bytes;
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The files delivered with the application (the assets folder beside the
 // module). Loads finish on a later turn of the event loop, never inside the
@@ -20,4 +20,4 @@ struct AssetBundle {
     static QCoro::Task<std::optional<QByteArray>> load(QString path);
 };
 
-} // namespace quill
+} // namespace qm

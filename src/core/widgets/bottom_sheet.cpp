@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -165,4 +165,4 @@ QCoro::Task<OverlayRoute::Result> showModalBottomSheet(QWidget* context, BottomS
     co_return co_await route->result();
 }
 
-} // namespace quill
+} // namespace qm

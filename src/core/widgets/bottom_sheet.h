@@ -6,7 +6,7 @@
 
 class QScrollArea;
 
-namespace quill {
+namespace qm {
 
 struct SheetOptions {
     // The sheet may take the window's whole height (else at most 9/16 of it);
@@ -62,4 +62,4 @@ private:
 QCoro::Task<OverlayRoute::Result> showModalBottomSheet(QWidget* context, BottomSheetRoute::Builder build,
                                                        SheetOptions options = {});
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace quill {
+namespace qm {
 
 QString valueName(ButtonVariant variant)
 {
@@ -217,4 +217,4 @@ void IconButton::paintEvent(QPaintEvent*)
     paintIcon(painter, glyph, m_icon, color);
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class Spinner;
 
@@ -97,4 +97,4 @@ private:
     bool m_filled = false;
 };
 
-} // namespace quill
+} // namespace qm

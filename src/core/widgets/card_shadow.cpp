@@ -11,7 +11,7 @@
 #include <cmath>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -290,4 +290,4 @@ bool CardShadow::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class ShadowLayer;
 
@@ -59,4 +59,4 @@ private:
     std::vector<QPointer<QWidget>> m_watched;
 };
 
-} // namespace quill
+} // namespace qm

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -484,4 +484,4 @@ QAbstractButton* SegmentedButton::segment(int index) const
     return index == 1 ? m_segments[1] : m_segments[0];
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The chip look shared by choice, action and input chips: a rounded box in
 // the surface colour with a border, or filled with ink when selected, the
@@ -161,4 +161,4 @@ private:
     Segment* m_segments[2] = {nullptr, nullptr};
 };
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // A value that arrives later, awaited without a nested event loop: overlays
 // complete it when they close, and whoever awaits wait() resumes on a later
@@ -66,4 +66,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "core/widgets/alert_dialog.h"
 
-namespace quill {
+namespace qm {
 
 QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString message, QString confirmLabel,
                                      QString cancelLabel)
@@ -19,4 +19,4 @@ QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString me
     co_return overlayValue<bool>(result).value_or(false);
 }
 
-} // namespace quill
+} // namespace qm

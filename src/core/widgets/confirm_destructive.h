@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // The yes/no dialog in front of every destructive step: the title, the
 // message, a text button with cancelLabel and a filled one with
@@ -20,4 +20,4 @@ struct ConfirmDestructiveKeys {
     static inline const QString confirm = QStringLiteral("confirm_destructive_confirm");
 };
 
-} // namespace quill
+} // namespace qm

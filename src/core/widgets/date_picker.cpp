@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -222,4 +222,4 @@ QCoro::Task<std::optional<QDate>> showDatePickerDialog(QWidget* context, QDate f
     co_return result->toDate();
 }
 
-} // namespace quill
+} // namespace qm

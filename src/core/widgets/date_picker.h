@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class IconButton;
 class KitText;
@@ -60,4 +60,4 @@ private:
 QCoro::Task<std::optional<QDate>> showDatePickerDialog(QWidget* context, QDate first, QDate initial, QDate last,
                                                        std::optional<QDate> today = std::nullopt);
 
-} // namespace quill
+} // namespace qm

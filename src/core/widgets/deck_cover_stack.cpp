@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 QSizeF DeckCoverStack::boxSize(int count, qreal height)
 {
@@ -91,4 +91,4 @@ void DeckCoverStack::paintCovers(QPainter& painter) const
     }
 }
 
-} // namespace quill
+} // namespace qm

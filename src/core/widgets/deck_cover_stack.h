@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // A small fan of deck covers in the deck colours, bottom first, the last one
 // on top and the only one showing its deck's icon: the app's emblem for the
@@ -46,4 +46,4 @@ private:
     qreal m_height;
 };
 
-} // namespace quill
+} // namespace qm

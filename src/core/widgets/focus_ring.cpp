@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -238,4 +238,4 @@ void paintFocusRing(QPainter& painter, const QPainterPath& shape, const QWidget*
     painter.restore();
 }
 
-} // namespace quill
+} // namespace qm

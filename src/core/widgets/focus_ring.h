@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 // The kit's one focus look: a two-tone ring (2 px of ink on the control's
 // edge, 2 px of the page background inside it) that follows the control's
@@ -60,4 +60,4 @@ private:
 // the kit's own ring and any view that draws a focus mark itself use it.
 void paintFocusRing(QPainter& painter, const QPainterPath& shape, const QWidget* context);
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 HeroIllustration::HeroIllustration(const QString& asset, QWidget* fallback, qreal height, QWidget* parent)
     : QWidget(parent), m_asset(asset), m_height(height), m_fallback(fallback)
@@ -159,4 +159,4 @@ void HeroIllustration::paintEvent(QPaintEvent*)
     painter.drawImage(target.topLeft(), frame);
 }
 
-} // namespace quill
+} // namespace qm

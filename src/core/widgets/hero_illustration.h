@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class LottieAnimation;
 
@@ -63,4 +63,4 @@ private:
     QVariantAnimation m_clock;
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
-#include "core/widgets/focus_ring.h"
 #include "core/widgets/date_picker.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 
 #include "qm/errors.h"
@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 void setFieldError(QWidget* field, bool error)
 {
@@ -423,4 +423,4 @@ void DateField::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(48, 0, width() - 64, height()), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
-} // namespace quill
+} // namespace qm

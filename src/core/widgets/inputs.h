@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Marks a field as failing its rule: the theme outlines it in the error red.
 void setFieldError(QWidget* field, bool error);
@@ -146,4 +146,4 @@ private:
     bool m_picking = false;
 };
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 KitIcon::KitIcon(AppIcon icon, qreal size, ColorRole color, QWidget* parent)
     : QWidget(parent), m_icon(icon), m_size(size), m_color(std::move(color))
@@ -47,4 +47,4 @@ void KitIcon::paintEvent(QPaintEvent*)
     paintIcon(painter, QRectF(0, 0, m_size, m_size), m_icon, color());
 }
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // Glyphs the kit and the screens draw beyond the theme's own set. Rounded
 // variants use the plain glyph; outlined ones the glyph's outline.
@@ -58,4 +58,4 @@ private:
     ColorRole m_color;
 };
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace TextRoles {
 TextRole displaySmall() { return [](const TextTheme& t) { return t.displaySmall; }; }
@@ -318,4 +318,4 @@ void KitText::changed()
     update();
 }
 
-} // namespace quill
+} // namespace qm

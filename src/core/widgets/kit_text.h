@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // One style role of the theme's text styles, read when the text is laid out
 // (so text scale changes apply).
@@ -114,4 +114,4 @@ private:
     int m_highlightWeight = 700;
 };
 
-} // namespace quill
+} // namespace qm

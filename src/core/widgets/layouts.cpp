@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 FlowLayout::FlowLayout(QWidget* parent, qreal horizontalSpacing, qreal verticalSpacing)
     : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing)
@@ -277,4 +277,4 @@ void StepColumn::refit()
                                  int(std::lround(m.bottom())));
 }
 
-} // namespace quill
+} // namespace qm

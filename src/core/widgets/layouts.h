@@ -11,7 +11,7 @@
 
 class QVBoxLayout;
 
-namespace quill {
+namespace qm {
 
 // A flow (wrap) layout: items left to right at their preferred widths,
 // wrapping to a new run when the next one does not fit; runs are spaced
@@ -105,4 +105,4 @@ private:
     QVBoxLayout* m_column;
 };
 
-} // namespace quill
+} // namespace qm

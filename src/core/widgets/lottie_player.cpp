@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 std::unique_ptr<LottieAnimation> LottieAnimation::fromData(const QByteArray& json)
 {
@@ -59,4 +59,4 @@ QImage LottieAnimation::render(int frame, QSize pixels) const
     return image;
 }
 
-} // namespace quill
+} // namespace qm

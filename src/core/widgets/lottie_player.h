@@ -10,7 +10,7 @@ namespace rlottie {
 class Animation;
 }
 
-namespace quill {
+namespace qm {
 
 // One vector animation read from its JSON bytes, drawn frame by frame.
 class LottieAnimation {
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<rlottie::Animation> m_animation;
 };
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -263,4 +263,4 @@ bool OverlayRoute::focusNextPrevChild(bool next)
     return true;
 }
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 
@@ -99,4 +99,4 @@ std::optional<T> overlayValue(const OverlayRoute::Result& result)
     return result->value<T>();
 }
 
-} // namespace quill
+} // namespace qm

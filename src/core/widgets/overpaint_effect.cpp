@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace quill {
+namespace qm {
 
 OverpaintEffect::OverpaintEffect(QMarginsF margins, Paint paint, QObject* parent)
     : KitEffect(parent), m_margins(margins), m_paint(std::move(paint))
@@ -24,4 +24,4 @@ void OverpaintEffect::draw(QPainter* painter)
     drawSourceFromPixmap(painter);
 }
 
-} // namespace quill
+} // namespace qm

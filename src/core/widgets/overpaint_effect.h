@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace quill {
+namespace qm {
 
 // Lets a view paint beyond its own rectangle by the margins (shadows and
 // turned covers that reach past the box the layout gives the view). The
@@ -31,4 +31,4 @@ private:
     Paint m_paint;
 };
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* parent) : QWidget(parent)
 {
@@ -135,4 +135,4 @@ QCoro::Task<bool> PageScaffold::goBack()
     co_return guard && closed;
 }
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 class QHBoxLayout;
 class QVBoxLayout;
 
-namespace quill {
+namespace qm {
 
 class IconButton;
 class KitText;
@@ -56,4 +56,4 @@ private:
     std::function<void()> m_onLeading;
 };
 
-} // namespace quill
+} // namespace qm

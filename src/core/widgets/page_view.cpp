@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 PageView::PageView(std::vector<QWidget*> pages, QWidget* parent) : QWidget(parent), m_position(new AnimatedValue(0, this))
 {
@@ -144,7 +144,7 @@ bool PageView::eventFilter(QObject* watched, QEvent* event)
         auto* target = qobject_cast<QWidget*>(watched);
         // Sliders and fields take their own drags.
         const bool ownsDrags = target && (target->focusPolicy() & Qt::ClickFocus) && !qobject_cast<QAbstractButton*>(target)
-            && !target->inherits("quill::PressScale");
+            && !target->inherits("qm::PressScale");
         if (mouse->button() == Qt::LeftButton && !ownsDrags) {
             m_pressAt = mouse->globalPosition();
             m_lastX = mouse->globalPosition().x();
@@ -201,4 +201,4 @@ void PageView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace quill
+} // namespace qm

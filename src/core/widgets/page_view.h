@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 
@@ -67,4 +67,4 @@ private:
     qreal m_velocity = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,9 +4,9 @@
 #include "core/motion/motion.h"
 #include "core/motion/transform_effect.h"
 #include "core/services/settings_providers.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/provider_scope.h"
-#include "core/widgets/card_shadow.h"
 
 #include "qm/errors.h"
 
@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -213,4 +213,4 @@ void PressScale::applyScale(qreal scale)
     m_effect->setScale(scale);
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class TransformEffect;
@@ -83,4 +83,4 @@ private:
 // container; silent when haptics are off or no container is found.
 void playSubmitHaptic(const QWidget* context);
 
-} // namespace quill
+} // namespace qm

@@ -3,8 +3,8 @@
 #include "core/motion/animated_value.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
-#include "core/utils/duration_utils.h"
 #include "core/widgets/kit_icons.h"
+#include "qm/duration_utils.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 Spinner::Spinner(qreal size, QWidget* parent) : QWidget(parent), m_size(size), m_color(ColorRoles::ink())
 {
@@ -270,4 +270,4 @@ void CountdownPill::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(34, 0, width() - 34 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-} // namespace quill
+} // namespace qm

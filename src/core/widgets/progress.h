@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 
@@ -122,4 +122,4 @@ private:
     long long m_warningAt = 10;
 };
 
-} // namespace quill
+} // namespace qm

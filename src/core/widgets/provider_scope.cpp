@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -41,4 +41,4 @@ qm::Scheduler& ProviderScope::schedulerOf(const QWidget* widget)
     return *fallback;
 }
 
-} // namespace quill
+} // namespace qm

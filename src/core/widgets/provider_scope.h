@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // How a view that was not handed the provider container finds it: the nearest
 // widget (the view itself or an ancestor) that carries one, else the
@@ -26,4 +26,4 @@ struct ProviderScope {
     static qm::Scheduler& schedulerOf(const QWidget* widget);
 };
 
-} // namespace quill
+} // namespace qm

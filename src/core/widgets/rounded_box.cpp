@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace quill {
+namespace qm {
 
 RoundedBox::RoundedBox(ColorRole fill, ColorRole border, qreal radius, qreal borderWidth, QWidget* parent)
     : QWidget(parent), m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius), m_borderWidth(borderWidth)
@@ -52,4 +52,4 @@ ColorRole withOpacity(ColorRole role, qreal opacity)
 
 } // namespace ColorRoles
 
-} // namespace quill
+} // namespace qm

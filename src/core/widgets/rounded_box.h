@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // A rounded box in a fill colour with an optional outline, for notes,
 // banners and tinted blocks; its content goes in its layout. The colours are
@@ -36,4 +36,4 @@ namespace ColorRoles {
 ColorRole withOpacity(ColorRole role, qreal opacity);
 } // namespace ColorRoles
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 ScaleDownBox::ScaleDownBox(QWidget* child, qreal maxHeight, QWidget* parent)
     : QWidget(parent), m_child(child), m_maxHeight(maxHeight)
@@ -89,4 +89,4 @@ void ScaleDownBox::place()
     }
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 class TransformEffect;
 
@@ -41,4 +41,4 @@ private:
     QPointer<TransformEffect> m_effect;
 };
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 PrincipleNote::PrincipleNote(const QString& text, QWidget* parent) : QWidget(parent)
 {
@@ -74,4 +74,4 @@ QString SectionLabel::shownText() const
     return m_text->text();
 }
 
-} // namespace quill
+} // namespace qm

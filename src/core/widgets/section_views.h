@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class KitText;
@@ -51,4 +51,4 @@ private:
     KitText* m_text;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 void Clipboard::setText(const QString& text)
 {
@@ -52,4 +52,4 @@ QRect shareAnchorOf(const QWidget* view)
     return QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
 }
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // The system clipboard's text.
 struct Clipboard {
@@ -56,4 +56,4 @@ extern const qm::Provider<std::shared_ptr<ShareService>> shareServiceProvider;
 // The global rectangle of a view, for a share request's anchor.
 QRect shareAnchorOf(const QWidget* view);
 
-} // namespace quill
+} // namespace qm

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -236,4 +236,4 @@ void hideCurrentSnackBar(const QWidget* context)
         host->hideCurrent();
 }
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class KitButton;
@@ -97,4 +97,4 @@ SnackBar* showSnackBar(const QWidget* context, const QString& text,
 SnackBar* showSnackBar(const QWidget* context, SnackBarSpec spec);
 void hideCurrentSnackBar(const QWidget* context);
 
-} // namespace quill
+} // namespace qm

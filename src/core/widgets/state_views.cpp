@@ -9,7 +9,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -106,4 +106,4 @@ EmptyStateView::EmptyStateView(AppIcon icon, QWidget* illustration, const QStrin
     column->addStretch(1);
 }
 
-} // namespace quill
+} // namespace qm

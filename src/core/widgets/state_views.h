@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class KitIcon;
@@ -68,4 +68,4 @@ private:
     KitButton* m_action = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

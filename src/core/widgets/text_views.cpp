@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -144,4 +144,4 @@ void ValidationLine::setMessage(std::optional<QString> message)
     setVisible(message.has_value() && !message->isEmpty());
 }
 
-} // namespace quill
+} // namespace qm

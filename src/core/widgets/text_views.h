@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Text that shrinks to fit and is never enlarged: in fitWidth mode one line
 // drawn smaller when it is wider than the view; in fitHeight mode wrapped
@@ -59,4 +59,4 @@ public:
     void clear() { setMessage(std::nullopt); }
 };
 
-} // namespace quill
+} // namespace qm

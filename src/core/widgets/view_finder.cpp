@@ -2,7 +2,7 @@
 
 #include "core/widgets/overlay_route.h"
 
-namespace quill {
+namespace qm {
 
 QWidget* ViewFinder::topLayer(QWidget* root)
 {
@@ -51,4 +51,4 @@ bool stillShown(const QWidget* view)
     return view && view->isVisible();
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 // Finds views by key (objectName) on what the user sees on top: the top
 // open sheet or dialog of the window, else the visible page. Pages kept
@@ -32,4 +32,4 @@ struct ViewFinder {
 // exists and is visible.
 bool stillShown(const QWidget* view);
 
-} // namespace quill
+} // namespace qm

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -122,4 +122,4 @@ QString BoxFolder::settle(const QString& target, const QString& legacy, const QS
     }
 }
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 // Where the session store keeps its boxes: the desktop's application data
 // folder, private to the app as a phone's application documents folder is.
@@ -33,4 +33,4 @@ struct BoxFolder {
     static constexpr const char* kMovingMarker = "boxes-moving";
 };
 
-} // namespace quill
+} // namespace qm

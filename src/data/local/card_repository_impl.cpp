@@ -1,11 +1,11 @@
 #include "data/local/card_repository_impl.h"
 
-#include "core/utils/date_utils.h"
-#include "core/utils/xorshift.h"
+#include "qm/date_utils.h"
+#include "qm/xorshift.h"
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 CardRepositoryImpl::CardRepositoryImpl(std::shared_ptr<LocalCardDatasource> datasource, QRandomGenerator random)
     : m_datasource(std::move(datasource)), m_random(random)
@@ -85,4 +85,4 @@ QCoro::Task<ThinkingCard> CardRepositoryImpl::dailyCard(qm::Instant date)
     co_return cards.at(random.nextInt(int(cards.size())));
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class CardRepositoryImpl final : public CardRepository {
 public:
@@ -32,4 +32,4 @@ private:
     QRandomGenerator m_random;
 };
 
-} // namespace quill
+} // namespace qm

@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // Before(a, b): whether record a comes before record b in the box's order.
 template <typename Record, typename Before>
@@ -179,4 +179,4 @@ private:
     mutable std::optional<QList<Record>> m_sorted;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "data/local/local_card_datasource.h"
 
-#include "core/constants/app_constants.h"
+#include "data/local/app_constants.h"
 #include "domain/models/deck.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -170,4 +170,4 @@ CardList LocalCardDatasource::cardsOf(DeckId deck) const
     return found == cards.byDeck.end() ? CardList{} : found->second;
 }
 
-} // namespace quill
+} // namespace qm

@@ -15,7 +15,7 @@
 #include <map>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class LocalCardDatasource {
 public:
@@ -57,4 +57,4 @@ private:
     std::optional<Loaded> m_loaded;
 };
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 SessionRepositoryImpl::SessionRepositoryImpl(QString folder, std::shared_ptr<const qm::Clock> clock)
     : m_folder(std::move(folder)), m_clock(std::move(clock))
@@ -141,4 +141,4 @@ QCoro::Task<std::optional<Opportunity>> SessionRepositoryImpl::opportunityForSes
     co_return own.first();
 }
 
-} // namespace quill
+} // namespace qm

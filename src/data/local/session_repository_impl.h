@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class SessionRepositoryImpl final : public SessionRepository {
 public:
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<DecodedBox<Opportunity, UpdatedNewestFirst>> m_opportunities;
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -87,4 +87,4 @@ CardList SprintRecipes::withCapabilityCard(const Recipe& recipe, const CardList&
     return result;
 }
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 struct SprintRecipes {
     // Capability cards in order of preference: their questions ask what the
@@ -30,4 +30,4 @@ struct SprintRecipes {
     static CardList withCapabilityCard(const Recipe& recipe, const CardList& dealt, const CardLookup& lookup);
 };
 
-} // namespace quill
+} // namespace qm

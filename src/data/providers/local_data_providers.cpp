@@ -5,7 +5,7 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 
-namespace quill {
+namespace qm {
 
 const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider(
     [](qm::Ref&) -> std::shared_ptr<const qm::Clock> { return std::make_shared<const qm::SystemClock>(); },
@@ -103,4 +103,4 @@ const qm::FutureProvider<QList<Opportunity>> allOpportunitiesProvider(
     },
     {.name = "allOpportunitiesProvider"});
 
-} // namespace quill
+} // namespace qm

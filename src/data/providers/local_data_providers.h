@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The clock of the run (tests override it with a FakeClock).
 extern const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider;
@@ -42,4 +42,4 @@ extern const qm::FutureProvider<QList<Insight>> allInsightsProvider;
 extern const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityForSessionProvider;
 extern const qm::FutureProvider<QList<Opportunity>> allOpportunitiesProvider;
 
-} // namespace quill
+} // namespace qm

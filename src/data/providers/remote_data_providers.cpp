@@ -1,7 +1,7 @@
 #include "data/providers/remote_data_providers.h"
 
-#include "core/services/preferences_provider.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
 #include "data/remote/auth_repository_impl.h"
 #include "data/remote/http_api_transport.h"
 #include "data/remote/prefs_token_store.h"
@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -282,4 +282,4 @@ const qm::StreamProviderFamily<QList<Reaction>, QString> reactionsProvider(
     },
     {.name = "reactionsProvider"});
 
-} // namespace quill
+} // namespace qm

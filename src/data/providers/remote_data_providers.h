@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The kinds of network connection the device reports.
 enum class ConnectionKind { wifi, ethernet, mobile, bluetooth, other, none };
@@ -82,4 +82,4 @@ extern const qm::StreamProviderFamily<QList<RoomMember>, QString> roomMembersStr
 extern const qm::StreamProviderFamily<QList<TeamAnswer>, QString> revealedAnswersProvider;
 extern const qm::StreamProviderFamily<QList<Reaction>, QString> reactionsProvider;
 
-} // namespace quill
+} // namespace qm

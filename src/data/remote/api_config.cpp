@@ -10,7 +10,7 @@
 #define QM_WS_URL ""
 #endif
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -53,4 +53,4 @@ QString ApiConfig::deriveWsUrl(const QString& baseUrl)
     return wsScheme + trimmed.mid(scheme.size()) + QStringLiteral("/ws");
 }
 
-} // namespace quill
+} // namespace qm

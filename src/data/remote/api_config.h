@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 // An argument that is not a usable address; names the argument and keeps the value.
 class InvalidUrlArgument : public qm::ArgumentError {
@@ -52,4 +52,4 @@ private:
     QString m_wsUrl;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "data/remote/api_error.h"
 
-namespace quill {
+namespace qm {
 
 ApiError ApiError::offline(const QString& cause)
 {
@@ -12,4 +12,4 @@ QString ApiError::toString() const
     return QStringLiteral("ApiError(%1): %2").arg(m_statusCode).arg(message());
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 class ApiError : public qm::Failure {
 public:
@@ -29,4 +29,4 @@ private:
     int m_statusCode;
 };
 
-} // namespace quill
+} // namespace qm

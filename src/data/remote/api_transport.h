@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // What a 401 reply means for the stored token.
 enum class Unauthorized {
@@ -36,4 +36,4 @@ public:
     virtual QCoro::Task<qm::Json> patch(QString path, qm::Json body) = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-namespace quill {
+namespace qm {
 
 // One authStateChanges stream: the current user when it is listened to, then
 // whatever the broadcaster carries, until either side ends.
@@ -166,4 +166,4 @@ QCoro::Task<std::optional<AuthUser>> AuthRepositoryImpl::restore()
     co_return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class AuthRepositoryImpl final : public AuthRepository {
 public:
@@ -53,4 +53,4 @@ private:
     std::vector<std::shared_ptr<Relay>> m_relays;
 };
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -167,4 +167,4 @@ QCoro::Task<qm::Json> HttpApiTransport::patch(QString path, qm::Json body)
     co_return value && value->is_object() ? *value : qm::Json::object();
 }
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 
 class QNetworkAccessManager;
 
-namespace quill {
+namespace qm {
 
 class HttpApiTransport final : public ApiTransport {
 public:
@@ -36,4 +36,4 @@ private:
     QNetworkAccessManager& m_http;
 };
 
-} // namespace quill
+} // namespace qm

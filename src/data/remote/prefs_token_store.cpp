@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -115,4 +115,4 @@ void PrefsTokenStore::dropKeptLegacyToken()
     m_legacyKept = false;
 }
 
-} // namespace quill
+} // namespace qm

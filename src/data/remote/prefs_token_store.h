@@ -19,7 +19,7 @@ namespace qm {
 class Prefs;
 }
 
-namespace quill {
+namespace qm {
 
 class PrefsTokenStore final : public TokenStore {
 public:
@@ -58,4 +58,4 @@ private:
     qm::StreamController<bool> m_migrated{qm::StreamMode::Broadcast};
 };
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -751,4 +751,4 @@ void RealtimeRepositoryImpl::registerCard(QString sessionCardId, QString session
     m_cardSessions[sessionCardId] = sessionId;
 }
 
-} // namespace quill
+} // namespace qm

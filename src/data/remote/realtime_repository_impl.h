@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // A whole number from 0 to the bound, both ends included.
 using RandomSource = std::function<int(int bound)>;
@@ -147,4 +147,4 @@ private:
     std::vector<std::shared_ptr<Piece>> m_pieces;
 };
 
-} // namespace quill
+} // namespace qm

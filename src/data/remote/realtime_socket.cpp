@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -82,4 +82,4 @@ void WebSocketRealtimeSocket::finish()
         m_frames.close();
 }
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 
 class QWebSocket;
 
-namespace quill {
+namespace qm {
 
 class RealtimeSocket {
 public:
@@ -52,4 +52,4 @@ private:
     qm::StreamController<QString> m_frames{qm::StreamMode::SingleListener};
 };
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace quill {
+namespace qm {
 
 inline QString pathSegment(const QString& id)
 {
@@ -28,4 +28,4 @@ inline qm::Json oneFieldBody(const char* key, qm::Json value)
     return body;
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include "data/remote/api_error.h"
 #include "data/remote/remote_path.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -93,4 +93,4 @@ QCoro::Task<> RoomRepositoryImpl::updateProblem(QString roomId, QString problem)
     co_await m_transport->patch(roomPath(roomId, "/problem"), oneFieldBody("problem", qm::json::toJson(problem)));
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class RoomRepositoryImpl final : public RoomRepository {
 public:
@@ -27,4 +27,4 @@ private:
     std::shared_ptr<ApiTransport> m_transport;
 };
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -204,4 +204,4 @@ QCoro::Task<bool> TeamSessionRepositoryImpl::setReactionsMuted(QString sessionId
     co_return value && value->is_boolean() && value->get<bool>();
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class TeamSessionRepositoryImpl final : public TeamSessionRepository {
 public:
@@ -52,4 +52,4 @@ private:
     const qm::Clock& m_clock;
 };
 
-} // namespace quill
+} // namespace qm

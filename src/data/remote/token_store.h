@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class TokenStore {
 public:
@@ -17,4 +17,4 @@ public:
     virtual QCoro::Task<> clear() = 0;
 };
 
-} // namespace quill
+} // namespace qm

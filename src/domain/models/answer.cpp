@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 Answer Answer::fromJson(const qm::Json& json)
 {
@@ -54,4 +54,4 @@ std::size_t Answer::hash() const
                       m_fields.createdAt, m_fields.basis);
 }
 
-} // namespace quill
+} // namespace qm

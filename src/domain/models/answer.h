@@ -1,7 +1,7 @@
 #pragma once
 // The answer of a solo session to one card, kept in the box "answers".
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class Answer {
 public:
@@ -53,6 +53,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Answer)
+QUILL_STD_HASH(qm::Answer)

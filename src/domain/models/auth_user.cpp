@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 AuthUser AuthUser::fromJson(const qm::Json& json)
 {
@@ -51,4 +51,4 @@ std::size_t AuthUser::hash() const
                       m_fields.isGuest);
 }
 
-} // namespace quill
+} // namespace qm

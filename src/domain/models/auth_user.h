@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in user of the team server: an account or a guest.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AuthUser {
 public:
@@ -50,6 +50,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::AuthUser)
+QUILL_STD_HASH(qm::AuthUser)

@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The level of a card.
 enum class CardLevel { discover, explore, design, validate };
@@ -18,4 +18,4 @@ struct EnumNames<CardLevel> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The kind of a card.
 enum class CardType { question, wild, action, vote, challenge, reflection, draw, pitch };
@@ -22,4 +22,4 @@ struct EnumNames<CardType> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

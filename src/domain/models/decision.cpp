@@ -1,6 +1,6 @@
 #include "domain/models/decision.h"
 
-namespace quill {
+namespace qm {
 
 std::optional<Decision> DecisionX::tryParse(const std::optional<QString>& text)
 {
@@ -9,4 +9,4 @@ std::optional<Decision> DecisionX::tryParse(const std::optional<QString>& text)
     return fromValueName<Decision>(*text);
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The decision that closes a session.
 enum class Decision { build, test, park, kill };
@@ -27,4 +27,4 @@ struct DecisionX {
     static std::optional<Decision> tryParse(const std::optional<QString>& text);
 };
 
-} // namespace quill
+} // namespace qm

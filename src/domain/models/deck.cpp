@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 Deck Deck::fromJson(const qm::Json& json)
 {
@@ -42,4 +42,4 @@ QString Deck::toText() const
 
 std::size_t Deck::hash() const { return hashValues(m_fields.id, m_fields.name, m_fields.colorHex, m_fields.tagline, m_fields.order); }
 
-} // namespace quill
+} // namespace qm

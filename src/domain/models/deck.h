@@ -1,13 +1,13 @@
 #pragma once
 // One of the five decks, as the deck index of the card assets describes it.
 
-#include "core/utils/hashing.h"
 #include "domain/models/deck_id.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 class Deck {
 public:
@@ -42,6 +42,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Deck)
+QUILL_STD_HASH(qm::Deck)

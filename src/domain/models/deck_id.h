@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The five decks. This order is the order of the deck files, of every per-deck
 // recipe and of the dealt cards.
@@ -20,4 +20,4 @@ struct EnumNames<DeckId> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

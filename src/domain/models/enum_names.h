@@ -23,7 +23,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quill {
+namespace qm {
 
 template <typename E>
 struct EnumEntry {
@@ -119,4 +119,4 @@ std::optional<E> fromValueName(QStringView text)
     return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

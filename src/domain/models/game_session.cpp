@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 GameSession GameSession::fromJson(const qm::Json& json)
 {
@@ -62,4 +62,4 @@ std::size_t GameSession::hash() const
                       m_fields.startedAt, m_fields.finishedAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,8 +1,8 @@
 #pragma once
 // One team session of a room. Its card list never changes after decoding.
 
-#include "core/utils/hashing.h"
 #include "domain/models/session_phase.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class GameSession {
 public:
@@ -59,6 +59,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::GameSession)
+QUILL_STD_HASH(qm::GameSession)

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-namespace quill {
+namespace qm {
 
 struct IdHash {
     std::size_t operator()(const QString& id) const noexcept
@@ -20,4 +20,4 @@ struct IdHash {
     }
 };
 
-} // namespace quill
+} // namespace qm

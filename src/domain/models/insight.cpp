@@ -3,7 +3,7 @@
 #include "domain/models/record_text.h"
 #include "domain/models/reserved_insight.h"
 
-namespace quill {
+namespace qm {
 
 Insight Insight::fromJson(const qm::Json& json)
 {
@@ -60,4 +60,4 @@ std::size_t Insight::hash() const
                       m_fields.createdAt);
 }
 
-} // namespace quill
+} // namespace qm

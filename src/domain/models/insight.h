@@ -3,7 +3,7 @@
 // Insights whose card id begins with "__" are reserved records of other features
 // (see reserved_insight.h), not notes.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class Insight {
 public:
@@ -59,6 +59,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Insight)
+QUILL_STD_HASH(qm::Insight)

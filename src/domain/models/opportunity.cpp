@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::size_t Opportunity::hash() const
                       m_fields.updatedAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -2,10 +2,10 @@
 // The opportunity canvas of one session: twelve text blocks, the decision and
 // two times. Kept in the box "opportunities"; the team server sends the same form.
 
-#include "core/utils/hashing.h"
-#include "core/utils/optional_change.h"
 #include "domain/models/decision.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
+#include "qm/optional_change.h"
 #include "qm/time.h"
 
 #include <QList>
@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // One block of the canvas: the name of the Opportunity field that holds it, its
 // label ("SUCCESS METRIC") and its value.
@@ -118,6 +118,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Opportunity)
+QUILL_STD_HASH(qm::Opportunity)

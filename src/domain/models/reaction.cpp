@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 Reaction Reaction::fromJson(const qm::Json& json)
 {
@@ -46,4 +46,4 @@ std::size_t Reaction::hash() const
                       m_fields.createdAt);
 }
 
-} // namespace quill
+} // namespace qm

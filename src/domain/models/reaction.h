@@ -1,7 +1,7 @@
 #pragma once
 // One reaction of a player to a team answer.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class Reaction {
 public:
@@ -47,6 +47,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Reaction)
+QUILL_STD_HASH(qm::Reaction)

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class RecordText {
 public:
@@ -64,4 +64,4 @@ private:
     bool m_first = true;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "domain/models/reserved_insight.h"
 
-namespace quill {
+namespace qm {
 
 bool ReservedInsight::isReservedCardId(QStringView cardId) { return cardId.startsWith(u"__"); }
 
@@ -58,4 +58,4 @@ QString ReservedInsight::threadLineId(QLatin1String marker, const QString& sessi
     return QString(marker) + u'_' + sessionId;
 }
 
-} // namespace quill
+} // namespace qm

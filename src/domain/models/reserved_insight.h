@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace quill {
+namespace qm {
 
 class ReservedInsight {
 public:
@@ -67,4 +67,4 @@ public:
     static QString threadLineId(QLatin1String marker, const QString& sessionId);
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 Room Room::fromJson(const qm::Json& json)
 {
@@ -63,4 +63,4 @@ std::size_t Room::hash() const
                       m_fields.maxPlayers, m_fields.isLocked, m_fields.createdAt, m_fields.expiresAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,8 +1,8 @@
 #pragma once
 // A team room as the team server sends it.
 
-#include "core/utils/hashing.h"
 #include "domain/models/room_status.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class Room {
 public:
@@ -60,6 +60,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Room)
+QUILL_STD_HASH(qm::Room)

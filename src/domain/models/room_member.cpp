@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 RoomMember RoomMember::fromJson(const qm::Json& json)
 {
@@ -60,4 +60,4 @@ std::size_t RoomMember::hash() const
                       m_fields.role, m_fields.isReady, m_fields.isConnected, m_fields.joinedAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,8 +1,8 @@
 #pragma once
 // One member of a team room. It has no id of its own: room and user identify it.
 
-#include "core/utils/hashing.h"
 #include "domain/models/room_role.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class RoomMember {
 public:
@@ -57,6 +57,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::RoomMember)
+QUILL_STD_HASH(qm::RoomMember)

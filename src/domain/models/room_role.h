@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The role of a room member.
 enum class RoomRole { host, player, observer };
@@ -17,4 +17,4 @@ struct EnumNames<RoomRole> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

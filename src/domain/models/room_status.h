@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The status of a team room.
 enum class RoomStatus { lobby, active, paused, finished, closed };
@@ -19,4 +19,4 @@ struct EnumNames<RoomStatus> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 SessionCard SessionCard::fromJson(const qm::Json& json)
 {
@@ -59,4 +59,4 @@ std::size_t SessionCard::hash() const
                       m_fields.revealedAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,8 +1,8 @@
 #pragma once
 // A card drawn in a team session.
 
-#include "core/utils/hashing.h"
 #include "domain/models/deck_id.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class SessionCard {
 public:
@@ -56,6 +56,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::SessionCard)
+QUILL_STD_HASH(qm::SessionCard)

@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The fifteen phases of a team session, positions 0 to 14.
 enum class SessionPhase {
@@ -32,4 +32,4 @@ struct EnumNames<SessionPhase> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The status of a solo session.
 enum class SessionStatus { idle, active, completed, abandoned };
@@ -18,4 +18,4 @@ struct EnumNames<SessionStatus> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

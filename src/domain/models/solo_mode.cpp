@@ -1,6 +1,6 @@
 #include "domain/models/solo_mode.h"
 
-namespace quill {
+namespace qm {
 
 std::optional<SoloMode> SoloModeX::tryParse(const std::optional<QString>& text)
 {
@@ -13,4 +13,4 @@ std::optional<SoloMode> SoloModeX::tryParse(const std::optional<QString>& text)
     return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

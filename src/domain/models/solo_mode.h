@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The four solo modes.
 enum class SoloMode { quickFlip, guidedSprint, deepSession, dailyThinking };
@@ -29,4 +29,4 @@ struct SoloModeX {
     static std::optional<SoloMode> tryParse(const std::optional<QString>& text);
 };
 
-} // namespace quill
+} // namespace qm

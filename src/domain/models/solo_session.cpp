@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 SoloSession SoloSession::fromJson(const qm::Json& json)
 {
@@ -65,4 +65,4 @@ std::size_t SoloSession::hash() const
                       m_fields.currentIndex, m_fields.startedAt, m_fields.finishedAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -2,11 +2,11 @@
 // One solo session, kept in the box "sessions". Its dealt card ids never change
 // after construction.
 
-#include "core/utils/hashing.h"
-#include "core/utils/optional_change.h"
 #include "domain/models/session_status.h"
 #include "domain/models/solo_mode.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
+#include "qm/optional_change.h"
 #include "qm/time.h"
 
 #include <QString>
@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class SoloSession {
 public:
@@ -69,6 +69,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::SoloSession)
+QUILL_STD_HASH(qm::SoloSession)

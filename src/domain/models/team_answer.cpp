@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 TeamAnswer TeamAnswer::fromJson(const qm::Json& json)
 {
@@ -59,4 +59,4 @@ std::size_t TeamAnswer::hash() const
                       m_fields.createdAt);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,7 +1,7 @@
 #pragma once
 // One player's answer to a session card.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class TeamAnswer {
 public:
@@ -58,6 +58,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamAnswer)
+QUILL_STD_HASH(qm::TeamAnswer)

@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 ThinkingCard ThinkingCard::fromJson(const qm::Json& json)
 {
@@ -94,4 +94,4 @@ bool operator==(const ThinkingCard& a, const ThinkingCard& b)
         && x.isActive == y.isActive;
 }
 
-} // namespace quill
+} // namespace qm

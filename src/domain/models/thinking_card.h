@@ -2,17 +2,17 @@
 // One question card of the deck assets. Cards are read-only: nothing in the
 // system changes or writes one.
 
-#include "core/utils/hashing.h"
 #include "domain/models/card_level.h"
 #include "domain/models/card_type.h"
 #include "domain/models/deck_id.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class ThinkingCard {
 public:
@@ -70,6 +70,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::ThinkingCard)
+QUILL_STD_HASH(qm::ThinkingCard)

@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 Vote Vote::fromJson(const qm::Json& json)
 {
@@ -52,4 +52,4 @@ std::size_t Vote::hash() const
                       m_fields.targetId, m_fields.type, m_fields.createdAt);
 }
 
-} // namespace quill
+} // namespace qm

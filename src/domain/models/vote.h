@@ -2,8 +2,8 @@
 // One vote of a player. Its kind travels under "type" here; the request that
 // casts a vote names it "vote_type".
 
-#include "core/utils/hashing.h"
 #include "domain/models/vote_type.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/time.h"
 
@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class Vote {
 public:
@@ -53,6 +53,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::Vote)
+QUILL_STD_HASH(qm::Vote)

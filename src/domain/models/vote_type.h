@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The kind of a team vote.
 enum class VoteType { insight, canvasField, finalDecision };
@@ -17,4 +17,4 @@ struct EnumNames<VoteType> {
     }};
 };
 
-} // namespace quill
+} // namespace qm

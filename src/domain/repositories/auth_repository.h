@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AuthRepository {
 public:
@@ -29,4 +29,4 @@ public:
     virtual QCoro::Task<> signOut() = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -15,7 +15,7 @@
 #include <map>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Cards are shared read-only: QList's implicit sharing hands out the loaded
 // lists without copying them.
@@ -87,4 +87,4 @@ public:
     virtual QCoro::Task<ThinkingCard> dailyCard(qm::Instant date) = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -19,7 +19,7 @@
 
 #include <array>
 
-namespace quill {
+namespace qm {
 
 enum class ConnState {
     // The socket is open and the authentication frame has gone out.
@@ -77,4 +77,4 @@ public:
     virtual QCoro::Task<> dispose() = 0;
 };
 
-} // namespace quill
+} // namespace qm

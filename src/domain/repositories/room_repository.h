@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class RoomRepository {
 public:
@@ -32,4 +32,4 @@ public:
     virtual QCoro::Task<> updateProblem(QString roomId, QString problem) = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class SessionRepository {
 public:
@@ -56,4 +56,4 @@ public:
     virtual QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString sessionId) = 0;
 };
 
-} // namespace quill
+} // namespace qm

@@ -3,15 +3,15 @@
 // reactions, votes, pinned insights, the shared timer, the reactions switch,
 // the team canvas and the finish.
 
-#include "data/remote/shared_clock.h"
-#include "data/remote/team_session_state.h"
 #include "domain/models/decision.h"
 #include "domain/models/game_session.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/reaction.h"
 #include "domain/models/session_card.h"
 #include "domain/models/session_phase.h"
+#include "domain/models/shared_clock.h"
 #include "domain/models/team_answer.h"
+#include "domain/models/team_session_state.h"
 #include "domain/models/vote_type.h"
 #include "domain/repositories/card_repository.h"
 
@@ -22,7 +22,7 @@
 #include <map>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class TeamSessionRepository {
 public:
@@ -61,4 +61,4 @@ public:
     virtual QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) = 0;
 };
 
-} // namespace quill
+} // namespace qm

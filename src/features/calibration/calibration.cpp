@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -180,4 +180,4 @@ QString calibrationHeadline(const QList<CalibrationBand>& bands)
     return QStringLiteral("ยังน้อยเกินจะสรุป — ต้องมีอย่างน้อย 3 ครั้งในช่วงเดียวกัน");
 }
 
-} // namespace quill
+} // namespace qm

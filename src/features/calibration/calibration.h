@@ -5,7 +5,7 @@
 // Pure functions of the stored insights.
 
 #include "domain/models/insight.h"
-#include "features/solo/summary/outcome.h"
+#include "features/closeout/outcome.h"
 #include "qm/time.h"
 
 #include <QList>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-namespace quill {
+namespace qm {
 
 struct CalibrationPoint {
     int confidence = 0;  // 0 to 100
@@ -72,4 +72,4 @@ std::pair<int, int> calibrationHitRate(const QList<CalibrationPoint>& points);
 
 QString calibrationHeadline(const QList<CalibrationBand>& bands);
 
-} // namespace quill
+} // namespace qm

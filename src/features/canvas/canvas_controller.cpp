@@ -1,12 +1,12 @@
 #include "features/canvas/canvas_controller.h"
 
 #include "data/providers/local_data_providers.h"
-#include "features/solo/controller/uuid_source.h"
+#include "data/providers/uuid_source.h"
 
 // Awaited calls take named values only: GCC 12 mishandles temporaries
 // (designated initialisers above all) inside co_await expressions.
 
-namespace quill {
+namespace qm {
 namespace {
 
 using AsyncCanvas = qm::AsyncValue<Opportunity>;
@@ -102,4 +102,4 @@ QCoro::Task<> CanvasController::setDecision(Decision decision)
 const qm::AsyncNotifierProviderFamily<CanvasController, QString> canvasControllerProvider(
     {.name = "canvasControllerProvider"});
 
-} // namespace quill
+} // namespace qm

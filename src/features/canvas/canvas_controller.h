@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class CanvasController : public qm::AsyncNotifier<Opportunity> {
 public:
@@ -44,4 +44,4 @@ private:
 // One canvas per session id, kept in memory for the rest of the run once opened.
 extern const qm::AsyncNotifierProviderFamily<CanvasController, QString> canvasControllerProvider;
 
-} // namespace quill
+} // namespace qm

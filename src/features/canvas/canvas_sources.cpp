@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 QStringList canvasSourceFields(DeckId deck)
 {
@@ -84,4 +84,4 @@ const qm::FutureProviderFamily<CanvasSources, QString> canvasSourcesProvider(
     },
     {.name = "canvasSourcesProvider"});
 
-} // namespace quill
+} // namespace qm

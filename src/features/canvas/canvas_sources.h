@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 // One snippet that can fill a canvas field.
 struct CanvasSource {
@@ -46,4 +46,4 @@ QString canvasFieldHint(const QString& key);
 // Recomputed when the session's answers, its notes or the cards are invalidated.
 extern const qm::FutureProviderFamily<CanvasSources, QString> canvasSourcesProvider;
 
-} // namespace quill
+} // namespace qm

@@ -19,7 +19,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 QString OnboardingScreen::stepText(int page)
 {
@@ -177,4 +177,4 @@ QCoro::Task<> OnboardingScreen::finish()
     AppNavigation::goHome(this);
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class KitText;
@@ -72,4 +72,4 @@ private:
     QuestionSlide* m_question = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

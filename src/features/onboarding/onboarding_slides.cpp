@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 using namespace std::chrono_literals;
 
@@ -600,4 +600,4 @@ GoldenRuleSlide::GoldenRuleSlide(int step, int total, QWidget* parent) : QWidget
     column->addStretch(1);
 }
 
-} // namespace quill
+} // namespace qm

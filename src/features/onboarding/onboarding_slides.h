@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class KitIcon;
@@ -119,4 +119,4 @@ public:
     GoldenRuleSlide(int step, int total, QWidget* parent = nullptr);
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,13 +1,13 @@
 #include "features/retrieval/daily_decision.h"
 
-#include "core/utils/date_utils.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
-#include "features/retrieval/bridge_line.h"
-#include "features/solo/summary/next_action_rules.h"
-#include "features/solo/summary/summary_store.h"
-#include "features/solo/summary/text_measures.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/next_action_rules.h"
+#include "features/closeout/next_action_store.h"
+#include "features/closeout/text_measures.h"
+#include "qm/date_utils.h"
 
 #include <QTextBoundaryFinder>
 
@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -547,4 +547,4 @@ const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
     },
     {.name = "dueDailyReopensProvider"});
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include "domain/models/insight.h"
 #include "domain/models/solo_session.h"
 #include "domain/repositories/session_repository.h"
-#include "features/solo/summary/next_action.h"
+#include "features/closeout/next_action.h"
 #include "qm/json.h"
 #include "qm/state.h"
 #include "qm/time.h"
@@ -24,7 +24,7 @@
 #include <optional>
 #include <utility>
 
-namespace quill {
+namespace qm {
 
 enum class DailyDecision { keep, park, kill };
 enum class DailyField { counter, nextStep, dueDate, metric, confidence, reopenReason, reopenDate, killWhy, parkCounter, aiRole };
@@ -207,4 +207,4 @@ extern const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvide
 // The due reopens at the moment of computing.
 extern const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider;
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include "domain/models/reserved_insight.h"
 #include "qm/json.h"
 
-namespace quill {
+namespace qm {
 
 bool isPassing(RecallVerdict verdict)
 {
@@ -38,4 +38,4 @@ QList<RecallReview> recallReviewsIn(const QList<Insight>& insights)
     return reviews;
 }
 
-} // namespace quill
+} // namespace qm

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 enum class RecallKind { answer, bridge };
 // held and sharper pass; changed and skipped do not.
@@ -91,4 +91,4 @@ struct CollectedRecall {
     friend bool operator==(const CollectedRecall&, const CollectedRecall&) = default;
 };
 
-} // namespace quill
+} // namespace qm

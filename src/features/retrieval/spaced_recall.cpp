@@ -1,10 +1,10 @@
 #include "features/retrieval/spaced_recall.h"
 
-#include "core/utils/date_utils.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
+#include "qm/date_utils.h"
 #include "qm/json.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <unordered_map>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -291,4 +291,4 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
     },
     {.name = "dueRecallProvider"});
 
-} // namespace quill
+} // namespace qm

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Every item and review of the store, read afresh. Fails when a read fails
 // (the card look-up fails while the decks are not loaded).
@@ -48,4 +48,4 @@ QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString
 // daily card's decision); invalidateSessionData leaves it alone.
 extern const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider;
 
-} // namespace quill
+} // namespace qm

@@ -2,12 +2,12 @@
 
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/closeout/answer_evidence.h"
 #include "features/retrieval/recall_types.h"
-#include "features/solo/evidence/answer_evidence.h"
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -160,4 +160,4 @@ void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QS
     }
 }
 
-} // namespace quill
+} // namespace qm

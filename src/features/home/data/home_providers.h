@@ -19,7 +19,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Every opportunity, most recently updated first.
 extern const qm::FutureProvider<QList<Opportunity>> opportunitiesProvider;
@@ -42,4 +42,4 @@ extern const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider;
 // screen, a notifier and a provider alike.
 void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QString>& sessionId = std::nullopt);
 
-} // namespace quill
+} // namespace qm

@@ -2,18 +2,18 @@
 
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
-#include "features/solo/summary/check_in.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/close_plan.h"
-#include "features/solo/summary/next_action.h"
-#include "features/solo/summary/next_action_rules.h"
+#include "features/closeout/check_in.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/close_plan.h"
+#include "features/closeout/next_action.h"
+#include "features/closeout/next_action_rules.h"
 
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -190,4 +190,4 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
     return pending;
 }
 
-} // namespace quill
+} // namespace qm

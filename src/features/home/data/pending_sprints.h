@@ -12,7 +12,7 @@
 #include <QList>
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 struct PendingSprint {
     QString sessionId;
@@ -50,4 +50,4 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
 QList<QString> pendingSprintAnswerSessions(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
                                            const QList<Insight>& insights);
 
-} // namespace quill
+} // namespace qm

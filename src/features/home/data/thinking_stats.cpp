@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace quill {
+namespace qm {
 
 QString ThinkingStats::percent(int a, int b)
 {
@@ -23,4 +23,4 @@ bool promptHasPlaceholder(const QString& text)
     return placeholder.match(text).hasMatch();
 }
 
-} // namespace quill
+} // namespace qm

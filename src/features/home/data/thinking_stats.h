@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 struct ThinkingStats {
     int completedSessions = 0;
@@ -34,4 +34,4 @@ struct ThinkingStats {
 // one or more characters that are neither "]" nor a line break, then "]".
 bool promptHasPlaceholder(const QString& text);
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "features/home/screens/home_labels.h"
 
-namespace quill {
+namespace qm {
 
 QString homeModeLabel(SoloMode mode)
 {
@@ -13,4 +13,4 @@ QString homeModeLabel(SoloMode mode)
     return {};
 }
 
-} // namespace quill
+} // namespace qm

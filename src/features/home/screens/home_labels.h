@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 namespace HomeIcons {
 inline constexpr AppIcon playArrow{0xe037};
@@ -24,4 +24,4 @@ inline constexpr AppIcon refresh{0xe5d5};
 // home's own views name a session that has no problem text.
 QString homeModeLabel(SoloMode mode);
 
-} // namespace quill
+} // namespace qm

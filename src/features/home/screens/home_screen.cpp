@@ -4,7 +4,6 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
-#include "core/utils/date_utils.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
@@ -17,6 +16,7 @@
 #include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
+#include "qm/date_utils.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 using namespace std::chrono_literals;
 
@@ -374,4 +374,4 @@ HomeSection* HomeScreen::statsRow()
         });
 }
 
-} // namespace quill
+} // namespace qm

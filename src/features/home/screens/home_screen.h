@@ -8,7 +8,7 @@
 
 class QAction;
 
-namespace quill {
+namespace qm {
 
 class StepColumn;
 
@@ -64,4 +64,4 @@ private:
     bool m_twoColumns = false;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,6 @@
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/palette_context.h"
-#include "core/utils/date_utils.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -23,6 +22,7 @@
 #include "features/solo/summary/idea_title.h"
 #include "features/solo/summary/markdown_export.h"
 #include "features/solo/summary/summary_providers.h"
+#include "qm/date_utils.h"
 #include "qm/errors.h"
 
 #include <QCoroTask>
@@ -32,7 +32,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -321,4 +321,4 @@ OpportunityDetailScreen::OpportunityDetailScreen(qm::ProviderContainer& containe
     columnOf(this)->addWidget(listener);
 }
 
-} // namespace quill
+} // namespace qm

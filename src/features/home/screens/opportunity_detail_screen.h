@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 
@@ -46,4 +46,4 @@ public:
     OpportunityDetailScreen(qm::ProviderContainer& container, const QString& opportunityId, QWidget* parent = nullptr);
 };
 
-} // namespace quill
+} // namespace qm

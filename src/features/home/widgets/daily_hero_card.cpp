@@ -5,12 +5,12 @@
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/overpaint_effect.h"
 #include "core/widgets/press_scale.h"
-#include "core/widgets/card_shadow.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -219,4 +219,4 @@ const DeckStyle& DailyHeroCard::coverStyle() const
     return DeckStyle::of(m_deck.value_or(DeckId::see));
 }
 
-} // namespace quill
+} // namespace qm

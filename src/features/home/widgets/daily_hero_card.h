@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class KitText;
 class PressScale;
@@ -46,4 +46,4 @@ private:
     KitText* m_today;
 };
 
-} // namespace quill
+} // namespace qm

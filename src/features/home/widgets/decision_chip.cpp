@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -59,4 +59,4 @@ void DecisionChip::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, radius, radius);
 }
 
-} // namespace quill
+} // namespace qm

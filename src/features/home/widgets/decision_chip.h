@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class KitText;
 
@@ -28,4 +28,4 @@ private:
     KitText* m_label;
 };
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -80,4 +80,4 @@ QWidget* HomeCard::accessibleNode() const
     return m_card->pressScale() ? static_cast<QWidget*>(m_card->pressScale()) : static_cast<QWidget*>(m_card);
 }
 
-} // namespace quill
+} // namespace qm

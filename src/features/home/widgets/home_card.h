@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class AppCard;
 class KitText;
@@ -32,4 +32,4 @@ private:
     KitText* m_subtitle;
 };
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 StatTile::StatTile(const QString& value, const QString& label, AppIcon icon, QWidget* parent) : QWidget(parent)
 {
@@ -38,4 +38,4 @@ StatTile::StatTile(const QString& value, const QString& label, AppIcon icon, QWi
     Accessibility::makeSingleNode(this, QAccessible::StaticText, label + QStringLiteral(": ") + value);
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 class FitText;
 class KitText;
@@ -26,4 +26,4 @@ private:
     KitText* m_label;
 };
 
-} // namespace quill
+} // namespace qm

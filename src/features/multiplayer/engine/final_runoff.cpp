@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 
 std::optional<FinalRunoff> FinalRunoff::tryFromJson(const qm::Json& value)
@@ -54,4 +54,4 @@ std::size_t FinalRunoff::hash() const
     return seed;
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,8 +3,8 @@
 // in a tie: the decisions still in the running, the first round's counts,
 // and whether a tied runoff forced PARK (and who then owns it).
 
-#include "core/utils/hashing.h"
 #include "domain/models/decision.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QList>
@@ -13,7 +13,7 @@
 #include <map>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class FinalRunoff {
 public:
@@ -49,6 +49,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::FinalRunoff)
+QUILL_STD_HASH(qm::FinalRunoff)

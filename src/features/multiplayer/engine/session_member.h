@@ -2,10 +2,10 @@
 // A member of the room as a team session's engine sees it: the room member
 // and whether they have answered the current card.
 
-#include "core/utils/hashing.h"
 #include "domain/models/room_member.h"
+#include "qm/hashing.h"
 
-namespace quill {
+namespace qm {
 
 struct SessionMember {
     RoomMember member;
@@ -15,6 +15,6 @@ struct SessionMember {
     friend bool operator==(const SessionMember&, const SessionMember&) = default;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::SessionMember)
+QUILL_STD_HASH(qm::SessionMember)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool SessionPhaseMachine::hasCard(SessionPhase phase)
     return phase >= SessionPhase::cardIntro && phase <= SessionPhase::canvasUpdate;
 }
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 struct SessionPhaseMachine {
     // The phases that may follow, the ordinary successor first, without
@@ -23,4 +23,4 @@ struct SessionPhaseMachine {
     static bool hasCard(SessionPhase phase);
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "features/multiplayer/engine/session_timer.h"
 
-namespace quill {
+namespace qm {
 
 SessionTimer::SessionTimer(qm::Scheduler& scheduler, OnTick onTick, OnExpired onExpired)
     : m_scheduler(scheduler), m_onTick(std::move(onTick)), m_onExpired(std::move(onExpired))
@@ -52,4 +52,4 @@ void SessionTimer::onTick()
         expired();
 }
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class SessionTimer {
 public:
@@ -45,4 +45,4 @@ private:
     OnExpired m_onExpired;
 };
 
-} // namespace quill
+} // namespace qm

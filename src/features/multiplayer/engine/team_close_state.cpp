@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool operator==(const TeamCloseState& a, const TeamCloseState& b)
         && a.m_fields.acks == b.m_fields.acks;
 }
 
-} // namespace quill
+} // namespace qm

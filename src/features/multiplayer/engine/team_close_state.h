@@ -2,7 +2,7 @@
 // The shared progress of a team close as the server mirrors it into the team
 // notes: the one writer's draft and page, and the others' answers page by page.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QList>
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // One member's answer to one page of the close.
 class TeamCloseAck {
@@ -78,7 +78,7 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamCloseAck)
-QUILL_STD_HASH(quill::TeamCloseState)
+QUILL_STD_HASH(qm::TeamCloseAck)
+QUILL_STD_HASH(qm::TeamCloseState)

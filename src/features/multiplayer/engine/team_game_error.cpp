@@ -5,7 +5,7 @@
 
 #include <QHashFunctions>
 
-namespace quill {
+namespace qm {
 
 TeamGameError::TeamGameError(std::exception_ptr error) : m_error(std::move(error))
 {
@@ -33,4 +33,4 @@ std::size_t TeamGameError::hash() const
     return qHash(m_identity);
 }
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-namespace quill {
+namespace qm {
 
 class TeamGameError {
 public:
@@ -51,9 +51,9 @@ private:
     QString m_identity;
 };
 
-} // namespace quill
+} // namespace qm
 
 template <>
-struct std::hash<quill::TeamGameError> {
-    std::size_t operator()(const quill::TeamGameError& error) const noexcept { return error.hash(); }
+struct std::hash<qm::TeamGameError> {
+    std::size_t operator()(const qm::TeamGameError& error) const noexcept { return error.hash(); }
 };

@@ -2,7 +2,7 @@
 
 #include "features/multiplayer/engine/team_norms.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::size_t TeamGameState::hash() const
                                         f.teamNotes, f.timerAdvisoryExpired));
 }
 
-} // namespace quill
+} // namespace qm

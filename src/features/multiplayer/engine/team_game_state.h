@@ -5,7 +5,6 @@
 // view the team screens read. It knows nothing of requests: it holds values
 // and derives the group norms from them on every read.
 
-#include "core/utils/hashing.h"
 #include "domain/models/decision.h"
 #include "domain/models/game_session.h"
 #include "domain/models/opportunity.h"
@@ -18,6 +17,7 @@
 #include "features/multiplayer/engine/team_notes.h"
 #include "features/multiplayer/engine/team_role_map.h"
 #include "features/multiplayer/engine/vote_outcome.h"
+#include "qm/hashing.h"
 
 #include <QList>
 #include <QSet>
@@ -26,7 +26,7 @@
 #include <chrono>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class TeamGameState {
 public:
@@ -172,6 +172,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamGameState)
+QUILL_STD_HASH(qm::TeamGameState)

@@ -1,12 +1,12 @@
 #include "features/multiplayer/engine/team_norms.h"
 
-#include "core/utils/xorshift.h"
+#include "qm/xorshift.h"
 
 #include <QHash>
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 QList<TeamAnswer> revealOrder(const QList<TeamAnswer>& answers, const QString& sessionCardId)
 {
@@ -82,4 +82,4 @@ TeamRoleMap effectiveRoles(const TeamRoleMap& explicitRoles, const QList<RoomMem
     return roles;
 }
 
-} // namespace quill
+} // namespace qm

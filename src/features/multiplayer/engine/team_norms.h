@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // By answer id, then shuffled by a generator seeded with "reveal:" and the
 // session card id: the input order never matters, and each card has its own order.
@@ -41,4 +41,4 @@ std::optional<QString> designatedDissenter(const QList<RoomMember>& members, int
 // members.
 TeamRoleMap effectiveRoles(const TeamRoleMap& explicitRoles, const QList<RoomMember>& members, const QString& roomId);
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "domain/models/record_text.h"
 
-namespace quill {
+namespace qm {
 
 std::optional<TeamNote> TeamNote::tryFromJson(const qm::Json& value)
 {
@@ -46,4 +46,4 @@ std::size_t TeamNote::hash() const
                       m_fields.targetId);
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,15 +3,15 @@
 // counter-argument on a card, a minority reason after the final vote, or an
 // objection to the team close.
 
-#include "core/utils/hashing.h"
 #include "domain/models/enum_names.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 enum class TeamNoteKind { dissent, minority, objection };
 
@@ -64,6 +64,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamNote)
+QUILL_STD_HASH(qm::TeamNote)

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 TeamNotes TeamNotes::fromJson(const qm::Json& reply)
 {
@@ -83,4 +83,4 @@ std::size_t TeamNotes::hash() const
     return seed;
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,11 +4,11 @@
 // members' notes, who the server counts as present, the final vote's runoff
 // and the progress of the team close.
 
-#include "core/utils/hashing.h"
 #include "features/multiplayer/engine/final_runoff.h"
 #include "features/multiplayer/engine/team_close_state.h"
 #include "features/multiplayer/engine/team_note.h"
 #include "features/multiplayer/engine/team_role_map.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QList>
@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class TeamNotes {
 public:
@@ -68,6 +68,6 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamNotes)
+QUILL_STD_HASH(qm::TeamNotes)

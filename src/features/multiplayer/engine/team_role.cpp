@@ -1,6 +1,6 @@
 #include "features/multiplayer/engine/team_role.h"
 
-namespace quill {
+namespace qm {
 
 QString TeamRoleX::title(TeamRole role)
 {
@@ -33,4 +33,4 @@ QString TeamRoleX::label(TeamRole role)
     return title(role) + QStringLiteral(" (") + qualifier(role) + u')';
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 enum class TeamRole { owner, scribe, timekeeper };
 
@@ -32,4 +32,4 @@ struct TeamRoleX {
     static QString label(TeamRole role);
 };
 
-} // namespace quill
+} // namespace qm

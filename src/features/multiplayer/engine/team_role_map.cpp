@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 TeamRoleMap::TeamRoleMap(std::initializer_list<Entry> entries)
 {
@@ -89,4 +89,4 @@ qm::Json rolesToJson(const TeamRoleMap& roles)
     return rolesToJson(assignments);
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,8 +4,8 @@
 // the order in which a roles object is written back to the server; equality
 // and hash ignore that order.
 
-#include "core/utils/hashing.h"
 #include "features/multiplayer/engine/team_role.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 
 #include <QString>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class TeamRoleMap {
 public:
@@ -52,6 +52,6 @@ TeamRoleMap rolesFromJson(const qm::Json& value);
 qm::Json rolesToJson(const TeamRoleAssignments& roles);
 qm::Json rolesToJson(const TeamRoleMap& roles);
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::TeamRoleMap)
+QUILL_STD_HASH(qm::TeamRoleMap)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 const VoteOutcome& VoteOutcome::empty()
 {
@@ -70,4 +70,4 @@ bool operator==(const VoteOutcome& a, const VoteOutcome& b)
                        [&](const auto& entry) { return b.countOf(entry.first) == entry.second; });
 }
 
-} // namespace quill
+} // namespace qm

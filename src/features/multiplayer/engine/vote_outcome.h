@@ -3,7 +3,7 @@
 // the leaders (the targets holding the highest count, ascending by text; two
 // or more mean a tie) and the total.
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class VoteOutcome {
 public:
@@ -46,6 +46,6 @@ private:
     int m_total = 0;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::VoteOutcome)
+QUILL_STD_HASH(qm::VoteOutcome)

@@ -1,6 +1,6 @@
 #include "features/multiplayer/widgets/reveal_reaction.h"
 
-namespace quill {
+namespace qm {
 
 QString RevealReactionX::emoji(RevealReaction reaction)
 {
@@ -41,4 +41,4 @@ std::optional<RevealReaction> RevealReactionX::tryParse(const QString& text)
     return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

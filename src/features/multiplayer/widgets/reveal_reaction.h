@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 enum class RevealReaction { fire, idea, mindBlown, disagree };
 
@@ -35,4 +35,4 @@ struct RevealReactionX {
     static std::optional<RevealReaction> tryParse(const QString& text);
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "data/local/sprint_recipes.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -64,4 +64,4 @@ int TeamSessionTypeX::cardCount(TeamSessionType type)
     return SprintRecipes::size(recipe(type));
 }
 
-} // namespace quill
+} // namespace qm

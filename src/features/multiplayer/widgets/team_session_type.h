@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 enum class TeamSessionType { quick, standard, deep };
 
@@ -38,4 +38,4 @@ struct TeamSessionTypeX {
     static int cardCount(TeamSessionType type);
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,9 +1,9 @@
 #include "features/solo/closeout/action_page_copy.h"
 
-#include "core/utils/date_utils.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
+#include "qm/date_utils.h"
 
-namespace quill {
+namespace qm {
 
 std::optional<ActionTextCopy> actionTextCopy(ActionField field, std::optional<Decision> decision)
 {
@@ -145,4 +145,4 @@ QString promptSeedLabel(PromptInput input)
     return {};
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,9 +4,9 @@
 // review page's labels and values.
 
 #include "domain/models/decision.h"
-#include "features/solo/summary/action_field.h"
-#include "features/solo/summary/next_action.h"
-#include "features/solo/summary/prompt_input.h"
+#include "features/closeout/action_field.h"
+#include "features/closeout/next_action.h"
+#include "features/closeout/prompt_input.h"
 
 #include "qm/time.h"
 
@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 struct ActionTextCopy {
     QString label;
@@ -44,4 +44,4 @@ QString reviewValue(ActionField field, const NextAction& action, const qm::Insta
 // How the review page names a prompt input it proposes.
 QString promptSeedLabel(PromptInput input);
 
-} // namespace quill
+} // namespace qm

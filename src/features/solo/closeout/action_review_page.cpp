@@ -15,7 +15,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -142,4 +142,4 @@ void ActionReviewPage::sync()
     m_notes->sync();
 }
 
-} // namespace quill
+} // namespace qm

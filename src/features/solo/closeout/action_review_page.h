@@ -1,14 +1,14 @@
 #pragma once
 
 #include "domain/models/decision.h"
+#include "features/closeout/close_plan.h"
 #include "features/solo/closeout/stepper_page.h"
-#include "features/solo/summary/close_plan.h"
 
 #include <QList>
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class ActionTextPage;
 class SummaryScreen;
@@ -30,4 +30,4 @@ private:
     ActionTextPage* m_notes = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

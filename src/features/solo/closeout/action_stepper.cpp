@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -194,4 +194,4 @@ void ActionStepper::sync()
                              : index == 0 ? QStringLiteral("Back to the decision") : QStringLiteral("ย้อนกลับ"));
 }
 
-} // namespace quill
+} // namespace qm

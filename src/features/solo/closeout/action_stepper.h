@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/decision.h"
-#include "features/solo/summary/action_field.h"
+#include "features/closeout/action_field.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +11,7 @@
 
 class QVBoxLayout;
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class KitText;
@@ -59,4 +59,4 @@ private:
     KitButton* m_back = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 ActionTextPage::ActionTextPage(SummaryScreen& screen, ActionField field, ActionTextCopy copy, QWidget* parent)
     : StepperPage(parent), m_screen(screen), m_fieldName(field)
@@ -78,4 +78,4 @@ void ActionTextPage::sync()
     m_writeFirst->setVisible(blank);
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,7 +3,7 @@
 #include "features/solo/closeout/action_page_copy.h"
 #include "features/solo/closeout/stepper_page.h"
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class KitText;
@@ -29,4 +29,4 @@ private:
     KitText* m_writeFirst = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

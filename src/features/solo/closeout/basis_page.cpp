@@ -7,7 +7,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -52,4 +52,4 @@ void BasisPage::sync()
     m_segments->setSelected(indexOf(m_screen.basis()));
 }
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "features/solo/closeout/stepper_page.h"
 
-namespace quill {
+namespace qm {
 
 class SegmentedButton;
 class SummaryScreen;
@@ -23,4 +23,4 @@ private:
     SegmentedButton* m_segments = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,13 +4,13 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/text_views.h"
-#include "features/retrieval/bridge_line.h"
-#include "features/solo/summary/bridge_line_rules.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/bridge_line_rules.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 QCoro::Task<std::optional<BridgeExitResult>> showBridgeExitDialog(QWidget* context, DeckId deck, QString line)
 {
@@ -77,4 +77,4 @@ QCoro::Task<std::optional<BridgeExitResult>> showBridgeExitDialog(QWidget* conte
     co_return BridgeExitResult{map.value(QStringLiteral("later")).toBool(), map.value(QStringLiteral("line")).toString()};
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // What the bridge-exit dialog closed with: leave for later, or save and
 // leave; the line as typed in the dialog, trimmed.
@@ -27,4 +27,4 @@ struct BridgeExitResult {
 // "bridge_exit_error", "bridge_exit_stay", "bridge_exit_later", "bridge_exit_save".
 QCoro::Task<std::optional<BridgeExitResult>> showBridgeExitDialog(QWidget* context, DeckId deck, QString line);
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include "core/widgets/alert_dialog.h"
 
-namespace quill {
+namespace qm {
 
 QCoro::Task<std::optional<SummaryScreen::ExitChoice>> showCloseExitDialog(QWidget* context)
 {
@@ -25,4 +25,4 @@ QCoro::Task<std::optional<SummaryScreen::ExitChoice>> showCloseExitDialog(QWidge
     co_return SummaryScreen::ExitChoice(*choice);
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,11 +8,11 @@
 
 class QWidget;
 
-namespace quill {
+namespace qm {
 
 // Asked when the player closes the summary before deciding: keep going
 // (none), park the idea one question at a time, or come back later. Keys:
 // "close_exit_dialog", "close_exit_stay", "close_exit_park", "close_exit_later".
 QCoro::Task<std::optional<SummaryScreen::ExitChoice>> showCloseExitDialog(QWidget* context);
 
-} // namespace quill
+} // namespace qm

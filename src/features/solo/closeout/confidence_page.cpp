@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 ConfidencePage::ConfidencePage(SummaryScreen& screen, QWidget* parent) : StepperPage(parent), m_screen(screen)
 {
@@ -45,4 +45,4 @@ void ConfidencePage::sync()
         m_slider->setValue(confidence);
 }
 
-} // namespace quill
+} // namespace qm

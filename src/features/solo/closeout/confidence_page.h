@@ -2,7 +2,7 @@
 
 #include "features/solo/closeout/stepper_page.h"
 
-namespace quill {
+namespace qm {
 
 class KitText;
 class PercentSlider;
@@ -27,4 +27,4 @@ private:
     PercentSlider* m_slider = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -149,4 +149,4 @@ void DecisionCard::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class KitIcon;
 
@@ -41,4 +41,4 @@ private:
     QVariantAnimation m_selection;
 };
 
-} // namespace quill
+} // namespace qm

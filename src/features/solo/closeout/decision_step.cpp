@@ -7,7 +7,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 DecisionStep::DecisionStep(std::optional<Decision> current, std::function<void(Decision)> onChoose, QWidget* parent)
     : QWidget(parent), m_current(current)
@@ -44,4 +44,4 @@ void DecisionStep::setCurrent(std::optional<Decision> current)
         card->setSelected(card->decision() == current);
 }
 
-} // namespace quill
+} // namespace qm

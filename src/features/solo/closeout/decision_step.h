@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class DecisionCard;
 
@@ -29,4 +29,4 @@ private:
     std::array<DecisionCard*, 4> m_cards{};
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,15 +1,15 @@
 #include "features/solo/closeout/due_date_page.h"
 
-#include "core/utils/date_utils.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "features/solo/screens/summary_screen.h"
+#include "qm/date_utils.h"
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -76,4 +76,4 @@ void DueDatePage::placeClear()
                          size.height());
 }
 
-} // namespace quill
+} // namespace qm

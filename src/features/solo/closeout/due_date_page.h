@@ -2,7 +2,7 @@
 
 #include "features/solo/closeout/stepper_page.h"
 
-namespace quill {
+namespace qm {
 
 class DateField;
 class IconButton;
@@ -30,4 +30,4 @@ private:
     IconButton* m_clear = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 KilledByPage::KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptions, QWidget* parent)
     : StepperPage(parent), m_screen(screen)
@@ -42,4 +42,4 @@ void KilledByPage::sync()
         chip->setSelected(m_screen.killedBy() == value);
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class ChoiceChip;
 class SummaryScreen;
@@ -31,4 +31,4 @@ private:
     std::vector<std::pair<ChoiceChip*, QString>> m_chips;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <QHBoxLayout>
 
-namespace quill {
+namespace qm {
 
 LabelValueRow::LabelValueRow(const QString& label, const QString& value, QWidget* parent) : QWidget(parent)
 {
@@ -17,4 +17,4 @@ LabelValueRow::LabelValueRow(const QString& label, const QString& value, QWidget
     row->addWidget(new KitText(value, TextRoles::bodyMedium(), ColorRoles::ink(), this), 1, Qt::AlignTop);
 }
 
-} // namespace quill
+} // namespace qm

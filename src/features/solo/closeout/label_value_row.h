@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // A label in a column 96 wide (small, muted) and its value in the rest of
 // the line, both at the top.
@@ -12,4 +12,4 @@ public:
     LabelValueRow(const QString& label, const QString& value, QWidget* parent = nullptr);
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // One page of the action stepper. It is built for one field (or the review)
 // and refreshed in place from the screen's state after every change, so a
@@ -14,4 +14,4 @@ public:
     virtual void sync() {}
 };
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 // all) inside co_await expressions: every awaited call here takes named
 // values only.
 
-namespace quill {
+namespace qm {
 namespace {
 
 using AsyncState = qm::AsyncValue<SoloGameState>;
@@ -322,4 +322,4 @@ QCoro::Task<> SoloGameController::pauseSession()
 const qm::AsyncNotifierProviderFamily<SoloGameController, QString> soloGameControllerProvider(
     {.name = "soloGameControllerProvider"});
 
-} // namespace quill
+} // namespace qm

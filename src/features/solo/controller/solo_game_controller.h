@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class SoloGameController : public qm::AsyncNotifier<SoloGameState> {
 public:
@@ -70,4 +70,4 @@ private:
 // One controller per session id, kept for the whole run unless invalidated.
 extern const qm::AsyncNotifierProviderFamily<SoloGameController, QString> soloGameControllerProvider;
 
-} // namespace quill
+} // namespace qm

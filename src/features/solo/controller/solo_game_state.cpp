@@ -1,12 +1,12 @@
 #include "features/solo/controller/solo_game_state.h"
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 namespace {
 
 // Order-free hashes: maps and sets equal by members must hash alike.
@@ -238,7 +238,7 @@ QString SoloGameState::toText() const
         cardIds.append(card.id());
     return QStringLiteral("SoloGameState(phase: %1, session: %2, cards: [%3], answers: %4, insights: %5, "
                           "savedCardIds: %6, pinnedCardIds: %7, errorMessage: %8)")
-        .arg(quill::toText(m_fields.phase), m_fields.session ? m_fields.session->toText() : QStringLiteral("null"),
+        .arg(qm::toText(m_fields.phase), m_fields.session ? m_fields.session->toText() : QStringLiteral("null"),
              cardIds.join(QStringLiteral(", ")), sortedText(m_fields.answers), sortedText(m_fields.insights),
              sortedText(m_fields.savedCardIds), sortedText(m_fields.pinnedCardIds),
              m_fields.errorMessage.value_or(QStringLiteral("null")));
@@ -263,4 +263,4 @@ bool operator==(const SoloGameState& a, const SoloGameState& b)
         && x.errorMessage == y.errorMessage;
 }
 
-} // namespace quill
+} // namespace qm

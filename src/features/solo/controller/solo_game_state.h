@@ -27,7 +27,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // One earlier text carried into the next deck or handed to the facilitator.
 struct CarriedItem {
@@ -121,6 +121,6 @@ private:
     std::optional<int> m_current;
 };
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::SoloGameState)
+QUILL_STD_HASH(qm::SoloGameState)

@@ -2,7 +2,7 @@
 
 #include "domain/models/enum_names.h"
 
-namespace quill {
+namespace qm {
 
 // The phases of the solo card loop. The phase is never stored: every load
 // derives it again from the stored session.
@@ -37,4 +37,4 @@ constexpr bool isCardRevealed(SoloPhase phase)
         || phase == SoloPhase::next;
 }
 
-} // namespace quill
+} // namespace qm

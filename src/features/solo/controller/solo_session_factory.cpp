@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 SoloSessionFactory::SoloSessionFactory(std::shared_ptr<CardRepository> cards,
                                        std::shared_ptr<SessionRepository> sessions,
@@ -81,4 +81,4 @@ const qm::Provider<std::shared_ptr<SoloSessionFactory>> soloSessionFactoryProvid
     },
     {.name = "soloSessionFactoryProvider"});
 
-} // namespace quill
+} // namespace qm

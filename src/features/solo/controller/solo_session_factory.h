@@ -2,12 +2,12 @@
 // Starts a solo session: deals the cards of the mode, stores the new session
 // and, for every mode but daily thinking, a blank opportunity canvas for it.
 
+#include "data/providers/uuid_source.h"
 #include "domain/models/solo_mode.h"
 #include "domain/models/solo_session.h"
 #include "domain/models/thinking_card.h"
 #include "domain/repositories/card_repository.h"
 #include "domain/repositories/session_repository.h"
-#include "features/solo/controller/uuid_source.h"
 #include "qm/state.h"
 #include "qm/time.h"
 
@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class SoloSessionFactory {
 public:
@@ -51,4 +51,4 @@ private:
 // Made once from the repositories, the clock and the UUID source (read, not watched).
 extern const qm::Provider<std::shared_ptr<SoloSessionFactory>> soloSessionFactoryProvider;
 
-} // namespace quill
+} // namespace qm

@@ -1,11 +1,11 @@
 #include "features/solo/evidence/worked_examples.h"
 
-#include "core/services/preferences_provider.h"
+#include "data/providers/preferences_provider.h"
 #include "qm/errors.h"
 
 #include <QDebug>
 
-namespace quill {
+namespace qm {
 namespace {
 
 // Two per deck; the pick rule depends on their order.
@@ -128,4 +128,4 @@ const qm::Provider<std::shared_ptr<WorkedExampleFade>> workedExampleFadeProvider
     },
     {.name = "workedExampleFadeProvider"});
 
-} // namespace quill
+} // namespace qm

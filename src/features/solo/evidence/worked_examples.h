@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 struct WorkedExample {
     QString answerTh;
@@ -68,4 +68,4 @@ private:
 // One fade store for the whole run.
 extern const qm::Provider<std::shared_ptr<WorkedExampleFade>> workedExampleFadeProvider;
 
-} // namespace quill
+} // namespace qm

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -293,4 +293,4 @@ qm::Stream<FacilitatorFrame> FacilitatorClient::stream(FacilitatorRequest reques
     return frames;
 }
 
-} // namespace quill
+} // namespace qm

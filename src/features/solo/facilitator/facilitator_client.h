@@ -17,7 +17,7 @@
 
 class QNetworkAccessManager;
 
-namespace quill {
+namespace qm {
 
 struct FacilitatorTimeouts {
     // The whole health check.
@@ -68,4 +68,4 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_http;
 };
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -168,4 +168,4 @@ void FacilitatorController::reset()
                               {.question = QString(), .answer = QString(), .clearOptions = true}));
 }
 
-} // namespace quill
+} // namespace qm

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 // The client of the service at the API base address; its HTTP client is
 // closed when the provider is disposed.
@@ -59,4 +59,4 @@ extern const qm::NotifierProvider<FacilitatorController> facilitatorControllerPr
 // "facilitator: followed up 1/4 turns (25%)"; none before the first turn.
 std::optional<QString> facilitatorRateLine(int askedCount, int silentCount);
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "features/solo/facilitator/facilitator_reply.h"
 
-namespace quill {
+namespace qm {
 
 FacilitatorReply::FacilitatorReply(bool shouldFollowUp, std::optional<QString> question,
                                    std::optional<QStringList> options)
@@ -52,4 +52,4 @@ FacilitatorFrame FacilitatorFrame::finalReply(FacilitatorReply reply)
     return frame;
 }
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class FacilitatorReply {
 public:
@@ -56,4 +56,4 @@ private:
     std::optional<FacilitatorReply> m_reply;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "features/solo/facilitator/facilitator_state.h"
 
-namespace quill {
+namespace qm {
 
 FacilitatorState FacilitatorState::copyWith(FacilitatorPhase phase, const Changes& changes) const
 {
@@ -28,4 +28,4 @@ FacilitatorState FacilitatorState::copyWith(FacilitatorPhase phase) const
     return copyWith(phase, Changes{});
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 enum class FacilitatorPhase {
     idle,      // nothing asked for the current card
@@ -77,4 +77,4 @@ private:
     Fields m_fields;
 };
 
-} // namespace quill
+} // namespace qm

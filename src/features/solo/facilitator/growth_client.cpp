@@ -8,7 +8,7 @@
 #include <QDebug>
 #include <QNetworkAccessManager>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -117,4 +117,4 @@ QCoro::Task<QList<GrowthSuggestion>> loadGrowthPaths(qm::ProviderAccess ref, Nex
     co_return mergeGrowthPaths(remote, offline);
 }
 
-} // namespace quill
+} // namespace qm

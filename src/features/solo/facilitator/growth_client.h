@@ -6,8 +6,8 @@
 // towards its caller.
 
 #include "domain/models/opportunity.h"
+#include "features/closeout/next_action.h"
 #include "features/solo/summary/growth_plan.h"
-#include "features/solo/summary/next_action.h"
 #include "qm/json.h"
 #include "qm/scheduler.h"
 #include "qm/state.h"
@@ -21,7 +21,7 @@
 
 class QNetworkAccessManager;
 
-namespace quill {
+namespace qm {
 
 class GrowthClient {
 public:
@@ -64,4 +64,4 @@ extern const qm::Provider<std::shared_ptr<GrowthClient>> growthClientProvider;
 QCoro::Task<QList<GrowthSuggestion>> loadGrowthPaths(qm::ProviderAccess ref, NextAction action,
                                                      Opportunity opportunity, QString playerLine, QString sessionId);
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 #include <QDebug>
 #include <QNetworkAccessManager>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -187,4 +187,4 @@ const qm::FutureProviderFamily<RecapResult, RecapRequestArgs> recapProvider(
     },
     {.name = "recapProvider"});
 
-} // namespace quill
+} // namespace qm

@@ -4,8 +4,8 @@
 // with a confidence and the answers it came from. Nothing here fails towards
 // its caller: every problem ends in the empty recap.
 
-#include "core/utils/hashing.h"
 #include "domain/models/enum_names.h"
+#include "qm/hashing.h"
 #include "qm/json.h"
 #include "qm/scheduler.h"
 #include "qm/state.h"
@@ -22,7 +22,7 @@
 
 class QNetworkAccessManager;
 
-namespace quill {
+namespace qm {
 
 // One answer sent for a recap.
 struct RecapAnswerInput {
@@ -142,6 +142,6 @@ extern const qm::Provider<std::shared_ptr<RecapClient>> recapClientProvider;
 // is unavailable.
 extern const qm::FutureProviderFamily<RecapResult, RecapRequestArgs> recapProvider;
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::RecapRequestArgs)
+QUILL_STD_HASH(qm::RecapRequestArgs)

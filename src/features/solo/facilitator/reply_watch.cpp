@@ -5,7 +5,7 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-namespace quill {
+namespace qm {
 
 ReplyWatch::ReplyWatch(QNetworkReply* reply, qm::Scheduler& scheduler) : m_reply(reply), m_scheduler(scheduler)
 {
@@ -99,4 +99,4 @@ QString decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-} // namespace quill
+} // namespace qm

@@ -18,7 +18,7 @@
 #include <coroutine>
 #include <memory>
 
-namespace quill {
+namespace qm {
 
 class ReplyWatch {
 public:
@@ -92,4 +92,4 @@ QUrl serviceUrl(const QString& baseUrl, const QString& path);
 // Strict UTF-8: malformed bytes throw qm::DecodeError.
 QString decodeUtf8(const QByteArray& bytes);
 
-} // namespace quill
+} // namespace qm

@@ -12,15 +12,16 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
+#include "features/closeout/bridge_line_rules.h"
+#include "features/closeout/bridge_line_store.h"
+#include "features/closeout/check_in.h"
+#include "features/closeout/next_action_rules.h"
+#include "features/closeout/next_action_store.h"
 #include "features/home/data/home_providers.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/bridge_exit_dialog.h"
 #include "features/solo/closeout/close_exit_dialog.h"
 #include "features/solo/closeout/decision_step.h"
-#include "features/solo/summary/bridge_line_rules.h"
-#include "features/solo/summary/bridge_line_store.h"
-#include "features/solo/summary/check_in.h"
-#include "features/solo/summary/next_action_rules.h"
 #include "features/solo/summary/summary_providers.h"
 #include "features/solo/summary/summary_store.h"
 
@@ -34,7 +35,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -839,4 +840,4 @@ void SummaryScreen::refreshBody()
     m_scaffold->setBody(body);
 }
 
-} // namespace quill
+} // namespace qm

@@ -5,11 +5,11 @@
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
-#include "features/solo/summary/action_field.h"
-#include "features/solo/summary/close_draft.h"
-#include "features/solo/summary/close_plan.h"
-#include "features/solo/summary/next_action.h"
-#include "features/solo/summary/prompt_input.h"
+#include "features/closeout/action_field.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/close_plan.h"
+#include "features/closeout/next_action.h"
+#include "features/closeout/prompt_input.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"
@@ -27,7 +27,7 @@
 #include <optional>
 #include <set>
 
-namespace quill {
+namespace qm {
 
 class PageScaffold;
 class SummaryScreen;
@@ -239,4 +239,4 @@ private:
 
 QString valueName(SummaryScreen::Step step);
 
-} // namespace quill
+} // namespace qm

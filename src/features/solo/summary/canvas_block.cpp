@@ -1,6 +1,6 @@
 #include "features/solo/summary/canvas_block.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -94,4 +94,4 @@ QList<CanvasBlockContent> canvasBlocks(const Opportunity& canvas, const NextActi
     return blocks;
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,13 +4,13 @@
 
 #include "domain/models/enum_names.h"
 #include "domain/models/opportunity.h"
-#include "features/solo/summary/next_action.h"
+#include "features/closeout/next_action.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 // Declared order is the order on the canvas. The canvas has no block for the
 // AI opportunity, the solution or the MVP; the solution is an extra line of
@@ -62,4 +62,4 @@ private:
 // The nine blocks in CanvasBlock order.
 QList<CanvasBlockContent> canvasBlocks(const Opportunity& canvas, const NextAction& action);
 
-} // namespace quill
+} // namespace qm

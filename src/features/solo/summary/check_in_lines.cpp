@@ -1,6 +1,6 @@
 #include "features/solo/summary/check_in_lines.h"
 
-namespace quill {
+namespace qm {
 
 std::optional<QString> calibrationLine(std::optional<int> confidence, std::optional<Outcome> outcome)
 {
@@ -116,4 +116,4 @@ std::optional<QString> parkReviewLine(std::optional<ParkChoice> choice, const As
     return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

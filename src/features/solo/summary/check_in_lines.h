@@ -3,13 +3,13 @@
 // builder gives one sentence, or none when there is nothing to say; the
 // questionnaire leaves out the lines that are none.
 
-#include "features/solo/summary/outcome.h"
+#include "features/closeout/outcome.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // How the stated confidence compares with what happened (English).
 std::optional<QString> calibrationLine(std::optional<int> confidence, std::optional<Outcome> outcome);
@@ -31,4 +31,4 @@ std::optional<QString> parkCounterLine(std::optional<AssumptionVerdict> verdict,
 // What the choice of a reopen review means (Thai).
 std::optional<QString> parkReviewLine(std::optional<ParkChoice> choice, const AssumptionVerdicts& verdicts);
 
-} // namespace quill
+} // namespace qm

@@ -1,9 +1,9 @@
 #include "features/solo/summary/check_in_record.h"
 
 #include "domain/models/reserved_insight.h"
-#include "features/solo/summary/next_action_rules.h"
+#include "features/closeout/next_action_rules.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::optional<Decision> parkReviewedDecision(ParkChoice choice)
     return std::nullopt;
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,16 +7,16 @@
 #include "domain/models/answer.h"
 #include "domain/models/decision.h"
 #include "domain/models/insight.h"
-#include "features/solo/summary/check_in.h"
-#include "features/solo/summary/next_action.h"
-#include "features/solo/summary/outcome.h"
+#include "features/closeout/check_in.h"
+#include "features/closeout/next_action.h"
+#include "features/closeout/outcome.h"
 #include "qm/time.h"
 
 #include <QList>
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The outcome record of the check-in's round, saved at the given moment. It
 // keeps the confidence, basis and due date the outcome is judged against.
@@ -38,4 +38,4 @@ NextAction parkReviewedAction(const NextAction& action, ParkChoice choice, const
 // KILL for kill.
 std::optional<Decision> parkReviewedDecision(ParkChoice choice);
 
-} // namespace quill
+} // namespace qm

@@ -1,9 +1,9 @@
 #include "features/solo/summary/check_in_store.h"
 
+#include "features/closeout/next_action_record.h"
 #include "features/solo/summary/check_in_record.h"
-#include "features/solo/summary/next_action_record.h"
 
-namespace quill {
+namespace qm {
 
 QCoro::Task<> saveOutcome(SessionRepository& repository, AssumptionVerdicts verdicts, CheckIn checkIn,
                           Outcome outcome, std::optional<PreMortemVerdict> preMortem, const qm::Clock& clock)
@@ -34,4 +34,4 @@ QCoro::Task<> saveParkReview(SessionRepository& repository, AssumptionVerdicts v
     co_await repository.saveInsight(review);
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,8 +3,8 @@
 // saving, the caller invalidates dueCheckInsProvider.
 
 #include "domain/repositories/session_repository.h"
-#include "features/solo/summary/check_in.h"
-#include "features/solo/summary/outcome.h"
+#include "features/closeout/check_in.h"
+#include "features/closeout/outcome.h"
 #include "qm/time.h"
 
 #include <QCoroTask>
@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Writes the outcome record of the check-in's round; the next action and the
 // canvas stay as they are.
@@ -27,4 +27,4 @@ QCoro::Task<> saveParkReview(SessionRepository& repository, AssumptionVerdicts v
                              ParkChoice choice, std::optional<AssumptionVerdict> counterVerdict,
                              QList<Answer> taggedAssumptions, const qm::Clock& clock);
 
-} // namespace quill
+} // namespace qm

@@ -1,8 +1,8 @@
 #include "features/solo/summary/experiment_strip.h"
 
-#include "core/utils/date_utils.h"
+#include "qm/date_utils.h"
 
-namespace quill {
+namespace qm {
 
 ExperimentStrip experimentStrip(const NextAction& action, const qm::Instant& now)
 {
@@ -14,4 +14,4 @@ ExperimentStrip experimentStrip(const NextAction& action, const qm::Instant& now
     };
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,12 +1,12 @@
 #pragma once
 // The strip beside the opportunity canvas: how sure, by when, what and who.
 
-#include "features/solo/summary/next_action.h"
+#include "features/closeout/next_action.h"
 #include "qm/time.h"
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 struct ExperimentStrip {
     // "70%", or "" without a confidence.
@@ -22,4 +22,4 @@ struct ExperimentStrip {
 // now decides whether the short due date carries its year.
 ExperimentStrip experimentStrip(const NextAction& action, const qm::Instant& now);
 
-} // namespace quill
+} // namespace qm

@@ -1,6 +1,6 @@
 #include "features/solo/summary/growth_paths.h"
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -66,4 +66,4 @@ QList<GrowthSuggestion> fallbackGrowthPaths(const Opportunity& canvas, const Nex
     };
 }
 
-} // namespace quill
+} // namespace qm

@@ -3,14 +3,14 @@
 // unreachable and merged with its suggestions otherwise.
 
 #include "domain/models/opportunity.h"
+#include "features/closeout/next_action.h"
 #include "features/solo/summary/growth_plan.h"
-#include "features/solo/summary/next_action.h"
 
 #include <QList>
 
-namespace quill {
+namespace qm {
 
 // Two suggestions per horizon, worded from the canvas and the next action.
 QList<GrowthSuggestion> fallbackGrowthPaths(const Opportunity& canvas, const NextAction& action);
 
-} // namespace quill
+} // namespace qm

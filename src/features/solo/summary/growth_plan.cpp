@@ -1,10 +1,10 @@
 #include "features/solo/summary/growth_plan.h"
 
-#include "features/solo/summary/summary_json.h"
-#include "features/solo/summary/text_measures.h"
+#include "features/closeout/summary_json.h"
+#include "features/closeout/text_measures.h"
 
 
-namespace quill {
+namespace qm {
 
 QString growthHorizonLabel(GrowthHorizon horizon)
 {
@@ -164,4 +164,4 @@ QList<GrowthSuggestion> mergeGrowthPaths(const QList<GrowthSuggestion>& remote,
     return merged;
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 #include "domain/models/enum_names.h"
 #include "qm/json.h"
 
-#include "core/utils/hashing.h"
+#include "qm/hashing.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // Where an idea can grow, in declared order.
 enum class GrowthHorizon { self, team, product };
@@ -104,6 +104,6 @@ std::optional<QString> growthLineBlocker(const QString& line);
 QList<GrowthSuggestion> mergeGrowthPaths(const QList<GrowthSuggestion>& remote,
                                          const QList<GrowthSuggestion>& offline);
 
-} // namespace quill
+} // namespace qm
 
-QUILL_STD_HASH(quill::GrowthSuggestion)
+QUILL_STD_HASH(qm::GrowthSuggestion)

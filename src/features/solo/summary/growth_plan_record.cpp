@@ -2,7 +2,7 @@
 
 #include "domain/models/reserved_insight.h"
 
-namespace quill {
+namespace qm {
 
 QString growthPlanId(const QString& sessionId)
 {
@@ -30,4 +30,4 @@ GrowthPlan growthPlanFrom(const QList<Insight>& insights)
     return {};
 }
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 // "growth_" followed by the session id.
 QString growthPlanId(const QString& sessionId);
@@ -20,4 +20,4 @@ Insight growthPlanInsight(const QString& sessionId, const GrowthPlan& plan, cons
 // The plan of the first "__growth__" insight in the given order, else the empty plan.
 GrowthPlan growthPlanFrom(const QList<Insight>& insights);
 
-} // namespace quill
+} // namespace qm

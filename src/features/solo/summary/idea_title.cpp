@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 QString ideaTitle(const Opportunity& canvas, const std::optional<NextAction>& action, const QString& untitled)
 {
@@ -18,4 +18,4 @@ QString ideaTitle(const Opportunity& canvas, const std::optional<NextAction>& ac
     return untitled;
 }
 
-} // namespace quill
+} // namespace qm

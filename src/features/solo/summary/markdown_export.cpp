@@ -1,13 +1,13 @@
 #include "features/solo/summary/markdown_export.h"
 
-#include "core/utils/date_utils.h"
 #include "features/solo/summary/canvas_block.h"
 #include "features/solo/summary/experiment_strip.h"
 #include "features/solo/summary/growth_plan_record.h"
+#include "qm/date_utils.h"
 
 #include <QStringList>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -156,4 +156,4 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
     return md.done();
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,8 +6,8 @@
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
+#include "features/closeout/next_action.h"
 #include "features/solo/summary/growth_plan.h"
-#include "features/solo/summary/next_action.h"
 #include "qm/time.h"
 
 #include <QList>
@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The pinned suggestions and the player's own line; "" for an empty plan.
 QString growthMarkdown(const GrowthPlan& plan);
@@ -37,4 +37,4 @@ struct OpportunityMarkdownOptions {
 QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& canvas, const qm::Instant& now,
                                  const OpportunityMarkdownOptions& options = {});
 
-} // namespace quill
+} // namespace qm

@@ -1,11 +1,11 @@
 #include "features/solo/summary/prompt_diff.h"
 
-#include "features/solo/summary/text_measures.h"
+#include "features/closeout/text_measures.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::optional<QString> exampleIoNudge(const QString& savedPrompt, const QString&
         + QStringLiteral("ที่คุณเขียนไว้ — ตัวอย่างหนึ่งคู่ บอก AI ได้ชัดกว่าคำอธิบายหลายบรรทัด");
 }
 
-} // namespace quill
+} // namespace qm

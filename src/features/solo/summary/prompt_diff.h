@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class PromptDiff {
 public:
@@ -47,4 +47,4 @@ QString promptDiffSummary(const PromptDiff& diff);
 // wrote in the next action, or none.
 std::optional<QString> exampleIoNudge(const QString& savedPrompt, const QString& exampleIo);
 
-} // namespace quill
+} // namespace qm

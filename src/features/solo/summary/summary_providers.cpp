@@ -2,10 +2,10 @@
 
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/closeout/next_action_record.h"
 #include "features/solo/summary/growth_plan_record.h"
-#include "features/solo/summary/next_action_record.h"
 
-namespace quill {
+namespace qm {
 
 // The key is copied and every awaited result named before use: neither a
 // reference argument nor a temporary is safe across a suspension.
@@ -72,4 +72,4 @@ const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvide
     },
     {.name = "checkInAssumptionsProvider"});
 
-} // namespace quill
+} // namespace qm

@@ -5,10 +5,10 @@
 // whoever answers a follow-up invalidates dueCheckInsProvider.
 
 #include "domain/models/answer.h"
-#include "features/solo/summary/check_in.h"
-#include "features/solo/summary/close_draft.h"
+#include "features/closeout/check_in.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action.h"
 #include "features/solo/summary/growth_plan.h"
-#include "features/solo/summary/next_action.h"
 #include "qm/state.h"
 
 #include <QList>
@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 // The session's stored next action, or the empty next action.
 extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
@@ -34,4 +34,4 @@ extern const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider;
 // The answers the player tagged as assumptions in the session, oldest first.
 extern const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvider;
 
-} // namespace quill
+} // namespace qm

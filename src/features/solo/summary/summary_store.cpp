@@ -1,19 +1,11 @@
 #include "features/solo/summary/summary_store.h"
 
 #include "features/solo/summary/growth_plan_record.h"
-#include "features/solo/summary/next_action_record.h"
 
-namespace quill {
+namespace qm {
 
 // Awaited calls take named values only: a temporary in an awaited call may be
 // gone by the time the coroutine resumes.
-
-QCoro::Task<> saveNextAction(SessionRepository& repository, QString sessionId, NextAction action,
-                             const qm::Clock& clock)
-{
-    const Insight record = nextActionInsight(sessionId, action, clock.now());
-    co_await repository.saveInsight(record);
-}
 
 QCoro::Task<> saveCloseDraft(SessionRepository& repository, QString sessionId, CloseDraft draft,
                              const qm::Clock& clock)
@@ -29,4 +21,4 @@ QCoro::Task<> saveGrowthPlan(SessionRepository& repository, QString sessionId, G
     co_await repository.saveInsight(record);
 }
 
-} // namespace quill
+} // namespace qm

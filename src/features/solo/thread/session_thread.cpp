@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 namespace {
 
 // Card titles that name the block they fill, whatever the card's deck.
@@ -150,4 +150,4 @@ QString canvasLabel(const Opportunity& canvas, const QString& key)
     return {};
 }
 
-} // namespace quill
+} // namespace qm

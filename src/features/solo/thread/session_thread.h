@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 struct Lens {
     QString label;
@@ -49,4 +49,4 @@ std::optional<QString> canvasFieldFor(const ThinkingCard& card, const Opportunit
 // The label of the block with that key ("7-DAY MVP" for "mvp").
 QString canvasLabel(const Opportunity& canvas, const QString& key);
 
-} // namespace quill
+} // namespace qm

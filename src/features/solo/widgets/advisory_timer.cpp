@@ -3,10 +3,10 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/palette_context.h"
-#include "core/utils/duration_utils.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/provider_scope.h"
+#include "qm/duration_utils.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -135,4 +135,4 @@ void AdvisoryTimer::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // A small pill that counts a card's suggested time down once a second while
 // it runs. Advice only: reaching zero blocks nothing, the pill just says to
@@ -63,4 +63,4 @@ private:
     qm::TimerHandle m_tick; // cancelled with the view
 };
 
-} // namespace quill
+} // namespace qm

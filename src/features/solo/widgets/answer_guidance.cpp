@@ -7,7 +7,7 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 #include "features/solo/widgets/answer_guidance_sheet.h"
 
 #include "qm/errors.h"
@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 QString deckTip(DeckId deck)
 {
@@ -86,4 +86,4 @@ void AnswerGuidance::openSheet()
     }(QPointer<AnswerGuidance>(this), m_deck);
 }
 
-} // namespace quill
+} // namespace qm

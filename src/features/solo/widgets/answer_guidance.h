@@ -3,7 +3,7 @@
 #include "core/widgets/app_card.h"
 #include "domain/models/deck_id.h"
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 class PrincipleNote;
@@ -37,4 +37,4 @@ private:
 // The line of the deck's tip card.
 QString deckTip(DeckId deck);
 
-} // namespace quill
+} // namespace qm

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -124,4 +124,4 @@ QSize AnswerGuidanceSheet::minimumSizeHint() const
     return QSize(0, 0);
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace quill {
+namespace qm {
 
 // One rule of answering a card so that it yields an insight.
 struct GuideRule {
@@ -48,4 +48,4 @@ private:
     QWidget* m_deckBlock;
 };
 
-} // namespace quill
+} // namespace qm

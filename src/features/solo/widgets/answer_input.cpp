@@ -29,7 +29,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -756,4 +756,4 @@ void SortBucket::dropEvent(QDropEvent* event)
         event->ignore();
 }
 
-} // namespace quill
+} // namespace qm

@@ -14,7 +14,7 @@
 
 class QPlainTextEdit;
 
-namespace quill {
+namespace qm {
 
 class GrowingTextField;
 class LineField;
@@ -160,4 +160,4 @@ private:
     bool m_hovering = false;
 };
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 QString basisPrinciple(const QString& basis)
 {
@@ -68,4 +68,4 @@ void BasisTag::refresh()
     }
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class ChoiceChip;
 class PrincipleNote;
@@ -50,4 +50,4 @@ private:
 // The principle note of a basis; empty for anything but the two values.
 QString basisPrinciple(const QString& basis);
 
-} // namespace quill
+} // namespace qm

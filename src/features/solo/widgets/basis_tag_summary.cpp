@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 BasisTagSummary::BasisTagSummary(const QString& basis, QWidget* parent) : QWidget(parent)
 {
@@ -30,4 +30,4 @@ QString BasisTagSummary::label() const
     return m_label->text();
 }
 
-} // namespace quill
+} // namespace qm

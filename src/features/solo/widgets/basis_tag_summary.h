@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 class KitText;
 class PrincipleNote;
@@ -26,4 +26,4 @@ private:
     PrincipleNote* m_note = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

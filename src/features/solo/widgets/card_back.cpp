@@ -3,15 +3,15 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
-#include "core/widgets/card_shadow.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 CardBack::CardBack(DeckId deck, QWidget* parent) : CardBack(deck, QString(), parent) {}
 
@@ -51,4 +51,4 @@ void CardBack::paintEvent(QPaintEvent*)
     painter.fillPath(shape, DeckStyle::of(m_deck).color);
 }
 
-} // namespace quill
+} // namespace qm

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // The face-down side of a card: a box in the deck's colour with the deck's
 // icon, label and tagline centred on it. One node for assistive technology,
@@ -35,4 +35,4 @@ private:
     QString m_label;
 };
 
-} // namespace quill
+} // namespace qm

@@ -4,10 +4,10 @@
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/card_shadow.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
-#include "core/widgets/card_shadow.h"
 #include "features/solo/widgets/advisory_timer.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -223,4 +223,4 @@ void CardFace::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 }
 
-} // namespace quill
+} // namespace qm

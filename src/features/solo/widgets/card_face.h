@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class AdvisoryTimer;
 class KitText;
@@ -76,4 +76,4 @@ private:
 // "DISCOVER", "EXPLORE", "DESIGN", "VALIDATE".
 QString levelLabel(CardLevel level);
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace quill {
+namespace qm {
 
 // One line carried over from the deck just left: a saved insight or an answer.
 struct CarriedAnswer {
@@ -11,4 +11,4 @@ struct CarriedAnswer {
     friend bool operator==(const CarriedAnswer&, const CarriedAnswer&) = default;
 };
 
-} // namespace quill
+} // namespace qm

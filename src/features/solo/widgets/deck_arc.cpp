@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 DeckArc::DeckArc(std::vector<DeckId> decks, int currentIndex, QWidget* parent)
     : QWidget(parent), m_decks(std::move(decks)), m_current(currentIndex)
@@ -105,4 +105,4 @@ void DeckArc::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace quill
+} // namespace qm

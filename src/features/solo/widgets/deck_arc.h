@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // A strip of one segment per dealt card: done cards in faint ink, the
 // current card in its deck's colour, the rest in the border colour. Without
@@ -51,4 +51,4 @@ private:
     int m_current;
 };
 
-} // namespace quill
+} // namespace qm

@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -87,4 +87,4 @@ AppIcon DeckHandoff::lineIcon(int index) const
 }
 
 
-} // namespace quill
+} // namespace qm

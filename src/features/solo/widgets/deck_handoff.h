@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 class KitText;
 
@@ -40,4 +40,4 @@ private:
     std::vector<KitText*> m_lines;
 };
 
-} // namespace quill
+} // namespace qm

@@ -7,12 +7,12 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -61,4 +61,4 @@ DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) 
     layout->addWidget(m_entrance);
 }
 
-} // namespace quill
+} // namespace qm

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class RevealIn;
 
@@ -39,4 +39,4 @@ private:
 // prove; none for the other decks.
 std::optional<QString> deckRuleLine(DeckId deck);
 
-} // namespace quill
+} // namespace qm

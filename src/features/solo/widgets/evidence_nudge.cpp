@@ -4,14 +4,14 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
-#include "features/retrieval/bridge_line.h"
+#include "features/closeout/bridge_line.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -59,4 +59,4 @@ void EvidenceNudge::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(0, 0, kAccent, height()), palette.ink);
 }
 
-} // namespace quill
+} // namespace qm

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "features/solo/evidence/answer_evidence.h"
+#include "features/closeout/answer_evidence.h"
 
 #include <QWidget>
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class KitButton;
 
@@ -41,4 +41,4 @@ private:
     KitButton* m_revise;
 };
 
-} // namespace quill
+} // namespace qm

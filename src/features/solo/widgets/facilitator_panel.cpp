@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -209,4 +209,4 @@ void FacilitatorPanel::refreshQuestion()
     }
 }
 
-} // namespace quill
+} // namespace qm

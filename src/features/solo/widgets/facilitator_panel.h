@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 class LineField;
 class RevealIn;
@@ -56,4 +56,4 @@ private:
     QWidget* m_question = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

@@ -3,9 +3,9 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/motion/perspective_turn.h"
-#include "core/widgets/card_shadow.h"
-#include "core/theme/app_shadows.h"
 #include "core/motion/transform_effect.h"
+#include "core/theme/app_shadows.h"
+#include "core/widgets/card_shadow.h"
 #include "features/solo/widgets/card_back.h"
 #include "features/solo/widgets/card_face.h"
 
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -289,4 +289,4 @@ QSize FlipCard::minimumSizeHint() const
     return m_face->minimumSizeHint().expandedTo(m_back->minimumSizeHint());
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 
 class QPainter;
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class CardBack;
@@ -108,4 +108,4 @@ private:
     bool m_fadeToFace = false;
 };
 
-} // namespace quill
+} // namespace qm

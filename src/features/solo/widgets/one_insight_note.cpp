@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -33,4 +33,4 @@ QString OneInsightNote::text() const
     return oneInsightRule().body;
 }
 
-} // namespace quill
+} // namespace qm

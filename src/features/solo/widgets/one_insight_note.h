@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 // The guide rule on one insight per card, repeated under the answer input in
 // small muted letters. One node for assistive technology, read with the
@@ -14,4 +14,4 @@ public:
     QString text() const;
 };
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -49,4 +49,4 @@ PreviousAnswerNote::PreviousAnswerNote(const QString& answer, QWidget* parent) :
 }
 
 
-} // namespace quill
+} // namespace qm

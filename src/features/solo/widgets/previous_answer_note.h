@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quill {
+namespace qm {
 
 class KitText;
 
@@ -24,4 +24,4 @@ private:
     KitText* m_answer = nullptr;
 };
 
-} // namespace quill
+} // namespace qm

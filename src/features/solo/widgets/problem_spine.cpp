@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -115,4 +115,4 @@ void ProblemSpine::paintEvent(QPaintEvent*)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, line);
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace quill {
+namespace qm {
 
 // The session's problem kept in view above the card: a one-line pill with a
 // pencil and the problem (cut with an ellipsis), or "เรื่องอะไร?" in muted
@@ -46,4 +46,4 @@ private:
     std::function<void()> m_onTap;
 };
 
-} // namespace quill
+} // namespace qm

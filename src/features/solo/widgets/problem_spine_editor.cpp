@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 ProblemSpineEditor::ProblemSpineEditor(const QString& initialProblem, QWidget* parent) : QWidget(parent)
 {
@@ -73,4 +73,4 @@ QCoro::Task<std::optional<QString>> ProblemSpineEditor::edit(QWidget* context, c
     co_return overlayValue<QString>(result);
 }
 
-} // namespace quill
+} // namespace qm

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace quill {
+namespace qm {
 
 class GrowingTextField;
 class KitButton;
@@ -43,4 +43,4 @@ private:
     KitButton* m_save;
 };
 
-} // namespace quill
+} // namespace qm

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 QStringList configTextList(const qm::Json& config, std::string_view key)
 {
@@ -116,4 +116,4 @@ bool SortAnswer::add(const QString& typed)
     return true;
 }
 
-} // namespace quill
+} // namespace qm

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quill {
+namespace qm {
 
 // The texts of a list in a card's interaction configuration: a value that is
 // not a list gives none; each element becomes its text (null gives empty
@@ -57,4 +57,4 @@ private:
     std::vector<std::pair<QString, QStringList>> m_lists;
 };
 
-} // namespace quill
+} // namespace qm

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace quill {
+namespace qm {
 
 namespace {
 
@@ -133,4 +133,4 @@ QSize WildEntrance::minimumSizeHint() const
     return m_child->minimumSizeHint();
 }
 
-} // namespace quill
+} // namespace qm

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace quill {
+namespace qm {
 
 class AnimatedValue;
 class FlipCard;
@@ -58,4 +58,4 @@ private:
     bool m_started = false;
 };
 
-} // namespace quill
+} // namespace qm

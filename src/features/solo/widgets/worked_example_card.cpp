@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill {
+namespace qm {
 
 
 namespace {
@@ -52,4 +52,4 @@ QString WorkedExampleCard::whyLine() const
     return whyLineOf(m_example);
 }
 
-} // namespace quill
+} // namespace qm

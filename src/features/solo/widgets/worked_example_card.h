@@ -3,7 +3,7 @@
 #include "core/widgets/app_card.h"
 #include "features/solo/evidence/worked_examples.h"
 
-namespace quill {
+namespace qm {
 
 class KitText;
 
@@ -27,4 +27,4 @@ private:
     WorkedExample m_example;
 };
 
-} // namespace quill
+} // namespace qm

@@ -1,0 +1,120 @@
+#include "app/quillmere_app.h"
+
+#include "app/single_instance.h"
+#include "app/splash_screen.h"
+#include "core/routing/app_navigation.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/media_settings.h"
+#include "core/theme/theme_controller.h"
+#include "core/widgets/provider_scope.h"
+#include "data/local/local_card_datasource.h"
+#include "data/providers/preferences_provider.h"
+#include "features/home/screens/home_screen.h"
+#include "features/home/screens/opportunity_detail_screen.h"
+#include "features/onboarding/onboarding_screen.h"
+#include "features/solo/screens/summary_screen.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace qm {
+
+const qm::StateProvider<std::shared_ptr<const AppScreens>> appScreensProvider(
+    [](qm::Ref&) { return std::shared_ptr<const AppScreens>(); }, {.name = "appScreensProvider"});
+
+const qm::Provider<std::shared_ptr<qm::Router>> appRouterProvider(
+    [](qm::Ref& ref) {
+        // Read, not watched: the router is made once and never rebuilt.
+        const std::shared_ptr<const AppScreens> screens = ref.read(appScreensProvider);
+        return std::make_shared<qm::Router>(appRouterConfig(screens ? *screens : AppScreens{}));
+    },
+    {.name = "appRouterProvider"});
+
+AppScreens standardScreens(qm::ProviderContainer& container)
+{
+    AppScreens screens;
+    screens.splash = [&container] { return new SplashScreen(container); };
+    screens.onboarding = [&container] { return new OnboardingScreen(container); };
+    screens.home = [&container] { return new HomeScreen(container); };
+    screens.opportunityDetail = [&container](const QString& id) { return new OpportunityDetailScreen(container, id); };
+    screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
+    // The screens of later subsystems join here as they land; until then
+    // their routes show the not-found screen.
+    return screens;
+}
+
+QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* scheduler, QWidget* parent)
+    : QWidget(parent)
+    , m_container(std::make_unique<qm::ProviderContainer>(std::move(overrides), scheduler))
+    , m_theme(new ThemeController(false, this))
+    , m_appearance(new DesktopAppearance(this))
+{
+    setWindowTitle(QStringLiteral("Vesk"));
+    setObjectName(QStringLiteral("quillmere_app"));
+    setAttribute(Qt::WA_StyledBackground);
+    // The kit's small views (entrances, press feedback, snack bars) find the
+    // container through the root view.
+    ProviderScope::attach(this, *m_container);
+    m_theme->attach(this);
+    applyAppearance(false);
+
+    m_container->notifier(appScreensProvider).set(std::make_shared<const AppScreens>(standardScreens(*m_container)));
+    m_router = m_container->read(appRouterProvider);
+    AppNavigation::setApplicationRouter(m_router.get());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_router->view());
+
+    connect(m_appearance, &DesktopAppearance::changed, this, [this] { applyAppearance(true); });
+}
+
+QuillmereApp::~QuillmereApp()
+{
+    // Pages go before the container whose providers they watch.
+    if (m_router) {
+        delete m_router->view();
+        AppNavigation::setApplicationRouter(nullptr);
+    }
+}
+
+void QuillmereApp::watchDesktop()
+{
+    m_appearance->watchSystem();
+    applyAppearance(false);
+}
+
+void QuillmereApp::applyAppearance(bool animate)
+{
+    m_theme->setDark(m_appearance->isDark(), animate);
+    m_theme->setPlatformTextScale(m_appearance->textScale());
+    m_container->notifier(mediaSettingsProvider)
+        .set(MediaSettings{m_theme->textScale(), m_appearance->disableAnimations(), m_theme->isDark()});
+}
+
+int runQuillmereApp(QApplication& application)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // A desktop window has no orientations to ask for.
+    AppFonts::load(QDir(LocalCardDatasource::defaultAssetsRoot()).filePath(QStringLiteral("fonts")));
+    // Held until the application ends.
+    const SingleInstanceLock instance(applicationSupportFolder());
+    if (!instance.held()) {
+        qDebug().noquote() << "start-up:" << AlreadyRunningNotice::kMessage;
+        AlreadyRunningNotice notice;
+        notice.show();
+        application.exec();
+        return 1;
+    }
+    QuillmereApp root;
+    root.watchDesktop();
+    root.resize(420, 760);
+    root.show();
+    return application.exec();
+}
+
+} // namespace qm

@@ -1,0 +1,40 @@
+#include "features/closeout/bridge_line_store.h"
+
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/bridge_line_rules.h"
+
+namespace qm {
+
+QCoro::Task<> saveSessionBridge(SessionRepository& repository, DeckId deck, QString sessionId, QString line,
+                                const qm::Clock& clock)
+{
+    const Insight record({
+        .id = sessionBridgeId(sessionId),
+        .sessionId = sessionId,
+        .cardId = ReservedInsight::bridgeMarker,
+        .text = BridgeLine::encode(deck, deckPrinciple(deck), line),
+        .pinned = true,
+        .createdAt = clock.now(),
+    });
+    co_await repository.saveInsight(record);
+}
+
+const qm::FutureProviderFamily<QString, QString> sessionBridgeProvider(
+    [](qm::Ref& ref, const QString& key) -> QCoro::Task<QString> {
+        const QString sessionId = key;
+        const auto sessions = ref.watch(sessionRepositoryProvider);
+        const QString id = sessionBridgeId(sessionId);
+        const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
+        for (const Insight& insight : insights) {
+            if (insight.id() != id)
+                continue;
+            const std::optional<BridgeLine> line = BridgeLine::tryDecode(insight);
+            co_return line ? line->text() : QString();
+        }
+        co_return QString();
+    },
+    {.name = "sessionBridgeProvider"});
+
+} // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+// Follow-ups of decided sessions. A BUILD or TEST (or an undecided session
+// with a dated next action) comes back on its due date and once more three
+// weeks after the first outcome; a PARK comes back as a reopen review on its
+// reopen date; a KILL never comes back.
+
+#include "domain/models/answer.h"
+#include "domain/models/decision.h"
+#include "domain/models/solo_session.h"
+#include "features/closeout/next_action.h"
+#include "qm/time.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qm {
+
+class CheckIn {
+public:
+    CheckIn(SoloSession session, NextAction action, int round, std::optional<Decision> decision);
+
+    const SoloSession& session() const { return m_session; }
+    // The session's stored next action.
+    const NextAction& action() const { return m_action; }
+    // 1 for the first follow-up and every reopen review, 2 for the one three
+    // weeks after the first outcome.
+    int round() const { return m_round; }
+    // The canvas decision: PARK for a reopen review, else BUILD, TEST or none.
+    std::optional<Decision> decision() const { return m_decision; }
+
+    bool operator==(const CheckIn&) const = default;
+
+private:
+    SoloSession m_session;
+    NextAction m_action;
+    int m_round;
+    std::optional<Decision> m_decision;
+};
+
+// What dueCheckIns judges by, each keyed by session id.
+struct CheckInSources {
+    QHash<QString, NextAction> actions;
+    QHash<QString, std::optional<Decision>> decisions;
+    QHash<QString, QList<qm::Instant>> outcomeTimes;
+    QHash<QString, QList<qm::Instant>> parkReviewTimes;
+};
+
+// The follow-ups due at now, earliest due first (sessions in the given order
+// break ties).
+QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now, const QList<SoloSession>& sessions);
+
+// The answers the player tagged as assumptions: basis "assumption", content
+// not blank, not on a reserved card; oldest first.
+QList<Answer> taggedAssumptions(const QList<Answer>& answers);
+
+} // namespace qm

@@ -1,0 +1,122 @@
+#include "features/closeout/next_action.h"
+
+#include "features/closeout/summary_json.h"
+
+
+namespace qm {
+
+NextAction::NextAction(Fields fields)
+    : m_fields(std::move(fields))
+{
+}
+
+const NextAction& NextAction::empty()
+{
+    static const NextAction action;
+    return action;
+}
+
+bool NextAction::isEmpty() const
+{
+    const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
+    return blank(m_fields.experiment) && blank(m_fields.owner) && !m_fields.dueDate && blank(m_fields.metric)
+        && blank(m_fields.notes) && blank(m_fields.preMortem) && blank(m_fields.exampleIo)
+        && blank(m_fields.reason) && blank(m_fields.killedBy) && blank(m_fields.parkCounter)
+        && blank(m_fields.aiRole);
+}
+
+NextAction NextAction::copyWith(const Changes& changes) const
+{
+    Fields next = m_fields;
+    if (changes.experiment)
+        next.experiment = *changes.experiment;
+    if (changes.owner)
+        next.owner = *changes.owner;
+    if (changes.dueDate)
+        next.dueDate = changes.dueDate;
+    if (changes.clearDueDate)
+        next.dueDate.reset();
+    if (changes.metric)
+        next.metric = *changes.metric;
+    if (changes.preMortem)
+        next.preMortem = *changes.preMortem;
+    if (changes.exampleIo)
+        next.exampleIo = *changes.exampleIo;
+    if (changes.killedBy)
+        next.killedBy = *changes.killedBy;
+    if (changes.aiRole)
+        next.aiRole = *changes.aiRole;
+    return NextAction(std::move(next));
+}
+
+qm::Json NextAction::toJson() const
+{
+    qm::Json json = qm::Json::object();
+    json["experiment"] = qm::json::toJson(m_fields.experiment);
+    json["owner"] = qm::json::toJson(m_fields.owner);
+    json["due_date"] = m_fields.dueDate ? qm::json::toJson(m_fields.dueDate->toIso8601()) : qm::json::toJson(QString());
+    json["metric"] = qm::json::toJson(m_fields.metric);
+    json["notes"] = qm::json::toJson(m_fields.notes);
+    json["pre_mortem"] = qm::json::toJson(m_fields.preMortem);
+    json["example_io"] = qm::json::toJson(m_fields.exampleIo);
+    json["confidence"] = m_fields.confidence ? qm::Json(*m_fields.confidence) : qm::Json(nullptr);
+    json["basis"] = qm::json::toJson(m_fields.basis);
+    json["reason"] = qm::json::toJson(m_fields.reason);
+    if (!m_fields.killedBy.isEmpty())
+        json["killed_by"] = qm::json::toJson(m_fields.killedBy);
+    if (!m_fields.parkCounter.isEmpty())
+        json["park_counter"] = qm::json::toJson(m_fields.parkCounter);
+    if (!m_fields.aiRole.isEmpty())
+        json["ai_role"] = qm::json::toJson(m_fields.aiRole);
+    return json;
+}
+
+NextAction NextAction::fromJson(const qm::Json& json)
+{
+    using namespace summaryjson;
+    return NextAction(Fields{
+        .experiment = textOr(json, "experiment"),
+        .owner = textOr(json, "owner"),
+        .dueDate = dateOr(json, "due_date"),
+        .metric = textOr(json, "metric"),
+        .notes = textOr(json, "notes"),
+        .preMortem = textOr(json, "pre_mortem"),
+        .exampleIo = textOr(json, "example_io"),
+        .confidence = integerOr(json, "confidence"),
+        .basis = textOr(json, "basis"),
+        .reason = textOr(json, "reason"),
+        .killedBy = textOr(json, "killed_by"),
+        .parkCounter = textOr(json, "park_counter"),
+        .aiRole = textOr(json, "ai_role"),
+    });
+}
+
+QString NextAction::encode() const
+{
+    return qm::toJsonText(toJson());
+}
+
+NextAction NextAction::decode(const QString& text)
+{
+    const std::optional<qm::Json> json = qm::tryParseObject(text);
+    return json ? fromJson(*json) : empty();
+}
+
+bool operator==(const NextAction& a, const NextAction& b)
+{
+    const NextAction::Fields& x = a.m_fields;
+    const NextAction::Fields& y = b.m_fields;
+    return x.experiment == y.experiment && x.owner == y.owner && x.dueDate == y.dueDate && x.metric == y.metric
+        && x.notes == y.notes && x.preMortem == y.preMortem && x.exampleIo == y.exampleIo
+        && x.confidence == y.confidence && x.basis == y.basis && x.reason == y.reason && x.killedBy == y.killedBy
+        && x.parkCounter == y.parkCounter && x.aiRole == y.aiRole;
+}
+
+std::size_t NextAction::hash() const
+{
+    const Fields& f = m_fields;
+    return hashValues(f.experiment, f.owner, f.dueDate, f.metric, f.notes, f.preMortem, f.exampleIo, f.confidence,
+                      f.basis, f.reason, f.killedBy, f.parkCounter, f.aiRole);
+}
+
+} // namespace qm
