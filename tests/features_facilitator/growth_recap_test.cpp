@@ -105,6 +105,13 @@ struct FailureCase {
 
 class ServiceFailures : public testing::TestWithParam<FailureCase> {};
 
+// Short where the server hangs, so the time limit is what ends the call; long
+// where it replies, so a busy machine can't turn a reply into a time-out.
+std::chrono::milliseconds timeLimitFor(const FailureCase& c)
+{
+    return c.reply.isEmpty() ? 100ms : 10000ms;
+}
+
 TEST_P(ServiceFailures, growthGivesTheEmptyList)
 {
     const FailureCase& c = GetParam();
@@ -114,7 +121,7 @@ TEST_P(ServiceFailures, growthGivesTheEmptyList)
     else
         server.play({{0ms, c.reply}});
     qm::QtScheduler scheduler;
-    GrowthClient client(server.baseUrl(), scheduler, 100ms);
+    GrowthClient client(server.baseUrl(), scheduler, timeLimitFor(c));
     LogCapture log;
 
     EXPECT_TRUE(qm::test::await(client.suggest(NextAction(), kCanvas, QStringLiteral("l"), QStringLiteral("s1"))).isEmpty());
@@ -137,7 +144,7 @@ TEST_P(ServiceFailures, recapGivesTheEmptyResult)
     else
         server.play({{0ms, c.reply}});
     qm::QtScheduler scheduler;
-    RecapClient client(server.baseUrl(), scheduler, 100ms);
+    RecapClient client(server.baseUrl(), scheduler, timeLimitFor(c));
     LogCapture log;
 
     const RecapResult recap = qm::test::await(client.recap(
