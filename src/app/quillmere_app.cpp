@@ -13,6 +13,8 @@
 #include "features/home/screens/home_screen.h"
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/onboarding/onboarding_screen.h"
+#include "features/solo/screens/mode_select_screen.h"
+#include "features/solo/screens/problem_setup_screen.h"
 #include "features/solo/screens/summary_screen.h"
 
 #include <QApplication>
@@ -41,6 +43,8 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.onboarding = [&container] { return new OnboardingScreen(container); };
     screens.home = [&container] { return new HomeScreen(container); };
     screens.opportunityDetail = [&container](const QString& id) { return new OpportunityDetailScreen(container, id); };
+    screens.modeSelect = [&container] { return new ModeSelectScreen(container); };
+    screens.problemSetup = [&container](SoloMode mode) { return new ProblemSetupScreen(container, mode); };
     screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.

@@ -77,6 +77,11 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/summary/gallery-reopen"),
     QStringLiteral("/summary/gallery-reopen#due_field"),
     QStringLiteral("/summary/gallery-kill"),
+    QStringLiteral("/modes"),
+    QStringLiteral("/play"),
+    QStringLiteral("empty:/modes"),
+    QStringLiteral("/problem?mode=guided_sprint"),
+    QStringLiteral("/problem?mode=deep_session#area_finance"),
 };
 
 // Locations rendered on a store without any session.
