@@ -5,6 +5,7 @@
 #include "entry_world.h"
 
 #include "core/motion/reveal_in.h"
+#include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -13,6 +14,7 @@
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/state_views.h"
 #include "features/home/widgets/home_card.h"
+#include "features/solo/screens/solo_mode_info.h"
 #include "features/retrieval/spaced_recall.h"
 #include "features/solo/screens/session_entry.h"
 
@@ -100,6 +102,13 @@ TEST_F(ModeSelect, tintIsTheDeckColourOverTheSurfaceVariant_strongerInTheDark)
     // The think deck over the light surface variant: neither of the two.
     EXPECT_NE(light, PaletteContext::palette(screen()).surfaceAlt);
     EXPECT_NE(ModeTile::tint(screen(), SoloMode::quickFlip), light);
+    // In the light theme the deck colour is laid on at 12 %.
+    ASSERT_FALSE(PaletteContext::theme(screen()).isDark);
+    const QColor deck = DeckStyle::of(SoloModeInfo::of(SoloMode::guidedSprint).tintDeck()).color;
+    const QColor under = PaletteContext::palette(screen()).surfaceAlt;
+    const auto blend = [](qreal d, qreal u) { return d * 0.12 + u * 0.88; };
+    EXPECT_EQ(light, QColor::fromRgbF(blend(deck.redF(), under.redF()), blend(deck.greenF(), under.greenF()),
+                                      blend(deck.blueF(), under.blueF())));
 }
 
 struct GridCase {

@@ -144,7 +144,7 @@ QColor ModeTile::tint(const QWidget* context, SoloMode mode)
 {
     const QColor deck = DeckStyle::of(SoloModeInfo::of(mode).tintDeck()).color;
     const QColor under = PaletteContext::palette(context).surfaceAlt;
-    const qreal a = PaletteContext::theme(context).dark ? 0.20 : 0.12;
+    const qreal a = PaletteContext::theme(context).isDark ? 0.20 : 0.12;
     return QColor::fromRgbF(deck.redF() * a + under.redF() * (1 - a), deck.greenF() * a + under.greenF() * (1 - a),
                             deck.blueF() * a + under.blueF() * (1 - a));
 }
