@@ -90,10 +90,10 @@ QString heavySessionId(int i)
 
 // A store shaped like years of one person's play: most sessions finished,
 // half of them decided with a plan, check-ins, recalls, bridges and prompts.
-void writeHeavyStore(const QString& folder)
+void writeHeavyStore(const QString& folder, int sessionCount)
 {
     BoxWriter sessions, answers, insights, opportunities;
-    for (int i = 0; i < kSessions; ++i) {
+    for (int i = 0; i < sessionCount; ++i) {
         const QString sid = heavySessionId(i);
         const qm::Instant started = kStart + std::chrono::hours(9 * i);
         const SoloMode mode = modeOf(i);
@@ -200,8 +200,8 @@ void writeHeavyStore(const QString& folder)
     answers.write(folder, QStringLiteral("answers"));
     insights.write(folder, QStringLiteral("insights"));
     opportunities.write(folder, QStringLiteral("opportunities"));
-    std::printf("store: %d sessions, %d answers, %d insights, %d opportunities\n", sessions.count(), answers.count(),
-                insights.count(), opportunities.count());
+    std::printf("store in %s: %d sessions, %d answers, %d insights, %d opportunities\n", qPrintable(folder),
+                sessions.count(), answers.count(), insights.count(), opportunities.count());
 }
 
 } // namespace qm::bench

@@ -1,6 +1,7 @@
 #pragma once
-// A heavy store for the screen benchmarks: 1,000 sessions, 10,000 answers, 15,000
-// insights and 1,000 opportunities written straight into the four box files,
+// A heavy store for the benchmarks: 1,000 sessions, 10,000 answers, 15,000
+// insights and 1,000 opportunities (or as many sessions as asked, with
+// records in proportion) written straight into the four box files,
 // shaped like years of one person's play (most sessions finished, half of
 // them decided with a plan, check-ins, recalls, bridges and prompts).
 
@@ -22,7 +23,8 @@ inline const qm::Instant kStart = qm::Instant::local(2024, 1, 1, 9, 0);
 QString heavySessionId(int i);
 
 // Writes "sessions.box", "answers.box", "insights.box" and
-// "opportunities.box" into the folder, replacing what is there.
-void writeHeavyStore(const QString& folder);
+// "opportunities.box" for sessionCount sessions into the folder, replacing
+// what is there.
+void writeHeavyStore(const QString& folder, int sessionCount = kSessions);
 
 } // namespace qm::bench
