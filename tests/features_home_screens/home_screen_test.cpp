@@ -19,16 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+AppScreens homeScreens(HomeWorld& world)
+{
+    AppScreens screens;
+    screens.home = [&c = world.container()] { return new HomeScreen(c); };
+    return screens;
+}
+
 class HomeScreenTest : public ::testing::Test {
 protected:
     void open(int width = 420)
     {
-        world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
-            return new HomeScreen(c);
-        }, QStringLiteral("/"), width);
+        world.open(QStringLiteral("/"), homeScreens(world), QSize(width, 900));
         ASSERT_TRUE(world.waitFor(QStringLiteral("home_recent_section")));
         ASSERT_TRUE(qm::test::runUntil([this] { return !world.shows(QStringLiteral("home_recent_skeleton")); }));
-        HomeWorld::settle();
+        ScreenWorld::settle();
     }
     HomeScreen* screen() const { return qobject_cast<HomeScreen*>(world.page()); }
     HomeCard* card(const QString& key) const { return world.find<HomeCard>(key); }
@@ -154,7 +159,7 @@ TEST_F(HomeScreenTest, refreshAndF5ReadTheStoreAgain)
     open();
     ASSERT_TRUE(world.shows(QStringLiteral("home_recent_empty")));
     world.session(QStringLiteral("later"), SoloMode::guidedSprint, SessionStatus::completed, QStringLiteral("p"), 4, 3, 1h);
-    HomeWorld::settle();
+    ScreenWorld::settle();
     EXPECT_TRUE(world.shows(QStringLiteral("home_recent_empty"))) << "nothing reloads by itself";
 
     world.find<IconButton>(QStringLiteral("home_refresh"))->click();
@@ -174,7 +179,7 @@ TEST_F(HomeScreenTest, twoColumnsFromElevenHundredPixels)
     EXPECT_FALSE(screen()->twoColumns());
     EXPECT_FALSE(world.shows(QStringLiteral("home_two_column")));
     world.window()->resize(1100, 900);
-    HomeWorld::settle();
+    ScreenWorld::settle();
     EXPECT_TRUE(screen()->twoColumns());
     EXPECT_TRUE(world.shows(QStringLiteral("home_two_column")));
     EXPECT_TRUE(world.waitFor(QStringLiteral("home_daily_hero")));
@@ -196,9 +201,7 @@ TEST(HomeScreenLoading, showsSkeletonsUntilStatisticsAndSessionsArrive)
             co_return ThinkingStats{.completedSessions = 1};
         }),
     });
-    world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
-        return new HomeScreen(c);
-    }, QStringLiteral("/"));
+    world.open(QStringLiteral("/"), homeScreens(world));
     EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_skeleton")));
     EXPECT_TRUE(world.shows(QStringLiteral("home_stats_skeleton")));
     gate.start(0);
@@ -217,9 +220,7 @@ TEST(HomeScreenFailure, failedSessionsShowTheErrorWithARetryThatReloads)
             co_return QList<SoloSession>();
         }),
     });
-    world.open(QStringLiteral("/"), [](qm::ProviderContainer& c, const qm::RouteState&) -> QWidget* {
-        return new HomeScreen(c);
-    }, QStringLiteral("/"));
+    world.open(QStringLiteral("/"), homeScreens(world));
     ASSERT_TRUE(world.waitFor(QStringLiteral("home_recent_error")));
     auto* error = world.find<ErrorStateView>(QStringLiteral("home_recent_error"));
     EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("Could not load your sessions"));

@@ -41,13 +41,15 @@ protected:
     {
         // What an earlier case stored is read anew.
         invalidateSessionData(world.container());
-        world.open(QStringLiteral("/ideas/:id"), [](qm::ProviderContainer& c, const qm::RouteState& state) -> QWidget* {
-            return new OpportunityDetailScreen(c, state.pathParameter(QStringLiteral("id")));
-        }, QStringLiteral("/ideas/") + id);
+        AppScreens screens;
+        screens.opportunityDetail = [&c = world.container()](const QString& opportunity) {
+            return new OpportunityDetailScreen(c, opportunity);
+        };
+        world.open(QStringLiteral("/ideas/") + id, screens);
         ASSERT_TRUE(qm::test::runUntil([this] {
             return world.shows(QStringLiteral("detail_list")) || world.shows(QStringLiteral("detail_missing"));
         }));
-        HomeWorld::settle();
+        ScreenWorld::settle();
     }
     QString text(const QString& key) const
     {
@@ -100,7 +102,7 @@ TEST_F(OpportunityDetailTest, showsTheFilledFieldsTheNextActionTheSessionAndItsW
     EXPECT_TRUE(session->subtitleLabel()->text().startsWith(QStringLiteral("4 cards · ")));
 
     world.find<KitButton>(QStringLiteral("detail_copy"))->click();
-    HomeWorld::settle();
+    ScreenWorld::settle();
     EXPECT_TRUE(Clipboard::text().startsWith(QStringLiteral("# AI OPPORTUNITY — Leads wait too long")));
     EXPECT_TRUE(Clipboard::text().contains(QStringLiteral("Score 50 leads by hand")));
     EXPECT_EQ(snack(), OpportunityDetailPane::kCopied);
@@ -194,9 +196,9 @@ TEST_F(OpportunityDetailTest, shareHandsTheMarkdownOnAndFallsBackToTheClipboard)
         share->requests.clear();
         Clipboard::setText(QStringLiteral("before"));
         hideCurrentSnackBar(world.find(QStringLiteral("opportunity_detail")));
-        HomeWorld::settle();
+        ScreenWorld::settle();
         world.find<KitButton>(QStringLiteral("detail_share"))->click();
-        HomeWorld::settle();
+        ScreenWorld::settle();
         ASSERT_EQ(share->requests.size(), 1u);
         EXPECT_EQ(share->requests.front().subject, QStringLiteral("AI Opportunity"));
         EXPECT_TRUE(share->requests.front().text.startsWith(QStringLiteral("# AI OPPORTUNITY — Leads wait too long")));

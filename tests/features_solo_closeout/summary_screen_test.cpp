@@ -1,5 +1,6 @@
 #include "closeout_world.h"
 
+#include "core/services/settings_providers.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"

@@ -4,6 +4,8 @@
 
 #include "entry_world.h"
 
+#include "core/widgets/view_finder.h"
+#include "core/services/settings_providers.h"
 #include "core/motion/reveal_in.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
@@ -161,7 +163,7 @@ TEST_F(ModeSelect, quickFlipDealsAndPlays_noProblem_whenNothingIsDue)
     world.open(QStringLiteral("/modes"));
     tap("quick_flip");
     ASSERT_TRUE(world.wentTo(QStringLiteral("/play/") + kFirst));
-    EXPECT_TRUE(world.shows(QStringLiteral("play_page")));
+    EXPECT_TRUE(world.shows(QStringLiteral("card_play_page")));
     const QList<SoloSession> stored = world.storedSessions();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].id(), kFirst);

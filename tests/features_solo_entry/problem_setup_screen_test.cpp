@@ -4,6 +4,7 @@
 
 #include "entry_world.h"
 
+#include <QTest>
 #include "core/routing/app_router.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
@@ -54,9 +55,9 @@ protected:
 
     void open(const QString& location = QStringLiteral("/problem?mode=deep_session"))
     {
-        world.open(location, QSize(420, 900), [](qm::ProviderContainer& c, const qm::RouteState& state) -> QWidget* {
-            return new ProblemSetupScreen(c, problemModeOf(state));
-        });
+        AppScreens screens;
+        screens.problemSetup = [this](SoloMode mode) { return new ProblemSetupScreen(world.container(), mode); };
+        world.open(location, QSize(420, 900), screens);
         ASSERT_NE(screen(), nullptr);
     }
     ProblemSetupScreen* screen() const { return qobject_cast<ProblemSetupScreen*>(world.page()); }

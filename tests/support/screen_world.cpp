@@ -1,0 +1,232 @@
+#include "support/screen_world.h"
+
+#include "core/motion/motion.h"
+#include "core/routing/app_routes.h"
+#include "core/services/settings_providers.h"
+#include "core/widgets/provider_scope.h"
+#include "core/widgets/view_finder.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+
+#include "qm/prefs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+
+namespace {
+
+QWidget* standIn(const char* key, const QString& location)
+{
+    auto* page = new QLabel(location);
+    page->setObjectName(QString::fromLatin1(key));
+    return page;
+}
+
+AppScreens::Plain standInPlain(AppScreens::Plain given, const char* key, QString location)
+{
+    if (given)
+        return given;
+    return [key, location] { return standIn(key, location); };
+}
+
+AppScreens::WithId standInWithId(AppScreens::WithId given, const char* key, QString path)
+{
+    if (given)
+        return given;
+    return [key, path](const QString& id) { return standIn(key, path + id); };
+}
+
+// Fills every empty screen of the table with its stand-in.
+AppScreens withStandIns(AppScreens s)
+{
+    s.splash = standInPlain(s.splash, "splash_page", QStringLiteral("/splash"));
+    s.onboarding = standInPlain(s.onboarding, "onboarding_page", QStringLiteral("/onboarding"));
+    s.modeSelect = standInPlain(s.modeSelect, "mode_select_page", QStringLiteral("/modes"));
+    if (!s.problemSetup)
+        s.problemSetup = [](SoloMode mode) {
+            return standIn("problem_setup_page", AppRoutes::pathProblem(mode));
+        };
+    s.dailyCard = standInPlain(s.dailyCard, "daily_card_page", QStringLiteral("/daily"));
+    s.recall = standInWithId(s.recall, "recall_page", QStringLiteral("/recall/"));
+    s.cardPlay = standInWithId(s.cardPlay, "card_play_page", QStringLiteral("/play/"));
+    s.canvas = standInWithId(s.canvas, "canvas_page", QStringLiteral("/canvas/"));
+    s.opportunityCanvas =
+        standInWithId(s.opportunityCanvas, "opportunity_canvas_page", QStringLiteral("/opportunity-canvas/"));
+    s.summary = standInWithId(s.summary, "summary_page", QStringLiteral("/summary/"));
+    s.signIn = standInPlain(s.signIn, "sign_in_page", QStringLiteral("/auth/sign-in"));
+    s.teamHome = standInPlain(s.teamHome, "team_home_page", QStringLiteral("/team"));
+    s.createRoom = standInPlain(s.createRoom, "create_room_page", QStringLiteral("/team/create"));
+    s.joinRoom = standInPlain(s.joinRoom, "join_room_page", QStringLiteral("/team/join"));
+    s.lobby = standInWithId(s.lobby, "lobby_page", QStringLiteral("/team/lobby/"));
+    s.teamCard = standInWithId(s.teamCard, "team_card_page", QStringLiteral("/team/play/"));
+    s.reveal = standInWithId(s.reveal, "reveal_page", QStringLiteral("/team/reveal/"));
+    s.vote = standInWithId(s.vote, "vote_page", QStringLiteral("/team/vote/"));
+    s.teamCanvas = standInWithId(s.teamCanvas, "team_canvas_page", QStringLiteral("/team/canvas/"));
+    s.finalVote = standInWithId(s.finalVote, "final_vote_page", QStringLiteral("/team/final/"));
+    s.teamSummary = standInWithId(s.teamSummary, "team_summary_page", QStringLiteral("/team/summary/"));
+    s.home = standInPlain(s.home, "home_page", QStringLiteral("/"));
+    s.ideas = standInPlain(s.ideas, "ideas_page", QStringLiteral("/ideas"));
+    s.opportunityDetail = standInWithId(s.opportunityDetail, "opportunity_detail_page", QStringLiteral("/ideas/"));
+    s.profile = standInPlain(s.profile, "profile_page", QStringLiteral("/profile"));
+    return s;
+}
+
+} // namespace
+
+QCoro::Task<> RecordingHaptics::perform(HapticFeedback kind)
+{
+    played.push_back(kind);
+    co_return;
+}
+
+ScreenWorld::ScreenWorld(std::vector<qm::Override> extra)
+    : m_clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 7, 9, 0)))
+    , m_haptics(std::make_shared<RecordingHaptics>())
+    , m_uuids(std::make_shared<SequenceUuidSource>())
+{
+    EXPECT_TRUE(m_dir.isValid());
+    Motion::reducedOverride = true;
+    const QDir dir(m_dir.path());
+    dir.mkpath(QStringLiteral("prefs"));
+    dir.mkpath(QStringLiteral("boxes"));
+    m_sessions = std::make_shared<FlakySessionRepository>(
+        std::make_shared<SessionRepositoryImpl>(dir.filePath(QStringLiteral("boxes")), m_clock));
+    // Seeded so that every run deals the same cards.
+    m_cards = std::make_shared<CardRepositoryImpl>(
+        std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)), QRandomGenerator(20250307));
+    qm::test::await(m_sessions->init());
+    qm::test::await(m_cards->init());
+    const QString prefs = dir.filePath(QStringLiteral("prefs"));
+    const qm::FakeClock* clock = m_clock.get();
+    std::vector<qm::Override> overrides{
+        clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
+        sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_sessions)),
+        cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(m_cards)),
+        uuidSourceProvider.overrideWithValue(std::shared_ptr<UuidSource>(m_uuids)),
+        preferencesProvider.overrideWith([prefs, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, *clock); }),
+        hapticServiceProvider.overrideWithValue(std::make_shared<HapticService>([] { return true; }, m_haptics)),
+    };
+    for (auto& o : extra)
+        overrides.push_back(std::move(o));
+    m_container = std::make_unique<qm::ProviderContainer>(std::move(overrides), &m_scheduler);
+}
+
+ScreenWorld::~ScreenWorld()
+{
+    QApplication::processEvents();
+    // Pages go before the router and the container whose providers they watch.
+    m_window.reset();
+    m_router.reset();
+    m_container.reset();
+    settle();
+    Motion::reducedOverride = false;
+}
+
+void ScreenWorld::seed(const SoloSession::Fields& session)
+{
+    qm::test::await(m_sessions->save(SoloSession(session)));
+}
+
+void ScreenWorld::seed(const Answer::Fields& answer)
+{
+    qm::test::await(m_sessions->saveAnswer(Answer(answer)));
+}
+
+void ScreenWorld::seed(const Insight::Fields& insight)
+{
+    qm::test::await(m_sessions->saveInsight(Insight(insight)));
+}
+
+void ScreenWorld::seed(const Opportunity::Fields& opportunity)
+{
+    qm::test::await(m_sessions->saveOpportunity(Opportunity(opportunity)));
+}
+
+QList<SoloSession> ScreenWorld::storedSessions()
+{
+    return qm::test::await(m_sessions->all());
+}
+
+void ScreenWorld::open(const QString& location, AppScreens screens, QSize size)
+{
+    qm::RouterConfig config = appRouterConfig(withStandIns(std::move(screens)));
+    config.initialLocation = location;
+    config.transition = std::chrono::milliseconds(0);
+    m_window.reset();
+    m_router = std::make_unique<qm::Router>(std::move(config));
+    m_window = std::make_unique<QWidget>();
+    ProviderScope::attach(m_window.get(), *m_container);
+    m_window->resize(size);
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_router->view());
+    m_window->show();
+    settle();
+}
+
+void ScreenWorld::resize(QSize size)
+{
+    m_window->resize(size);
+    settle();
+}
+
+void ScreenWorld::settle()
+{
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+}
+
+void ScreenWorld::advance(std::chrono::milliseconds by)
+{
+    m_scheduler.advance(by);
+    settle();
+}
+
+bool ScreenWorld::waitFor(const QString& key)
+{
+    return qm::test::runUntil([this, key] { return shows(key); });
+}
+
+bool ScreenWorld::wentTo(const QString& location)
+{
+    return qm::test::runUntil([this, location] { return m_router->location() == location; });
+}
+
+QString ScreenWorld::location() const
+{
+    return m_router->location();
+}
+
+QWidget* ScreenWorld::page() const
+{
+    return m_router->currentPage();
+}
+
+QWidget* ScreenWorld::find(const QString& key) const
+{
+    return ViewFinder::find(m_window.get(), key);
+}
+
+bool ScreenWorld::shows(const QString& key) const
+{
+    return ViewFinder::exists(m_window.get(), key);
+}
+
+void ScreenWorld::click(QWidget* view)
+{
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+}
+
+} // namespace qm::test
