@@ -1,5 +1,7 @@
 #include "app/splash_screen.h"
 
+#include "core/routing/app_routes.h"
+
 #include "app/bootstrap.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
@@ -322,7 +324,7 @@ void SplashScreen::maybeNavigate()
     m_navigated = true;
     // Finished or failed alike: the rest of the app runs with what loaded.
     const bool firstLaunchDone = m_container->read(appSettingsProvider).firstLaunchDone;
-    router->go(firstLaunchDone ? QStringLiteral("/") : QStringLiteral("/onboarding"));
+    router->go(firstLaunchDone ? AppRoutes::home : AppRoutes::onboarding);
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

@@ -40,45 +40,45 @@ AppScreens::Plain standInPlain(AppScreens::Plain given, const char* key, QString
     return [key, location] { return standIn(key, location); };
 }
 
-AppScreens::WithId standInWithId(AppScreens::WithId given, const char* key, QString path)
+AppScreens::WithId standInWithId(AppScreens::WithId given, const char* key, QString pattern)
 {
     if (given)
         return given;
-    return [key, path](const QString& id) { return standIn(key, path + id); };
+    return [key, pattern](const QString& id) { return standIn(key, AppRoutes::fill(pattern, id)); };
 }
 
 // Fills every empty screen of the table with its stand-in.
 AppScreens withStandIns(AppScreens s)
 {
-    s.splash = standInPlain(s.splash, "splash_page", QStringLiteral("/splash"));
-    s.onboarding = standInPlain(s.onboarding, "onboarding_page", QStringLiteral("/onboarding"));
-    s.modeSelect = standInPlain(s.modeSelect, "mode_select_page", QStringLiteral("/modes"));
+    s.splash = standInPlain(s.splash, "splash_page", AppRoutes::splash);
+    s.onboarding = standInPlain(s.onboarding, "onboarding_page", AppRoutes::onboarding);
+    s.modeSelect = standInPlain(s.modeSelect, "mode_select_page", AppRoutes::modes);
     if (!s.problemSetup)
         s.problemSetup = [](SoloMode mode) {
             return standIn("problem_setup_page", AppRoutes::pathProblem(mode));
         };
-    s.dailyCard = standInPlain(s.dailyCard, "daily_card_page", QStringLiteral("/daily"));
-    s.recall = standInWithId(s.recall, "recall_page", QStringLiteral("/recall/"));
-    s.cardPlay = standInWithId(s.cardPlay, "card_play_page", QStringLiteral("/play/"));
-    s.canvas = standInWithId(s.canvas, "canvas_page", QStringLiteral("/canvas/"));
+    s.dailyCard = standInPlain(s.dailyCard, "daily_card_page", AppRoutes::daily);
+    s.recall = standInWithId(s.recall, "recall_page", AppRoutes::recall);
+    s.cardPlay = standInWithId(s.cardPlay, "card_play_page", AppRoutes::play);
+    s.canvas = standInWithId(s.canvas, "canvas_page", AppRoutes::canvas);
     s.opportunityCanvas =
-        standInWithId(s.opportunityCanvas, "opportunity_canvas_page", QStringLiteral("/opportunity-canvas/"));
-    s.summary = standInWithId(s.summary, "summary_page", QStringLiteral("/summary/"));
-    s.signIn = standInPlain(s.signIn, "sign_in_page", QStringLiteral("/auth/sign-in"));
-    s.teamHome = standInPlain(s.teamHome, "team_home_page", QStringLiteral("/team"));
-    s.createRoom = standInPlain(s.createRoom, "create_room_page", QStringLiteral("/team/create"));
-    s.joinRoom = standInPlain(s.joinRoom, "join_room_page", QStringLiteral("/team/join"));
-    s.lobby = standInWithId(s.lobby, "lobby_page", QStringLiteral("/team/lobby/"));
-    s.teamCard = standInWithId(s.teamCard, "team_card_page", QStringLiteral("/team/play/"));
-    s.reveal = standInWithId(s.reveal, "reveal_page", QStringLiteral("/team/reveal/"));
-    s.vote = standInWithId(s.vote, "vote_page", QStringLiteral("/team/vote/"));
-    s.teamCanvas = standInWithId(s.teamCanvas, "team_canvas_page", QStringLiteral("/team/canvas/"));
-    s.finalVote = standInWithId(s.finalVote, "final_vote_page", QStringLiteral("/team/final/"));
-    s.teamSummary = standInWithId(s.teamSummary, "team_summary_page", QStringLiteral("/team/summary/"));
-    s.home = standInPlain(s.home, "home_page", QStringLiteral("/"));
-    s.ideas = standInPlain(s.ideas, "ideas_page", QStringLiteral("/ideas"));
-    s.opportunityDetail = standInWithId(s.opportunityDetail, "opportunity_detail_page", QStringLiteral("/ideas/"));
-    s.profile = standInPlain(s.profile, "profile_page", QStringLiteral("/profile"));
+        standInWithId(s.opportunityCanvas, "opportunity_canvas_page", AppRoutes::opportunityCanvas);
+    s.summary = standInWithId(s.summary, "summary_page", AppRoutes::summary);
+    s.signIn = standInPlain(s.signIn, "sign_in_page", AppRoutes::signIn);
+    s.teamHome = standInPlain(s.teamHome, "team_home_page", AppRoutes::team);
+    s.createRoom = standInPlain(s.createRoom, "create_room_page", AppRoutes::teamCreate);
+    s.joinRoom = standInPlain(s.joinRoom, "join_room_page", AppRoutes::teamJoin);
+    s.lobby = standInWithId(s.lobby, "lobby_page", AppRoutes::teamLobby);
+    s.teamCard = standInWithId(s.teamCard, "team_card_page", AppRoutes::teamPlay);
+    s.reveal = standInWithId(s.reveal, "reveal_page", AppRoutes::teamReveal);
+    s.vote = standInWithId(s.vote, "vote_page", AppRoutes::teamVote);
+    s.teamCanvas = standInWithId(s.teamCanvas, "team_canvas_page", AppRoutes::teamCanvas);
+    s.finalVote = standInWithId(s.finalVote, "final_vote_page", AppRoutes::teamFinal);
+    s.teamSummary = standInWithId(s.teamSummary, "team_summary_page", AppRoutes::teamSummary);
+    s.home = standInPlain(s.home, "home_page", AppRoutes::home);
+    s.ideas = standInPlain(s.ideas, "ideas_page", AppRoutes::ideas);
+    s.opportunityDetail = standInWithId(s.opportunityDetail, "opportunity_detail_page", AppRoutes::ideas + QStringLiteral("/:id"));
+    s.profile = standInPlain(s.profile, "profile_page", AppRoutes::profile);
     return s;
 }
 

@@ -57,52 +57,52 @@ void AppNavigation::setApplicationRouter(qm::Router* router)
 
 void AppNavigation::goHome(const QWidget* context)
 {
-    go(context, QStringLiteral("/"));
+    go(context, AppRoutes::home);
 }
 
 void AppNavigation::goModes(const QWidget* context)
 {
-    go(context, QStringLiteral("/modes"));
+    go(context, AppRoutes::modes);
 }
 
 void AppNavigation::goIdeas(const QWidget* context)
 {
-    go(context, QStringLiteral("/ideas"));
+    go(context, AppRoutes::ideas);
 }
 
 void AppNavigation::goDaily(const QWidget* context)
 {
-    go(context, QStringLiteral("/daily"));
+    go(context, AppRoutes::daily);
 }
 
 void AppNavigation::goOnboarding(const QWidget* context)
 {
-    go(context, QStringLiteral("/onboarding"));
+    go(context, AppRoutes::onboarding);
 }
 
 void AppNavigation::goTeam(const QWidget* context)
 {
-    go(context, QStringLiteral("/team"));
+    go(context, AppRoutes::team);
 }
 
 AppNavigation::PushResult AppNavigation::pushTeam(const QWidget* context)
 {
-    return push(context, QStringLiteral("/team"));
+    return push(context, AppRoutes::team);
 }
 
 AppNavigation::PushResult AppNavigation::pushSignIn(const QWidget* context)
 {
-    return push(context, QStringLiteral("/auth/sign-in"));
+    return push(context, AppRoutes::signIn);
 }
 
 AppNavigation::PushResult AppNavigation::goTeamJoin(const QWidget* context)
 {
-    return push(context, QStringLiteral("/team/join"));
+    return push(context, AppRoutes::teamJoin);
 }
 
 AppNavigation::PushResult AppNavigation::goTeamCreate(const QWidget* context)
 {
-    return push(context, QStringLiteral("/team/create"));
+    return push(context, AppRoutes::teamCreate);
 }
 
 void AppNavigation::goProblemSetup(const QWidget* context, SoloMode mode)
@@ -191,7 +191,7 @@ std::function<void()> AppNavigation::pushTeamAction(QWidget* context)
 {
     return [context = QPointer<QWidget>(context)] {
         if (context)
-            pushUnawaited(context, QStringLiteral("/team"));
+            pushUnawaited(context, AppRoutes::team);
     };
 }
 

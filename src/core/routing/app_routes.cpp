@@ -2,74 +2,86 @@
 
 namespace qm {
 
-QString AppRoutes::pathPlay(const QString& id)
+QString AppRoutes::parameterOf(const QString& pattern)
 {
-    return QStringLiteral("/play/") + id;
+    const qsizetype colon = pattern.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : pattern.mid(colon + 1);
 }
 
-QString AppRoutes::pathRecall(const QString& id)
+QString AppRoutes::fill(const QString& pattern, const QString& value)
 {
-    return QStringLiteral("/recall/") + id;
+    const qsizetype colon = pattern.indexOf(QLatin1Char(':'));
+    return colon < 0 ? pattern : pattern.left(colon) + value;
+}
+
+QString AppRoutes::pathPlay(const QString& sessionId)
+{
+    return fill(play, sessionId);
+}
+
+QString AppRoutes::pathRecall(const QString& sessionId)
+{
+    return fill(recall, sessionId);
+}
+
+QString AppRoutes::pathSummary(const QString& sessionId)
+{
+    return fill(summary, sessionId);
+}
+
+QString AppRoutes::pathCanvas(const QString& sessionId)
+{
+    return fill(canvas, sessionId);
+}
+
+QString AppRoutes::pathOpportunityCanvas(const QString& sessionId)
+{
+    return fill(opportunityCanvas, sessionId);
+}
+
+QString AppRoutes::pathTeamLobby(const QString& roomId)
+{
+    return fill(teamLobby, roomId);
+}
+
+QString AppRoutes::pathTeamPlay(const QString& sessionId)
+{
+    return fill(teamPlay, sessionId);
+}
+
+QString AppRoutes::pathTeamReveal(const QString& sessionCardId)
+{
+    return fill(teamReveal, sessionCardId);
+}
+
+QString AppRoutes::pathTeamVote(const QString& sessionCardId)
+{
+    return fill(teamVote, sessionCardId);
+}
+
+QString AppRoutes::pathTeamCanvas(const QString& sessionId)
+{
+    return fill(teamCanvas, sessionId);
+}
+
+QString AppRoutes::pathTeamFinal(const QString& sessionId)
+{
+    return fill(teamFinal, sessionId);
+}
+
+QString AppRoutes::pathTeamSummary(const QString& sessionId)
+{
+    return fill(teamSummary, sessionId);
 }
 
 QString AppRoutes::pathProblem(SoloMode mode)
 {
-    return QStringLiteral("/problem?mode=") + wireName(mode);
+    return problem + QStringLiteral("?mode=") + wireName(mode);
 }
 
-QString AppRoutes::pathSummary(const QString& id)
+QString AppRoutes::pathOpportunity(const QString& opportunityId)
 {
-    return QStringLiteral("/summary/") + id;
-}
-
-QString AppRoutes::pathCanvas(const QString& id)
-{
-    return QStringLiteral("/canvas/") + id;
-}
-
-QString AppRoutes::pathOpportunityCanvas(const QString& id)
-{
-    return QStringLiteral("/opportunity-canvas/") + id;
-}
-
-QString AppRoutes::pathOpportunity(const QString& id)
-{
-    return QStringLiteral("/ideas/") + id;
-}
-
-QString AppRoutes::pathTeamLobby(const QString& id)
-{
-    return QStringLiteral("/team/lobby/") + id;
-}
-
-QString AppRoutes::pathTeamPlay(const QString& id)
-{
-    return QStringLiteral("/team/play/") + id;
-}
-
-QString AppRoutes::pathTeamReveal(const QString& id)
-{
-    return QStringLiteral("/team/reveal/") + id;
-}
-
-QString AppRoutes::pathTeamVote(const QString& id)
-{
-    return QStringLiteral("/team/vote/") + id;
-}
-
-QString AppRoutes::pathTeamCanvas(const QString& id)
-{
-    return QStringLiteral("/team/canvas/") + id;
-}
-
-QString AppRoutes::pathTeamFinal(const QString& id)
-{
-    return QStringLiteral("/team/final/") + id;
-}
-
-QString AppRoutes::pathTeamSummary(const QString& id)
-{
-    return QStringLiteral("/team/summary/") + id;
+    return ideas + QLatin1Char('/') + fill(opportunityDetail, opportunityId);
 }
 
 } // namespace qm
