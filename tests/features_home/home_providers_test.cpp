@@ -4,7 +4,7 @@
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/close_draft.h"
 #include "features/retrieval/daily_decision.h"
-#include "memory_store.h"
+#include "support/memory_store.h"
 #include "qm/testsupport.h"
 
 #include <QWidget>

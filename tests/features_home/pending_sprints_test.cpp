@@ -4,7 +4,7 @@
 #include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_record.h"
 #include "features/home/data/thinking_stats.h"
-#include "memory_store.h"
+#include "support/memory_store.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/next_action_record.h"
-#include "memory_store.h"
+#include "support/memory_store.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "data/providers/local_data_providers.h"
 #include "features/closeout/bridge_line.h"
 #include "features/home/data/home_providers.h"
-#include "memory_store.h"
+#include "support/memory_store.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>

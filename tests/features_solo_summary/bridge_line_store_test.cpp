@@ -5,7 +5,7 @@
 #include "qm/scheduler.h"
 #include "qm/testsupport.h"
 
-#include "fake_session_repository.h"
+#include "support/memory_store.h"
 #include "summary_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
     }
 
     std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(test::day(3, 10, 9));
-    std::shared_ptr<test::FakeSessionRepository> m_repo = std::make_shared<test::FakeSessionRepository>();
+    std::shared_ptr<test::MemoryStore> m_repo = std::make_shared<test::MemoryStore>();
     qm::FakeScheduler m_scheduler;
     qm::ProviderContainer m_container{
         {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};

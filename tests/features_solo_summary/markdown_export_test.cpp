@@ -17,7 +17,8 @@ const qm::Instant now = qm::Instant::local(2025, 3, 10, 12, 0);
 
 // A decided TEST session of three cards.
 struct Fixture {
-    SoloSession session = test::session(QStringLiteral("s1"), qm::Instant::local(2025, 3, 7, 9, 5),
+    SoloSession session = test::session(QStringLiteral("s1"), qm::Instant::local(2025, 3, 7, 9, 5), SoloMode::guidedSprint,
+                                        SessionStatus::completed,
                                         {QStringLiteral("see_01"), QStringLiteral("think_12"), QStringLiteral("build_05")},
                                         QStringLiteral("ลูกค้ารอตอบนานเกินไป"));
     Opportunity opportunity = canvas({
@@ -211,7 +212,8 @@ TEST(OpportunityMarkdown, withoutInsightsOrSessionThereIsNoNotesGrowthOrSessionL
 TEST(OpportunityMarkdown, oneCardStillReadsCards)
 {
     const SoloSession one =
-        test::session(QStringLiteral("s1"), qm::Instant::local(2024, 12, 31, 23, 5), {QStringLiteral("see_01")});
+        test::session(QStringLiteral("s1"), qm::Instant::local(2024, 12, 31, 23, 5), SoloMode::guidedSprint,
+                      SessionStatus::completed, {QStringLiteral("see_01")});
     EXPECT_TRUE(buildOpportunityMarkdown(NextAction(), canvas({}), now, {.session = one})
                     .startsWith(QStringLiteral("# AI OPPORTUNITY\n\n_31 Dec 2024, 23:05 · 1 cards_\n\n---")));
 }

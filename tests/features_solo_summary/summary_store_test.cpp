@@ -10,7 +10,7 @@
 #include "qm/scheduler.h"
 #include "qm/testsupport.h"
 
-#include "fake_session_repository.h"
+#include "support/memory_store.h"
 #include "summary_fixture.h"
 
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ class SummaryStoreTest : public testing::Test {
 protected:
     SummaryStoreTest()
     {
-        m_repo->sessions.insert(sid, test::session(sid, at(1, 1), {QStringLiteral("see_01")}));
+        m_repo->sessions.insert(sid, test::session(sid, at(1, 1), SoloMode::guidedSprint, SessionStatus::completed, {QStringLiteral("see_01")}));
     }
 
     template <typename P>
@@ -60,7 +60,7 @@ protected:
     }
 
     std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(at(3, 10, 9, 30));
-    std::shared_ptr<test::FakeSessionRepository> m_repo = std::make_shared<test::FakeSessionRepository>();
+    std::shared_ptr<test::MemoryStore> m_repo = std::make_shared<test::MemoryStore>();
     qm::FakeScheduler m_scheduler;
     qm::ProviderContainer m_container{
         {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};
@@ -299,17 +299,14 @@ TEST_F(ParkReviewTest, aFailedWriteLeavesTheReviewDueToBeAnsweredAgain)
     const CheckIn checkIn = value(dueCheckInsProvider).first();
 
     for (const QString& failing : {QStringLiteral("insight:next_action_s1"), QStringLiteral("opportunity:opp-1")}) {
-        m_repo->beforeWrite = [failing](const QString& entry) {
-            if (entry == failing)
-                throw qm::IoError(QStringLiteral("disk full"));
-        };
+        m_repo->failing = {failing};
         EXPECT_THROW(await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::kill, std::nullopt, {}, *m_clock)),
                      qm::IoError);
         // No review record was written, so the choice can be made again.
         for (const Insight& stored : m_repo->insights)
             EXPECT_NE(stored.cardId(), QStringLiteral("__park_review__")) << failing.toStdString();
     }
-    m_repo->beforeWrite = nullptr;
+    m_repo->failing.clear();
     await(saveParkReview(*m_repo, {}, checkIn, ParkChoice::kill, std::nullopt, {}, *m_clock));
     EXPECT_EQ(m_repo->opportunities.value(QStringLiteral("opp-1")).decision(), Decision::kill);
 }

@@ -1,11 +1,14 @@
 #pragma once
-// Test doubles of the two repositories the derived data read: a session store
-// in memory that counts its reads and can fail a chosen write, and a card
-// repository over a handful of cards. Shared by the retrieval and home tests.
+// Test doubles of the two repositories for the tests of what reads and writes
+// records without a window: a session store in memory (records replace each
+// other by id as in the real store, every write logged in order, a chosen
+// write failing, its answer reads counted), a card repository over a handful
+// of cards.
 
 #include "domain/repositories/card_repository.h"
 #include "domain/repositories/session_repository.h"
 #include "qm/errors.h"
+#include "support/records.h"
 
 #include <QList>
 #include <QMap>
@@ -162,45 +165,5 @@ public:
 private:
     QList<ThinkingCard> m_cards;
 };
-
-inline ThinkingCard card(const QString& id, DeckId deck)
-{
-    return ThinkingCard(ThinkingCard::Fields{.id = id,
-                                             .deck = deck,
-                                             .number = 1,
-                                             .title = QStringLiteral("การ์ด ") + id,
-                                             .questionTh = QStringLiteral("คำถาม ") + id});
-}
-
-inline Answer answer(const QString& sessionId, const QString& cardId, const QString& content, qm::Instant createdAt,
-                     const QString& basis = {})
-{
-    return Answer({.id = Answer::idFor(sessionId, cardId),
-                   .sessionId = sessionId,
-                   .cardId = cardId,
-                   .content = content,
-                   .createdAt = createdAt,
-                   .basis = basis});
-}
-
-inline Insight insight(const QString& id, const QString& sessionId, const QString& cardId, const QString& text,
-                       qm::Instant createdAt)
-{
-    return Insight({.id = id, .sessionId = sessionId, .cardId = cardId, .text = text, .pinned = false,
-                    .createdAt = createdAt});
-}
-
-inline SoloSession session(const QString& id, qm::Instant startedAt, SoloMode mode = SoloMode::guidedSprint,
-                           SessionStatus status = SessionStatus::completed, QStringList cardIds = {},
-                           const QString& problem = {}, std::optional<qm::Instant> finishedAt = std::nullopt)
-{
-    return SoloSession({.id = id,
-                        .mode = mode,
-                        .problem = problem,
-                        .status = status,
-                        .cardIds = std::move(cardIds),
-                        .startedAt = startedAt,
-                        .finishedAt = finishedAt});
-}
 
 } // namespace qm::test
