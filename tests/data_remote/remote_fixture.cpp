@@ -1,5 +1,7 @@
 #include "remote_fixture.h"
 
+#include "qm/testsupport.h"
+
 #include <QTcpServer>
 
 #include <stdexcept>
@@ -106,6 +108,28 @@ LiveServer::LiveServer()
     server = std::make_unique<devserver::DevServer>(std::move(options), clock);
     if (!server->listen(0))
         throw std::runtime_error("development server cannot listen");
+}
+
+TeamMember::TeamMember(QNetworkAccessManager& http, const QString& baseUrl)
+    : client(http, baseUrl),
+      auth(std::make_shared<AuthRepositoryImpl>(client.transport, client.tokens,
+                                                qm::StreamController<std::optional<AuthUser>>(qm::StreamMode::Broadcast))),
+      rooms(std::make_shared<RoomRepositoryImpl>(client.transport)),
+      sessions(std::make_shared<TeamSessionRepositoryImpl>(client.transport, device)),
+      realtime(RealtimeRepositoryImpl::create(ApiConfig::resolveFrom(baseUrl, {}), client.tokens, rooms, sessions))
+{
+}
+
+TeamMember::~TeamMember()
+{
+    await(realtime->dispose());
+}
+
+AuthUser TeamMember::join(const QString& nickname)
+{
+    const AuthUser user = await(auth->signInAsGuest(nickname));
+    await(realtime->connect());
+    return user;
 }
 
 } // namespace qm::test

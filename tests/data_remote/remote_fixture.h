@@ -3,7 +3,11 @@
 // that records what it is sent and answers as told, and clients of the
 // development server.
 
+#include "data/remote/auth_repository_impl.h"
 #include "data/remote/http_api_transport.h"
+#include "data/remote/realtime_repository_impl.h"
+#include "data/remote/room_repository_impl.h"
+#include "data/remote/team_session_repository_impl.h"
 #include "data/remote/token_store.h"
 
 #include "devserver/dev_server.h"
@@ -79,6 +83,22 @@ struct LiveServer {
     QString baseUrl() const { return server->baseUrl(); }
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     std::unique_ptr<devserver::DevServer> server;
+};
+
+// One member of a team on a server: signed in by the test, with their own
+// transport, repositories and realtime channel (on Qt timers).
+struct TeamMember {
+    TeamMember(QNetworkAccessManager& http, const QString& baseUrl);
+    ~TeamMember();
+    // Signs in as a guest and opens the realtime connection.
+    AuthUser join(const QString& nickname);
+
+    qm::FakeClock device{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    Client client;
+    std::shared_ptr<AuthRepositoryImpl> auth;
+    std::shared_ptr<RoomRepositoryImpl> rooms;
+    std::shared_ptr<TeamSessionRepositoryImpl> sessions;
+    std::shared_ptr<RealtimeRepositoryImpl> realtime;
 };
 
 } // namespace qm::test

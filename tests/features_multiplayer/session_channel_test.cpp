@@ -1,0 +1,240 @@
+// The session channel on fake time: one trailing-debounced refresh per burst,
+// with the strongest cause of the burst, and a resubscription before the
+// refresh whenever the connection comes back.
+
+#include "fake_realtime.h"
+
+#include "features/multiplayer/realtime/session_channel.h"
+
+#include "qm/errors.h"
+#include "qm/scheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kSession = QStringLiteral("s1");
+
+class Channel : public ::testing::Test {
+protected:
+    Channel()
+    {
+        channel.refreshes().listen(lifetime, [this](const RefreshCause& cause) { refreshes.push_back(cause); });
+        channel.connectionStates().listen(lifetime, [this](const ConnState& state) { states.push_back(state); });
+    }
+
+    // Time passes in steps, with the posted stream events run at each step.
+    void pass(std::chrono::milliseconds span)
+    {
+        drain();
+        scheduler.advance(span);
+        drain();
+    }
+
+    // Starts the channel and lets its initial refresh go out.
+    void started()
+    {
+        channel.start();
+        pass(SessionChannel::debounce);
+        ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
+        refreshes.clear();
+    }
+
+    std::shared_ptr<FakeRealtime> realtime = std::make_shared<FakeRealtime>();
+    qm::FakeScheduler scheduler;
+    SessionChannel channel{realtime, kSession, scheduler};
+    std::vector<RefreshCause> refreshes;
+    std::vector<ConnState> states;
+    qm::Lifetime lifetime;
+};
+
+TEST_F(Channel, threeEvents20msApart_giveOneRefresh60msAfterTheThird)
+{
+    started();
+    realtime->sessions.send(kSession);
+    pass(20ms);
+    realtime->votes.send(kSession);
+    pass(20ms);
+    realtime->sessions.send(kSession);
+    pass(59ms);
+    EXPECT_TRUE(refreshes.empty());
+    pass(1ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+    pass(1s);
+    EXPECT_EQ(refreshes.size(), 1u);
+}
+
+TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
+{
+    channel.start();
+    channel.start();
+    EXPECT_EQ(realtime->sessions.asked(kSession), 1);
+    EXPECT_EQ(realtime->votes.asked(kSession), 1);
+    EXPECT_EQ(realtime->connection.asked(QString()), 1);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
+
+    SessionChannel late(realtime, QStringLiteral("s2"), scheduler);
+    late.close();
+    late.start();
+    late.watchRoom(QStringLiteral("r2"));
+    late.watchCard(QStringLiteral("c2"));
+    EXPECT_EQ(realtime->sessions.asked(QStringLiteral("s2")), 0);
+    EXPECT_EQ(realtime->rooms.asked(QStringLiteral("r2")), 0);
+    EXPECT_EQ(realtime->cards.asked(QStringLiteral("c2")), 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(Channel, roomAndCardWatches_scheduleRefreshes)
+{
+    started();
+    channel.watchRoom(QStringLiteral("r1"));
+    EXPECT_TRUE(realtime->members.listened(QStringLiteral("r1")));
+    EXPECT_TRUE(realtime->rooms.listened(QStringLiteral("r1")));
+    realtime->members.send(QStringLiteral("r1"));
+    pass(SessionChannel::debounce);
+    realtime->rooms.send(QStringLiteral("r1"));
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
+}
+
+TEST_F(Channel, watchCard_sameCardChangesNothing_newCardDropsTheOld)
+{
+    started();
+    channel.watchCard(QStringLiteral("c1"));
+    channel.watchCard(QStringLiteral("c1"));
+    EXPECT_EQ(realtime->cards.asked(QStringLiteral("c1")), 1);
+    realtime->cards.send(QStringLiteral("c1"));
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.size(), 1u);
+
+    channel.watchCard(QStringLiteral("c2"));
+    EXPECT_FALSE(realtime->cards.listened(QStringLiteral("c1")));
+    realtime->cards.send(QStringLiteral("c1"));
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.size(), 1u);
+    realtime->cards.send(QStringLiteral("c2"));
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.size(), 2u);
+}
+
+TEST_F(Channel, connectionComingBack_resubscribesThenRefreshes)
+{
+    started();
+    realtime->setConnection(ConnState::connected);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(realtime->resubscribes, 1);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::reconnect});
+
+    realtime->setConnection(ConnState::connected);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(realtime->resubscribes, 1);
+    EXPECT_EQ(refreshes.size(), 1u);
+
+    realtime->setConnection(ConnState::reconnecting);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(channel.lastConnection(), ConnState::reconnecting);
+    realtime->setConnection(ConnState::connected);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(realtime->resubscribes, 2);
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::reconnect, RefreshCause::reconnect}));
+    EXPECT_EQ(states, (std::vector<ConnState>{ConnState::connected, ConnState::connected, ConnState::reconnecting,
+                                              ConnState::connected}));
+}
+
+TEST_F(Channel, failingResubscription_stillRefreshes)
+{
+    started();
+    realtime->failResubscribe = true;
+    realtime->setConnection(ConnState::connected);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(realtime->resubscribes, 1);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::reconnect});
+}
+
+TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
+{
+    bool refreshesDone = false;
+    bool statesDone = false;
+    channel.refreshes().listen(lifetime, {}, {}, [&] { refreshesDone = true; });
+    channel.connectionStates().listen(lifetime, {}, {}, [&] { statesDone = true; });
+    started();
+    channel.watchRoom(QStringLiteral("r1"));
+    channel.watchCard(QStringLiteral("c1"));
+    realtime->sessions.send(kSession);
+    pass(30ms);
+    channel.close();
+    // Emissions that were already on their way find the channel closed.
+    realtime->votes.send(kSession);
+    pass(1s);
+    EXPECT_TRUE(refreshes.empty());
+    EXPECT_TRUE(refreshesDone);
+    EXPECT_TRUE(statesDone);
+    EXPECT_FALSE(realtime->sessions.listened(kSession) || realtime->votes.listened(kSession));
+    EXPECT_FALSE(realtime->members.listened(QStringLiteral("r1")) || realtime->rooms.listened(QStringLiteral("r1")));
+    EXPECT_FALSE(realtime->cards.listened(QStringLiteral("c1")));
+    EXPECT_FALSE(realtime->connection.listened(QString()));
+}
+
+TEST_F(Channel, closeWhileResubscribing_refreshesNothing)
+{
+    started();
+    realtime->setConnection(ConnState::connected);
+    drain(); // the state arrives and the resubscription starts
+    channel.close();
+    pass(1s);
+    EXPECT_TRUE(refreshes.empty());
+}
+
+TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
+{
+    started();
+    realtime->sessions.fail(kSession, std::make_exception_ptr(qm::IoError(QStringLiteral("403"))));
+    pass(1s);
+    EXPECT_TRUE(refreshes.empty());
+    realtime->sessions.send(kSession);
+    realtime->votes.send(kSession);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+}
+
+TEST_F(Channel, burstCarriesItsStrongestCause_thenEventAgain)
+{
+    // The initial refresh outranks the events and the reconnect of its burst.
+    channel.start();
+    realtime->sessions.send(kSession);
+    realtime->setConnection(ConnState::connected);
+    pass(20ms);
+    realtime->votes.send(kSession);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
+
+    // A reconnect outranks events, before or after it.
+    realtime->sessions.send(kSession);
+    pass(10ms);
+    realtime->setConnection(ConnState::disconnected);
+    realtime->setConnection(ConnState::connected);
+    pass(10ms);
+    realtime->votes.send(kSession);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
+
+    // After each emission the next burst starts from an event.
+    realtime->votes.send(kSession);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.back(), RefreshCause::event);
+}
+
+TEST(RefreshCause, priorities)
+{
+    EXPECT_GT(priority(RefreshCause::initial), priority(RefreshCause::reconnect));
+    EXPECT_GT(priority(RefreshCause::reconnect), priority(RefreshCause::event));
+    EXPECT_EQ(priority(RefreshCause::event), 0);
+}
+
+} // namespace
+} // namespace qm::test
