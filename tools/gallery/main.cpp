@@ -8,14 +8,17 @@
 // locations "splash@<ms>" render the splash at that moment of its animation
 // and "splash-failure" the splash of a failed bootstrap. A location may end
 // in "#key": the view with that key is pressed before the capture (a dialog
-// it opens is captured). Before each capture the page's scheduler is
+// it opens is captured); several "#key" are pressed in turn, and "#key=text"
+// types the text into the field with that key instead. Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h and the home sessions of home_fixtures.h; a location
-// starting with "empty:" renders on a store without any session.
+// starting with "empty:" renders on a store without any session, one starting
+// with a prefix of daily_fixtures.h on that prefix's own store.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
 
 #include "closeout_fixtures.h"
+#include "daily_fixtures.h"
 #include "home_fixtures.h"
 
 #include "app/bootstrap.h"
@@ -42,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -50,6 +54,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -82,6 +89,10 @@ const QStringList kDefaultLocations = {
     QStringLiteral("empty:/modes"),
     QStringLiteral("/problem?mode=guided_sprint"),
     QStringLiteral("/problem?mode=deep_session#area_finance"),
+    QStringLiteral("recall:/recall/gallery-new"),
+    QStringLiteral("recall:/recall/gallery-new#recall_reveal"),
+    QStringLiteral("recall:/recall/gallery-new#recall_input=ลีดรอ 3 วัน รอผู้จัดการ#recall_reveal#recall_changed"),
+    QStringLiteral("recall-bridge:/recall/gallery-new#recall_input=ตอนคุยกับลูกค้า 2 ครั้ง#recall_reveal#recall_held"),
 };
 
 // Locations rendered on a store without any session.
@@ -113,15 +124,17 @@ void settle()
 
 class Fixture {
 public:
-    explicit Fixture(bool seeded)
+    using Seed = std::function<QCoro::Task<>(qm::SessionRepository&, const qm::Clock&)>;
+
+    explicit Fixture(bool seeded, Seed seed = {})
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("prefs"));
         QDir(m_dir.path()).mkpath(QStringLiteral("boxes"));
         // Not a first launch: the splash goes home and the tabs show.
         qm::Prefs prefs(prefsFolder(), m_clock);
         prefs.setBool(QStringLiteral("quillmere.first_launch_done"), true);
-        if (seeded)
-            seedStore();
+        if (seeded || seed)
+            seedStore(std::move(seed));
     }
 
     QString prefsFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("prefs")); }
@@ -148,7 +161,7 @@ public:
     }
 
 private:
-    void seedStore()
+    void seedStore(Seed seed)
     {
         // Dated by the clock the screens read, so that their defaults agree.
         auto clock = std::make_shared<qm::SystemClock>();
@@ -157,8 +170,12 @@ private:
         auto seeding = [&]() -> QCoro::Task<> {
             try {
                 co_await sessions.init();
-                co_await gallery::seedCloseOutSessions(sessions, *clock);
-                co_await gallery::seedHomeSessions(sessions, *clock);
+                if (seed) {
+                    co_await seed(sessions, *clock);
+                } else {
+                    co_await gallery::seedCloseOutSessions(sessions, *clock);
+                    co_await gallery::seedHomeSessions(sessions, *clock);
+                }
             } catch (...) {
                 std::fprintf(stderr, "gallery: seeding the store failed: %s\n",
                              qPrintable(qm::errorText(std::current_exception())));
@@ -206,9 +223,9 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }
     } else {
         QString path = location.section(QLatin1Char('#'), 0, 0);
-        if (path.startsWith(kEmptyPrefix))
-            path = path.mid(kEmptyPrefix.size());
-        const QString press = location.section(QLatin1Char('#'), 1);
+        if (!path.startsWith(QLatin1Char('/')))
+            path = path.section(QLatin1Char(':'), 1);
+        const QStringList presses = location.section(QLatin1Char('#'), 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
         // The splash ends first, as it does for a person, so that its own
         // move home cannot land on the route shown.
         for (int step = 0; step < 60 && app.router().location() == QStringLiteral("/splash"); ++step) {
@@ -217,9 +234,17 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }
         app.router().go(path);
         settle();
-        if (!press.isEmpty()) {
+        for (const QString& step : presses) {
+            const QString press = step.section(QLatin1Char('='), 0, 0);
             QWidget* target = qm::ViewFinder::find(&app, press);
-            if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+            if (step.contains(QLatin1Char('='))) {
+                if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {
+                    field->setFocus();
+                    field->insertPlainText(step.section(QLatin1Char('='), 1));
+                } else {
+                    QTextStream(stderr) << "gallery: no text field at " << press << "\n";
+                }
+            } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
                 button->click();
             } else if (target) {
                 const QPointF at = QRectF(target->rect()).center();
@@ -295,14 +320,29 @@ int main(int argc, char** argv)
 
     Fixture fixture(true);
     std::optional<Fixture> empty;
+    std::map<QString, std::unique_ptr<Fixture>> named;
     bool ok = true;
     for (const QString& location : locations) {
         const bool blank = location.startsWith(kEmptyPrefix);
         if (blank && !empty)
             empty.emplace(false);
+        const Fixture* store = blank ? &*empty : &fixture;
+        const QString prefix = location.section(QLatin1Char(':'), 0, 0);
+        if (!blank && !location.startsWith(QLatin1Char('/')) && location.contains(QStringLiteral(":/"))) {
+            const auto seed = gallery::namedStores().find(prefix);
+            if (seed == gallery::namedStores().end()) {
+                std::fprintf(stderr, "gallery: no fixture store named %s\n", qPrintable(prefix));
+                ok = false;
+                continue;
+            }
+            auto& slot = named[prefix];
+            if (!slot)
+                slot = std::make_unique<Fixture>(false, seed->second);
+            store = slot.get();
+        }
         for (const SizeClass& size : kSizes) {
             for (bool dark : {false, true})
-                ok = render(blank ? *empty : fixture, location, size, dark, out) && ok;
+                ok = render(*store, location, size, dark, out) && ok;
         }
     }
     return ok ? 0 : 1;
