@@ -244,7 +244,11 @@ TEST(DevServerWebSocket, everyRecordedChangeArrivesOnItsChannelWithItsTable)
     ASSERT_GE(recorded.size(), 14u);
     ASSERT_TRUE(runUntil([&] { return client.events().size() >= recorded.size(); }));
     ASSERT_TRUE(client.roundTrip());
-    const auto received = client.events();
+    // First comes the presence its own subscription to the session caused.
+    auto received = client.events();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front()["payload"]["table"], "presence");
+    received.erase(received.begin());
     ASSERT_EQ(received.size(), recorded.size());
     std::set<QString> tables;
     for (std::size_t i = 0; i < recorded.size(); ++i) {

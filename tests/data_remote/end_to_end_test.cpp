@@ -130,7 +130,7 @@ TEST(EndToEnd, signInRoomsAndATeamSessionToTheFinalVote)
     ASSERT_EQ(reactions.size(), 1);
     EXPECT_EQ(reactions[0].reaction(), QStringLiteral("🔥"));
     EXPECT_TRUE(await(host.sessions.setReactionsMuted(session.id(), true)));
-    EXPECT_EQ(statusOf([&] { await(guest.sessions.react(hostAnswer.id(), QStringLiteral("👍"))); }), 409);
+    EXPECT_EQ(statusOf([&] { await(guest.sessions.react(hostAnswer.id(), QStringLiteral("👍"))); }), 403);
 
     await(guest.sessions.submitVote(session.id(), card.id(), hostAnswer.id(), VoteType::insight));
     await(host.sessions.submitVote(session.id(), card.id(), hostAnswer.id(), VoteType::insight));
@@ -163,9 +163,9 @@ TEST(EndToEnd, signInRoomsAndATeamSessionToTheFinalVote)
 
     // The final vote and the finish.
     await(host.sessions.advancePhase(session.id(), SessionPhase::finalVote));
-    await(host.sessions.submitFinalVote(session.id(), Decision::build));
     await(guest.sessions.submitFinalVote(session.id(), Decision::test));
     await(guest.sessions.submitFinalVote(session.id(), Decision::build));
+    await(host.sessions.submitFinalVote(session.id(), Decision::build));
     EXPECT_EQ(await(guest.sessions.voteTally(session.id(), std::nullopt, VoteType::finalDecision)),
               (std::map<QString, int>{{QStringLiteral("build"), 2}}));
     const Opportunity opportunity = await(host.sessions.finishSession(session.id()));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace devserver {
 
@@ -103,6 +104,17 @@ public:
             throw wrongType(key, "true or false");
         return value.get<bool>();
     }
+
+    std::optional<bool> optionalFlag(const char* key) const
+    {
+        const auto found = m_json.find(key);
+        if (found == m_json.end() || found->is_null())
+            return std::nullopt;
+        return flag(key);
+    }
+
+    // A text that may be missing, read as empty when it is.
+    QString optionalTextOrEmpty(const char* key) const { return optionalText(key).value_or(QString()); }
 
     const Json& object(const char* key) const
     {
@@ -435,7 +447,8 @@ void DevServer::Impl::addRoutes()
     add("GET", "/sessions/:", true, 200, [&s, p](Call& c) { return s.session(*c.caller, p(c, 0)); });
     add("GET", "/sessions/:/state", true, 200, [&s, p](Call& c) { return s.sessionState(*c.caller, p(c, 0)); });
     add("PATCH", "/sessions/:/phase", true, 200, [&s, p, body](Call& c) {
-        return s.advancePhase(*c.caller, p(c, 0), body(c).text("phase"));
+        const Body b = body(c);
+        return s.advancePhase(*c.caller, p(c, 0), b.text("phase"), b.optionalFlag("force").value_or(false));
     });
     add("POST", "/sessions/:/draw", true, 201, [&s, p, body](Call& c) {
         body(c);
@@ -490,6 +503,68 @@ void DevServer::Impl::addRoutes()
     add("POST", "/sessions/:/mute-reactions", true, 200, [&s, p, body](Call& c) {
         return s.setReactionsMuted(*c.caller, p(c, 0), body(c).flag("muted"));
     });
+    add("GET", "/sessions/:/opportunity", true, 200, [&s, p](Call& c) { return s.opportunity(*c.caller, p(c, 0)); });
+
+    // Roles, team notes and the team close
+    add("GET", "/rooms/:/roles", true, 200, [&s, p](Call& c) { return s.roomRoles(*c.caller, p(c, 0)); });
+    add("POST", "/rooms/:/roles", true, 200, [&s, p, body](Call& c) {
+        return s.setRoomRoles(*c.caller, p(c, 0), body(c).object("roles"));
+    });
+    add("GET", "/sessions/:/team-notes", true, 200, [this, &s, p](Call& c) {
+        const QString id = p(c, 0);
+        return s.teamNotes(*c.caller, id, websocket ? websocket->followers(QStringLiteral("session:") + id)
+                                                    : std::set<QString>());
+    });
+    add("POST", "/session-cards/:/dissent", true, 201, [&s, p, body](Call& c) {
+        const Body b = body(c);
+        return s.postDissent(*c.caller, p(c, 0), b.text("body"), b.optionalText("target_id"));
+    });
+    add("POST", "/sessions/:/minority", true, 201, [&s, p, body](Call& c) {
+        return s.postMinority(*c.caller, p(c, 0), body(c).text("body"));
+    });
+    add("PATCH", "/sessions/:/close-draft", true, 200, [&s, p, body](Call& c) {
+        const Body b = body(c);
+        return s.saveCloseDraft(*c.caller, p(c, 0), b.object("draft"), b.text("page"));
+    });
+    add("POST", "/sessions/:/close-acks", true, 200, [&s, p, body](Call& c) {
+        const Body b = body(c);
+        return s.ackClosePage(*c.caller, p(c, 0), b.text("page"), b.flag("agree"), b.optionalText("note"));
+    });
+
+    // Team experiments
+    add("POST", "/opportunities/:/experiments", true, 201, [&s, p, body](Call& c) {
+        const Body b = body(c);
+        ExperimentInput in;
+        in.title = b.optionalTextOrEmpty("title");
+        in.ownerName = b.optionalTextOrEmpty("owner_name");
+        in.dueDate = b.optionalText("due_date");
+        in.metric = b.optionalTextOrEmpty("metric");
+        in.notes = b.optionalTextOrEmpty("notes");
+        in.decision = b.text("decision");
+        in.reason = b.optionalTextOrEmpty("reason");
+        in.reopenOn = b.optionalText("reopen_on");
+        in.ownerId = b.optionalText("owner_id");
+        if (in.ownerId && in.ownerId->isEmpty())
+            in.ownerId.reset();
+        in.preMortem = b.optionalTextOrEmpty("pre_mortem");
+        in.confidence = b.optionalInteger("confidence");
+        in.basis = b.optionalTextOrEmpty("basis");
+        in.aiRole = b.optionalTextOrEmpty("ai_role");
+        in.exampleIo = b.optionalTextOrEmpty("example_io");
+        in.counterArgument = b.optionalTextOrEmpty("counter_argument");
+        return s.saveExperiment(*c.caller, p(c, 0), in);
+    });
+    add("GET", "/opportunities/:/experiments", true, 200, [&s, p](Call& c) { return s.experiments(*c.caller, p(c, 0)); });
+    add("POST", "/experiments/:/outcome", true, 200, [&s, p, body](Call& c) {
+        const Body b = body(c);
+        OutcomeInput in;
+        in.outcome = b.optionalText("outcome");
+        in.note = b.text("note");
+        in.preMortemVerdict = b.optionalText("pre_mortem_verdict");
+        in.counterVerdict = b.optionalText("counter_verdict");
+        return s.postOutcome(*c.caller, p(c, 0), in);
+    });
+    add("GET", "/me/team-check-ins", true, 200, [&s](Call& c) { return s.dueCheckIns(*c.caller); });
 
     // Session cards and answers
     add("GET", "/session-cards/:/answers", true, 200, [&s, p](Call& c) { return s.answers(*c.caller, p(c, 0)); });

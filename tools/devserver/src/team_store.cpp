@@ -23,6 +23,17 @@ const std::array<QString, 15>& TeamStore::phaseNames()
     return names;
 }
 
+const std::array<QString, 13>& TeamStore::closePages()
+{
+    static const std::array<QString, 13> pages{
+        QStringLiteral("experiment"), QStringLiteral("owner"),     QStringLiteral("dueDate"),
+        QStringLiteral("metric"),     QStringLiteral("preMortem"), QStringLiteral("aiRole"),
+        QStringLiteral("exampleIo"),  QStringLiteral("confidence"), QStringLiteral("basis"),
+        QStringLiteral("reason"),     QStringLiteral("counterArgument"), QStringLiteral("reopenOn"),
+        QStringLiteral("notes")};
+    return pages;
+}
+
 TeamStore::TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed,
                      int openRoomsPerAccount)
     : m_cards(cards),
@@ -115,6 +126,13 @@ void TeamStore::requireSessionHost(const Session& session, const Account& caller
     requireSessionMember(session, caller);
     if (session.hostId != caller.id)
         throw ApiFailure(403, QStringLiteral("only the host can %1").arg(action));
+}
+
+int TeamStore::expectedCount(const Session& session) const
+{
+    const Room& room = roomOf(session.roomId);
+    return static_cast<int>(std::count_if(room.members.begin(), room.members.end(),
+                                          [](const Member& member) { return isPlayer(member.role); }));
 }
 
 void TeamStore::requireRunning(const Session& session)
@@ -254,6 +272,7 @@ Json TeamStore::sessionCardJson(const SessionCard& card) const
     json["is_locked"] = card.isLocked;
     json["drawn_at"] = s(card.drawnAt.toIso8601());
     json["revealed_at"] = optionalTime(card.revealedAt);
+    json["vote_forced"] = card.voteForced;
     return json;
 }
 
@@ -329,6 +348,91 @@ Json TeamStore::canvasJson(const Session& session, const Canvas& canvas) const
     json["decision"] = optionalText(canvas.decision);
     json["created_at"] = s(canvas.createdAt.toIso8601());
     json["updated_at"] = s(canvas.updatedAt.toIso8601());
+    return json;
+}
+
+Json TeamStore::rolesJson(const Room& room) const
+{
+    Json roles = Json::object();
+    for (std::size_t i = 0; i < kRoleKeys.size(); ++i) {
+        if (room.roles[i])
+            roles[s(kRoleKeys[i])] = s(*room.roles[i]);
+    }
+    return roles;
+}
+
+// Absent ids are left out rather than sent as null: readers take a present
+// value that is not text as a malformed note.
+Json TeamStore::teamNoteJson(const Session& session, const TeamNote& note) const
+{
+    Json json = Json::object();
+    json["id"] = s(note.id);
+    json["session_id"] = s(session.id);
+    json["kind"] = s(note.kind);
+    json["user_id"] = s(note.userId);
+    json["body"] = s(note.body);
+    if (note.sessionCardId)
+        json["session_card_id"] = s(*note.sessionCardId);
+    if (note.targetId)
+        json["target_id"] = s(*note.targetId);
+    json["created_at"] = s(note.createdAt.toIso8601());
+    return json;
+}
+
+Json TeamStore::closeJson(const Session& session, const Close& close) const
+{
+    Json json = Json::object();
+    json["session_id"] = s(session.id);
+    json["draft"] = close.draft;
+    json["page"] = s(close.page);
+    if (close.updatedBy)
+        json["updated_by"] = s(*close.updatedBy);
+    json["updated_at"] = optionalTime(close.updatedAt);
+    json["closed_at"] = optionalTime(close.closedAt);
+    Json acks = Json::array();
+    for (const CloseAck& ack : close.acks) {
+        acks.push_back(Json{{"user_id", s(ack.userId)}, {"page", s(ack.page)}, {"agree", ack.agree},
+                            {"note", s(ack.note)}, {"at", s(ack.at.toIso8601())}});
+    }
+    json["acks"] = acks;
+    return json;
+}
+
+Json TeamStore::experimentJson(const Experiment& experiment) const
+{
+    const ExperimentInput& in = experiment.input;
+    const Session& session = sessionOf(experiment.sessionId);
+    Json json = Json::object();
+    json["id"] = s(experiment.id);
+    json["opportunity_id"] = s(experiment.opportunityId);
+    json["session_id"] = s(experiment.sessionId);
+    json["title"] = s(in.title);
+    json["owner_name"] = s(in.ownerName);
+    json["owner_id"] = optionalText(in.ownerId);
+    json["due_date"] = optionalText(in.dueDate);
+    json["metric"] = s(in.metric);
+    json["notes"] = s(in.notes);
+    json["decision"] = s(in.decision);
+    json["reason"] = s(in.reason);
+    json["reopen_on"] = optionalText(in.reopenOn);
+    json["pre_mortem"] = s(in.preMortem);
+    // A reader takes a present confidence that is not a number as malformed.
+    if (in.confidence)
+        json["confidence"] = *in.confidence;
+    json["basis"] = s(in.basis);
+    json["ai_role"] = s(in.aiRole);
+    json["example_io"] = s(in.exampleIo);
+    json["counter_argument"] = s(in.counterArgument);
+    json["outcome"] = optionalText(experiment.outcome);
+    json["outcome_note"] = s(experiment.outcomeNote);
+    if (experiment.preMortemVerdict)
+        json["pre_mortem_verdict"] = s(*experiment.preMortemVerdict);
+    json["counter_verdict"] = optionalText(experiment.counterVerdict);
+    json["outcome_at"] = optionalTime(experiment.outcomeAt);
+    json["session_name"] = s(roomOf(session.roomId).sessionName);
+    json["problem"] = s(session.problem);
+    json["created_by"] = s(experiment.createdBy);
+    json["created_at"] = s(experiment.createdAt.toIso8601());
     return json;
 }
 

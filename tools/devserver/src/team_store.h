@@ -26,6 +26,34 @@ struct PendingEvent {
     Json payload;
 };
 
+// A team experiment as a request gives it; texts absent when not sent.
+struct ExperimentInput {
+    QString title;
+    QString ownerName;
+    std::optional<QString> dueDate;    // YYYY-MM-DD
+    QString metric;
+    QString notes;
+    QString decision;
+    QString reason;
+    std::optional<QString> reopenOn;   // YYYY-MM-DD
+    std::optional<QString> ownerId;
+    QString preMortem;
+    std::optional<qint64> confidence;
+    QString basis;
+    QString aiRole;
+    QString exampleIo;
+    QString counterArgument;
+};
+
+// What a check-in on an experiment records: an outcome, or for a parked idea
+// only a look again (no outcome, perhaps a verdict on its counter-argument).
+struct OutcomeInput {
+    std::optional<QString> outcome;
+    QString note;
+    std::optional<QString> preMortemVerdict;
+    std::optional<QString> counterVerdict;
+};
+
 class TeamStore {
 public:
     // An account may host at most openRoomsPerAccount rooms that are neither closed nor expired.
@@ -48,12 +76,14 @@ public:
                       const std::vector<std::pair<QString, qint64>>& recipe);
     Json session(const Account& caller, const QString& sessionId) const;
     Json sessionState(const Account& caller, const QString& sessionId) const;
-    Json advancePhase(const Account& caller, const QString& sessionId, const QString& phase);
+    // `force` opens the vote from the reveal without the devil's advocate's note.
+    Json advancePhase(const Account& caller, const QString& sessionId, const QString& phase, bool force = false);
     Json drawNextCard(const Account& caller, const QString& sessionId);
     Json redrawCard(const Account& caller, const QString& sessionId);
     Json finishSession(const Account& caller, const QString& sessionId);
     Json updateCanvasField(const Account& caller, const QString& sessionId, const QString& field,
                            const QString& value);
+    Json opportunity(const Account& caller, const QString& sessionId) const;
 
     Json answers(const Account& caller, const QString& sessionCardId) const;
     Json submitAnswer(const Account& caller, const QString& sessionCardId, const QString& content,
@@ -76,12 +106,33 @@ public:
     Json resumeTimer(const Account& caller, const QString& sessionId);
     Json setReactionsMuted(const Account& caller, const QString& sessionId, bool muted);
 
+    // Roles, team notes and the team close. `roles` maps role keys to a user
+    // id, or to null to clear the role. `present` are the users whose
+    // realtime connections follow the session's channel.
+    Json roomRoles(const Account& caller, const QString& roomId) const;
+    Json setRoomRoles(const Account& caller, const QString& roomId, const Json& roles);
+    Json teamNotes(const Account& caller, const QString& sessionId, const std::set<QString>& present) const;
+    Json postDissent(const Account& caller, const QString& sessionCardId, const QString& body,
+                     const std::optional<QString>& targetId);
+    Json postMinority(const Account& caller, const QString& sessionId, const QString& body);
+    Json saveCloseDraft(const Account& caller, const QString& sessionId, const Json& draft, const QString& page);
+    Json ackClosePage(const Account& caller, const QString& sessionId, const QString& page, bool agree,
+                      const std::optional<QString>& note);
+
+    // Team experiments and their check-ins.
+    Json saveExperiment(const Account& caller, const QString& opportunityId, const ExperimentInput& input);
+    Json experiments(const Account& caller, const QString& opportunityId) const;
+    Json postOutcome(const Account& caller, const QString& experimentId, const OutcomeInput& input);
+    Json dueCheckIns(const Account& caller) const;
+
     // Whether the user may follow the channel "room:<id>" or "session:<id>".
     bool maySubscribe(const QString& userId, const QString& channel) const;
 
     std::vector<PendingEvent> takeEvents();
 
     static const std::array<QString, 15>& phaseNames();
+    // The pages of the team close, as the close draft and acknowledgements name them.
+    static const std::array<QString, 13>& closePages();
 
 private:
     struct Member {
@@ -107,6 +158,7 @@ private:
         std::vector<Member> members;
         std::set<QString> removedUserIds; // kicked: kept out for good
         QString runningSessionId; // empty when none
+        std::array<std::optional<QString>, 3> roles; // owner, scribe, timekeeper
     };
     struct SessionCard {
         QString id;
@@ -118,6 +170,7 @@ private:
         bool isLocked = false;
         qm::Instant drawnAt;
         std::optional<qm::Instant> revealedAt;
+        bool voteForced = false; // the vote was opened without the dissent
     };
     struct Answer {
         QString id;
@@ -166,6 +219,57 @@ private:
         std::optional<QString> decision;
         qm::Instant createdAt;
         qm::Instant updatedAt;
+        std::optional<QString> lastEditedBy;
+        std::optional<QString> lastEditedField; // the client's key, such as "successMetric"
+    };
+    // Dissent, minority and objection notes.
+    struct TeamNote {
+        QString id;
+        QString kind;
+        QString userId;
+        QString body;
+        std::optional<QString> sessionCardId;
+        std::optional<QString> targetId;
+        qm::Instant createdAt;
+    };
+    struct CloseAck {
+        QString userId;
+        QString page;
+        bool agree = false;
+        QString note;
+        qm::Instant at;
+    };
+    struct Close {
+        Json draft = Json::object();
+        QString page;
+        std::optional<QString> updatedBy;
+        std::optional<qm::Instant> updatedAt;
+        std::optional<qm::Instant> closedAt;
+        std::vector<CloseAck> acks;
+    };
+    // The final vote: round 1 over every decision, then, after a tie and the
+    // host ending the vote again, round 2 between the tied ones.
+    struct FinalVote {
+        int round = 1;
+        bool tied = false;                  // this round closed in a tie
+        std::vector<QString> options;       // of round 2
+        std::vector<std::pair<QString, int>> firstRound;
+        bool forcedPark = false;
+        std::optional<QString> parkOwnerId;
+        std::optional<QString> decision;    // once the vote has closed on one
+    };
+    struct Experiment {
+        QString id;
+        QString opportunityId;
+        QString sessionId;
+        QString createdBy;
+        ExperimentInput input;
+        std::optional<QString> outcome;
+        QString outcomeNote;
+        std::optional<QString> preMortemVerdict;
+        std::optional<QString> counterVerdict;
+        std::optional<qm::Instant> outcomeAt;
+        qm::Instant createdAt;
     };
     struct Session {
         QString id;
@@ -187,6 +291,9 @@ private:
         Timer timer;
         bool reactionsMuted = false;
         std::optional<Canvas> canvas;
+        std::vector<TeamNote> teamNotes;
+        std::optional<Close> close;
+        FinalVote finalVote;
     };
 
     qm::Instant now() const;
@@ -208,6 +315,14 @@ private:
     static bool mayRead(const Answer& answer, const Account& caller);
     QString drawFrom(const QString& deck, const std::vector<QString>& exclude, bool* found);
     Canvas& canvasOf(Session& session);
+    // Every player (host or player role) of the session's room.
+    int expectedCount(const Session& session) const;
+    // The final vote: its tally this round, the leaders, and the end of a round.
+    std::vector<std::pair<QString, int>> finalCounts(const Session& session) const;
+    void closeFinalRound(Session& session);
+    void settleDecision(Session& session, const std::optional<QString>& decision);
+    std::optional<QString> ownerOf(const Session& session) const;
+    const Experiment& experimentOf(const QString& experimentId) const;
 
     void publish(const QString& channel, const char* table, const char* action, Json extra = Json::object());
     void publishRoom(const Room& room, const char* table, const char* action, Json extra = Json::object());
@@ -224,6 +339,10 @@ private:
     Json clockJson(const Timer& timer) const;
     Json noteJson(const Session& session, const Note& note) const;
     Json canvasJson(const Session& session, const Canvas& canvas) const;
+    Json rolesJson(const Room& room) const;
+    Json teamNoteJson(const Session& session, const TeamNote& note) const;
+    Json closeJson(const Session& session, const Close& close) const;
+    Json experimentJson(const Experiment& experiment) const;
 
     const CardCatalog& m_cards;
     const qm::Clock& m_clock;
@@ -233,6 +352,8 @@ private:
     std::map<QString, Session> m_sessions;
     std::map<QString, QString> m_sessionIdsByCard;
     std::map<QString, QString> m_sessionIdsByAnswer;
+    std::map<QString, QString> m_sessionIdsByOpportunity;
+    std::vector<Experiment> m_experiments; // in the order saved
     std::vector<PendingEvent> m_events;
 };
 

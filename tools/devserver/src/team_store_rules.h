@@ -50,6 +50,18 @@ inline const std::array<QString, 3> kVoteTypes{QStringLiteral("insight"), QStrin
 inline const std::array<QString, 4> kDecisions{QStringLiteral("build"), QStringLiteral("test"), QStringLiteral("park"),
                                         QStringLiteral("kill")};
 
+// Team roles in their fixed order.
+inline const std::array<QString, 3> kRoleKeys{QStringLiteral("owner"), QStringLiteral("scribe"),
+                                        QStringLiteral("timekeeper")};
+inline const std::array<QString, 3> kOutcomes{QStringLiteral("worked"), QStringLiteral("didnt"),
+                                       QStringLiteral("unclear")};
+inline const std::array<QString, 3> kPreMortemVerdicts{QStringLiteral("happened"), QStringLiteral("partly"),
+                                                QStringLiteral("didnt")};
+inline const std::array<QString, 3> kCounterVerdicts{QStringLiteral("held"), QStringLiteral("failed"),
+                                              QStringLiteral("unsure")};
+inline const std::array<QString, 2> kBases{QStringLiteral("fact"), QStringLiteral("assumption")};
+constexpr int kMaxObjectionLength = 500;
+
 inline std::string s(const QString& text)
 {
     return text.toStdString();
@@ -75,6 +87,33 @@ inline void checkLength(const QString& text, int limit, const char* field)
 {
     if (text.size() > limit)
         throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(QLatin1String(field)).arg(limit));
+}
+
+// "2025-03-07": a calendar day, as experiments carry their dates.
+inline bool isDay(const QString& text)
+{
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!text[i].isDigit() || text[i].unicode() > 0x7F)
+            return false;
+    }
+    const int year = text.left(4).toInt();
+    const int month = text.mid(5, 2).toInt();
+    const int day = text.mid(8, 2).toInt();
+    static constexpr std::array<int, 12> kDays{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[static_cast<std::size_t>(month - 1)])
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return !(month == 2 && day == 29 && !leap);
+}
+
+inline QString dayOf(const qm::Instant& time)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(time.year(), 4, 10, QLatin1Char('0'))
+        .arg(time.month(), 2, 10, QLatin1Char('0'))
+        .arg(time.day(), 2, 10, QLatin1Char('0'));
 }
 
 inline bool isPlayer(const QString& role)

@@ -77,8 +77,12 @@ Json TeamStore::startSession(const Account& caller, const QString& roomId,
     session.problem = room.problem;
     session.cardIds = std::move(cardIds);
     session.startedAt = now();
+    // A session begins with its problem to set and no card; its canvas
+    // exists from the start, so that the team always has one to attach to.
+    session.phase = QStringLiteral("problem_setup");
     const QString id = session.id;
     m_sessions[id] = std::move(session);
+    canvasOf(m_sessions[id]);
     room.runningSessionId = id;
     room.status = QStringLiteral("active");
     publishRoom(room, "rooms", "update");
@@ -131,13 +135,41 @@ Json TeamStore::sessionState(const Account& caller, const QString& sessionId) co
     return state;
 }
 
-Json TeamStore::advancePhase(const Account& caller, const QString& sessionId, const QString& phase)
+Json TeamStore::advancePhase(const Account& caller, const QString& sessionId, const QString& phase, bool force)
 {
     Session& session = sessionOf(sessionId);
     requireSessionHost(session, caller, QStringLiteral("change the phase"));
     if (!contains(phaseNames(), phase))
         throw ApiFailure(422, QStringLiteral("unknown phase \"%1\"").arg(phase));
+    if (force && phase != QLatin1String("voting"))
+        throw ApiFailure(422, QStringLiteral("force applies only to opening the vote"));
     requireRunning(session);
+    if (force) {
+        if (session.phase != QLatin1String("reveal") || !session.currentSessionCardId)
+            throw ApiFailure(409, QStringLiteral("the vote can be forced open only from the reveal"));
+        auto card = std::find_if(session.cards.begin(), session.cards.end(),
+                                 [&](const SessionCard& c) { return c.id == *session.currentSessionCardId; });
+        card->voteForced = true;
+        session.phase = phase;
+        publishSession(session, "session_cards", "update", Json{{"id", s(card->id)}, {"session_card_id", s(card->id)}});
+        publishSession(session, "sessions", "update", Json{{"id", s(session.id)}, {"forced", true}});
+        return sessionJson(session);
+    }
+    // Ending the final vote closes its round; after a tie it starts the re-vote.
+    if (session.phase == QLatin1String("final_vote") && phase == QLatin1String("summary")) {
+        FinalVote& vote = session.finalVote;
+        if (vote.round == 1 && vote.tied) {
+            vote.round = 2;
+            vote.tied = false;
+            std::erase_if(session.votes, [](const Vote& v) { return v.type == QLatin1String("final_decision"); });
+            publishSession(session, "votes", "delete", Json{{"id", nullptr}, {"vote_type", "final_decision"}});
+            publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "final_runoff"}});
+            publishSession(session, "sessions", "update");
+        } else {
+            closeFinalRound(session);
+        }
+        return sessionJson(session);
+    }
     session.phase = phase;
     publishSession(session, "sessions", "update");
     return sessionJson(session);
@@ -163,6 +195,9 @@ Json TeamStore::drawNextCard(const Account& caller, const QString& sessionId)
     session.cards.push_back(card);
     session.currentSessionCardId = card.id;
     session.currentRound = card.roundIndex;
+    // Each card is introduced afresh, with no timer left from the one before.
+    session.phase = QStringLiteral("card_intro");
+    session.timer = {};
     m_sessionIdsByCard[card.id] = session.id;
     publishSession(session, "session_cards", "insert", Json{{"id", s(card.id)}, {"session_card_id", s(card.id)}});
     publishSession(session, "sessions", "update");
@@ -210,6 +245,8 @@ Json TeamStore::redrawCard(const Account& caller, const QString& sessionId)
     m_sessionIdsByCard.erase(oldId);
     m_sessionIdsByCard[card.id] = session.id;
     session.currentSessionCardId = card.id;
+    session.phase = QStringLiteral("card_intro");
+    session.timer = {};
     publishSession(session, "session_cards", "delete", Json{{"id", s(oldId)}, {"session_card_id", s(oldId)}});
     publishSession(session, "session_cards", "insert", Json{{"id", s(card.id)}, {"session_card_id", s(card.id)}});
     publishSession(session, "sessions", "update");
@@ -225,8 +262,23 @@ TeamStore::Canvas& TeamStore::canvasOf(Session& session)
         canvas.createdAt = now();
         canvas.updatedAt = canvas.createdAt;
         session.canvas = canvas;
+        m_sessionIdsByOpportunity[canvas.id] = session.id;
     }
     return *session.canvas;
+}
+
+Json TeamStore::opportunity(const Account& caller, const QString& sessionId) const
+{
+    const Session& session = sessionOf(sessionId);
+    requireSessionMember(session, caller);
+    if (!session.canvas)
+        throw ApiFailure(404, QStringLiteral("the session has no canvas yet"));
+    Json json = canvasJson(session, *session.canvas);
+    if (session.canvas->lastEditedBy)
+        json["last_edited_by"] = s(*session.canvas->lastEditedBy);
+    if (session.canvas->lastEditedField)
+        json["last_edited_field"] = s(*session.canvas->lastEditedField);
+    return json;
 }
 
 Json TeamStore::updateCanvasField(const Account& caller, const QString& sessionId, const QString& field,
@@ -245,8 +297,10 @@ Json TeamStore::updateCanvasField(const Account& caller, const QString& sessionI
     Canvas& canvas = canvasOf(session);
     canvas.blocks[static_cast<std::size_t>(key - kCanvasKeys.begin())] = value;
     canvas.updatedAt = now();
+    canvas.lastEditedBy = caller.id;
+    canvas.lastEditedField = QString::fromLatin1(key->name);
     publishSession(session, "opportunities", created ? "insert" : "update",
-                   Json{{"id", s(canvas.id)}, {"field", key->name}});
+                   Json{{"id", s(canvas.id)}, {"field", key->name}, {"user_id", s(caller.id)}});
     return canvasJson(session, canvas);
 }
 
@@ -256,27 +310,18 @@ Json TeamStore::finishSession(const Account& caller, const QString& sessionId)
     requireSessionHost(session, caller, QStringLiteral("finish the session"));
     requireRunning(session);
 
-    // The team's decision: the most final votes; a tie decides nothing.
-    std::map<QString, int> tally;
-    for (const Vote& vote : session.votes) {
-        if (vote.type == QLatin1String("final_decision"))
-            ++tally[vote.targetId];
+    // The team's decision: the one the final vote closed on, else the most
+    // final votes so far; a tie decides nothing.
+    std::optional<QString> decision = session.finalVote.decision;
+    if (!decision) {
+        const auto counts = finalCounts(session);
+        int best = 0;
+        for (const auto& [name, count] : counts)
+            best = std::max(best, count);
+        const auto leaders = std::count_if(counts.begin(), counts.end(), [&](const auto& c) { return c.second == best; });
+        if (best > 0 && leaders == 1)
+            decision = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.second == best; })->first;
     }
-    std::optional<QString> decision;
-    int best = 0;
-    bool tie = false;
-    for (const QString& name : kDecisions) {
-        const int count = tally[name];
-        if (count > best) {
-            best = count;
-            decision = name;
-            tie = false;
-        } else if (count == best && count > 0) {
-            tie = true;
-        }
-    }
-    if (tie)
-        decision.reset();
 
     const bool created = !session.canvas;
     Canvas& canvas = canvasOf(session);
@@ -376,6 +421,13 @@ Json TeamStore::revealAnswers(const Account& caller, const QString& sessionCardI
     }
     publishSession(*session, "session_cards", "update", Json{{"id", s(card->id)}, {"session_card_id", s(card->id)}});
     publishSession(*session, "answers", "update", Json{{"id", nullptr}, {"session_card_id", s(card->id)}});
+    // Revealing the card in play opens its reveal; a card already past it stays where it is.
+    static const std::array<QString, 4> kBeforeReveal{QStringLiteral("card_intro"), QStringLiteral("thinking"),
+                                                      QStringLiteral("answering"), QStringLiteral("waiting")};
+    if (session->currentSessionCardId == card->id && contains(kBeforeReveal, session->phase)) {
+        session->phase = QStringLiteral("reveal");
+        publishSession(*session, "sessions", "update");
+    }
     return sessionCardJson(*card);
 }
 
@@ -408,7 +460,7 @@ Json TeamStore::react(const Account& caller, const QString& answerId, const QStr
     if (!answer.isRevealed)
         throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
     if (session.reactionsMuted)
-        throw ApiFailure(409, QStringLiteral("reactions are muted in this session"));
+        throw ApiFailure(403, QStringLiteral("reactions are muted in this session"));
 
     Reaction reaction;
     reaction.id = newId();

@@ -41,6 +41,7 @@ Json TeamStore::addTime(const Account& caller, const QString& sessionId, qint64 
     Timer& timer = session.timer;
     if (timer.paused) {
         timer.pausedRemainingMs = timer.pausedRemainingMs.value_or(0) + seconds * 1000;
+        timer.deadlineAt = *timer.deadlineAt + std::chrono::seconds(seconds);
     } else if (timer.deadlineAt) {
         // Time added to a timer that has run out counts from now.
         const qm::Instant from = std::max(*timer.deadlineAt, now());
@@ -62,8 +63,10 @@ Json TeamStore::pauseTimer(const Account& caller, const QString& sessionId)
         throw ApiFailure(409, QStringLiteral("the timer is already paused"));
     if (!timer.deadlineAt)
         throw ApiFailure(409, QStringLiteral("no timer is running"));
+    // The deadline stays as it stood: a paused timer still has one, so that
+    // clients tell it from a timer that was never started.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timer.deadlineAt - now());
-    timer = {std::nullopt, true, std::max<qint64>(0, left.count())};
+    timer = {timer.deadlineAt, true, std::max<qint64>(0, left.count())};
     publishSession(session, "sessions", "update", Json{{"id", s(session.id)}, {"timer", "paused"}});
     return clockJson(timer);
 }

@@ -4,7 +4,10 @@
 
 #include "team_store_rules.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <set>
 
 namespace devserver {
 
@@ -38,9 +41,19 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
         if (!answer->isRevealed)
             throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
     }
-    if (voteType == QLatin1String("final_decision") && !contains(kDecisions, targetId))
+    const bool final = voteType == QLatin1String("final_decision");
+    if (final && !contains(kDecisions, targetId))
         throw ApiFailure(422, QStringLiteral("decision must be one of build, test, park, kill"));
     requireRunning(session);
+    if (final) {
+        const FinalVote& round = session.finalVote;
+        if (session.phase != QLatin1String("final_vote"))
+            throw ApiFailure(409, QStringLiteral("the final vote is not open"));
+        if (round.tied)
+            throw ApiFailure(409, QStringLiteral("the vote ended in a tie; the host ends the vote again to run a re-vote"));
+        if (round.round == 2 && std::find(round.options.begin(), round.options.end(), targetId) == round.options.end())
+            throw ApiFailure(422, QStringLiteral("the re-vote is between %1 only").arg(QStringList(round.options.begin(), round.options.end()).join(QStringLiteral(", "))));
+    }
 
     // One vote per player, kind and card: voting again moves the vote.
     auto existing = std::find_if(session.votes.begin(), session.votes.end(), [&](const Vote& vote) {
@@ -63,7 +76,91 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
     if (sessionCardId)
         extra["session_card_id"] = s(*sessionCardId);
     publishSession(session, "votes", created ? "insert" : "update", std::move(extra));
-    return voteJson(*existing);
+    const Json reply = voteJson(*existing);
+
+    // The last vote of the round moves the session on.
+    std::set<QString> voters;
+    for (const Vote& vote : session.votes) {
+        if (vote.type == voteType && (final || vote.sessionCardId == sessionCardId))
+            voters.insert(vote.userId);
+    }
+    const bool everyone = static_cast<int>(voters.size()) >= expectedCount(session);
+    if (everyone && voteType == QLatin1String("insight") && session.phase == QLatin1String("voting")
+        && session.currentSessionCardId == sessionCardId) {
+        session.phase = QStringLiteral("vote_result");
+        publishSession(session, "sessions", "update");
+    } else if (everyone && final) {
+        closeFinalRound(session);
+    }
+    return reply;
+}
+
+std::vector<std::pair<QString, int>> TeamStore::finalCounts(const Session& session) const
+{
+    std::vector<std::pair<QString, int>> counts;
+    for (const QString& decision : kDecisions) {
+        const auto count = std::count_if(session.votes.begin(), session.votes.end(), [&](const Vote& vote) {
+            return vote.type == QLatin1String("final_decision") && vote.targetId == decision;
+        });
+        if (count > 0)
+            counts.emplace_back(decision, static_cast<int>(count));
+    }
+    return counts;
+}
+
+std::optional<QString> TeamStore::ownerOf(const Session& session) const
+{
+    const Room& room = roomOf(session.roomId);
+    const auto& owner = room.roles[0];
+    if (owner && memberOf(room, *owner))
+        return owner;
+    return session.hostId;
+}
+
+void TeamStore::closeFinalRound(Session& session)
+{
+    FinalVote& vote = session.finalVote;
+    const auto counts = finalCounts(session);
+    int best = 0;
+    for (const auto& [name, count] : counts)
+        best = std::max(best, count);
+    std::vector<QString> leaders;
+    for (const auto& [name, count] : counts) {
+        if (count == best)
+            leaders.push_back(name);
+    }
+    if (leaders.size() == 1 || (leaders.empty() && vote.round == 1)) {
+        settleDecision(session, leaders.empty() ? std::nullopt : std::optional<QString>(leaders.front()));
+        return;
+    }
+    if (vote.round == 1) {
+        // A tie decides nothing: the round stays closed until the host ends
+        // the vote again, which starts the re-vote between the leaders.
+        vote.tied = true;
+        vote.options = leaders;
+        vote.firstRound = counts;
+        publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "final_runoff"}});
+        return;
+    }
+    // The re-vote tied too (or ended without a vote): the idea is parked,
+    // owned by the team's owner.
+    vote.forcedPark = true;
+    vote.parkOwnerId = ownerOf(session);
+    publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "final_runoff"}});
+    settleDecision(session, QStringLiteral("park"));
+}
+
+void TeamStore::settleDecision(Session& session, const std::optional<QString>& decision)
+{
+    session.finalVote.decision = decision;
+    if (decision) {
+        Canvas& canvas = canvasOf(session);
+        canvas.decision = decision;
+        canvas.updatedAt = now();
+        publishSession(session, "opportunities", "update", Json{{"id", s(canvas.id)}});
+    }
+    session.phase = QStringLiteral("summary");
+    publishSession(session, "sessions", "update");
 }
 
 Json TeamStore::submitFinalVote(const Account& caller, const QString& sessionId, const QString& decision)

@@ -188,6 +188,7 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
         Json reply = frameOf("subscribed");
         reply["channel"] = channel->toStdString();
         send(client, reply);
+        tellPresence({*channel});
     } else if (*type == QLatin1String("unsubscribe")) {
         const auto channel = textAt(frame, "channel");
         if (!channel)
@@ -196,6 +197,7 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
         Json reply = frameOf("unsubscribed");
         reply["channel"] = channel->toStdString();
         send(client, reply);
+        tellPresence({*channel});
     } else if (*type == QLatin1String("ping")) {
         send(client, frameOf("pong"));
     }
@@ -227,6 +229,7 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
     for (const auto& [socket, client] : m_clients)
         sockets.push_back(socket);
     // A send may end a broken connection and so change m_clients.
+    bool dropped = false;
     for (WebSocketConnection* socket : sockets) {
         const auto found = m_clients.find(socket);
         if (found == m_clients.end())
@@ -242,7 +245,47 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
             if (isOwnRemoval(event, *client->userId))
                 send(*client, frame);
             client->channels.erase(event.channel);
+            dropped = true;
         }
+    }
+    // Told after this event has reached everyone, so that events keep their order.
+    if (dropped)
+        tellPresence({event.channel});
+}
+
+std::set<QString> WebSocketEndpoint::followers(const QString& channel) const
+{
+    std::set<QString> users;
+    for (const auto& [socket, client] : m_clients) {
+        if (!client->closing && client->userId && client->channels.count(channel))
+            users.insert(*client->userId);
+    }
+    return users;
+}
+
+void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
+{
+    for (const QString& channel : channels) {
+        if (!channel.startsWith(QLatin1String("session:")))
+            continue;
+        std::set<QString> now = followers(channel);
+        std::set<QString>& told = m_presence[channel];
+        if (now == told)
+            continue;
+        told = now;
+        const std::string sessionId = channel.mid(8).toStdString();
+        Json ids = Json::array();
+        for (const QString& user : now)
+            ids.push_back(user.toStdString());
+        Json payload = Json::object();
+        payload["table"] = "presence";
+        payload["action"] = "update";
+        payload["id"] = sessionId;
+        payload["session_id"] = sessionId;
+        payload["present_user_ids"] = ids;
+        if (now.empty())
+            m_presence.erase(channel);
+        m_events.publish(channel, std::move(payload));
     }
 }
 
@@ -258,7 +301,8 @@ void WebSocketEndpoint::send(Client& client, const Json& frame)
 void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     client.closing = true;
-    client.channels.clear();
+    const std::set<QString> channels = std::exchange(client.channels, {});
+    tellPresence(channels);
     WebSocketConnection* socket = client.socket;
     socket->close(code, reason);
     // A peer that does not finish the closing handshake is dropped anyway.
@@ -305,10 +349,14 @@ void WebSocketEndpoint::abortAll()
 
 void WebSocketEndpoint::forget(WebSocketConnection* socket)
 {
-    if (m_clients.erase(socket) == 0)
+    const auto found = m_clients.find(socket);
+    if (found == m_clients.end())
         return;
+    const std::set<QString> channels = found->second->channels;
+    m_clients.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
+    tellPresence(channels);
 }
 
 } // namespace devserver

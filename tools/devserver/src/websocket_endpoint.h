@@ -12,6 +12,11 @@
 // authenticated, is closed then. Malformed messages are ignored; frames that
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
+//
+// Presence: a member is present in a session while one of its connections
+// follows "session:<id>"; every change of that set is published on the
+// channel as {"table":"presence","action":"update","id":<session id>,
+// "session_id":<session id>,"present_user_ids":[...]}.
 
 #include "devserver/dev_server.h"
 #include "devserver/event_log.h"
@@ -50,6 +55,9 @@ public:
     // Drops every connection at once, as a crashed server would.
     void abortAll();
     int clientCount() const { return static_cast<int>(m_clients.size()); }
+    // The users whose open, authenticated connections follow the channel:
+    // who is present in a session.
+    std::set<QString> followers(const QString& channel) const;
 
 private:
     struct Client {
@@ -73,6 +81,9 @@ private:
     void send(Client& client, const Json& frame);
     void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
     void forget(WebSocketConnection* socket);
+    // Publishes a "presence" event on each session channel whose followers
+    // changed since it was last told.
+    void tellPresence(const std::set<QString>& channels);
     double nowSeconds() const;
 
     DevServer& m_server;
@@ -83,6 +94,7 @@ private:
     QTimer m_heartbeat;
     int m_eventSubscription = 0;
     std::map<WebSocketConnection*, std::unique_ptr<Client>> m_clients;
+    std::map<QString, std::set<QString>> m_presence; // session channel: followers last told
 };
 
 } // namespace devserver

@@ -12,24 +12,6 @@
 namespace devserver::test {
 namespace {
 
-std::vector<std::string> keysOf(const Json& object)
-{
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items())
-        keys.push_back(key);
-    return keys;
-}
-
-QString text(const Json& value)
-{
-    return QString::fromStdString(value.get<std::string>());
-}
-
-std::string str(const QString& value)
-{
-    return value.toStdString();
-}
-
 const std::vector<std::string> kUserKeys{"id", "email", "display_name", "avatar_url", "is_guest"};
 const std::vector<std::string> kRoomKeys{"id", "code", "host_id", "problem", "status",
                                          "max_players", "is_locked", "created_at", "expires_at"};
@@ -39,7 +21,8 @@ const std::vector<std::string> kSessionKeys{"id", "room_id", "host_id", "problem
                                             "current_session_card_id", "current_round", "card_ids",
                                             "started_at", "finished_at"};
 const std::vector<std::string> kSessionCardKeys{"id", "session_id", "card_id", "round_index", "deck",
-                                                "is_revealed", "is_locked", "drawn_at", "revealed_at"};
+                                                "is_revealed", "is_locked", "drawn_at", "revealed_at",
+                                                "vote_forced"};
 const std::vector<std::string> kAnswerKeys{"id", "session_id", "session_card_id", "user_id", "content",
                                            "content_type", "is_locked", "is_revealed", "created_at"};
 const std::vector<std::string> kReactionKeys{"id", "answer_id", "user_id", "reaction", "created_at"};
@@ -49,48 +32,6 @@ const std::vector<std::string> kClockKeys{"deadline_at", "paused", "paused_remai
 const std::vector<std::string> kOpportunityKeys{
     "id", "session_id", "problem", "user", "current_workflow", "ai_opportunity", "solution", "ai_role",
     "human_role", "data", "mvp", "value", "success_metric", "risk", "decision", "created_at", "updated_at"};
-
-// A room with a host and one player.
-struct Team {
-    explicit Team(ServerFixture& f, int maxPlayers = 6) : fixture(f)
-    {
-        host = f.signUp(QStringLiteral("host@example.com"), QStringLiteral("Hana"), &hostId);
-        player = f.signUp(QStringLiteral("player@example.com"), QStringLiteral("Pim"), &playerId);
-        const Reply room = f.call("POST", QStringLiteral("/rooms"),
-                                  Json{{"problem", "Slow onboarding"}, {"session_name", "Friday"}, {"max_players", maxPlayers}},
-                                  host);
-        roomId = text(room.body["id"]);
-        code = text(room.body["code"]);
-        f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(code)}, {"display_name", "Pim"}}, player);
-    }
-
-    QString startSession(const Json& recipe = Json{{"see", 2}, {"build", 1}})
-    {
-        const Reply reply = fixture.call("POST", QStringLiteral("/sessions"),
-                                         Json{{"room_id", str(roomId)}, {"recipe", recipe}}, host);
-        EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
-        sessionId = text(reply.body["id"]);
-        return sessionId;
-    }
-
-    QString draw()
-    {
-        const Reply reply = fixture.call("POST", QStringLiteral("/sessions/%1/draw").arg(sessionId), Json::object(), host);
-        EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
-        return text(reply.body["id"]);
-    }
-
-    QString answer(const QString& cardId, const QString& token, const char* content)
-    {
-        const Reply reply = fixture.call("POST", QStringLiteral("/session-cards/%1/answer").arg(cardId),
-                                         Json{{"content", content}, {"content_type", "text"}}, token);
-        EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
-        return text(reply.body["id"]);
-    }
-
-    ServerFixture& fixture;
-    QString host, hostId, player, playerId, roomId, code, sessionId;
-};
 
 // ---------------------------------------------------------------- accounts
 
@@ -257,6 +198,18 @@ TEST(Auth, everySignedInRoute_refusesARequestWithoutToken)
         {"POST", "/session-cards/c/reveal"},
         {"GET", "/session-cards/c/reactions"},
         {"POST", "/answers/a/react"},
+        {"GET", "/sessions/s/opportunity"},
+        {"GET", "/rooms/r/roles"},
+        {"POST", "/rooms/r/roles"},
+        {"GET", "/sessions/s/team-notes"},
+        {"POST", "/session-cards/c/dissent"},
+        {"POST", "/sessions/s/minority"},
+        {"PATCH", "/sessions/s/close-draft"},
+        {"POST", "/sessions/s/close-acks"},
+        {"POST", "/opportunities/o/experiments"},
+        {"GET", "/opportunities/o/experiments"},
+        {"POST", "/experiments/e/outcome"},
+        {"GET", "/me/team-check-ins"},
     };
     for (const auto& [method, path] : routes) {
         const Reply reply = f.call(method, path, method == "GET" ? std::nullopt : std::optional<Json>(Json::object()));
@@ -544,7 +497,7 @@ TEST(Sessions, startToFinish_followsTheTeam)
     const Reply started = f.call("GET", QStringLiteral("/sessions/%1").arg(sessionId), std::nullopt, team.player);
     ASSERT_EQ(started.status, 200);
     EXPECT_EQ(keysOf(started.body), kSessionKeys);
-    EXPECT_EQ(started.body["phase"], "lobby");
+    EXPECT_EQ(started.body["phase"], "problem_setup");
     EXPECT_EQ(started.body["current_session_card_id"], nullptr);
     EXPECT_EQ(started.body["problem"], "Slow onboarding");
     const Json cardIds = started.body["card_ids"];
@@ -637,6 +590,7 @@ TEST(Sessions, startToFinish_followsTheTeam)
     EXPECT_EQ(f.server->eventLog().events().back().table(), QStringLiteral("opportunities"));
 
     // Final votes and the finish.
+    f.call("PATCH", QStringLiteral("/sessions/%1/phase").arg(sessionId), Json{{"phase", "final_vote"}}, team.host);
     EXPECT_EQ(f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "test"}}, team.player).status, 201);
     f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "build"}}, team.player);
     f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "build"}}, team.host);
@@ -663,8 +617,9 @@ TEST(Sessions, tiedFinalVote_decidesNothing)
     ServerFixture f;
     Team team(f);
     const QString sessionId = team.startSession();
-    f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "park"}}, team.player);
-    f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "kill"}}, team.host);
+    f.call("PATCH", QStringLiteral("/sessions/%1/phase").arg(sessionId), Json{{"phase", "final_vote"}}, team.host);
+    EXPECT_EQ(f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "park"}}, team.player).status, 201);
+    EXPECT_EQ(f.call("POST", QStringLiteral("/sessions/%1/final-vote").arg(sessionId), Json{{"decision", "kill"}}, team.host).status, 201);
     const Reply finished = f.call("POST", QStringLiteral("/sessions/%1/finish").arg(sessionId), Json::object(), team.host);
     EXPECT_EQ(finished.body["decision"], nullptr);
 }
@@ -726,7 +681,7 @@ TEST(Timer, runsOnTheServersClock)
 
     f.clock.advance(std::chrono::milliseconds(12500));
     const Json paused = timer("pause", Json::object());
-    EXPECT_EQ(paused["deadline_at"], nullptr);
+    EXPECT_EQ(paused["deadline_at"], "2025-03-07T09:01:00.000Z");
     EXPECT_EQ(paused["paused"], true);
     EXPECT_EQ(paused["paused_remaining_ms"], 47500);
 

@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace devserver::test {
@@ -85,6 +87,78 @@ QString ServerFixture::signUp(const QString& email, const QString& name, QString
     if (userId)
         *userId = QString::fromStdString(reply.body["user"]["id"].get<std::string>());
     return QString::fromStdString(reply.body["token"].get<std::string>());
+}
+
+std::vector<std::string> keysOf(const Json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+QString text(const Json& value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
+
+std::string str(const QString& value)
+{
+    return value.toStdString();
+}
+
+Team::Team(ServerFixture& f, int maxPlayers) : fixture(f)
+{
+    host = f.signUp(QStringLiteral("host@example.com"), QStringLiteral("Hana"), &hostId);
+    player = f.signUp(QStringLiteral("player@example.com"), QStringLiteral("Pim"), &playerId);
+    const Reply room = f.call("POST", QStringLiteral("/rooms"),
+                              Json{{"problem", "Slow onboarding"}, {"session_name", "Friday"}, {"max_players", maxPlayers}},
+                              host);
+    roomId = text(room.body["id"]);
+    code = text(room.body["code"]);
+    f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(code)}, {"display_name", "Pim"}}, player);
+}
+
+QString Team::startSession(const Json& recipe)
+{
+    const Reply reply = fixture.call("POST", QStringLiteral("/sessions"), Json{{"room_id", str(roomId)}, {"recipe", recipe}}, host);
+    EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
+    sessionId = text(reply.body["id"]);
+    return sessionId;
+}
+
+QString Team::draw()
+{
+    const Reply reply = fixture.call("POST", sessionPath("/draw"), Json::object(), host);
+    EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
+    return text(reply.body["id"]);
+}
+
+QString Team::answer(const QString& cardId, const QString& token, const char* content)
+{
+    const Reply reply = fixture.call("POST", QStringLiteral("/session-cards/%1/answer").arg(cardId),
+                                     Json{{"content", content}, {"content_type", "text"}}, token);
+    EXPECT_EQ(reply.status, 201) << reply.error().toStdString();
+    return text(reply.body["id"]);
+}
+
+void Team::phase(const char* name)
+{
+    const Reply reply = fixture.call("PATCH", sessionPath("/phase"), Json{{"phase", name}}, host);
+    EXPECT_EQ(reply.status, 200) << reply.error().toStdString();
+}
+
+QString Team::join(const QString& email, QString* userId)
+{
+    const QString token = fixture.signUp(email, {}, userId);
+    const Reply reply = fixture.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(code)}}, token);
+    EXPECT_EQ(reply.status, 200) << reply.error().toStdString();
+    return token;
+}
+
+QString Team::sessionPath(const char* rest) const
+{
+    return QStringLiteral("/sessions/") + sessionId + QLatin1String(rest);
 }
 
 } // namespace devserver::test

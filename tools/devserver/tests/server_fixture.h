@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <optional>
 
 namespace devserver::test {
@@ -39,6 +41,28 @@ public:
 
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     std::unique_ptr<DevServer> server;
+};
+
+std::vector<std::string> keysOf(const Json& object);
+QString text(const Json& value);
+std::string str(const QString& value);
+
+// A room with a host and one player, and the steps of a session.
+struct Team {
+    explicit Team(ServerFixture& f, int maxPlayers = 6);
+
+    QString startSession(const Json& recipe = Json{{"see", 2}, {"build", 1}});
+    QString draw();
+    QString answer(const QString& cardId, const QString& token, const char* content);
+    // The host moves the session to a phase (its wire name).
+    void phase(const char* name);
+    // A third member, joined by code.
+    QString join(const QString& email, QString* userId = nullptr);
+    // "/sessions/<id>" followed by the rest.
+    QString sessionPath(const char* rest = "") const;
+
+    ServerFixture& fixture;
+    QString host, hostId, player, playerId, roomId, code, sessionId;
 };
 
 } // namespace devserver::test

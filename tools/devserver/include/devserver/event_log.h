@@ -10,10 +10,14 @@
 // then "room_id" or "session_id"}, plus "session_card_id" for session cards,
 // answers and reactions, and "user_id" for members and answers.
 //
-//   room:     rooms, room_members
+//   room:     rooms (also its roles), room_members
 //   session:  sessions (phase, cards, problem, timer, reactions switch),
-//             session_cards, answers, reactions, votes, team_notes (pins),
-//             opportunities (the team canvas and the finish)
+//             session_cards, answers, reactions, votes, team_notes (pins,
+//             dissent, minority and objection notes, roles, the final vote's
+//             runoff and the team close, named by "part"), opportunities (the
+//             team canvas, with the edited "field" and its editor's
+//             "user_id", the decision and the finish), experiments, and
+//             presence (who follows the channel: "present_user_ids")
 
 #include "devserver/http_message.h"
 
