@@ -25,22 +25,5 @@ WindowSize WindowSizeX::of(const QWidget* context)
     return forWidth(windowWidth(context));
 }
 
-QString valueName(WindowSize size)
-{
-    switch (size) {
-    case WindowSize::compact:
-        return QStringLiteral("compact");
-    case WindowSize::medium:
-        return QStringLiteral("medium");
-    case WindowSize::expanded:
-        return QStringLiteral("expanded");
-    }
-    return {};
-}
-
-QString toText(WindowSize size)
-{
-    return QStringLiteral("WindowSize.") + valueName(size);
-}
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/models/enum_names.h"
+
 #include <QString>
 
 class QWidget;
@@ -9,6 +11,15 @@ namespace qm {
 // How wide the window is: compact below 700 logical pixels, medium below
 // 1100, expanded from 1100.
 enum class WindowSize { compact, medium, expanded };
+template <>
+struct EnumNames<WindowSize> {
+    static constexpr std::string_view typeName = "WindowSize";
+    static constexpr std::array<EnumEntry<WindowSize>, 3> entries{{
+        {WindowSize::compact, "compact"},
+        {WindowSize::medium, "medium"},
+        {WindowSize::expanded, "expanded"},
+    }};
+};
 
 struct WindowSizeX {
     static constexpr qreal kMediumFrom = 700;
@@ -21,10 +32,5 @@ struct WindowSizeX {
     // The width that decides: the window's, in logical pixels.
     static qreal windowWidth(const QWidget* context);
 };
-
-// "compact"
-QString valueName(WindowSize size);
-// "WindowSize.compact"
-QString toText(WindowSize size);
 
 } // namespace qm

@@ -11,21 +11,6 @@ public:
 
 } // namespace
 
-QString hapticFeedbackName(HapticFeedback kind)
-{
-    switch (kind) {
-    case HapticFeedback::selectionClick:
-        return QStringLiteral("selectionClick");
-    case HapticFeedback::lightImpact:
-        return QStringLiteral("lightImpact");
-    case HapticFeedback::mediumImpact:
-        return QStringLiteral("mediumImpact");
-    case HapticFeedback::heavyImpact:
-        return QStringLiteral("heavyImpact");
-    }
-    return {};
-}
-
 std::shared_ptr<HapticPlatform> HapticPlatform::silent()
 {
     return std::make_shared<SilentHapticPlatform>();

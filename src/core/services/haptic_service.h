@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/models/enum_names.h"
 #include "qm/errors.h"
 
 #include <QCoroTask>
@@ -12,7 +13,16 @@ namespace qm {
 
 // The four kinds of feedback the app asks for.
 enum class HapticFeedback { selectionClick, lightImpact, mediumImpact, heavyImpact };
-QString hapticFeedbackName(HapticFeedback kind);
+template <>
+struct EnumNames<HapticFeedback> {
+    static constexpr std::string_view typeName = "HapticFeedback";
+    static constexpr std::array<EnumEntry<HapticFeedback>, 4> entries{{
+        {HapticFeedback::selectionClick, "selectionClick"},
+        {HapticFeedback::lightImpact, "lightImpact"},
+        {HapticFeedback::mediumImpact, "mediumImpact"},
+        {HapticFeedback::heavyImpact, "heavyImpact"},
+    }};
+};
 
 // Failures a platform without haptics reports; the service ignores both.
 class MissingHapticHandler : public qm::Failure {

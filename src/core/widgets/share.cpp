@@ -18,16 +18,6 @@ QString Clipboard::text()
     return clipboard ? clipboard->text() : QString();
 }
 
-QString valueName(ShareOutcome outcome)
-{
-    switch (outcome) {
-    case ShareOutcome::shared: return QStringLiteral("shared");
-    case ShareOutcome::dismissed: return QStringLiteral("dismissed");
-    case ShareOutcome::unavailable: return QStringLiteral("unavailable");
-    }
-    return {};
-}
-
 namespace {
 
 class NoShareSheet final : public ShareService {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/models/enum_names.h"
 #include "qm/state.h"
 
 #include <QByteArray>
@@ -21,7 +22,15 @@ struct Clipboard {
 };
 
 enum class ShareOutcome { shared, dismissed, unavailable };
-QString valueName(ShareOutcome outcome);
+template <>
+struct EnumNames<ShareOutcome> {
+    static constexpr std::string_view typeName = "ShareOutcome";
+    static constexpr std::array<EnumEntry<ShareOutcome>, 3> entries{{
+        {ShareOutcome::shared, "shared"},
+        {ShareOutcome::dismissed, "dismissed"},
+        {ShareOutcome::unavailable, "unavailable"},
+    }};
+};
 
 struct ShareFile {
     QString name; // "ai-opportunity-canvas.png"

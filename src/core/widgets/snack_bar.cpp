@@ -28,17 +28,6 @@ constexpr const char* kHostProperty = "quillSnackBarHost";
 
 } // namespace
 
-QString valueName(SnackBarClosedReason reason)
-{
-    switch (reason) {
-    case SnackBarClosedReason::action: return QStringLiteral("action");
-    case SnackBarClosedReason::timeout: return QStringLiteral("timeout");
-    case SnackBarClosedReason::hidden: return QStringLiteral("hidden");
-    case SnackBarClosedReason::replaced: return QStringLiteral("replaced");
-    }
-    return {};
-}
-
 SnackBar::SnackBar(QWidget* window, SnackBarSpec spec)
     : QWidget(window), m_duration(spec.duration), m_presence(new AnimatedValue(0, this))
 {

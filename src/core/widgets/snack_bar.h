@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/models/enum_names.h"
 #include "core/widgets/completer.h"
 
 #include "qm/scheduler.h"
@@ -18,7 +19,16 @@ class KitButton;
 class KitText;
 
 enum class SnackBarClosedReason { action, timeout, hidden, replaced };
-QString valueName(SnackBarClosedReason reason);
+template <>
+struct EnumNames<SnackBarClosedReason> {
+    static constexpr std::string_view typeName = "SnackBarClosedReason";
+    static constexpr std::array<EnumEntry<SnackBarClosedReason>, 4> entries{{
+        {SnackBarClosedReason::action, "action"},
+        {SnackBarClosedReason::timeout, "timeout"},
+        {SnackBarClosedReason::hidden, "hidden"},
+        {SnackBarClosedReason::replaced, "replaced"},
+    }};
+};
 
 struct SnackBarSpec {
     QString text;
