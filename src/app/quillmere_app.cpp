@@ -14,6 +14,7 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
+#include "features/solo/screens/card_play_screen.h"
 #include "features/solo/screens/mode_select_screen.h"
 #include "features/solo/screens/problem_setup_screen.h"
 #include "features/solo/screens/summary_screen.h"
@@ -48,6 +49,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.problemSetup = [&container](SoloMode mode) { return new ProblemSetupScreen(container, mode); };
     screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
     screens.recall = [&container](const QString& sessionId) { return new RecallScreen(container, sessionId); };
+    screens.cardPlay = [&container](const QString& sessionId) { return new CardPlayScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

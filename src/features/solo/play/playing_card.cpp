@@ -1,0 +1,149 @@
+#include "features/solo/play/playing_card.h"
+
+#include "core/theme/deck_style.h"
+#include "core/widgets/provider_scope.h"
+#include "features/solo/widgets/advisory_timer.h"
+#include "features/solo/widgets/card_back.h"
+#include "features/solo/widgets/card_face.h"
+#include "features/solo/widgets/flip_card.h"
+#include "features/solo/widgets/wild_entrance.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace qm {
+
+PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildTagline, bool timerRunning, bool wide,
+                         Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_card(card), m_wide(wide), m_callbacks(std::move(callbacks))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const bool wild = card.type() == CardType::wild;
+    m_box = new QWidget(this);
+    if (wide)
+        m_box->setObjectName(QStringLiteral("wide_play_card"));
+    m_timer = new AdvisoryTimer(card.timerSeconds(), timerRunning, DeckStyle::of(card.deck()).color);
+    auto* face = new CardFace(card, showWildTagline, m_timer);
+    auto* back = new CardBack(card.deck());
+    m_flip = new FlipCard(revealed, back, face);
+    m_flip->setObjectName(QStringLiteral("flip_") + card.id());
+    // The entrance plays only when a wild card is first shown face up.
+    m_entrance = new WildEntrance(m_flip, wild && revealed);
+    m_entrance->setObjectName(QStringLiteral("wild_") + card.id());
+    // The card lies under the box, so that what it paints past its edges
+    // (its shadow, a turning side) falls on this view and is not cut at the
+    // box; the box on top reads every touch on the card.
+    m_entrance->setParent(this);
+    m_entrance->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_box->raise();
+    m_box->installEventFilter(this);
+    m_box->setAttribute(Qt::WA_Hover);
+}
+
+void PlayingCard::setRevealed(bool revealed)
+{
+    m_flip->setFlipped(revealed);
+}
+
+void PlayingCard::setTimerRunning(bool running)
+{
+    m_timer->setRunning(running);
+}
+
+void PlayingCard::setTakesGestures(bool takes)
+{
+    m_takesGestures = takes;
+}
+
+QSizeF PlayingCard::cardSize(QSizeF space, qreal windowHeight)
+{
+    const qreal height = std::max<qreal>(0, std::min(windowHeight * 0.75, space.height() - 16));
+    // The wide layout's rule; the compact card takes the same card shape and
+    // keeps 24 px clear at each side.
+    const qreal width = std::max<qreal>(0, std::min(height * 0.72, space.width() - 48));
+    return {width, height};
+}
+
+void PlayingCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void PlayingCard::place()
+{
+    const QWidget* top = window();
+    const qreal windowHeight = top ? top->height() : height();
+    const QSizeF size = cardSize(QSizeF(this->size()), windowHeight);
+    const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
+    const QRect card = QRectF(at, size).toRect();
+    m_entrance->setGeometry(card);
+    m_box->setGeometry(card);
+}
+
+bool PlayingCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_box)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_pressTime = std::chrono::milliseconds(mouse->timestamp());
+        m_detector.press(mouse->position(), m_pressTime);
+        QPointer<PlayingCard> self(this);
+        m_longPress = ProviderScope::schedulerOf(this).after(CardGestureDetector::kLongPress, [self] {
+            if (self)
+                self->longPressTimerFired();
+        });
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_detector.move(mouse->position(), std::chrono::milliseconds(mouse->timestamp()));
+        if (m_detector.isDragging())
+            m_longPress.cancel();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_longPress.cancel();
+        const CardGestureDetector::Gesture gesture =
+            m_detector.release(mouse->position(), std::chrono::milliseconds(mouse->timestamp()));
+        switch (gesture.kind) {
+        case CardGestureDetector::Kind::tap:
+            if (m_takesGestures && m_callbacks.onTap)
+                m_callbacks.onTap();
+            break;
+        case CardGestureDetector::Kind::swipe:
+            if (m_takesGestures && m_callbacks.onSwipe)
+                m_callbacks.onSwipe(gesture.velocity);
+            break;
+        case CardGestureDetector::Kind::longPress:
+            if (m_callbacks.onLongPress)
+                m_callbacks.onLongPress();
+            break;
+        case CardGestureDetector::Kind::none: break;
+        }
+        return true;
+    }
+    case QEvent::Hide:
+        m_longPress.cancel();
+        m_detector.cancel();
+        return false;
+    default: return false;
+    }
+}
+
+void PlayingCard::longPressTimerFired()
+{
+    if (m_detector.longPressDue(m_pressTime + CardGestureDetector::kLongPress) && m_callbacks.onLongPress)
+        m_callbacks.onLongPress();
+}
+
+} // namespace qm

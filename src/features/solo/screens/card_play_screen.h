@@ -1,0 +1,188 @@
+#pragma once
+// The screen on which one solo session is played, card by card, against the
+// session's SoloGameController. It keeps view state only (the per-card view
+// state below, reset whenever another card is shown); every record goes
+// through the controller. What it shows follows the controller's phase:
+// card intro (the back, FLIP THE CARD), thinking (the face with its running
+// timer, SKIP and WRITE), answering and insight (their stages), next (the
+// face, no buttons, while the move is stored), finished and error. Windows
+// narrower than 700 logical pixels get the compact column, wider ones the
+// wide layout with the card beside the stage.
+//
+// One move at a time: while a flip, a move to another card, the finish or
+// the exit runs, further presses and swipes do nothing, so a double press
+// never skips two cards or navigates twice. A failed write is reported (a
+// debug line and the snack bar) and the user stays where they were.
+
+#include "features/closeout/answer_evidence.h"
+#include "features/solo/controller/solo_game_state.h"
+#include "features/solo/evidence/worked_examples.h"
+#include "features/solo/play/answer_stages.h"
+#include "features/solo/play/playing_card.h"
+
+#include "qm/async_value.h"
+#include "qm/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+class FlickListener;
+class PlaySlot;
+class SoloGameController;
+
+class CardPlayScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
+
+    CardPlayScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
+    ~CardPlayScreen() override;
+
+    const QString& sessionId() const { return m_sessionId; }
+    qm::ProviderContainer& container() const { return *m_container; }
+
+    // --- What the screen shows ------------------------------------------------
+    // The controller's state when it holds one.
+    std::optional<SoloGameState> gameState() const;
+    bool isWide() const { return m_wide; }
+    // A flip, a move between cards, the finish or the exit is running.
+    bool isMoving() const { return m_moving; }
+
+    // --- Per-card view state ---------------------------------------------------
+    bool answerFocused() const { return m_answerFocused; }
+    const std::optional<EvidenceGap>& nudge() const { return m_nudge; }
+    bool nudged() const { return m_nudged; }
+    const QString& basis() const { return m_basis; }
+    const std::optional<WorkedExample>& workedExample() const { return m_workedExample; }
+    // The text of the insight field.
+    const QString& insightText() const { return m_insightText; }
+
+    // Why DONE is disabled, or none.
+    std::optional<QString> doneBlocker(const SoloGameState& state) const;
+    // Whether the card asks for a basis (build and prove cards).
+    static bool asksBasis(const ThinkingCard& card);
+
+    // --- Operations of the stages ----------------------------------------------
+    void setBasis(const QString& basis);
+    void draftAnswer(const QString& text);
+    // The insight field changed (typed, or filled from a facilitator reply).
+    void setInsightText(const QString& text);
+    void setAnswerFocused(bool focused);
+    // Asks the answering stage to focus its field (the nudge's revise).
+    void focusAnswer();
+    void startAnswering();
+    void cancelAnswering();
+    // A facilitator reply, trimmed: it goes into an empty insight field.
+    void takeFacilitatorReply(const QString& reply);
+
+    QCoro::Task<> flip();
+    QCoro::Task<> next();
+    QCoro::Task<> previousCard();
+    QCoro::Task<> longPressSave();
+    QCoro::Task<> submitAnswer();
+    QCoro::Task<> saveInsight(bool pin);
+    QCoro::Task<> exit();
+    QCoro::Task<> editProblem();
+    QCoro::Task<> finish();
+    // A left (below -250 px/s) or right (above 250 px/s) swipe on the card.
+    void swipe(qreal velocity);
+
+    // Starts an action of a control: its failure is reported (a debug line
+    // and the snack bar "Could not save. Try again.") while the screen is shown.
+    void run(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> action);
+
+    // The card in play and the stages as shown now (tests, gallery); null when absent.
+    PlayingCard* playingCard() const { return m_card; }
+    AnsweringStage* answeringStage() const { return m_answering; }
+    InsightStage* insightStage() const { return m_insight; }
+
+signals:
+    // After every change of what the screen shows.
+    void changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct FlagGuard;
+    enum class BodyKind { none, loading, failed, error, finished, playing };
+    enum class StageKind { none, card, answering, insight, empty };
+
+    void render(qm::WidgetRef& ref);
+    void refresh();
+    void syncControllers(const SoloGameState& state);
+    void maybeFireWildHaptic(const SoloGameState& state);
+    bool flickEnabled() const;
+    void refreshFlick();
+
+    QWidget* buildPlaying(const SoloGameState& state);
+    void refreshPlaying(const SoloGameState& state);
+    StageKind stageKindFor(const SoloGameState& state) const;
+    QWidget* buildStage(StageKind kind, const SoloGameState& state);
+    QWidget* buildWidePanel(StageKind kind, const SoloGameState& state);
+    PlayingCard* makeCard(const SoloGameState& state, const ThinkingCard& card, bool wide);
+    void refreshCard(const SoloGameState& state);
+    QWidget* buildBottomActions(const SoloGameState& state);
+    QString bottomKey(const SoloGameState& state) const;
+    void refreshEntrance(const SoloGameState& state);
+
+    QCoro::Task<> finishAfterNext();
+    QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
+    void invalidateHome() const;
+    SoloGameController& controller() const;
+    bool cardTakesGestures(const SoloGameState& state) const;
+
+    qm::ProviderContainer* m_container;
+    QString m_sessionId;
+
+    // Per card (cleared by syncControllers).
+    std::optional<QString> m_syncedCardId;
+    bool m_synced = false;
+    std::optional<EvidenceGap> m_nudge;
+    bool m_nudged = false;
+    QString m_basis;
+    std::optional<WorkedExample> m_workedExample;
+    QString m_insightText;
+    // For the screen's life.
+    bool m_answerFocused = false;
+    QSet<QString> m_exampleCardIds;
+    std::optional<QString> m_wildHapticCardId;
+    bool m_moving = false;
+    bool m_submitting = false;
+    bool m_saving = false;
+
+    // What the last render watched.
+    qm::AsyncValue<SoloGameState> m_game;
+    bool m_flickSetting = true;
+    bool m_reducedSetting = false;
+
+    // The views.
+    bool m_wide = false;
+    BodyKind m_bodyKind = BodyKind::none;
+    QString m_playingKey;
+    QString m_stageKey;
+    QString m_bottomKey;
+    QString m_topKey;
+    FlickListener* m_flick = nullptr;
+    QWidget* m_page = nullptr;
+    QWidget* m_body = nullptr;
+    PlaySlot* m_topSlot = nullptr;
+    PlaySlot* m_stageSlot = nullptr;
+    PlaySlot* m_bottomSlot = nullptr;
+    QWidget* m_entranceBlock = nullptr;
+    QPointer<PlayingCard> m_card;
+    QPointer<AnsweringStage> m_answering;
+    QPointer<InsightStage> m_insight;
+    qm::WidgetRef m_ref; // last: its subscriptions end first
+};
+
+} // namespace qm

@@ -1,0 +1,521 @@
+// The card play screen driven by its keys on a real store: the phases and
+// their buttons, the two layouts, gestures, one move at a time, the answer
+// and insight stages, and the ways out.
+
+#include "play_world.h"
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/state_views.h"
+#include "facilitator_fixture.h"
+#include "features/canvas/canvas_controller.h"
+#include "features/solo/facilitator/facilitator_client.h"
+#include "features/solo/play/play_views.h"
+#include "features/solo/widgets/advisory_timer.h"
+#include "features/solo/play/playing_card.h"
+#include "features/solo/widgets/basis_tag.h"
+#include "features/solo/widgets/flip_card.h"
+
+#include <QTest>
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using qm::test::PlayWorld;
+
+const QStringList kQuick{QStringLiteral("see_01"), QStringLiteral("think_01"), QStringLiteral("build_01")};
+
+class CardPlayScreenTest : public ::testing::Test {
+protected:
+    PlayWorld world;
+};
+
+// Every phase shows its own buttons, and only those.
+TEST_F(CardPlayScreenTest, eachPhaseShowsItsButtons)
+{
+    struct Expect {
+        SoloPhase phase;
+        QStringList shown;
+    };
+    const QStringList all{"play_flip", "play_skip", "play_write", "answer_back", "answer_done", "play_next"};
+    const auto check = [&](const Expect& e) {
+        ASSERT_EQ(world.phase(), e.phase);
+        for (const QString& key : all)
+            EXPECT_EQ(world.shows(key), e.shown.contains(key)) << key.toStdString() << " in phase "
+                                                               << int(e.phase);
+    };
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    check({SoloPhase::cardIntro, {"play_flip"}});
+    EXPECT_EQ(world.buttonLabel("play_flip"), "FLIP THE CARD");
+    world.press("play_flip");
+    check({SoloPhase::thinking, {"play_skip", "play_write"}});
+    EXPECT_EQ(world.buttonLabel("play_write"), "WRITE");
+    world.press("play_write");
+    check({SoloPhase::answering, {"answer_back", "answer_done"}});
+    world.press("answer_back");
+    check({SoloPhase::thinking, {"play_skip", "play_write"}});
+    world.press("play_write");
+    world.typeAnswer("ลูกค้ารอ 3 วันทุกครั้ง");
+    world.press("answer_done");
+    check({SoloPhase::insight, {"play_next"}});
+    EXPECT_EQ(world.buttonLabel("play_next"), "NEXT CARD");
+    world.press("play_next");
+    check({SoloPhase::cardIntro, {"play_flip"}});
+    EXPECT_EQ(world.stored()->currentIndex(), 1);
+}
+
+TEST_F(CardPlayScreenTest, wildCardsReadBreakTheRulesAfterTheirDecksFirstAndBuzzOnce)
+{
+    world.seedSession(SoloMode::quickFlip, {"imagine_01", "imagine_02", "prove_01"});
+    world.openPlay();
+    EXPECT_EQ(world.buttonLabel("play_flip"), "FLIP THE CARD");
+    world.press("play_flip");
+    EXPECT_EQ(world.buttonLabel("play_write"), "RE-DESIGN IT");
+    EXPECT_EQ(world.haptics().played, std::vector<HapticFeedback>{HapticFeedback::mediumImpact});
+    world.press("play_skip");
+    ASSERT_EQ(world.state().currentCard()->id(), "imagine_02");
+    EXPECT_EQ(world.buttonLabel("play_flip"), "BREAK THE RULES");
+    world.haptics().played.clear();
+    world.press("play_flip");
+    EXPECT_EQ(world.haptics().played, std::vector<HapticFeedback>{HapticFeedback::mediumImpact});
+}
+
+TEST_F(CardPlayScreenTest, theLayoutTurnsWideAtSevenHundredPixels)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay(QSize(699, 800));
+    EXPECT_FALSE(world.screen()->isWide());
+    EXPECT_FALSE(world.shows("wide_play_split"));
+    EXPECT_TRUE(world.shows("play_entrance") || !world.state().isFirstCardOfDeck());
+    world.resize(QSize(700, 800));
+    EXPECT_TRUE(world.screen()->isWide());
+    ASSERT_TRUE(world.shows("wide_play_split"));
+    EXPECT_TRUE(world.shows("wide_play_card"));
+    EXPECT_TRUE(world.shows("wide_play_stage"));
+    // The card stays on the left while the right column takes the stage.
+    world.press("play_flip");
+    world.press("play_write");
+    EXPECT_TRUE(world.shows("wide_play_card"));
+    EXPECT_TRUE(world.shows("answer_stage"));
+    world.resize(QSize(699, 800));
+    EXPECT_FALSE(world.shows("wide_play_split"));
+    EXPECT_TRUE(world.shows("answer_stage"));
+    EXPECT_FALSE(world.shows("wide_play_card"));
+}
+
+TEST_F(CardPlayScreenTest, compactSwipesMoveOnlyWhereThePhaseAllows)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.seedAnswer("see_01", "ลูกค้ารอ 3 วัน");
+    world.openPlay();
+    // Card intro: a left swipe does nothing, nor does a right one on the first card.
+    world.swipeCard(-200, 100ms);
+    EXPECT_EQ(world.phase(), SoloPhase::cardIntro);
+    EXPECT_EQ(world.stored()->currentIndex(), 0);
+    world.swipeCard(200, 100ms);
+    EXPECT_EQ(world.phase(), SoloPhase::cardIntro);
+    EXPECT_EQ(world.state().currentCard()->id(), "see_01");
+    // A slow drag (below 250 px/s) is no swipe.
+    world.tapCard();
+    ASSERT_EQ(world.phase(), SoloPhase::thinking);
+    world.swipeCard(-20, 100ms);
+    EXPECT_EQ(world.phase(), SoloPhase::thinking);
+    world.swipeCard(-200, 100ms);
+    EXPECT_EQ(world.phase(), SoloPhase::cardIntro);
+    EXPECT_EQ(world.state().currentCard()->id(), "think_01");
+    EXPECT_EQ(world.stored()->currentIndex(), 1);
+    // Back to the answered card: face up, its answer in the field.
+    world.swipeCard(200, 100ms);
+    ASSERT_EQ(world.phase(), SoloPhase::thinking);
+    EXPECT_EQ(world.state().currentCard()->id(), "see_01");
+    EXPECT_TRUE(world.screen()->playingCard()->flipCard()->isFlipped());
+    world.press("play_write");
+    EXPECT_EQ(world.find<GrowingTextField>("answer_field")->text(), "ลูกค้ารอ 3 วัน");
+}
+
+TEST_F(CardPlayScreenTest, wideCardTakesNoTapsOrSwipesWhileAnsweringButLongPressStillSaves)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick, 1);
+    world.openPlay(QSize(1000, 800));
+    world.tapCard();
+    ASSERT_EQ(world.phase(), SoloPhase::thinking);
+    world.press("play_write");
+    ASSERT_EQ(world.phase(), SoloPhase::answering);
+    world.swipeCard(300, 100ms);
+    world.swipeCard(-300, 100ms);
+    world.tapCard();
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+    EXPECT_EQ(world.state().currentCard()->id(), "think_01");
+
+    world.longPressCard();
+    EXPECT_TRUE(world.state().isCurrentCardSaved());
+    EXPECT_EQ(world.snackText(), "Card saved");
+    world.longPressCard();
+    EXPECT_FALSE(world.state().isCurrentCardSaved());
+    EXPECT_EQ(world.snackText(), "Card removed from saved");
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+}
+
+// A second press while the first move is being stored is ignored: SKIP
+// twice skips one card, FINISH twice finishes once and navigates once.
+TEST_F(CardPlayScreenTest, aDoublePressMovesOnce)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick, 1);
+    world.openPlay();
+    world.press("play_flip");
+    world.sessions().holdWrites();
+    auto* skip = world.find<KitButton>("play_skip");
+    ASSERT_NE(skip, nullptr);
+    QTest::mouseClick(skip, Qt::LeftButton);
+    QTest::mouseClick(skip, Qt::LeftButton);
+    world.swipeCard(-300, 100ms);
+    world.sessions().releaseWrites();
+    world.settle();
+    EXPECT_EQ(world.stored()->currentIndex(), 2);
+    EXPECT_EQ(world.state().currentCard()->id(), "build_01");
+
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("the team lead reviews 5 replies a day");
+    world.press("basis_fact");
+    world.press("answer_done");
+    ASSERT_EQ(world.buttonLabel("play_next"), "FINISH");
+    world.haptics().played.clear();
+    world.sessions().holdWrites();
+    auto* finish = world.find<KitButton>("play_next");
+    QTest::mouseClick(finish, Qt::LeftButton);
+    QTest::mouseClick(finish, Qt::LeftButton);
+    world.sessions().releaseWrites();
+    ASSERT_TRUE(world.wentTo("/summary/" + PlayWorld::kSession));
+    const auto finals = std::count(world.haptics().played.begin(), world.haptics().played.end(),
+                                   HapticFeedback::heavyImpact);
+    EXPECT_EQ(finals, 1);
+    EXPECT_EQ(world.router().canPop(), false);
+}
+
+TEST_F(CardPlayScreenTest, finishOnTheLastCardCompletesTheSessionAndRevealsBeforeTheSummary)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick, 2);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("the team lead reviews 5 replies a day");
+    world.press("basis_assumption");
+    world.press("answer_done");
+    world.typeInsight("ต้องมีคนตรวจก่อนส่ง");
+    world.haptics().played.clear();
+    world.press("play_next");
+    ASSERT_TRUE(world.wentTo("/summary/" + PlayWorld::kSession));
+    EXPECT_TRUE(world.shows("summary_page"));
+    const std::optional<SoloSession> session = world.stored();
+    EXPECT_EQ(session->status(), SessionStatus::completed);
+    EXPECT_TRUE(session->finishedAt().has_value());
+    // The typed insight was kept first; the flip, then the final reveal.
+    const QList<Insight> insights = world.storedInsights();
+    ASSERT_EQ(insights.size(), 1);
+    EXPECT_EQ(insights.first().text(), "ต้องมีคนตรวจก่อนส่ง");
+    EXPECT_EQ(world.haptics().played,
+              (std::vector<HapticFeedback>{HapticFeedback::lightImpact, HapticFeedback::heavyImpact}));
+    const QList<Answer> answers = world.storedAnswers();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().basis(), "assumption");
+}
+
+TEST_F(CardPlayScreenTest, exitLeavesTheSessionActiveAtItsCardAndGoesHome)
+{
+    world.seedSession(SoloMode::deepSession, kQuick, 1, SessionStatus::idle);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("draft kept in memory");
+    world.press("play_exit");
+    ASSERT_TRUE(world.wentTo("/"));
+    EXPECT_EQ(world.stored()->status(), SessionStatus::active);
+    EXPECT_EQ(world.stored()->currentIndex(), 1);
+    // Opened again in the same run: as it was left, draft included.
+    world.router().go("/play/" + PlayWorld::kSession);
+    world.settle();
+    ASSERT_NE(world.screen(), nullptr);
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+    EXPECT_EQ(world.find<GrowingTextField>("answer_field")->text(), "draft kept in memory");
+}
+
+TEST_F(CardPlayScreenTest, anUnknownSessionCannotBePlayed)
+{
+    world.openPlay(QSize(420, 900), "missing");
+    ASSERT_TRUE(world.waitFor("play_error"));
+    auto* view = world.find<ErrorStateView>("play_error");
+    EXPECT_EQ(view->titleLabel()->text(), "This session cannot be played");
+    EXPECT_EQ(view->errorLine()->text(), "Session not found. It may have been deleted.");
+    EXPECT_EQ(view->retryButton()->label(), "GO HOME");
+    EXPECT_FALSE(world.shows("play_top_bar"));
+    world.click(view->retryButton());
+    EXPECT_TRUE(world.wentTo("/"));
+}
+
+TEST(CardPlayFinished, aCompletedSessionShowsItsCountsAndLeadsOn)
+{
+    struct Case {
+        const char* button;
+        QString location;
+    };
+    for (const Case& c : {Case{"finished_summary", "/summary/"}, Case{"finished_canvas", "/canvas/"}}) {
+        PlayWorld local;
+        local.seedSession(SoloMode::quickFlip, kQuick, 2, SessionStatus::completed);
+        local.seedAnswer("see_01", "ลูกค้ารอ 3 วัน");
+        local.seedAnswer("think_01", "อ่านอีเมล → จัดอันดับ → แจ้ง");
+        local.openPlay();
+        ASSERT_TRUE(local.waitFor("play_finished"));
+        EXPECT_EQ(local.find<KitText>("finished_counts")->text(), "2 of 3 cards answered · 0 insights kept");
+        local.press(c.button);
+        EXPECT_TRUE(local.wentTo(c.location + PlayWorld::kSession)) << c.button;
+        EXPECT_FALSE(local.router().canPop());
+    }
+}
+
+TEST_F(CardPlayScreenTest, anEmptyAnswerOffersSkipAndAnUntaggedBuildAnswerAsksForItsBasis)
+{
+    world.seedSession(SoloMode::quickFlip, {"see_01", "build_01", "prove_01"});
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    EXPECT_EQ(world.find<KitText>("done_blocker")->text(), "ยังว่างอยู่ — เขียนสักประโยคก่อน หรือกด SKIP");
+    EXPECT_FALSE(world.find<KitButton>("answer_done")->isEnabled());
+    world.press("answer_skip");
+    EXPECT_EQ(world.stored()->currentIndex(), 1);
+    EXPECT_TRUE(world.storedAnswers().isEmpty());
+
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("the team lead reviews 5 replies a day");
+    EXPECT_EQ(world.find<KitText>("done_blocker")->text(), "แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?");
+    EXPECT_FALSE(world.shows("answer_skip"));
+    EXPECT_FALSE(world.find<KitButton>("answer_done")->isEnabled());
+    world.press("basis_fact");
+    EXPECT_FALSE(world.shows("done_blocker"));
+    ASSERT_TRUE(world.find<KitButton>("answer_done")->isEnabled());
+    world.press("answer_done");
+    const QList<Answer> answers = world.storedAnswers();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().cardId(), "build_01");
+    EXPECT_EQ(answers.first().basis(), "fact");
+    EXPECT_TRUE(world.shows("basis_summary"));
+}
+
+// The first DONE of an answer that lacks evidence raises the nudge and
+// stores nothing; the second sends the text as it stands, and the nudged
+// answer restarts the deck's worked-example streak.
+TEST_F(CardPlayScreenTest, aNudgedAnswerIsSentUnchangedOnTheSecondPress)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick, 1);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ใช้ ChatGPT ช่วย");
+    world.press("answer_done");
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+    EXPECT_TRUE(world.shows("evidence_nudge"));
+    EXPECT_TRUE(world.storedAnswers().isEmpty());
+    EXPECT_EQ(world.find<GrowingTextField>("answer_field")->text(), "ใช้ ChatGPT ช่วย");
+    world.press("answer_done");
+    ASSERT_EQ(world.phase(), SoloPhase::insight);
+    const QList<Answer> answers = world.storedAnswers();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().content(), "ใช้ ChatGPT ช่วย");
+    EXPECT_EQ(qm::test::await(world.container().read(workedExampleFadeProvider)->streak(DeckId::think)), 0);
+    EXPECT_TRUE(world.shows("deck_worked_example"));
+}
+
+TEST_F(CardPlayScreenTest, workedExamplesFadeAfterTwoCleanAnswersInARow)
+{
+    world.seedSession(SoloMode::quickFlip, {"see_01", "see_02", "see_03", "think_01"});
+    world.openPlay();
+    const QStringList answers{"ลูกค้ารอ 3 วัน", "ฝ่ายขาย 4 คน", "สัปดาห์ละ 6 ชั่วโมง"};
+    std::vector<bool> shown;
+    for (const QString& answer : answers) {
+        world.press("play_flip");
+        world.press("play_write");
+        world.typeAnswer(answer);
+        world.press("answer_done");
+        ASSERT_EQ(world.phase(), SoloPhase::insight);
+        shown.push_back(world.shows("deck_worked_example"));
+        world.press("play_next");
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(CardPlayScreenTest, focusingTheAnswerHidesTheQuietPartsAndTheTimerKeepsCounting)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick, 1);
+    world.seedAnswer("see_01", "ลูกค้ารอ 3 วัน");
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    auto* timer = world.find<AdvisoryTimer>("answer_timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(world.shows("answer_guidance"));
+    world.advance(3s);
+    const int before = timer->remaining();
+    world.window()->activateWindow();
+    world.find<GrowingTextField>("answer_field")->setFocus();
+    world.settle();
+    EXPECT_TRUE(world.screen()->answerFocused());
+    EXPECT_FALSE(world.shows("answer_guidance"));
+    EXPECT_FALSE(timer->isVisible());
+    world.advance(5s);
+    EXPECT_EQ(timer->remaining(), before - 5);
+    world.find<KitButton>("answer_back")->setFocus();
+    world.settle();
+    EXPECT_FALSE(world.screen()->answerFocused());
+    EXPECT_TRUE(world.shows("answer_guidance"));
+}
+
+TEST_F(CardPlayScreenTest, aChoiceCardSendsTheChosenOption)
+{
+    world.seedSession(SoloMode::quickFlip, {"see_10", "think_01"});
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    EXPECT_EQ(world.find("answer_field"), nullptr);
+    auto* option = world.find<QWidget>("answer_option_0");
+    ASSERT_NE(option, nullptr);
+    world.press("answer_option_0");
+    world.press("answer_done");
+    const QList<Answer> answers = world.storedAnswers();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().content(), world.state().currentAnswer());
+    EXPECT_FALSE(answers.first().content().isEmpty());
+}
+
+TEST_F(CardPlayScreenTest, savingAnInsightNeedsTextAndNextCardKeepsTheTypedOne)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ลูกค้ารอ 3 วัน");
+    world.press("answer_done");
+    world.press("insight_save");
+    EXPECT_EQ(world.snackText(), "Write something first.");
+    EXPECT_TRUE(world.storedInsights().isEmpty());
+    world.typeInsight("รอนานเพราะไม่มีใครเห็นคิว");
+    world.press("insight_pin");
+    ASSERT_TRUE(world.wentTo("/canvas/" + PlayWorld::kSession));
+    EXPECT_TRUE(world.shows("canvas_page"));
+    ASSERT_TRUE(world.router().canPop());
+    world.router().pop();
+    world.settle();
+    ASSERT_NE(world.screen(), nullptr);
+    EXPECT_EQ(world.buttonLabel("insight_pin"), "PINNED");
+    ASSERT_EQ(world.storedInsights().size(), 1);
+    EXPECT_TRUE(world.storedInsights().first().pinned());
+
+    // Edited, then NEXT CARD: saved again, still pinned.
+    world.typeInsight("คิวมองไม่เห็น");
+    world.press("play_next");
+    const QList<Insight> insights = world.storedInsights();
+    ASSERT_EQ(insights.size(), 1);
+    EXPECT_EQ(insights.first().text(), "คิวมองไม่เห็น");
+    EXPECT_TRUE(insights.first().pinned());
+    EXPECT_EQ(world.stored()->currentIndex(), 1);
+}
+
+// A failed write says so and leaves the user where they were.
+TEST(CardPlayFailures, aFailedWriteShowsTheSnackBarAndStays)
+{
+    struct Case {
+        const char* key;
+        bool flipFirst;
+        SoloPhase phase; // where the user stays
+    };
+    const std::vector<Case> cases{
+        {"play_flip", false, SoloPhase::cardIntro}, // the idle session is stored active first
+        {"play_skip", true, SoloPhase::cardIntro}, // the stored card, reloaded
+        {"play_exit", true, SoloPhase::thinking},
+    };
+    for (const Case& c : cases) {
+        PlayWorld world;
+        world.seedSession(SoloMode::quickFlip, kQuick, 1, SessionStatus::idle);
+        world.openPlay();
+        if (c.flipFirst)
+            world.press("play_flip");
+        world.sessions().failWrite();
+        world.press(c.key);
+        EXPECT_EQ(world.snackText(), CardPlayScreen::kSaveFailed) << c.key;
+        EXPECT_EQ(world.location(), "/play/" + PlayWorld::kSession) << c.key;
+        EXPECT_EQ(world.phase(), c.phase) << c.key;
+        EXPECT_EQ(world.state().currentCard()->id(), "think_01") << c.key;
+        // The screen takes moves again afterwards.
+        EXPECT_FALSE(world.screen()->isMoving()) << c.key;
+    }
+}
+
+TEST_F(CardPlayScreenTest, theCanvasButtonCountsTheFilledFields)
+{
+    world.seedSession(SoloMode::guidedSprint, kQuick);
+    Opportunity::Fields o;
+    o.id = "opp-1";
+    o.sessionId = PlayWorld::kSession;
+    o.createdAt = world.clock().now();
+    o.updatedAt = world.clock().now();
+    world.seed(o);
+    world.openPlay();
+    auto* button = world.find<CanvasButton>("canvas_button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->countText(), "0/12");
+    EXPECT_TRUE(button->countMuted());
+    EXPECT_EQ(button->accessibleName(), "Open the canvas. 0 of 12 fields filled in.");
+    CanvasController& canvas = world.container().notifier(canvasControllerProvider(PlayWorld::kSession));
+    for (const char* key : {"problem", "user", "risk"})
+        qm::test::await(canvas.setField(key, "filled"));
+    world.settle();
+    EXPECT_EQ(button->countText(), "3/12");
+    EXPECT_FALSE(button->countMuted());
+    world.press("canvas_button");
+    ASSERT_TRUE(world.wentTo("/canvas/" + PlayWorld::kSession));
+    EXPECT_TRUE(world.router().canPop());
+}
+
+// The facilitator's follow-up shows for the card in play and its reply fills
+// an empty insight field; an exchange about the same card id from another
+// session never shows.
+TEST(CardPlayFacilitator, followUpFillsTheEmptyInsightAndBelongsToItsSession)
+{
+    qm::test::DevServerFixture server;
+    qm::QtScheduler real;
+    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), real);
+    std::vector<qm::Override> overrides;
+    overrides.push_back(facilitatorClientProvider.overrideWithValue(client));
+    PlayWorld world(std::move(overrides));
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.seedSession(SoloMode::quickFlip, kQuick, 0, SessionStatus::active, QString(), "s-other");
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ลูกค้ารอนาน");
+    world.press("answer_done");
+    world.press("answer_done"); // past the nudge
+    ASSERT_EQ(world.phase(), SoloPhase::insight);
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.shows("facilitator_option_1"); }, 5s));
+    world.press("facilitator_option_1");
+    EXPECT_EQ(world.find<GrowingTextField>("insight_field")->text(), "ยังไม่มีตัวเลข — จะไปนับก่อน");
+    EXPECT_EQ(world.state().currentInsight(), "ยังไม่มีตัวเลข — จะไปนับก่อน");
+
+    // The other session, on the same first card, in its insight phase.
+    SoloGameController& other = world.container().notifier(soloGameControllerProvider("s-other"));
+    qm::test::await(world.container().readFuture(soloGameControllerProvider("s-other")));
+    qm::test::await(other.flipCard());
+    qm::test::await(other.submitAnswer("ลูกค้ารอ 3 วัน", ""));
+    world.router().go("/play/s-other");
+    world.settle();
+    ASSERT_EQ(world.screen()->sessionId(), "s-other");
+    ASSERT_EQ(world.phase(), SoloPhase::insight);
+    EXPECT_FALSE(world.shows("facilitator_panel"));
+    EXPECT_TRUE(world.find<GrowingTextField>("insight_field")->text().isEmpty());
+}
+
+} // namespace
+} // namespace qm
