@@ -11,7 +11,8 @@
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
 // types the text into the field with that key instead. Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
-// closeout_fixtures.h and the home sessions of home_fixtures.h; a location
+// closeout_fixtures.h, the home sessions of home_fixtures.h and the sessions in
+// play of play_fixtures.h; a location
 // starting with "empty:" renders on a store without any session, one starting
 // with a prefix of daily_fixtures.h on that prefix's own store.
 //
@@ -20,6 +21,7 @@
 #include "closeout_fixtures.h"
 #include "daily_fixtures.h"
 #include "home_fixtures.h"
+#include "play_fixtures.h"
 
 #include "app/bootstrap.h"
 #include "app/quillmere_app.h"
@@ -93,6 +95,16 @@ const QStringList kDefaultLocations = {
     QStringLiteral("recall:/recall/gallery-new#recall_reveal"),
     QStringLiteral("recall:/recall/gallery-new#recall_input=ลีดรอ 3 วัน รอผู้จัดการ#recall_reveal#recall_changed"),
     QStringLiteral("recall-bridge:/recall/gallery-new#recall_input=ตอนคุยกับลูกค้า 2 ครั้ง#recall_reveal#recall_held"),
+    QStringLiteral("/play/gallery-play"),
+    QStringLiteral("/play/gallery-play#play_flip"),
+    QStringLiteral("/play/gallery-play#play_flip#play_write"),
+    QStringLiteral("/play/gallery-play#play_flip#play_write#answer_done"),
+    QStringLiteral("/play/gallery-wild#play_flip"),
+    QStringLiteral("/play/gallery-build#play_flip#play_write"),
+    QStringLiteral("/play/gallery-build#play_flip#play_write#basis_assumption#answer_done"),
+    QStringLiteral("/play/gallery-nudge#play_flip#play_write#answer_done"),
+    QStringLiteral("/play/gallery-finished"),
+    QStringLiteral("/play/gallery-missing"),
 };
 
 // Locations rendered on a store without any session.
@@ -175,6 +187,7 @@ private:
                 } else {
                     co_await gallery::seedCloseOutSessions(sessions, *clock);
                     co_await gallery::seedHomeSessions(sessions, *clock);
+                    co_await gallery::seedPlaySessions(sessions, *clock);
                 }
             } catch (...) {
                 std::fprintf(stderr, "gallery: seeding the store failed: %s\n",

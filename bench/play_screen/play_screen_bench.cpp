@@ -1,0 +1,244 @@
+// The card play route on the heavy store (its boxes opened and read once as
+// at start-up), with one more session in play: a deep session of seven cards
+// on its third, answers and a pinned insight on the cards before it. In a
+// window 400 wide (compact) and 1280 wide (wide layout):
+//   - BM_PlayOpen/<width>: the screen made, the session loaded from the store
+//     (a fresh controller, as on the first visit of a run) and its card
+//     painted;
+//   - BM_PlayReopen/<width>: the same with the session's controller already
+//     held (a return to the route in the same run);
+//   - BM_PlayFlip/<width>: FLIP THE CARD pressed until the face is painted.
+// After the run it prints the medians against one 60 Hz frame.
+//
+// Files go to QM_BENCH_DIR when set, else to a temporary folder.
+
+#include "core/widgets/buttons.h"
+#include "core/widgets/view_finder.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+#include "features/canvas/canvas_controller.h"
+#include "features/solo/controller/solo_game_controller.h"
+#include "features/solo/facilitator/facilitator_controller.h"
+#include "features/solo/screens/card_play_screen.h"
+#include "heavy_store.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qm {
+namespace {
+
+const QString kSession = QStringLiteral("bench-play");
+
+const qm::FakeClock& clock()
+{
+    static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
+    return fake;
+}
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+        const QString inside = QDir(base).filePath(QStringLiteral("play-screen-bench"));
+        QDir(inside).removeRecursively();
+        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+        return inside;
+    }();
+    return path;
+}
+
+void runUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QCoro::Task<> seedSessionInPlay(SessionRepository& sessions)
+{
+    SoloSession::Fields s;
+    s.id = kSession;
+    s.mode = SoloMode::deepSession;
+    s.problem = QStringLiteral("ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง");
+    s.status = SessionStatus::active;
+    s.cardIds = {QStringLiteral("see_01"),     QStringLiteral("see_02"),   QStringLiteral("think_01"),
+                 QStringLiteral("think_02"),   QStringLiteral("imagine_01"), QStringLiteral("build_01"),
+                 QStringLiteral("prove_01")};
+    s.currentIndex = 2;
+    s.startedAt = clock().now();
+    co_await sessions.save(SoloSession(s));
+    for (const QString& card : {QStringLiteral("see_01"), QStringLiteral("see_02")}) {
+        Answer::Fields a;
+        a.id = Answer::idFor(kSession, card);
+        a.sessionId = kSession;
+        a.cardId = card;
+        a.content = QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน");
+        a.createdAt = clock().now();
+        co_await sessions.saveAnswer(Answer(a));
+    }
+    Insight::Fields i;
+    i.id = Insight::noteIdFor(kSession, QStringLiteral("see_02"));
+    i.sessionId = kSession;
+    i.cardId = QStringLiteral("see_02");
+    i.text = QStringLiteral("คนที่เจอจริงคือเซลส์");
+    i.pinned = true;
+    i.createdAt = clock().now();
+    co_await sessions.saveInsight(Insight(i));
+}
+
+struct Opened {
+    Opened()
+    {
+        bench::writeHeavyStore(folder());
+        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+        bool ready = false;
+        auto init = [](Opened* self, bool* done) -> QCoro::Task<> {
+            co_await self->repository->init();
+            co_await self->cards->init();
+            co_await seedSessionInPlay(*self->repository);
+            // The bootstrap's first read, which decodes every stored value.
+            co_await self->repository->all();
+            *done = true;
+        };
+        auto running = init(this, &ready);
+        runUntil([&] { return ready; });
+        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        container = std::make_unique<qm::ProviderContainer>(
+            std::vector<qm::Override>{
+                sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                cardRepositoryProvider.overrideWithValue(cards),
+                clockProvider.overrideWithValue(shared),
+                preferencesProvider.overrideWith(
+                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+                // No service to ask: the bench measures the screen.
+                facilitatorAvailableProvider.overrideWith([](qm::Ref&) -> QCoro::Task<bool> { co_return false; }),
+            },
+            &scheduler);
+    }
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    std::shared_ptr<CardRepositoryImpl> cards;
+    std::unique_ptr<qm::ProviderContainer> container;
+};
+
+Opened& opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+struct Frame {
+    QWidget window;
+    CardPlayScreen* screen;
+    explicit Frame(int width)
+    {
+        window.resize(width, 900);
+        screen = new CardPlayScreen(*opened().container, kSession, &window);
+        screen->resize(window.size());
+        window.show();
+    }
+    bool showsCard() const { return screen->playingCard() != nullptr && ViewFinder::exists(screen, "play_flip"); }
+};
+
+std::map<std::string, QList<double>> g_times;
+
+void BM_PlayOpen(benchmark::State& state, bool held)
+{
+    const int width = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!held) {
+            opened().container->invalidate(soloGameControllerProvider(kSession));
+            opened().container->invalidate(canvasControllerProvider(kSession));
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame frame(width);
+            runUntil([&] { return frame.showsCard(); });
+            frame.window.repaint();
+            g_times[(held ? "reopen/" : "open/") + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_PlayOpen, fresh, false)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_PlayOpen, held, true)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PlayFlip(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened().container->invalidate(soloGameControllerProvider(kSession));
+        QCoreApplication::processEvents();
+        auto frame = std::make_unique<Frame>(width);
+        runUntil([&] { return frame->showsCard(); });
+        auto* flip = ViewFinder::find<KitButton>(frame->screen, QStringLiteral("play_flip"));
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        flip->click();
+        runUntil([&] { return ViewFinder::exists(frame->screen, QStringLiteral("play_write")); });
+        frame->window.repaint();
+        g_times["flip/" + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        frame.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlayFlip)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+} // namespace qm
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qm::opened();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    constexpr double frame = 1000.0 / 60.0;
+    std::printf("\n");
+    for (const auto& [name, times] : qm::g_times) {
+        const double ms = qm::median(times);
+        std::printf("play %-28s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", (name + " (median):").c_str(), ms,
+                    ms <= frame ? "within" : "over", frame, ms / frame);
+    }
+    return 0;
+}
