@@ -1,0 +1,169 @@
+#pragma once
+// Keeps one team session on this member's client in step with the server.
+// The server is the only source of truth: whenever anything may have changed
+// the engine reloads the whole session over HTTP and derives a fresh
+// TeamGameState from it, never patching the state from realtime events. On
+// the host's client it also deals the first card, opens the thinking phase
+// of each introduced card, deals the next card after the canvas, and starts
+// the shared answer timer.
+//
+// Actions never fail towards their caller: a refusal or a failure lands in
+// the state's error, and only a success reloads.
+
+#include "domain/models/decision.h"
+#include "domain/models/session_card.h"
+#include "domain/models/session_phase.h"
+#include "domain/models/shared_clock.h"
+#include "domain/models/vote_type.h"
+#include "domain/repositories/room_repository.h"
+#include "domain/repositories/team_session_repository.h"
+#include "features/multiplayer/engine/session_timer.h"
+#include "features/multiplayer/engine/team_game_state.h"
+#include "features/multiplayer/realtime/session_channel.h"
+#include "features/multiplayer/realtime/session_gateway.h"
+#include "features/multiplayer/realtime/session_restore.h"
+
+#include "qm/scheduler.h"
+#include "qm/state.h"
+#include "qm/streams.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+class TeamGameEngine : public qm::AsyncNotifier<TeamGameState> {
+public:
+    // The answer window of a card whose content gives none.
+    static constexpr std::chrono::seconds kDefaultWindow{90};
+    // What addTime always adds.
+    static constexpr int kAddedSeconds = 30;
+
+    explicit TeamGameEngine(QString sessionId);
+    ~TeamGameEngine() override;
+
+    const QString& sessionId() const { return m_sessionId; }
+    // Never fails: a first load that fails gives the start state with the error.
+    QCoro::Task<TeamGameState> build(qm::Ref& ref) override;
+
+    // Host actions: each does nothing, and says nothing, when it is not allowed now.
+    QCoro::Task<> advanceTo(SessionPhase target);
+    QCoro::Task<> drawCard();
+    // To the next card: nextCard, then a draw.
+    QCoro::Task<> skipCard();
+    QCoro::Task<> redrawCard();
+    QCoro::Task<> lockAnswers();
+    QCoro::Task<> revealAnswers();
+    QCoro::Task<> forceOpenVoting();
+    // Whole seconds of the window, rounded down; nothing under one second.
+    QCoro::Task<> startTimer(std::chrono::milliseconds window);
+    QCoro::Task<> pauseTimer();
+    QCoro::Task<> resumeTimer();
+    QCoro::Task<> addTime();
+    QCoro::Task<> muteReactions(bool muted);
+    QCoro::Task<> removePlayer(QString userId);
+    QCoro::Task<> endSession();
+
+    // Player actions, open to every member.
+    // Shows the trimmed answer as pending at once; an OutOfPhaseError outside
+    // thinking, answering and waiting or once locked.
+    QCoro::Task<> submitAnswer(QString text);
+    // The text being typed, kept as it is; local only.
+    void draftAnswer(QString text);
+    QCoro::Task<> vote(QString answerId);
+    QCoro::Task<> voteFinal(Decision decision);
+    // A ReactionsMutedError while muted, or when the server refuses with 403.
+    QCoro::Task<> react(QString answerId, QString reaction);
+    QCoro::Task<> postDissent(QString body);
+    QCoro::Task<> postMinorityReason(QString body);
+    QCoro::Task<> pinInsight(QString answerId);
+
+    // Reloads once, or once more after the reload already running (however
+    // often it is asked for meanwhile). Waits for the reload it joined.
+    QCoro::Task<> refresh();
+
+private:
+    struct Loaded {
+        TeamGameState state;
+        // The host's automatic step this reload calls for, run after it is published.
+        std::function<void()> step;
+    };
+
+    std::optional<TeamGameState> published() const;
+    void publish(const TeamGameState& state);
+    void teardown();
+    QString currentUserId() const;
+    SessionPhase phaseOf(const TeamGameState& state) const;
+    std::shared_ptr<SessionGateway> sessionGateway() const;
+    std::shared_ptr<TeamSessionRepository> sessionRepository() const;
+    std::shared_ptr<RoomRepository> roomRepository() const;
+    const qm::Clock& deviceClock() const;
+
+    QCoro::Task<Loaded> load(TeamGameState from);
+    QCoro::Task<> doRefresh();
+    void openChannel(const TeamGameState& state);
+    void watchRoomOnce(const QString& roomId);
+    void registerCards(const QList<SessionCard>& cards);
+    QList<SessionMember> buildMembers(const QList<RoomMember>& members, const QList<TeamAnswer>& revealed,
+                                      const std::optional<TeamAnswer>& mine, const QString& userId) const;
+    QCoro::Task<VoteOutcome> tally(SessionPhase phase, std::optional<SessionCard> card, VoteType type,
+                                   VoteOutcome previous);
+    QCoro::Task<QList<Reaction>> reactionsOrEmpty(QString sessionCardId);
+    QCoro::Task<TeamNotes> teamNotesOr(TeamNotes previous);
+    void onConnectionState(ConnState state);
+
+    TeamGameState syncTimer(const TeamGameState& state, const SharedClock& clock);
+    void onTimerTick();
+    void onTimerExpired();
+    std::chrono::milliseconds windowFor(const std::optional<SessionCard>& card) const;
+    // The window the host starts for a card: the room's stored choice, else
+    // the card's own window; none for a stored "no timer".
+    std::optional<std::chrono::milliseconds> hostWindowFor(const TeamGameState& state) const;
+    QCoro::Task<> startTimerFor(std::optional<QString> sessionCardId, int seconds);
+    std::function<void()> driveSpine(const TeamGameState& state);
+    void queueStep(std::function<void()> step);
+
+    using Request = std::function<QCoro::Task<>()>;
+    using OnSuccess = std::function<TeamGameState(const TeamGameState&)>;
+    // Runs the request with the busy flag; a failure goes into the error,
+    // a success (after `onSuccess`, when given, changed the state) reloads.
+    // Callers pass named locals: GCC 12 mishandles closures made inside a
+    // co_await expression.
+    QCoro::Task<> guarded(Request request);
+    QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess);
+    void refuse(const QString& action, SessionPhase phase);
+
+    QString m_sessionId;
+    qm::Scheduler* m_scheduler = nullptr;
+    std::unique_ptr<SessionChannel> m_channel;
+    std::unique_ptr<SessionTimer> m_timer;
+    qm::Subscription m_refreshSubscription;
+    qm::Subscription m_connectionSubscription;
+    qm::Subscription m_teamNotesSubscription;
+    qm::Subscription m_presenceSubscription;
+    bool m_refreshInFlight = false;
+    bool m_submitting = false;
+    bool m_disposed = false;
+    std::optional<QString> m_watchedRoomId;
+    QSet<QString> m_registeredCardIds;
+    bool m_refreshAgain = false;
+    QSet<QString> m_spineKeys;
+    QSet<QString> m_timerStartedCardIds;
+    SharedClock m_clock = SharedClock::idle();
+    std::optional<qm::Instant> m_runningDeadline;
+    std::vector<qm::TimerHandle> m_queuedSteps;
+    // Tells the callers that joined a running reload that it has ended.
+    std::unique_ptr<qm::StreamController<bool>> m_reloadEnded;
+};
+
+// One engine per session id, kept for the rest of the run once made.
+extern const qm::AsyncNotifierProviderFamily<TeamGameEngine, QString> teamGameEngineProvider;
+
+} // namespace qm
