@@ -7,6 +7,7 @@
 #include "features/multiplayer/realtime/session_channel.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/realtime/session_lookup.h"
+#include "features/multiplayer/widgets/experiment_store.h"
 
 #include "qm/scheduler.h"
 #include "qm/testsupport.h"
@@ -157,6 +158,141 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("After close")));
     runUntil([] { return false; }, 300ms);
     EXPECT_EQ(refreshes.size(), before);
+}
+
+int statusOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ApiError& error) {
+        return error.statusCode();
+    }
+    return 200;
+}
+
+TEST(TeamLive, rolesNotesDissentMinorityAndTheForcedVote)
+{
+    Table table;
+    SessionGateway& host = table.gatewayOf(table.host);
+    SessionGateway& guest = table.gatewayOf(table.guest);
+    SessionGateway& outsider = table.gatewayOf(table.outsider);
+
+    // Roles: the host hands them out, members read them, others may not.
+    EXPECT_TRUE(await(guest.roomRoles(table.room.id())).isEmpty());
+    const TeamRoleMap set = await(host.setRoomRoles(
+        table.room.id(), TeamRoleAssignments{{TeamRole::scribe, table.guestUser.id()}, {TeamRole::owner, table.hostUser.id()}}));
+    EXPECT_EQ(set.holder(TeamRole::scribe), table.guestUser.id());
+    EXPECT_EQ(await(guest.roomRoles(table.room.id())), set);
+    EXPECT_EQ(await(host.setRoomRoles(table.room.id(), TeamRoleAssignments{{TeamRole::scribe, std::nullopt}})).holder(TeamRole::scribe),
+              std::nullopt);
+    EXPECT_EQ(statusOf([&] { await(outsider.roomRoles(table.room.id())); }), 403);
+    EXPECT_EQ(statusOf([&] { await(guest.setRoomRoles(table.room.id(), TeamRoleAssignments{{TeamRole::owner, table.guestUser.id()}})); }),
+              403);
+
+    const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
+    const SessionCard card = await(table.host.sessions->drawNextCard(session.id()));
+    await(table.guest.sessions->submitAnswer(card.id(), QStringLiteral("Pair every hire with a buddy")));
+    await(table.host.sessions->submitAnswer(card.id(), QStringLiteral("Ask leavers why")));
+    // A dissent needs the card revealed.
+    EXPECT_EQ(statusOf([&] { await(guest.postDissent(card.id(), QStringLiteral("Too soon"), std::nullopt)); }), 409);
+    await(table.host.sessions->revealAnswers(card.id()));
+    const QList<TeamAnswer> answers = await(table.guest.sessions->answers(card.id()));
+    ASSERT_EQ(answers.size(), 2);
+    await(guest.postDissent(card.id(), QStringLiteral("A buddy costs a senior's week"), answers[1].id()));
+
+    // The forced vote opens voting from the reveal only.
+    await(host.forceOpenVoting(session.id()));
+    EXPECT_EQ(await(table.guest.sessions->byId(session.id()))->phase(), SessionPhase::voting);
+    EXPECT_EQ(statusOf([&] { await(guest.forceOpenVoting(session.id())); }), 403);
+
+    await(table.host.sessions->advancePhase(session.id(), SessionPhase::finalVote));
+    EXPECT_NE(statusOf([&] { await(guest.postMinorityReason(session.id(), QStringLiteral("Test first"))); }), 200);
+    await(table.guest.sessions->submitFinalVote(session.id(), Decision::test));
+    await(guest.postMinorityReason(session.id(), QStringLiteral("Test first")));
+
+    const TeamNotes notes = await(host.teamNotes(session.id()));
+    EXPECT_EQ(notes.roles().holder(TeamRole::owner), table.hostUser.id());
+    ASSERT_TRUE(notes.dissentFor(card.id()).has_value());
+    EXPECT_EQ(notes.dissentFor(card.id())->userId(), table.guestUser.id());
+    EXPECT_EQ(notes.dissentFor(card.id())->targetId(), answers[1].id());
+    ASSERT_EQ(notes.minority().size(), 1);
+    EXPECT_EQ(notes.minority()[0].body(), QStringLiteral("Test first"));
+    EXPECT_EQ(statusOf([&] { await(outsider.teamNotes(session.id())); }), 403);
+}
+
+TEST(TeamLive, canvasWithItsLastEdit)
+{
+    Table table;
+    const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
+    SessionGateway& guest = table.gatewayOf(table.guest);
+    auto canvas = await(guest.opportunity(session.id()));
+    ASSERT_TRUE(canvas.has_value());
+    EXPECT_EQ(canvas->opportunity.problem(), QStringLiteral("New hires quit in week one"));
+    EXPECT_TRUE(canvas->attribution().empty());
+    await(table.guest.sessions->updateCanvasField(session.id(), QStringLiteral("successMetric"), QStringLiteral("D7")));
+    canvas = await(table.gatewayOf(table.host).opportunity(session.id()));
+    EXPECT_EQ(canvas->opportunity.successMetric(), QStringLiteral("D7"));
+    EXPECT_EQ(canvas->attribution(), (std::map<QString, QString>{{QStringLiteral("successMetric"), table.guestUser.id()}}));
+    EXPECT_EQ(await(table.gatewayOf(table.outsider).opportunity(session.id())), std::nullopt);
+}
+
+TEST(TeamLive, experimentStore_closeExperimentsOutcomesAndCheckIns)
+{
+    Table table;
+    const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
+    ExperimentStore host(table.host.client.transport);
+    ExperimentStore guest(table.guest.client.transport);
+    ExperimentStore outsider(table.outsider.client.transport);
+    const QString opportunityId = (*await(table.gatewayOf(table.host).opportunity(session.id()))).opportunity.id();
+
+    // The close: the writer's draft and a member's acknowledgements.
+    qm::Json draft = qm::Json::object();
+    draft["experiment"] = "Buddy week";
+    await(host.saveCloseDraft(session.id(), draft, QStringLiteral("experiment")));
+    await(guest.ackClosePage(session.id(), QStringLiteral("experiment"), false, QStringLiteral(" Too vague ")));
+    TeamNotes notes = await(table.gatewayOf(table.guest).teamNotes(session.id()));
+    ASSERT_TRUE(notes.close().has_value());
+    EXPECT_EQ(notes.close()->page(), QStringLiteral("experiment"));
+    EXPECT_EQ(notes.close()->draft(), draft);
+    ASSERT_EQ(notes.close()->acks().size(), 1);
+    EXPECT_FALSE(notes.close()->acks()[0].agree());
+    ASSERT_EQ(notes.objections().size(), 1);
+    EXPECT_EQ(notes.objections()[0].body(), QStringLiteral("Too vague"));
+    await(guest.ackClosePage(session.id(), QStringLiteral("experiment"), true, QStringLiteral("ignored")));
+    notes = await(table.gatewayOf(table.guest).teamNotes(session.id()));
+    EXPECT_TRUE(notes.objections().isEmpty());
+    EXPECT_EQ(statusOf([&] { await(host.saveCloseDraft(session.id(), draft, QStringLiteral("no such page"))); }), 422);
+
+    // The experiment, owned by the guest, due today by the server's calendar.
+    const NextAction plan({.experiment = QStringLiteral("Buddy week"),
+                           .owner = QStringLiteral("Pim"),
+                           .dueDate = table.live.clock.nowUtc(),
+                           .metric = QStringLiteral("D7 retention"),
+                           .confidence = 70,
+                           .basis = QStringLiteral("assumption")});
+    await(host.save(opportunityId, plan, Decision::test, table.guestUser.id(), std::nullopt));
+    const QList<TeamExperiment> listed = await(guest.list(opportunityId));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].title(), QStringLiteral("Buddy week"));
+    EXPECT_EQ(listed[0].decision(), Decision::test);
+    EXPECT_EQ(listed[0].confidence(), 70);
+    ASSERT_TRUE(listed[0].dueDate().has_value());
+    EXPECT_EQ(isoDay(*listed[0].dueDate()), QStringLiteral("2025-03-07"));
+    // The close is closed by the save.
+    EXPECT_EQ(statusOf([&] { await(host.saveCloseDraft(session.id(), draft, QStringLiteral("experiment"))); }), 409);
+    EXPECT_EQ(statusOf([&] { await(outsider.list(opportunityId)); }), 403);
+
+    EXPECT_EQ(await(guest.dueCheckIns()).size(), 1);
+    EXPECT_TRUE(await(host.dueCheckIns()).isEmpty());
+    // Only the owner records what came of it.
+    EXPECT_EQ(statusOf([&] { await(host.postOutcome(listed[0].id(), TeamOutcome::worked, {}, std::nullopt)); }), 403);
+    const TeamExperiment checked =
+        await(guest.postOutcome(listed[0].id(), TeamOutcome::didnt, QStringLiteral(" nobody volunteered "), PreMortemVerdict::didNot));
+    EXPECT_EQ(checked.outcome(), TeamOutcome::didnt);
+    EXPECT_EQ(checked.outcomeNote(), QStringLiteral("nobody volunteered"));
+    EXPECT_TRUE(await(guest.dueCheckIns()).isEmpty());
+    // A look again is for a parked idea only.
+    EXPECT_EQ(statusOf([&] { await(guest.postReopen(listed[0].id(), QStringLiteral("again"), CounterVerdict::held)); }), 422);
 }
 
 } // namespace
