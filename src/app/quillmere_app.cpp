@@ -15,6 +15,7 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
+#include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/mode_select_screen.h"
 #include "features/solo/screens/problem_setup_screen.h"
 #include "features/solo/screens/summary_screen.h"
@@ -48,6 +49,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.modeSelect = [&container] { return new ModeSelectScreen(container); };
     screens.problemSetup = [&container](SoloMode mode) { return new ProblemSetupScreen(container, mode); };
     screens.summary = [&container](const QString& sessionId) { return new SummaryScreen(container, sessionId); };
+    screens.dailyCard = [&container] { return new DailyCardScreen(container); };
     screens.recall = [&container](const QString& sessionId) { return new RecallScreen(container, sessionId); };
     screens.cardPlay = [&container](const QString& sessionId) { return new CardPlayScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then

@@ -5,6 +5,9 @@
 #include "domain/models/reserved_insight.h"
 #include "domain/models/solo_session.h"
 #include "features/closeout/bridge_line.h"
+#include "features/retrieval/daily_decision.h"
+#include "features/retrieval/spaced_recall.h"
+#include "qm/date_utils.h"
 
 #include <chrono>
 
@@ -70,6 +73,96 @@ QCoro::Task<> seedRecallBridge(qm::SessionRepository& sessions, const qm::Clock&
     co_await sessions.saveInsight(Insight(line));
 }
 
+// An unfinished daily from this morning: its answer and insight on the
+// card, the bridge line when given, and the draft when given.
+QCoro::Task<> pendingDaily(qm::SessionRepository& sessions, const qm::Clock& clock, bool withBridge,
+                           std::optional<qm::DailyDraft> draft)
+{
+    const QString id = QStringLiteral("gallery-pending");
+    const QString card = QStringLiteral("see_03");
+    const QString text = QStringLiteral("ลูกค้าโทรถามสถานะพัสดุวันละ 40 สาย ส่วนใหญ่ช่วงบ่าย");
+    co_await session(sessions, clock, id, SoloMode::dailyThinking, SessionStatus::active,
+                     qm::dailySessionTitle(QStringLiteral("Where time goes"), text), card, 2h);
+    co_await answer(sessions, clock, id, card, text, 2h);
+    Insight::Fields note;
+    note.id = Insight::noteIdFor(id, card);
+    note.sessionId = id;
+    note.cardId = card;
+    note.text = text;
+    note.createdAt = clock.now() - 2h;
+    co_await sessions.saveInsight(Insight(note));
+    if (withBridge) {
+        qm::ThinkingCard::Fields f;
+        f.id = card;
+        f.deck = qm::DeckId::see;
+        co_await qm::saveBridge(sessions, qm::ThinkingCard(f), id,
+                                QStringLiteral("ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"), clock);
+    }
+    if (draft)
+        co_await qm::saveDailyDraft(sessions, id, *draft, clock);
+}
+
+qm::DailyClosure closure(qm::DailyClosure::Fields fields)
+{
+    return qm::DailyClosure(std::move(fields));
+}
+
+QCoro::Task<> seedDailyBridge(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    co_await pendingDaily(sessions, clock, false, std::nullopt);
+}
+
+QCoro::Task<> seedDailyDecision(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    co_await pendingDaily(sessions, clock, true, std::nullopt);
+}
+
+QCoro::Task<> seedDailyKeep(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    co_await pendingDaily(sessions, clock, true,
+                          qm::DailyDraft{.decision = qm::DailyDecision::keep, .closure = {}, .bridge = {}});
+}
+
+QCoro::Task<> seedDailyReview(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    qm::DailyClosure::Fields f;
+    f.counter = QStringLiteral("ลูกค้าอาจไม่ได้อยากรู้สถานะ แต่อยากรู้เวลาส่งที่แน่นอน");
+    f.nextStep = QStringLiteral("ถามทีมบริการ 3 คนว่าสายไหนถามเวลาส่ง");
+    f.aiRole = QStringLiteral("อ่านสาย → จัดกลุ่มคำถาม → แจ้งเตือนทีม");
+    f.confidence = 70;
+    co_await pendingDaily(sessions, clock, true,
+                          qm::DailyDraft{.decision = qm::DailyDecision::keep, .closure = closure(f), .bridge = {}});
+}
+
+QCoro::Task<> seedDailyPark(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    qm::DailyClosure::Fields f;
+    f.reopenReason = QStringLiteral("เมื่อทีมมีคนดูแลข้อมูลพัสดุ");
+    co_await pendingDaily(sessions, clock, true,
+                          qm::DailyDraft{.decision = qm::DailyDecision::park, .closure = closure(f), .bridge = {}});
+}
+
+QCoro::Task<> seedDailyParkDone(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    qm::DailyClosure::Fields f;
+    f.reopenReason = QStringLiteral("เมื่อทีมมีคนดูแลข้อมูลพัสดุ");
+    f.parkCounter = QStringLiteral("ลูกค้าไม่ได้โทรเพราะสถานะ แต่เพราะของมาช้าจริง");
+    f.reopenDate = qm::dateOnly(clock.now() + 30 * 24h);
+    co_await pendingDaily(sessions, clock, true,
+                          qm::DailyDraft{.decision = qm::DailyDecision::park, .closure = closure(f), .bridge = {}});
+}
+
+QCoro::Task<> seedDailyKill(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    co_await pendingDaily(sessions, clock, true,
+                          qm::DailyDraft{.decision = qm::DailyDecision::kill, .closure = {}, .bridge = {}});
+}
+
+QCoro::Task<> seedNothing(qm::SessionRepository&, const qm::Clock&)
+{
+    co_return;
+}
+
 } // namespace
 
 const std::map<QString, StoreSeed>& namedStores()
@@ -77,6 +170,14 @@ const std::map<QString, StoreSeed>& namedStores()
     static const std::map<QString, StoreSeed> stores{
         {QStringLiteral("recall"), seedRecall},
         {QStringLiteral("recall-bridge"), seedRecallBridge},
+        {QStringLiteral("daily"), seedNothing},
+        {QStringLiteral("daily-bridge"), seedDailyBridge},
+        {QStringLiteral("daily-decision"), seedDailyDecision},
+        {QStringLiteral("daily-keep"), seedDailyKeep},
+        {QStringLiteral("daily-review"), seedDailyReview},
+        {QStringLiteral("daily-park"), seedDailyPark},
+        {QStringLiteral("daily-park-done"), seedDailyParkDone},
+        {QStringLiteral("daily-kill"), seedDailyKill},
     };
     return stores;
 }

@@ -57,8 +57,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <memory>
 
 namespace {
 
@@ -105,6 +103,19 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/play/gallery-nudge#play_flip#play_write#answer_done"),
     QStringLiteral("/play/gallery-finished"),
     QStringLiteral("/play/gallery-missing"),
+    QStringLiteral("daily:/daily"),
+    QStringLiteral("daily:/daily#daily_flip"),
+    QStringLiteral("daily:/daily#daily_flip#daily_insight_input=ลูกค้าโทรถามบ่อย#daily_save"),
+    QStringLiteral("recall:/daily"),
+    QStringLiteral("daily-bridge:/daily"),
+    QStringLiteral("daily-bridge:/daily#daily_close"),
+    QStringLiteral("daily-decision:/daily"),
+    QStringLiteral("daily-keep:/daily"),
+    QStringLiteral("daily-keep:/daily#daily_next"),
+    QStringLiteral("daily-review:/daily"),
+    QStringLiteral("daily-park:/daily"),
+    QStringLiteral("daily-park-done:/daily#daily_next"),
+    QStringLiteral("daily-kill:/daily"),
 };
 
 // Locations rendered on a store without any session.
@@ -249,7 +260,14 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         settle();
         for (const QString& step : presses) {
             const QString press = step.section(QLatin1Char('='), 0, 0);
+            // A page that reads the store first shows the view a moment later.
+            QElapsedTimer waiting;
+            waiting.start();
             QWidget* target = qm::ViewFinder::find(&app, press);
+            while (!target && waiting.elapsed() < 2000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                target = qm::ViewFinder::find(&app, press);
+            }
             if (step.contains(QLatin1Char('='))) {
                 if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {
                     field->setFocus();
@@ -268,7 +286,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
                 QCoreApplication::sendEvent(target, &down);
                 QCoreApplication::sendEvent(target, &up);
             } else {
-                QTextStream(stderr) << "gallery: nothing to press at " << press << "\n";
+                QTextStream(stderr) << "gallery: nothing to press at " << press << " (" << qm::ViewFinder::findAll(&app, press).size() << " found)\n";
             }
             settle();
             // What the press opened comes fully in (its animation runs in real time).
@@ -333,29 +351,30 @@ int main(int argc, char** argv)
 
     Fixture fixture(true);
     std::optional<Fixture> empty;
-    std::map<QString, std::unique_ptr<Fixture>> named;
     bool ok = true;
     for (const QString& location : locations) {
         const bool blank = location.startsWith(kEmptyPrefix);
         if (blank && !empty)
             empty.emplace(false);
-        const Fixture* store = blank ? &*empty : &fixture;
         const QString prefix = location.section(QLatin1Char(':'), 0, 0);
+        Fixture::Seed seed;
         if (!blank && !location.startsWith(QLatin1Char('/')) && location.contains(QStringLiteral(":/"))) {
-            const auto seed = gallery::namedStores().find(prefix);
-            if (seed == gallery::namedStores().end()) {
+            const auto named = gallery::namedStores().find(prefix);
+            if (named == gallery::namedStores().end()) {
                 std::fprintf(stderr, "gallery: no fixture store named %s\n", qPrintable(prefix));
                 ok = false;
                 continue;
             }
-            auto& slot = named[prefix];
-            if (!slot)
-                slot = std::make_unique<Fixture>(false, seed->second);
-            store = slot.get();
+            seed = named->second;
         }
         for (const SizeClass& size : kSizes) {
-            for (bool dark : {false, true})
-                ok = render(*store, location, size, dark, out) && ok;
+            for (bool dark : {false, true}) {
+                // A named store is seeded afresh for each capture: its presses may write.
+                std::optional<Fixture> own;
+                if (seed)
+                    own.emplace(false, seed);
+                ok = render(own ? *own : blank ? *empty : fixture, location, size, dark, out) && ok;
+            }
         }
     }
     return ok ? 0 : 1;

@@ -1,0 +1,275 @@
+// The daily card ("/daily") and the recall ("/recall/<id>") on the heavy
+// store, in a compact window:
+//   - BM_DailyFirstFrame, BM_RecallFirstFrame: the screen made and painted at
+//     once (its first frame, before any box is read).
+//   - BM_DailyOpen/<cold|warm>: made, today's card, the due recall and the
+//     unfinished daily read (cold: every provider computed afresh, as on the
+//     first visit of a run; warm: as on a later visit), the step shown and
+//     painted.
+//   - BM_RecallOpen: made, the due item computed afresh over the whole store,
+//     the recall step built and painted.
+// After the run it prints the figures against one 60 Hz frame.
+//
+// Files go to QM_BENCH_DIR when set, else to a temporary folder.
+
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+#include "features/home/data/home_providers.h"
+#include "features/retrieval/daily_decision.h"
+#include "features/retrieval/recall_screen.h"
+#include "features/retrieval/spaced_recall.h"
+#include "features/solo/screens/daily_screen.h"
+#include "heavy_store.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qm {
+namespace {
+
+const qm::FakeClock& clock()
+{
+    static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
+    return fake;
+}
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+        const QString inside = QDir(base).filePath(QStringLiteral("daily-bench"));
+        QDir(inside).removeRecursively();
+        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+        return inside;
+    }();
+    return path;
+}
+
+void wait(QCoro::Task<> task)
+{
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    };
+    auto running = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct Opened {
+    Opened()
+    {
+        bench::writeHeavyStore(folder());
+        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+        wait(repository->init());
+        wait(cards->init());
+        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        container = std::make_unique<qm::ProviderContainer>(
+            std::vector<qm::Override>{
+                sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
+                clockProvider.overrideWithValue(shared),
+                preferencesProvider.overrideWith(
+                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+            },
+            &scheduler);
+    }
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    std::shared_ptr<CardRepositoryImpl> cards;
+    std::unique_ptr<qm::ProviderContainer> container;
+};
+
+Opened& opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+// Everything a first visit computes.
+void forgetEverything()
+{
+    qm::ProviderContainer& c = *opened().container;
+    invalidateSessionData(c);
+    c.invalidate(dailyCardProvider);
+    c.invalidate(dueRecallProvider);
+    c.invalidate(pendingDailyProvider);
+}
+
+template <typename Screen>
+struct Frame {
+    QWidget window;
+    Screen* screen;
+    template <typename... Args>
+    explicit Frame(Args&&... args)
+    {
+        window.resize(400, 820);
+        screen = new Screen(*opened().container, std::forward<Args>(args)..., &window);
+        screen->resize(window.size());
+        window.show();
+    }
+};
+
+// The daily is open once its step shows and the look for an unfinished daily is over.
+bool dailyOpen(const DailyCardScreen& screen)
+{
+    return screen.stepView() && opened().container->read(pendingDailyProvider).hasData() &&
+           !opened().container->read(pendingDailyProvider).isLoading();
+}
+
+bool recallOpen(const RecallScreen& screen)
+{
+    return screen.step() || screen.hasLeft();
+}
+
+QList<double> g_dailyFirst;
+QList<double> g_recallFirst;
+std::map<std::string, QList<double>> g_open;
+
+void BM_DailyFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetEverything();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame<DailyCardScreen> frame;
+            frame.window.repaint();
+            g_dailyFirst << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+            while (!dailyOpen(*frame.screen))
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DailyFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_DailyOpen(benchmark::State& state, std::string kind)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (kind == "cold")
+            forgetEverything();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame<DailyCardScreen> frame;
+            while (!dailyOpen(*frame.screen))
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // The queued resume, then the painted step.
+            QCoreApplication::processEvents();
+            frame.window.repaint();
+            g_open[kind] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_DailyOpen, cold, std::string("cold"))->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_DailyOpen, warm, std::string("warm"))->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RecallFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened().container->invalidate(dueRecallProvider);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame<RecallScreen> frame(QStringLiteral("bench-new"));
+            frame.window.repaint();
+            g_recallFirst << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+            while (!recallOpen(*frame.screen))
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecallFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RecallOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened().container->invalidate(dueRecallProvider);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Frame<RecallScreen> frame(QStringLiteral("bench-new"));
+            while (!recallOpen(*frame.screen))
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            frame.window.repaint();
+            g_open["recall"] << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecallOpen)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+} // namespace qm
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qm::opened();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    constexpr double frame = 1000.0 / 60.0;
+    const auto line = [&](const char* what, double ms) {
+        if (ms < 0)
+            return;
+        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
+                    ms <= frame ? "within" : "over", frame, ms / frame);
+    };
+    std::printf("\n");
+    line("daily first frame (median):", qm::median(qm::g_dailyFirst));
+    line("daily open, first visit (median):", qm::median(qm::g_open["cold"]));
+    line("daily open, later visit (median):", qm::median(qm::g_open["warm"]));
+    line("recall first frame (median):", qm::median(qm::g_recallFirst));
+    line("recall open, due item afresh (median):", qm::median(qm::g_open["recall"]));
+    return 0;
+}

@@ -1,0 +1,247 @@
+#include "features/solo/screens/daily_card_step.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/text_views.h"
+#include "features/closeout/bridge_line.h"
+#include "features/solo/screens/daily_screen.h"
+#include "features/solo/widgets/basis_tag.h"
+#include "features/solo/widgets/card_back.h"
+#include "features/solo/widgets/card_face.h"
+#include "features/solo/widgets/evidence_nudge.h"
+#include "features/solo/widgets/flip_card.h"
+#include "features/solo/widgets/wild_entrance.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {})
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// Places the card in its share of the page: 0.82 of the height inside the
+// padding; in wide mode no wider than 0.72 of that height (nor than the
+// room less 48), in compact mode as wide as the room.
+class CardBox : public QWidget {
+public:
+    CardBox(QWidget* card, bool wide, QWidget* parent = nullptr) : QWidget(parent), m_card(card), m_wide(wide)
+    {
+        card->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setMinimumHeight(220);
+    }
+
+    QSize sizeHint() const override { return QSize(320, 420); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const QRectF room = QRectF(rect()).adjusted(24, 16, -24, -16);
+        const qreal height = std::max<qreal>(0, room.height() * 0.82);
+        const qreal width =
+            m_wide ? std::max<qreal>(0, std::min(0.72 * height, room.width() - 48)) : std::max<qreal>(0, room.width());
+        const QRectF box(room.center().x() - width / 2, room.center().y() - height / 2, width, height);
+        m_card->setGeometry(box.toAlignedRect());
+    }
+
+private:
+    QWidget* m_card;
+    bool m_wide;
+};
+
+} // namespace
+
+DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, bool wide, QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_card(card), m_wide(wide)
+{
+    setObjectName(QStringLiteral("daily_card_step"));
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("daily_header"));
+    auto* headerColumn = columnOf(m_header, 4, QMargins(16, 8, 16, 0));
+    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.clock().now()), TextRoles::sectionLabel(),
+                                        ColorRoles::inkMuted(), m_header));
+    headerColumn->addWidget(
+        new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
+
+    const bool wild = card.type() == CardType::wild;
+    m_flipCard = new FlipCard(screen.isFlipped(), new CardBack(card.deck()), new CardFace(card, true));
+    // Plays only when the view is first built with a wild card already face
+    // up (after a resize into another layout).
+    m_entrance = new WildEntrance(m_flipCard, wild && screen.isFlipped());
+    m_entrance->setObjectName(QStringLiteral("daily_card"));
+    m_cardBox = new CardBox(m_entrance, wide);
+    m_cardBox->installEventFilter(this);
+    m_entrance->installEventFilter(this);
+    m_cardBox->setCursor(Qt::PointingHandCursor);
+
+    m_panel = new QWidget;
+    m_panel->setObjectName(QStringLiteral("daily_answer_panel"));
+
+    auto* outer = columnOf(this);
+    if (!wide) {
+        outer->addWidget(m_header);
+        outer->addWidget(m_cardBox, 1);
+        auto* panelBox = new QWidget;
+        columnOf(panelBox, 0, QMargins(16, 12, 16, 16))->addWidget(m_panel);
+        outer->addWidget(panelBox);
+    } else {
+        auto* split = new QWidget;
+        split->setObjectName(QStringLiteral("daily_wide_split"));
+        auto* row = new QHBoxLayout(split);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* left = new QWidget(split);
+        auto* leftColumn = columnOf(left);
+        leftColumn->addWidget(m_header);
+        leftColumn->addWidget(m_cardBox, 1);
+        auto* scroll = new QScrollArea(split);
+        scroll->setObjectName(QStringLiteral("daily_answer_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* holder = new QWidget;
+        holder->setProperty("appPage", true);
+        auto* holderColumn = columnOf(holder, 0, QMargins(16, 16, 24, 16));
+        holderColumn->addStretch(1);
+        holderColumn->addWidget(m_panel);
+        holderColumn->addStretch(1);
+        scroll->setWidget(holder);
+        row->addWidget(left, 5);
+        row->addWidget(scroll, 6);
+        outer->addWidget(new MaxWidthBox(split, 1200, Qt::AlignTop | Qt::AlignHCenter, 0), 1);
+    }
+    columnOf(m_panel, 0);
+    rebuildPanel();
+    connect(&screen, &DailyCardScreen::changed, this, [this] { refresh(); });
+}
+
+void DailyCardStep::rebuildPanel()
+{
+    const int key = (m_screen.isFlipped() ? 1 : 0) + (m_screen.nudge() ? 2 : 0);
+    if (key == m_panelKey)
+        return;
+    m_panelKey = key;
+    auto* layout = static_cast<QVBoxLayout*>(m_panel->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_field = nullptr;
+    m_basis = nullptr;
+    m_error = nullptr;
+    m_save = nullptr;
+    m_flip = nullptr;
+    QPointer<DailyCardScreen> screen(&m_screen);
+    if (!m_screen.isFlipped()) {
+        m_flip = filledButton(QStringLiteral("FLIP THE CARD"), [screen] {
+            if (screen)
+                screen->run("flip", [](DailyCardScreen& s) { return s.flip(); });
+        });
+        m_flip->setObjectName(QStringLiteral("daily_flip"));
+        layout->addWidget(m_flip);
+        return;
+    }
+    m_field = new GrowingTextField(2, 4);
+    m_field->setObjectName(QStringLiteral("daily_insight_input"));
+    m_field->setPlaceholderText(QStringLiteral("What did you notice?"));
+    m_field->setText(m_screen.answerText());
+    m_field->setOnChanged([screen](const QString& text) {
+        if (screen)
+            screen->setAnswerText(text);
+    });
+    m_field->installEventFilter(this);
+    layout->addWidget(m_field);
+    if (m_card.deck() == DeckId::build || m_card.deck() == DeckId::prove) {
+        layout->addSpacing(12);
+        m_basis = new BasisTag(m_screen.basis(), [screen](const QString& basis) {
+            if (screen)
+                screen->setBasis(basis);
+        });
+        layout->addWidget(m_basis);
+    }
+    if (const std::optional<EvidenceGap>& gap = m_screen.nudge()) {
+        layout->addSpacing(12);
+        QPointer<DailyCardStep> self(this);
+        auto* nudge = new EvidenceNudge(*gap, EvidenceNudge::principleFor(*gap, m_card.deck()), [self] {
+            if (self && self->m_field)
+                self->m_field->setFocus();
+        }, [screen] {
+            if (screen)
+                screen->run("save daily answer", [](DailyCardScreen& s) { return s.save(); });
+        });
+        layout->addWidget(nudge);
+    }
+    layout->addSpacing(8);
+    m_error = new ValidationLine;
+    m_error->setObjectName(QStringLiteral("daily_error"));
+    layout->addWidget(m_error);
+    layout->addSpacing(8);
+    m_save = new BusyButton(QStringLiteral("SAVE INSIGHT"), ButtonVariant::filled, [screen] {
+        if (screen)
+            screen->run("save daily answer", [](DailyCardScreen& s) { return s.save(); });
+    });
+    m_save->setObjectName(QStringLiteral("daily_save"));
+    m_save->spinner()->setColor(ColorRoles::background());
+    m_save->spinner()->setStrokeWidth(2);
+    m_save->spinner()->setFixedSize(20, 20);
+    layout->addWidget(m_save);
+    refresh();
+}
+
+void DailyCardStep::refresh()
+{
+    if (m_flipCard->isFlipped() != m_screen.isFlipped())
+        m_flipCard->setFlipped(m_screen.isFlipped());
+    m_cardBox->setCursor(m_screen.isFlipped() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    rebuildPanel();
+    if (m_field) {
+        m_field->setEnabled(!m_screen.isBusy());
+        if (m_field->text() != m_screen.answerText())
+            m_field->setText(m_screen.answerText());
+    }
+    if (m_basis && m_basis->value() != m_screen.basis())
+        m_basis->setValue(m_screen.basis());
+    if (m_error)
+        m_error->setMessage(m_screen.error());
+    if (m_save)
+        m_save->setBusy(m_screen.isBusy());
+}
+
+bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The header gives its room to the keyboard while the answer is typed.
+        m_header->setVisible(event->type() == QEvent::FocusOut);
+    } else if ((watched == m_cardBox || watched == m_entrance) && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !m_screen.isFlipped()) {
+            QPointer<DailyCardScreen> screen(&m_screen);
+            screen->run("flip", [](DailyCardScreen& s) { return s.flip(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qm

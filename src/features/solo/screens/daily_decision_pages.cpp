@@ -1,0 +1,473 @@
+#include "features/solo/screens/daily_decision_pages.h"
+
+#include "core/motion/motion.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/text_views.h"
+#include "features/solo/screens/daily_exit_dialog.h"
+#include "features/solo/screens/daily_screen.h"
+#include "features/solo/screens/daily_steps.h"
+
+#include "qm/date_utils.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr DailyDecision kDecisions[] = {DailyDecision::keep, DailyDecision::park, DailyDecision::kill};
+constexpr int kReopenDays[] = {7, 30, 90};
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+KitText* smallMuted(const QString& text)
+{
+    return new KitText(text, TextRoles::bodySmall(), ColorRoles::inkMuted());
+}
+
+// One row of keep's review: the label, the value and, when it was filled
+// in advance, the tag saying so; a pencil at its end. A press edits it.
+class ReviewRow : public QAbstractButton {
+public:
+    ReviewRow(const QString& label, const QString& value, std::optional<QString> tag, const QString& tagKey,
+              QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        auto* column = new QVBoxLayout();
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(new KitText(label, TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
+        auto* text = new KitText(value, TextRoles::bodyMedium(), ColorRoles::ink(), this);
+        text->setMaxLines(3);
+        column->addWidget(text);
+        QString spoken = label + QStringLiteral(": ") + value;
+        if (tag) {
+            auto* tagText = new KitText(*tag, TextRoles::bodySmall(), ColorRoles::inkMuted(), this);
+            tagText->setObjectName(tagKey);
+            column->addWidget(tagText);
+            spoken += QStringLiteral(", ") + *tag;
+        }
+        row->addLayout(column, 1);
+        row->addWidget(new KitIcon(KitIcons::edit, 18, ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
+        Accessibility::makeSingleNode(this, QAccessible::Button, spoken);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette& palette = PaletteContext::palette(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(path, (underMouse() || isDown()) && isEnabled() ? palette.surfaceAlt : palette.surface);
+        painter.setPen(QPen(hasFocus() ? palette.ink : palette.border, 1));
+        painter.drawPath(path);
+    }
+};
+
+struct ReviewEntry {
+    DailyField field;
+    QString label;
+    QString tag;
+};
+
+const ReviewEntry kReviewRows[] = {
+    {DailyField::counter, QStringLiteral("ถ้าผิด จะผิดเพราะ"), QStringLiteral("เติมจากคำตอบของคุณ")},
+    {DailyField::nextStep, QStringLiteral("ขั้นต่อไป · ใครทำ: คุณ"), QStringLiteral("เติมจากคำตอบของคุณ")},
+    {DailyField::aiRole, QStringLiteral("AI ทำอะไร"), QStringLiteral("เติมจากคำตอบของคุณ")},
+    {DailyField::dueDate, QStringLiteral("เช็กผลวันที่"), QStringLiteral("ค่าเริ่มต้น · +7 วัน")},
+    {DailyField::metric, QStringLiteral("รู้ได้ยังไงว่าได้ผล"), QStringLiteral("เติมจากคำตอบของคุณ")},
+};
+
+} // namespace
+
+QString DailyDecisionStep::question(DailyField field)
+{
+    switch (field) {
+    case DailyField::counter: return QStringLiteral("ถ้าความคิดนี้ผิด จะผิดเพราะอะไร?");
+    case DailyField::nextStep: return QStringLiteral("ขั้นต่อไปคืออะไร?");
+    case DailyField::aiRole: return QStringLiteral("ถ้าให้ AI ช่วยขั้นนี้ มันต้องทำอะไรบ้าง?");
+    case DailyField::dueDate: return QStringLiteral("จะเช็กผลวันไหน?");
+    case DailyField::metric: return QStringLiteral("จะรู้ได้ยังไงว่าได้ผล?");
+    case DailyField::confidence: return QStringLiteral("มั่นใจแค่ไหนว่าจะได้ผล?");
+    case DailyField::reopenReason: return QStringLiteral("อะไรจะทำให้กลับมาเปิดใหม่?");
+    case DailyField::parkCounter: return QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?");
+    case DailyField::reopenDate: return QStringLiteral("กลับมาดูอีกทีเมื่อไหร่?");
+    case DailyField::killWhy: return QStringLiteral("ทิ้งเพราะอะไร?");
+    }
+    return {};
+}
+
+QString DailyDecisionStep::nextLabel(const DailyCardScreen& screen)
+{
+    if (screen.editing())
+        return QStringLiteral("เสร็จ");
+    if (screen.isLastStep())
+        return screen.decision() == DailyDecision::kill ? QStringLiteral("ทิ้ง") : QStringLiteral("บันทึก");
+    return QStringLiteral("ถัดไป");
+}
+
+DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+{
+    columnOf(this)->addWidget(m_column = new StepColumn());
+    m_column->setObjectName(QStringLiteral("daily_decision_step"));
+
+    m_column->addWidget(new SectionLabel(QStringLiteral("ความคิดวันนี้")));
+    auto* answer = new KitText(QStringLiteral("\"") + screen.answerText().trimmed() + QStringLiteral("\""),
+                               TextRoles::bodyLarge(), ColorRoles::ink());
+    answer->setObjectName(QStringLiteral("daily_decision_answer"));
+    m_column->addWidget(new AppCard(answer, AppCard::insetsAll(20), false, {},
+                                    [](const AppPalette& p) { return p.surfaceAlt; }));
+    m_column->addSpacing(20);
+    m_column->addWidget(new KitText(QStringLiteral("จะทำอะไรกับมัน?"), TextRoles::headlineSmall()));
+    m_column->addSpacing(12);
+    auto* chips = new QWidget;
+    auto* flow = new FlowLayout(chips, 8, 8);
+    QPointer<DailyCardScreen> target(&screen);
+    for (int i = 0; i < 3; ++i) {
+        const DailyDecision decision = kDecisions[i];
+        m_chips[i] = ChoiceChip::forValue(QStringLiteral("daily_decision_"), decision, dailyDecisionLabel(decision),
+                                          false, [target, decision](bool) {
+                                              if (target)
+                                                  target->choose(decision);
+                                          }, chips);
+        flow->addWidget(m_chips[i]);
+    }
+    m_column->addWidget(chips);
+    m_column->addSpacing(16);
+
+    m_progressRow = new QWidget;
+    auto* progress = new QHBoxLayout(m_progressRow);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(12);
+    m_progressBar = new LinearProgressBar(0, 4, m_progressRow);
+    progress->addWidget(m_progressBar, 1, Qt::AlignVCenter);
+    m_progressText = new KitText(QString(), TextRoles::labelLarge(), ColorRoles::inkMuted(), m_progressRow);
+    m_progressText->setSingleLine(true);
+    m_progressText->setObjectName(QStringLiteral("daily_progress"));
+    progress->addWidget(m_progressText);
+    m_column->addWidget(m_progressRow);
+    m_column->addSpacing(16);
+
+    m_pageHolder = new QWidget;
+    columnOf(m_pageHolder);
+    m_column->addWidget(m_pageHolder);
+    m_column->addSpacing(8);
+    m_error = new ValidationLine;
+    m_error->setObjectName(QStringLiteral("daily_error"));
+    m_column->addWidget(m_error);
+    m_column->addSpacing(12);
+
+    m_buttons = new QWidget;
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    m_back = textButton(QStringLiteral("ย้อนกลับ"), [target] {
+        if (target)
+            target->previous();
+    }, m_buttons);
+    m_back->setObjectName(QStringLiteral("daily_back"));
+    m_next = filledButton(QStringLiteral("ถัดไป"), [target] {
+        if (target)
+            target->next();
+    }, m_buttons);
+    m_next->setObjectName(QStringLiteral("daily_next"));
+    buttons->addWidget(m_next, 1);
+    buttons->addWidget(m_back);
+    m_column->addWidget(m_buttons);
+    m_column->addSpacing(4);
+    m_later = dailyLaterButton(screen);
+    m_column->addWidget(m_later, 0, Qt::AlignHCenter);
+    m_column->addStretch(1);
+
+    refresh();
+    connect(&screen, &DailyCardScreen::changed, this, [this] { refresh(); });
+}
+
+DailyDecisionStep::PageKey DailyDecisionStep::pageKey() const
+{
+    PageKey key;
+    key.decision = m_screen.decision();
+    key.field = m_screen.shownField();
+    key.review = m_screen.onReview();
+    if (key.field == DailyField::dueDate)
+        key.dueDate = m_screen.dueDate();
+    if (key.field == DailyField::reopenDate)
+        key.reopenDate = m_screen.reopenDate();
+    if (key.review)
+        key.dueDate = m_screen.dueDate();
+    return key;
+}
+
+void DailyDecisionStep::refresh()
+{
+    const bool busy = m_screen.isBusy();
+    const bool decided = m_screen.decision().has_value();
+    for (int i = 0; i < 3; ++i) {
+        m_chips[i]->setSelected(m_screen.decision() == kDecisions[i]);
+        m_chips[i]->setEnabled(!busy);
+    }
+    m_progressRow->setVisible(decided);
+    m_buttons->setVisible(decided);
+    if (decided) {
+        const int total = std::max(1, m_screen.totalSteps());
+        const int current = m_screen.currentStep();
+        // The first value is drawn at once; later steps move the bar along.
+        m_progressBar->setValue(qreal(current) / total,
+                                m_pageKey ? Motion::duration(this, 250ms) : std::chrono::milliseconds(0));
+        m_progressText->setText(QString::number(current) + QLatin1Char('/') + QString::number(m_screen.totalSteps()));
+        m_next->setLabel(nextLabel(m_screen));
+        m_back->setVisible(m_screen.page() > 0 || m_screen.editing().has_value());
+    }
+    m_next->setEnabled(!busy);
+    m_back->setEnabled(!busy);
+    m_later->setEnabled(!busy);
+    m_error->setMessage(m_screen.error());
+    const PageKey key = pageKey();
+    if (!m_pageKey || !(*m_pageKey == key))
+        rebuildPage();
+    if (m_page)
+        m_page->setEnabled(!busy);
+    refreshConfidence();
+}
+
+void DailyDecisionStep::rebuildPage()
+{
+    m_pageKey = pageKey();
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+        m_page = nullptr;
+    }
+    m_confidenceValue = nullptr;
+    m_slider = nullptr;
+    if (!m_screen.decision())
+        return;
+    if (m_pageKey->review) {
+        m_page = buildReview();
+    } else if (const std::optional<DailyField> field = m_pageKey->field) {
+        m_page = new QWidget;
+        auto* column = columnOf(m_page);
+        column->addWidget(buildPage(*field));
+        column->addSpacing(8);
+        column->addWidget(new PrincipleNote(dailyFieldPrinciple(*field)));
+    }
+    if (m_page)
+        m_pageHolder->layout()->addWidget(m_page);
+}
+
+QWidget* DailyDecisionStep::buildTextPage(DailyField field, const QString& hint, QWidget* below)
+{
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    column->addWidget(new KitText(question(field), TextRoles::titleMedium()));
+    column->addSpacing(8);
+    auto* input = new GrowingTextField(1, 3);
+    input->setObjectName(QStringLiteral("daily_field_") + valueName(field));
+    input->setPlaceholderText(hint);
+    input->setText(m_screen.text(field));
+    QPointer<DailyCardScreen> target(&m_screen);
+    input->setOnChanged([target, field](const QString& text) {
+        if (target)
+            target->setText(field, text);
+    });
+    column->addWidget(input);
+    if (below) {
+        column->addSpacing(8);
+        column->addWidget(below);
+    }
+    return page;
+}
+
+QWidget* DailyDecisionStep::buildPage(DailyField field)
+{
+    QPointer<DailyCardScreen> target(&m_screen);
+    const qm::Instant now = m_screen.clock().now();
+    switch (field) {
+    case DailyField::counter:
+        return buildTextPage(field, QStringLiteral("เช่น ลูกค้าอาจไม่ได้รอเพราะอนุมัติ แต่เพราะเอกสารไม่ครบ"));
+    case DailyField::nextStep: {
+        auto* owner = new KitText(QStringLiteral("ใครทำ: คุณ"), TextRoles::labelLarge());
+        owner->setObjectName(QStringLiteral("daily_owner"));
+        return buildTextPage(field, QStringLiteral("เช่น ถามทีมขาย 3 คนว่าลูกค้ารอที่ขั้นไหน"), owner);
+    }
+    case DailyField::aiRole:
+        return buildTextPage(field, QStringLiteral("เป็นลำดับกริยา เช่น อ่าน → จัดอันดับ → แจ้งเตือน"),
+                             smallMuted(QStringLiteral("พูดความสามารถก่อน ไม่ใช่ชื่อ tool — อย่างน้อยสองขั้น")));
+    case DailyField::metric:
+        return buildTextPage(field, QStringLiteral("เช่น ลูกค้ารออนุมัติไม่เกิน 1 วัน"));
+    case DailyField::reopenReason:
+        return buildTextPage(field, QStringLiteral("เช่น เมื่อทีมมีคนดูแลข้อมูลลูกค้า"));
+    case DailyField::parkCounter:
+        return buildTextPage(field, QStringLiteral("เช่น ทีมไม่เคยขาดข้อมูลนี้จริง แค่รู้สึกว่าขาด"),
+                             smallMuted(QStringLiteral(
+                                 "แย้งตัวเองก่อนพักไว้ — ถึงวันเปิดใหม่ จะถามว่าข้อนี้ยังจริงไหม")));
+    case DailyField::killWhy: return buildTextPage(field, QStringLiteral("เช่น ทีมทำอยู่แล้ว"));
+    case DailyField::confidence: return buildConfidencePage();
+    case DailyField::dueDate: {
+        auto* page = new QWidget;
+        auto* column = columnOf(page);
+        column->addWidget(new KitText(question(field), TextRoles::titleMedium()));
+        column->addSpacing(8);
+        const std::optional<qm::Instant>& due = m_screen.dueDate();
+        auto* label = new KitText(due ? formatDate(*due, now) : QStringLiteral("ยังไม่ได้เลือก"),
+                                  TextRoles::headlineSmall());
+        label->setObjectName(QStringLiteral("daily_due_label"));
+        column->addWidget(label);
+        column->addSpacing(4);
+        column->addWidget(smallMuted(QStringLiteral("ถึงวันนั้นจะถามกลับว่าได้ผลไหม · ใครทำ: คุณ")));
+        column->addSpacing(8);
+        auto* change = outlinedButton(QStringLiteral("เปลี่ยนวัน"), [target] {
+            if (target)
+                target->run("pick date", [](DailyCardScreen& s) { return s.pickDate(false); });
+        });
+        change->setObjectName(QStringLiteral("daily_due_change"));
+        column->addWidget(change, 0, Qt::AlignLeft);
+        return page;
+    }
+    case DailyField::reopenDate: {
+        auto* page = new QWidget;
+        auto* column = columnOf(page);
+        column->addWidget(new KitText(question(field), TextRoles::titleMedium()));
+        column->addSpacing(8);
+        auto* chips = new QWidget;
+        auto* flow = new FlowLayout(chips, 8, 8);
+        const std::optional<int> shownDays = m_screen.reopenChipDays();
+        const QString labels[] = {QStringLiteral("1 สัปดาห์"), QStringLiteral("1 เดือน"), QStringLiteral("3 เดือน")};
+        for (int i = 0; i < 3; ++i) {
+            const int days = kReopenDays[i];
+            auto* chip = new ChoiceChip(labels[i], shownDays == days, [target, days](bool) {
+                if (target)
+                    target->setReopen(target->clock().now() + std::chrono::hours(24) * days);
+            }, chips);
+            chip->setObjectName(QStringLiteral("daily_reopen_") + QString::number(days));
+            flow->addWidget(chip);
+        }
+        auto* pick = new ActionChip(QStringLiteral("เลือกวันเอง"), [target] {
+            if (target)
+                target->run("pick date", [](DailyCardScreen& s) { return s.pickDate(true); });
+        }, KitIcons::calendarToday, chips);
+        pick->setObjectName(QStringLiteral("daily_reopen_pick"));
+        flow->addWidget(pick);
+        column->addWidget(chips);
+        if (const std::optional<qm::Instant>& reopen = m_screen.reopenDate()) {
+            column->addSpacing(8);
+            auto* label = new KitText(QStringLiteral("เปิดใหม่: ") + formatDate(*reopen, now), TextRoles::labelLarge());
+            label->setObjectName(QStringLiteral("daily_reopen_label"));
+            column->addWidget(label);
+        }
+        return page;
+    }
+    }
+    return new QWidget;
+}
+
+QWidget* DailyDecisionStep::buildConfidencePage()
+{
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    auto* head = new QWidget(page);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new KitText(question(DailyField::confidence), TextRoles::titleMedium(), ColorRoles::ink(), head), 1);
+    m_confidenceValue = new KitText(QString(), TextRoles::stat(), ColorRoles::ink(), head);
+    m_confidenceValue->setStyleAdjust([](TextStyle s) {
+        s.size = 18;
+        return s;
+    });
+    m_confidenceValue->setSingleLine(true);
+    m_confidenceValue->setObjectName(QStringLiteral("daily_confidence_value"));
+    row->addWidget(m_confidenceValue, 0, Qt::AlignVCenter);
+    column->addWidget(head);
+    column->addSpacing(8);
+    m_slider = new PercentSlider(m_screen.confidence(), 10, page);
+    m_slider->setObjectName(QStringLiteral("daily_confidence_slider"));
+    QPointer<DailyCardScreen> target(&m_screen);
+    m_slider->setOnChanged([target](int value) {
+        if (target)
+            target->setConfidence(value);
+    });
+    column->addWidget(m_slider);
+    column->addSpacing(4);
+    column->addWidget(smallMuted(QStringLiteral("ถึงวันเช็กผล จะเห็นตัวเลขนี้เทียบกับสิ่งที่เกิดขึ้นจริง")));
+    refreshConfidence();
+    return page;
+}
+
+void DailyDecisionStep::refreshConfidence()
+{
+    if (!m_confidenceValue)
+        return;
+    const std::optional<int>& value = m_screen.confidence();
+    m_confidenceValue->setText(value ? QString::number(*value) + QLatin1Char('%') : QStringLiteral("—"));
+    if (m_slider && m_slider->value() != value)
+        m_slider->setValue(value);
+}
+
+QWidget* DailyDecisionStep::buildReview()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("daily_review"));
+    auto* column = columnOf(page);
+    column->addWidget(buildConfidencePage());
+    column->addSpacing(8);
+    column->addWidget(new PrincipleNote(dailyFieldPrinciple(DailyField::confidence)));
+    column->addSpacing(16);
+    column->addWidget(new SectionLabel(QStringLiteral("จะบันทึกแบบนี้ — แตะเพื่อแก้")));
+    const qm::Instant now = m_screen.clock().now();
+    QPointer<DailyCardScreen> target(&m_screen);
+    for (const ReviewEntry& entry : kReviewRows) {
+        QString value;
+        if (entry.field == DailyField::dueDate)
+            value = m_screen.dueDate() ? formatDate(*m_screen.dueDate(), now) : QString();
+        else
+            value = m_screen.text(entry.field).trimmed();
+        const bool filled = m_screen.prefilled().contains(entry.field);
+        const QString name = valueName(entry.field);
+        auto* row = new ReviewRow(entry.label, value, filled ? std::optional<QString>(entry.tag) : std::nullopt,
+                                  QStringLiteral("daily_review_filled_") + name, page);
+        row->setObjectName(QStringLiteral("daily_review_") + name);
+        const DailyField field = entry.field;
+        connect(row, &QAbstractButton::clicked, page, [target, field] {
+            if (target)
+                target->edit(field);
+        });
+        column->addSpacing(8);
+        column->addWidget(row);
+    }
+    return page;
+}
+
+} // namespace qm

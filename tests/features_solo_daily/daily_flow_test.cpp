@@ -1,0 +1,308 @@
+// The daily card from the card to the decision: keep, park and kill, and
+// what each stores.
+
+#include "daily_world.h"
+
+#include "core/widgets/hero_illustration.h"
+#include "features/solo/screens/daily_steps.h"
+#include "features/solo/summary/summary_providers.h"
+
+namespace qm::test {
+namespace {
+
+class DailyFlow : public ::testing::Test {
+protected:
+    DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
+
+    void toDecision(const QString& answer = kRichAnswer)
+    {
+        world.openDaily();
+        world.answerCard(answer);
+        world.saveBridgeLine();
+    }
+};
+
+TEST_F(DailyFlow, theSaveCreatesOneDailySessionWithTheShownCard_andStoresTheAnswerAndInsight)
+{
+    world.openDaily();
+    world.answerCard(QStringLiteral("  ") + kRichAnswer + QStringLiteral(" "));
+    const QList<SoloSession> dailies = world.dailySessions();
+    ASSERT_EQ(dailies.size(), 1);
+    EXPECT_EQ(dailies[0].id(), kFirstSession);
+    EXPECT_EQ(dailies[0].cardIds(), QStringList{QStringLiteral("see_01")});
+    EXPECT_EQ(dailies[0].status(), SessionStatus::active);
+    const ThinkingCard card = *world.container().read(cardRepositoryProvider)->byId(QStringLiteral("see_01"));
+    EXPECT_EQ(dailies[0].problem(), dailySessionTitle(card.title(), kRichAnswer));
+    const QList<Answer> answers = qm::test::await(world.sessions().answersFor(kFirstSession));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].id(), QStringLiteral("a_") + kFirstSession + QStringLiteral("_see_01"));
+    EXPECT_EQ(answers[0].content(), kRichAnswer);
+    EXPECT_EQ(answers[0].basis(), QString());
+    const std::optional<Insight> note = world.insight(kFirstSession, QStringLiteral("i_") + kFirstSession + QStringLiteral("_see_01"));
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->text(), kRichAnswer);
+    EXPECT_FALSE(note->pinned());
+    EXPECT_EQ(world.screen()->step(), DailyCardScreen::Step::bridge);
+}
+
+TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_keep"));
+    EXPECT_EQ(world.screen()->pages(), (QList<DailyField>{DailyField::counter, DailyField::nextStep}));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_field_counter")));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_back")));
+    EXPECT_EQ(world.nextLabel(), QStringLiteral("ถัดไป"));
+
+    // A counter too short is refused on its page.
+    world.type(QStringLiteral("daily_field_counter"), QStringLiteral("ไม่รู้"));
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.errorLine(), QStringLiteral("หนึ่งบรรทัด: ถ้าความคิดนี้ผิด มันจะผิดเพราะอะไร"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+    world.replace(QStringLiteral("daily_field_counter"), QStringLiteral(" ลูกค้าอาจรอเพราะเอกสารไม่ครบ "));
+    EXPECT_EQ(world.errorLine(), std::nullopt);
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("2/3"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_owner")), QStringLiteral("ใครทำ: คุณ"));
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_back")));
+    world.type(QStringLiteral("daily_field_nextStep"), QStringLiteral("ถามทีมขาย 3 คน"));
+    world.press(QStringLiteral("daily_next"));
+
+    ASSERT_TRUE(world.shows(QStringLiteral("daily_review")));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("3/3"));
+    EXPECT_EQ(world.nextLabel(), QStringLiteral("บันทึก"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_review_filled_metric")), QStringLiteral("เติมจากคำตอบของคุณ"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_review_filled_aiRole")), QStringLiteral("เติมจากคำตอบของคุณ"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_review_filled_dueDate")), QStringLiteral("ค่าเริ่มต้น · +7 วัน"));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_review_filled_counter")));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_review_filled_nextStep")));
+
+    // The confidence reads "—" with the thumb at rest until it is moved.
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_confidence_value")), QStringLiteral("—"));
+    auto* slider = world.find<PercentSlider>(QStringLiteral("daily_confidence_slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->position(), 50);
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.errorLine(), QStringLiteral("เลื่อนบอกว่ามั่นใจกี่ %"));
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_review")));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    world.settle();
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_confidence_value")), QStringLiteral("60%"));
+    EXPECT_EQ(world.errorLine(), std::nullopt);
+
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_done_line")), QStringLiteral("เก็บไว้ — ถึงวันที่ตั้งไว้ จะถามกลับว่าได้ผลไหม"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_recurrence")),
+              QStringLiteral("14 Mar จะถามกลับว่า \"") + kRichAnswer + QStringLiteral("\" เกิดขึ้นไหม"));
+    EXPECT_EQ(world.haptics().played.back(), HapticFeedback::heavyImpact);
+
+    const qm::Json record = world.decisionRecord(kFirstSession);
+    EXPECT_EQ(record["card_id"].get<std::string>(), "see_01");
+    EXPECT_EQ(record["decision"].get<std::string>(), "keep");
+    EXPECT_EQ(record["counter"].get<std::string>(), "ลูกค้าอาจรอเพราะเอกสารไม่ครบ");
+    EXPECT_EQ(record["next_step"].get<std::string>(), "ถามทีมขาย 3 คน");
+    EXPECT_EQ(record["owner"].get<std::string>(), "คุณ");
+    EXPECT_EQ(record["confidence"].get<int>(), 60);
+    EXPECT_EQ(record["metric"].get<std::string>(), kRichAnswer.toStdString());
+    world.container().invalidate(nextActionProvider(kFirstSession));
+    const NextAction action = qm::test::await(world.container().readFuture(nextActionProvider(kFirstSession)));
+    EXPECT_EQ(action.experiment(), QStringLiteral("ถามทีมขาย 3 คน"));
+    EXPECT_EQ(action.preMortem(), QStringLiteral("ลูกค้าอาจรอเพราะเอกสารไม่ครบ"));
+    EXPECT_EQ(action.dueDate(), qm::Instant::local(2025, 3, 14));
+    const std::optional<SoloSession> finished = qm::test::await(world.sessions().byId(kFirstSession));
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->status(), SessionStatus::completed);
+    EXPECT_EQ(finished->finishedAt(), world.clock().now());
+
+    world.press(QStringLiteral("daily_done_button"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/")));
+}
+
+TEST_F(DailyFlow, keep_aReviewRowOpensItsFieldForAnEdit_andDoneReturnsToTheReview)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_keep"));
+    world.type(QStringLiteral("daily_field_counter"), QStringLiteral("ลูกค้าอาจรอเพราะเอกสารไม่ครบ"));
+    world.press(QStringLiteral("daily_next"));
+    world.type(QStringLiteral("daily_field_nextStep"), QStringLiteral("ถามทีมขาย 3 คน"));
+    world.press(QStringLiteral("daily_next"));
+    world.press(QStringLiteral("daily_review_metric"));
+    ASSERT_TRUE(world.shows(QStringLiteral("daily_field_metric")));
+    EXPECT_EQ(world.nextLabel(), QStringLiteral("เสร็จ"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("3/3"));
+    auto* metric = world.find<GrowingTextField>(QStringLiteral("daily_field_metric"));
+    metric->setPlainText(QStringLiteral("เร็ว"));
+    world.settle();
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_TRUE(world.errorLine().has_value());
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_field_metric")));
+    metric->setPlainText(QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
+    world.settle();
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.shows(QStringLiteral("daily_review")));
+    EXPECT_EQ(world.screen()->text(DailyField::metric), QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
+}
+
+TEST_F(DailyFlow, park_runsThreePages_savesWithบันทึก_andTheDoneViewNamesTheReopenDate)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_park"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+    world.type(QStringLiteral("daily_field_reopenReason"), QStringLiteral("เมื่อทีมมีคนดูแลข้อมูล"));
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("2/3"));
+    world.type(QStringLiteral("daily_field_parkCounter"), QStringLiteral("ทีมไม่เคยขาดข้อมูลนี้จริง แค่รู้สึก"));
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("3/3"));
+    EXPECT_EQ(world.nextLabel(), QStringLiteral("บันทึก"));
+    // The default reopen date (two weeks, the day only) selects no chip.
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_reopen_label")), QStringLiteral("เปิดใหม่: 21 Mar"));
+    for (const char* chip : {"daily_reopen_7", "daily_reopen_30", "daily_reopen_90"})
+        EXPECT_FALSE(world.find<ChoiceChip>(QString::fromLatin1(chip))->isSelected()) << chip;
+    world.press(QStringLiteral("daily_reopen_30"));
+    EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_reopen_30"))->isSelected());
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_reopen_label")), QStringLiteral("เปิดใหม่: 6 Apr"));
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_recurrence")), QStringLiteral("จดวันเปิดใหม่ไว้: 6 Apr"));
+    const qm::Json record = world.decisionRecord(kFirstSession);
+    EXPECT_EQ(record["decision"].get<std::string>(), "park");
+    EXPECT_EQ(record["reopen_reason"].get<std::string>(), "เมื่อทีมมีคนดูแลข้อมูล");
+    EXPECT_EQ(record["reopen_date"].get<std::string>(), (world.clock().now() + 30 * 24h).toIso8601().toStdString());
+    // No next action for a park.
+    EXPECT_FALSE(world.insight(kFirstSession, QStringLiteral("next_action_") + kFirstSession).has_value());
+}
+
+TEST_F(DailyFlow, kill_isOnePageWhoseButtonSaysทิ้ง_andAShortReasonIsRefused)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_kill"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/1"));
+    EXPECT_EQ(world.nextLabel(), QStringLiteral("ทิ้ง"));
+    // Five letters and marks are not enough.
+    world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ไม่ดี"));
+    world.press(QStringLiteral("daily_next"));
+    EXPECT_EQ(world.errorLine(), QStringLiteral("ทิ้งได้ — แต่เขียนหนึ่งบรรทัดว่าทำไม"));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_done")));
+    world.replace(QStringLiteral("daily_field_killWhy"), QStringLiteral(" ทีมทำอยู่แล้ว "));
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_recurrence")));
+    const qm::Json record = world.decisionRecord(kFirstSession);
+    EXPECT_EQ(record["decision"].get<std::string>(), "kill");
+    EXPECT_EQ(record["why"].get<std::string>(), "ทีมทำอยู่แล้ว");
+}
+
+TEST_F(DailyFlow, switchingDecisionsKeepsWhatWasTyped_andTheSelectedChipStartsOver)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_park"));
+    world.type(QStringLiteral("daily_field_reopenReason"), QStringLiteral("เมื่อทีมมีคนดูแลข้อมูล"));
+    world.press(QStringLiteral("daily_next"));
+    world.type(QStringLiteral("daily_field_parkCounter"), QStringLiteral("ทีมไม่เคยขาดข้อมูลนี้จริง แค่รู้สึก"));
+    world.press(QStringLiteral("daily_next"));
+    world.press(QStringLiteral("daily_reopen_7"));
+    world.press(QStringLiteral("daily_decision_keep"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+    world.press(QStringLiteral("daily_decision_park"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+    EXPECT_EQ(world.find<GrowingTextField>(QStringLiteral("daily_field_reopenReason"))->toPlainText(),
+              QStringLiteral("เมื่อทีมมีคนดูแลข้อมูล"));
+    world.press(QStringLiteral("daily_next"));
+    world.press(QStringLiteral("daily_next"));
+    // The chip's date survived the switch; keep's prefilled tags stay known.
+    EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_reopen_7"))->isSelected());
+    EXPECT_TRUE(world.screen()->prefilled().contains(DailyField::metric));
+    world.press(QStringLiteral("daily_decision_park"));
+    EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
+}
+
+TEST_F(DailyFlow, aFailedDecisionSave_staysWithTheMessage_andTheNextPressSaves)
+{
+    toDecision();
+    world.press(QStringLiteral("daily_decision_kill"));
+    world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้ว"));
+    world.sessions().failWrite();
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == DailyCardScreen::kSaveFailed; }));
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_done")));
+    EXPECT_TRUE(world.find<KitButton>(QStringLiteral("daily_next"))->isEnabled());
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+}
+
+} // namespace
+} // namespace qm::test
+
+// --- Layout ---------------------------------------------------------------------
+
+namespace qm::test {
+namespace {
+
+TEST(DailyLayout, compactStacksTheCard_fromSevenHundredTheCardAndAnswerSplitFiveToSix)
+{
+    struct Row {
+        int width;
+        bool split;
+    };
+    for (const Row& row : {Row{699, false}, Row{700, true}, Row{1280, true}}) {
+        DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
+        world.openDaily(QSize(row.width, 860));
+        ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip"))) << row.width;
+        EXPECT_EQ(world.shows(QStringLiteral("daily_wide_split")), row.split) << row.width;
+        QWidget* card = world.find(QStringLiteral("daily_card"));
+        ASSERT_NE(card, nullptr);
+        if (row.split) {
+            // No wider than 0.72 of its height.
+            EXPECT_LE(card->width(), int(0.72 * card->height()) + 1) << row.width;
+            EXPECT_LE(world.find(QStringLiteral("daily_wide_split"))->width(), 1200) << row.width;
+        }
+        EXPECT_GT(card->height(), 300) << row.width;
+    }
+}
+
+TEST(DailyLayout, theHeaderGivesWayWhileTheAnswerIsTyped)
+{
+    DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
+    world.openDaily();
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_header")));
+    world.press(QStringLiteral("daily_flip"));
+    QWidget* field = world.find(QStringLiteral("daily_insight_input"));
+    ASSERT_NE(field, nullptr);
+    world.window()->activateWindow();
+    field->setFocus();
+    world.settle();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_header")));
+    field->clearFocus();
+    world.settle();
+    EXPECT_TRUE(world.shows(QStringLiteral("daily_header")));
+}
+
+TEST(DailyLayout, theDoneViewShowsTheStampedDeckWhileTheAnimationCannotPlay)
+{
+    DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
+    world.openDaily();
+    world.answerCard(kRichAnswer);
+    world.saveBridgeLine();
+    world.press(QStringLiteral("daily_decision_kill"));
+    world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้ว"));
+    world.press(QStringLiteral("daily_next"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+    auto* hero = dynamic_cast<HeroIllustration*>(world.find(QStringLiteral("daily_hero")));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(qm::test::runUntil([&] { return hero->status() != HeroIllustration::Status::pending; }));
+    // The fallback is the card's deck with its stamp, shown whenever the
+    // animation is not playing.
+    auto* stamped = qobject_cast<StampedCard*>(hero->fallback());
+    ASSERT_NE(stamped, nullptr);
+    EXPECT_EQ(stamped->deck(), DeckId::see);
+    EXPECT_EQ(stamped->isVisibleTo(hero), hero->showsFallback());
+    EXPECT_EQ(hero->asset(), HeroIllustration::kSuccess);
+}
+
+} // namespace
+} // namespace qm::test
