@@ -116,6 +116,11 @@ const QStringList kDefaultLocations = {
     QStringLiteral("daily-park:/daily"),
     QStringLiteral("daily-park-done:/daily#daily_next"),
     QStringLiteral("daily-kill:/daily"),
+    QStringLiteral("/play/gallery-sprint#play_flip#play_write#answer_done"),
+    QStringLiteral("/play/gallery-sprint-anchor#play_flip#play_write#answer_done"),
+    QStringLiteral("/play/gallery-sprint-lens#play_flip"),
+    QStringLiteral("/play/gallery-sprint-connect#play_flip#play_skip#connect_field=ทั้งสองอย่างเกิดเพราะไม่มีใครเห็นคิว"),
+    QStringLiteral("/play/gallery-sprint-reframe#play_flip#play_skip"),
 };
 
 // Locations rendered on a store without any session.

@@ -19,14 +19,16 @@ using qm::SoloSession;
 
 const QString kProblem = QStringLiteral("ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง");
 
+// The canvas holds the problem and the user unless it is blank; a blank
+// canvas goes with a session without a problem.
 QCoro::Task<> seed(qm::SessionRepository& sessions, const qm::Clock& clock, QString id, qm::SoloMode mode,
                    QStringList cards, int index, qm::SessionStatus status,
-                   std::vector<std::pair<QString, QString>> answers)
+                   std::vector<std::pair<QString, QString>> answers, bool blank = false)
 {
     SoloSession::Fields s;
     s.id = id;
     s.mode = mode;
-    s.problem = kProblem;
+    s.problem = blank ? QString() : kProblem;
     s.status = status;
     s.cardIds = cards;
     s.currentIndex = index;
@@ -46,8 +48,10 @@ QCoro::Task<> seed(qm::SessionRepository& sessions, const qm::Clock& clock, QStr
     Opportunity::Fields o;
     o.id = QStringLiteral("opp-") + id;
     o.sessionId = id;
-    o.problem = kProblem;
-    o.user = QStringLiteral("ทีมขาย 4 คน");
+    if (!blank) {
+        o.problem = kProblem;
+        o.user = QStringLiteral("ทีมขาย 4 คน");
+    }
     o.createdAt = clock.now();
     o.updatedAt = clock.now();
     co_await sessions.saveOpportunity(Opportunity(o));
@@ -96,6 +100,23 @@ QCoro::Task<> seedPlaySessions(qm::SessionRepository& sessions, const qm::Clock&
                                   {QStringLiteral("think_01"), QStringLiteral("อ่านอีเมลลีดใหม่ → จัดอันดับ → แจ้ง")}};
     co_await seed(sessions, clock, QStringLiteral("gallery-finished"), qm::SoloMode::quickFlip, quick, 2,
                   qm::SessionStatus::completed, finishedAnswers);
+
+    // The guided sprints of the thread.
+    const QStringList sprint{QStringLiteral("see_01"),     QStringLiteral("see_02"),   QStringLiteral("think_01"),
+                             QStringLiteral("imagine_01"), QStringLiteral("build_01"), QStringLiteral("prove_01")};
+    const Answers first{{QStringLiteral("see_01"), QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน")}};
+    co_await seed(sessions, clock, QStringLiteral("gallery-sprint"), qm::SoloMode::guidedSprint, sprint, 0,
+                  qm::SessionStatus::active, first, true);
+    co_await seed(sessions, clock, QStringLiteral("gallery-sprint-anchor"), qm::SoloMode::guidedSprint, sprint, 0,
+                  qm::SessionStatus::active, first);
+    co_await seed(sessions, clock, QStringLiteral("gallery-sprint-lens"), qm::SoloMode::guidedSprint, sprint, 2,
+                  qm::SessionStatus::active, first);
+    const Answers two{{QStringLiteral("see_01"), QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน")},
+                      {QStringLiteral("think_01"), QStringLiteral("อ่านอีเมลลีดใหม่ → จัดอันดับ → แจ้งเซลส์")}};
+    co_await seed(sessions, clock, QStringLiteral("gallery-sprint-connect"), qm::SoloMode::guidedSprint, sprint, 3,
+                  qm::SessionStatus::active, two);
+    co_await seed(sessions, clock, QStringLiteral("gallery-sprint-reframe"), qm::SoloMode::guidedSprint, sprint, 5,
+                  qm::SessionStatus::active, two);
 }
 
 } // namespace gallery

@@ -8,7 +8,14 @@
 //   gallery-wild      a later wild card of IMAGINE (BREAK THE RULES);
 //   gallery-build     a BUILD card with an answer (the basis tag, its summary);
 //   gallery-nudge     a THINK answer that names a tool (the evidence nudge);
-//   gallery-finished  a completed session (the finished view).
+//   gallery-finished  a completed session (the finished view);
+//   gallery-sprint    a guided sprint without a problem, its first answer
+//                     ready (the anchor offer, the fill of PROBLEM);
+//   gallery-sprint-anchor   the same with a problem (both anchor choices);
+//   gallery-sprint-lens     on its third card (the lens line);
+//   gallery-sprint-connect  on its fourth card, two decks answered (SKIP
+//                           opens the connect stage);
+//   gallery-sprint-reframe  on its last card (SKIP opens the reframe).
 // Any other id shows the error view.
 
 #include "domain/repositories/session_repository.h"

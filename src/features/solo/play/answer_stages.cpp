@@ -20,6 +20,7 @@
 #include "features/solo/widgets/facilitator_panel.h"
 #include "features/solo/widgets/one_insight_note.h"
 #include "features/solo/widgets/previous_answer_note.h"
+#include "features/solo/thread/thread_views.h"
 #include "features/solo/widgets/worked_example_card.h"
 
 #include <QEvent>
@@ -373,6 +374,8 @@ InsightStage::InsightStage(CardPlayScreen& screen, const SoloGameState& state, c
     m_exampleSlot = new PlaySlot;
     column->addWidget(m_exampleSlot);
     column->addWidget(new FacilitatorSection(screen, card.id()));
+    m_threadSlot = new PlaySlot;
+    column->addWidget(m_threadSlot);
 
     column->addSpacing(16);
     m_field = new GrowingTextField(5, 100000);
@@ -420,6 +423,42 @@ void InsightStage::refresh(const SoloGameState& state)
             column->addWidget(new WorkedExampleCard(*example, view));
         }
         m_exampleSlot->set(view);
+    }
+    // The thread's anchor offer and the block the answer filled.
+    const bool anchor = m_screen->offersAnchor(state);
+    const bool hasProblem = state.session() && !state.session()->problem().trimmed().isEmpty();
+    const std::optional<CardPlayScreen::Fill>& fill = m_screen->lastFill();
+    const QString threadKey = QString::number(int(anchor)) + QString::number(int(hasProblem)) +
+                              (fill ? QLatin1Char('|') + fill->key + QLatin1Char('|') + QString::number(fill->filledCount)
+                                    : QString());
+    if (threadKey != m_threadShown) {
+        m_threadShown = threadKey;
+        QWidget* view = nullptr;
+        if (anchor || fill) {
+            view = new QWidget;
+            auto* column = columnOf(view, 16);
+            column->setContentsMargins(0, 16, 0, 0);
+            QPointer<CardPlayScreen> self(m_screen);
+            if (anchor) {
+                column->addWidget(new AnchorOffer(
+                    [self] {
+                        if (self)
+                            self->run("anchor the problem", [](CardPlayScreen& s) { return s.pinAnchor(true); });
+                    },
+                    [self] {
+                        if (self)
+                            self->run("keep the problem", [](CardPlayScreen& s) { return s.pinAnchor(false); });
+                    },
+                    hasProblem, view));
+            }
+            if (fill) {
+                column->addWidget(new CanvasFillStrip(fill->label, fill->filledCount, [self] {
+                    if (self)
+                        self->run("undo canvas fill", [](CardPlayScreen& s) { return s.undoFill(); });
+                }, view));
+            }
+        }
+        m_threadSlot->set(view);
     }
     const bool pinned = state.isCurrentInsightPinned();
     if (m_pinnedShown != pinned) {

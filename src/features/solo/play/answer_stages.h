@@ -85,7 +85,8 @@ private:
 };
 
 // Keys: insight_stage, insight_answer_quote, insight_field, insight_save,
-// insight_pin; basis_summary and deck_worked_example of their views.
+// insight_pin; basis_summary, deck_worked_example, anchor_offer and
+// canvas_fill_strip of their views.
 class InsightStage : public QScrollArea {
     Q_OBJECT
 public:
@@ -105,6 +106,8 @@ private:
     ThinkingCard m_card;
     PlaySlot* m_exampleSlot = nullptr;
     std::optional<QString> m_exampleShown;
+    PlaySlot* m_threadSlot = nullptr;
+    std::optional<QString> m_threadShown;
     GrowingTextField* m_field = nullptr;
     KitButton* m_pin = nullptr;
     std::optional<bool> m_pinnedShown;

@@ -188,6 +188,9 @@ PlayTopBar::PlayTopBar(CardPlayScreen& screen, const SoloGameState& state, QWidg
                                   QString::number(state.cardCount()),
                               TextRoles::labelMedium(), ColorRoles::inkMuted(), progress);
     count->setSingleLine(true);
+    // The count always shows whole; only the tagline gives way.
+    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    count->setMinimumWidth(count->sizeHint().width());
     progressRow->addWidget(count, 0, Qt::AlignVCenter);
     if (const std::optional<ThinkingCard> card = state.currentCard()) {
         auto* tagline = new KitText(DeckStyle::of(card->deck()).tagline, TextRoles::labelMedium(),

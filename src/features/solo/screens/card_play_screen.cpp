@@ -16,12 +16,15 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/canvas/canvas_controller.h"
 #include "features/home/data/home_providers.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/play/answer_stages.h"
 #include "features/solo/play/play_views.h"
 #include "features/solo/play/playing_card.h"
+#include "features/solo/thread/thread_views.h"
 #include "features/solo/widgets/answer_guidance.h"
 #include "features/solo/widgets/problem_spine_editor.h"
 
@@ -137,6 +140,11 @@ void CardPlayScreen::render(qm::WidgetRef& ref)
     const AppSettings settings = ref.watch(appSettingsProvider);
     m_flickSetting = settings.flickToFlip;
     m_reducedSetting = settings.reducedMotion;
+    m_reframeFilled.reset();
+    if (m_showReframe) {
+        const qm::AsyncValue<Opportunity> canvas = ref.watch(canvasControllerProvider(m_sessionId));
+        m_reframeFilled = canvas.valueOrNull() ? canvas.valueOrNull()->filledCount() : 0;
+    }
     refresh();
 }
 
@@ -164,6 +172,8 @@ void CardPlayScreen::syncControllers(const SoloGameState& state)
     m_nudged = false;
     m_basis.clear();
     m_workedExample.reset();
+    m_pendingFill.reset();
+    m_lastFill.reset();
     m_insightText = state.currentInsight();
     // The facilitator is one for the whole run and knows card ids only (the
     // same card can be dealt in another session), so every card this screen
@@ -202,7 +212,9 @@ void CardPlayScreen::refresh()
         syncControllers(*state);
         maybeFireWildHaptic(*state);
         const std::optional<ThinkingCard> card = state->currentCard();
-        const QString key = QString::number(int(m_wide)) + QLatin1Char('|') + (card ? card->id() : QString());
+        const bool overlay = m_showConnect || m_showReframe;
+        const QString key = QString::number(int(m_wide)) + QLatin1Char('|') + QString::number(int(overlay)) +
+                            QLatin1Char('|') + (card ? card->id() : QString());
         if (m_bodyKind != kind || key != m_playingKey) {
             m_playingKey = key;
             body = buildPlaying(*state);
@@ -267,6 +279,10 @@ void CardPlayScreen::refresh()
 
 CardPlayScreen::StageKind CardPlayScreen::stageKindFor(const SoloGameState& state) const
 {
+    if (m_showConnect)
+        return StageKind::connect;
+    if (m_showReframe)
+        return StageKind::reframe;
     if (!state.currentCard())
         return StageKind::empty;
     switch (state.phase()) {
@@ -340,7 +356,7 @@ QWidget* CardPlayScreen::buildPlaying(const SoloGameState& state)
     }
 
     column->addWidget(new MaxWidthBox(m_topSlot, 1200));
-    if (!card) {
+    if (!card || m_showConnect || m_showReframe) {
         column->addWidget(new MaxWidthBox(m_stageSlot, 640), 1);
         column->addWidget(new MaxWidthBox(m_bottomSlot, 640));
         return page;
@@ -383,6 +399,45 @@ QWidget* CardPlayScreen::buildStage(StageKind kind, const SoloGameState& state)
         return stage;
     }
     case StageKind::card: return makeCard(state, *card, false);
+    case StageKind::connect: {
+        QPointer<CardPlayScreen> self(this);
+        return new ConnectStage(
+            connectPair(threadView(state)), m_connectText,
+            [self](const QString& text) {
+                if (self)
+                    self->setConnectText(text);
+            },
+            [self] {
+                if (self)
+                    self->run("save connection", [](CardPlayScreen& s) { return s.finishConnect(false); });
+            },
+            [self] {
+                if (self)
+                    self->run("skip connection", [](CardPlayScreen& s) { return s.finishConnect(true); });
+            });
+    }
+    case StageKind::reframe: {
+        QPointer<CardPlayScreen> self(this);
+        // The problem as it stood when the thread began.
+        QString start = state.session() ? state.session()->problem() : QString();
+        if (m_anchorProblem) {
+            start = *m_anchorProblem;
+        } else {
+            const QList<ConnectItem> pair = connectPair(threadView(state));
+            if (!pair.isEmpty())
+                start = pair.first().answer;
+        }
+        return new ReframeStage(
+            start, state.answeredCount(), m_reframeFilled.value_or(0), m_connectCount, m_reframeText,
+            [self](const QString& text) {
+                if (self)
+                    self->setReframeText(text);
+            },
+            [self] {
+                if (self)
+                    self->run("save reframe", [](CardPlayScreen& s) { return s.finishReframe(); });
+            });
+    }
     case StageKind::none: break;
     }
     return nullptr;
@@ -415,6 +470,8 @@ QWidget* CardPlayScreen::buildWidePanel(StageKind kind, const SoloGameState& sta
 
 QString CardPlayScreen::bottomKey(const SoloGameState& state) const
 {
+    if (m_showConnect || m_showReframe)
+        return QStringLiteral("thread stage");
     QString key = phaseKey(state.phase());
     if (state.phase() == SoloPhase::answering) {
         const std::optional<QString> blocker = doneBlocker(state);
@@ -430,6 +487,8 @@ QString CardPlayScreen::bottomKey(const SoloGameState& state) const
 
 QWidget* CardPlayScreen::buildBottomActions(const SoloGameState& state)
 {
+    if (m_showConnect || m_showReframe)
+        return nullptr;
     if (state.phase() == SoloPhase::answering)
         return buildAnsweringActions(*this, doneBlocker(state), state.currentAnswer().trimmed().isEmpty());
     return qm::buildBottomActions(*this, state);
@@ -464,20 +523,26 @@ void CardPlayScreen::refreshPlaying(const SoloGameState& state)
 {
     const std::optional<ThinkingCard> card = state.currentCard();
     const QString problem = state.session() ? state.session()->problem() : QString();
-    const QString topKey = PlayTopBar::progressLabel(state) + QLatin1Char('|') + problem;
+    QWidget* lens = buildLensLine(state);
+    const QString lensText = lens ? static_cast<LensLine*>(lens)->text()->text() : QString();
+    const QString topKey = PlayTopBar::progressLabel(state) + QLatin1Char('|') + problem + QLatin1Char('|') + lensText;
     if (topKey != m_topKey) {
         m_topKey = topKey;
-        m_topSlot->set(new PlayTopBar(*this, state));
+        m_topSlot->set(new PlayTopBar(*this, state, lens));
+    } else {
+        delete lens;
     }
     refreshEntrance(state);
 
     const StageKind kind = stageKindFor(state);
     QString stageKey = QString::number(int(kind)) + QLatin1Char('|') + (card ? card->id() : QString());
+    if (kind == StageKind::reframe)
+        stageKey += QLatin1Char('|') + QString::number(m_reframeFilled.value_or(0));
     if (m_wide && (kind == StageKind::card))
         stageKey += QLatin1Char('|') + phaseKey(state.phase());
     if (stageKey != m_stageKey) {
         m_stageKey = stageKey;
-        if (!m_wide || !card) {
+        if (!m_wide || !card || kind == StageKind::connect || kind == StageKind::reframe) {
             if (kind != StageKind::card)
                 m_card = nullptr;
             m_answering = nullptr;
@@ -668,10 +733,29 @@ QCoro::Task<> CardPlayScreen::next()
     const std::optional<SoloGameState> state = gameState();
     if (!state)
         co_return;
+    if (isThreaded(*state)) {
+        // The thread closes the sprint with the reframe, and once, on the
+        // fourth card, asks to connect two answers of different decks.
+        if (state->isLastCard()) {
+            m_showReframe = true;
+            m_ref.renderNow();
+            co_return;
+        }
+        if (state->storedIndex() == 3 && !m_connectDone && connectPair(threadView(*state)).size() == 2) {
+            m_showConnect = true;
+            refresh();
+            co_return;
+        }
+    }
     if (state->isLastCard()) {
         co_await finishAfterNext();
         co_return;
     }
+    co_await moveToNextCard();
+}
+
+QCoro::Task<> CardPlayScreen::moveToNextCard()
+{
     SoloGameController& game = controller();
     std::exception_ptr failure;
     try {
@@ -796,6 +880,8 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
     if (card && !answer.trimmed().isEmpty())
         showWorkedExample(*card, m_nudged);
     const std::optional<SoloGameState> after = gameState();
+    if (after && isThreaded(*after) && !answer.trimmed().isEmpty() && after->currentCard())
+        startFill(*after->currentCard(), answer);
     if (after && after->currentCard()) {
         const ThinkingCard asked = *after->currentCard();
         FacilitatorAskContext context;
@@ -853,6 +939,189 @@ QCoro::Task<> CardPlayScreen::saveInsight(bool pin)
     }
     if (qm::Router* router = AppNavigation::routerFor(this))
         router->push(AppRoutes::pathCanvas(id));
+}
+
+} // namespace qm
+
+namespace qm {
+
+// --- The thread of a guided sprint -------------------------------------------------------------------------
+
+bool CardPlayScreen::isThreaded(const SoloGameState& state)
+{
+    return state.session() && state.session()->mode() == SoloMode::guidedSprint;
+}
+
+ThreadView CardPlayScreen::threadView(const SoloGameState& state)
+{
+    ThreadView view;
+    view.answers = state.answers();
+    view.cards = state.cards();
+    view.currentIndex = state.currentCardIndex().value_or(0);
+    return view;
+}
+
+bool CardPlayScreen::offersAnchor(const SoloGameState& state) const
+{
+    return isThreaded(state) && state.answeredCount() == 1 && !m_anchorHandled &&
+           !state.currentAnswer().trimmed().isEmpty();
+}
+
+QWidget* CardPlayScreen::buildLensLine(const SoloGameState& state) const
+{
+    if (!isThreaded(state) || m_showConnect || m_showReframe)
+        return nullptr;
+    if (m_answerFocused && state.phase() == SoloPhase::answering)
+        return nullptr;
+    const std::optional<ThinkingCard> card = state.currentCard();
+    if (!card)
+        return nullptr;
+    const QString problem = state.session()->problem();
+    const std::optional<Lens> lens = lensFor(*card, problem, state.storedIndex());
+    return lens ? new LensLine(*lens, card->deck()) : nullptr;
+}
+
+void CardPlayScreen::startFill(ThinkingCard card, QString answer)
+{
+    // Not awaited here; the anchor offer awaits it before it moves the answer.
+    Completer<bool> done;
+    m_pendingFill = done;
+    [](QPointer<CardPlayScreen> screen, ThinkingCard card, QString answer, Completer<bool> done) -> QCoro::Task<> {
+        try {
+            co_await screen->fillCanvas(std::move(card), std::move(answer));
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("canvas fill failed:") << qm::errorText(std::current_exception());
+            if (screen)
+                showSnackBar(screen, kSaveFailed);
+        }
+        done.complete(true);
+    }(QPointer<CardPlayScreen>(this), std::move(card), std::move(answer), done);
+}
+
+QCoro::Task<> CardPlayScreen::fillCanvas(ThinkingCard card, QString answer)
+{
+    QPointer<CardPlayScreen> self(this);
+    qm::ProviderContainer* container = m_container;
+    const QString id = m_sessionId;
+    const Opportunity canvas = co_await container->readFuture(canvasControllerProvider(id));
+    const std::optional<QString> key = canvasFieldFor(card, canvas);
+    if (!key)
+        co_return;
+    co_await container->notifier(canvasControllerProvider(id)).setField(*key, answer);
+    const qm::AsyncValue<Opportunity> now = container->read(canvasControllerProvider(id));
+    if (!self || !now.valueOrNull() || m_syncedCardId != card.id())
+        co_return;
+    m_lastFill = Fill{now.valueOrNull()->filledCount(), *key, canvasLabel(*now.valueOrNull(), *key)};
+    refresh();
+}
+
+QCoro::Task<> CardPlayScreen::undoFill()
+{
+    if (!m_lastFill)
+        co_return;
+    QPointer<CardPlayScreen> self(this);
+    const QString key = m_lastFill->key;
+    co_await m_container->notifier(canvasControllerProvider(m_sessionId)).setField(key, QString());
+    if (!self)
+        co_return;
+    m_lastFill.reset();
+    refresh();
+}
+
+QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
+{
+    const std::optional<SoloGameState> state = gameState();
+    if (m_anchoring || m_anchorHandled || !state)
+        co_return;
+    m_anchoring = true;
+    FlagGuard guard{this, &CardPlayScreen::m_anchoring};
+    QPointer<CardPlayScreen> self(this);
+    qm::ProviderContainer* container = m_container;
+    const QString id = m_sessionId;
+    QString problem = state->session() ? state->session()->problem() : QString();
+    if (accept) {
+        problem = state->currentAnswer();
+        // The answer's own fill lands first, so that moving it to "problem"
+        // leaves it nowhere else.
+        if (m_pendingFill)
+            co_await m_pendingFill->wait();
+        if (!self)
+            co_return;
+        co_await container->notifier(soloGameControllerProvider(id)).setProblem(problem);
+        if (!self)
+            co_return;
+        CanvasController& canvas = container->notifier(canvasControllerProvider(id));
+        if (m_lastFill && m_lastFill->key != QLatin1String("problem")) {
+            const QString filed = m_lastFill->key;
+            co_await canvas.setField(filed, QString());
+        }
+        co_await canvas.setField(QStringLiteral("problem"), problem);
+        const qm::AsyncValue<Opportunity> now = container->read(canvasControllerProvider(id));
+        if (self && now.valueOrNull()) {
+            m_lastFill = Fill{now.valueOrNull()->filledCount(), QStringLiteral("problem"),
+                              canvasLabel(*now.valueOrNull(), QStringLiteral("problem"))};
+            refresh();
+        }
+    }
+    co_await saveThreadInsight(QStringLiteral("__anchor__"), problem);
+    co_await container->read(hapticServiceProvider)->submit();
+    if (!self)
+        co_return;
+    m_anchorHandled = true;
+    m_anchorProblem = problem.trimmed();
+    refresh();
+}
+
+QCoro::Task<> CardPlayScreen::finishConnect(bool skipped)
+{
+    if (m_moving || !m_showConnect)
+        co_return;
+    m_moving = true;
+    FlagGuard guard{this, &CardPlayScreen::m_moving};
+    QPointer<CardPlayScreen> self(this);
+    const QString text = m_connectText.trimmed();
+    if (!skipped && !text.isEmpty()) {
+        co_await saveThreadInsight(QStringLiteral("__connect__"), text);
+        if (self)
+            ++m_connectCount;
+    }
+    if (!self)
+        co_return;
+    m_showConnect = false;
+    m_connectDone = true;
+    refresh();
+    co_await moveToNextCard();
+}
+
+QCoro::Task<> CardPlayScreen::finishReframe()
+{
+    if (m_moving || !m_showReframe)
+        co_return;
+    m_moving = true;
+    FlagGuard guard{this, &CardPlayScreen::m_moving};
+    QPointer<CardPlayScreen> self(this);
+    const QString text = m_reframeText.trimmed();
+    if (!text.isEmpty())
+        co_await saveThreadInsight(QStringLiteral("__reframe__"), text);
+    if (!self)
+        co_return;
+    m_showReframe = false;
+    m_ref.renderNow();
+    co_await finishAfterNext();
+}
+
+QCoro::Task<> CardPlayScreen::saveThreadInsight(QString marker, QString text)
+{
+    qm::ProviderContainer* container = m_container;
+    Insight::Fields f;
+    f.id = marker + QLatin1Char('_') + m_sessionId;
+    f.sessionId = m_sessionId;
+    f.cardId = marker;
+    f.text = text.trimmed();
+    f.pinned = true;
+    f.createdAt = container->read(clockProvider)->now();
+    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
+    co_await repository->saveInsight(Insight(std::move(f)));
 }
 
 } // namespace qm

@@ -14,11 +14,13 @@
 // never skips two cards or navigates twice. A failed write is reported (a
 // debug line and the snack bar) and the user stays where they were.
 
+#include "core/widgets/completer.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/solo/controller/solo_game_state.h"
 #include "features/solo/evidence/worked_examples.h"
 #include "features/solo/play/answer_stages.h"
 #include "features/solo/play/playing_card.h"
+#include "features/solo/thread/session_thread.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"
@@ -64,6 +66,30 @@ public:
     const std::optional<WorkedExample>& workedExample() const { return m_workedExample; }
     // The text of the insight field.
     const QString& insightText() const { return m_insightText; }
+
+    // --- The thread of a guided sprint ----------------------------------------
+    // The block the last answer filled: its filled count after the fill, key and label.
+    struct Fill {
+        int filledCount = 0;
+        QString key;
+        QString label;
+        friend bool operator==(const Fill&, const Fill&) = default;
+    };
+    static bool isThreaded(const SoloGameState& state);
+    const std::optional<Fill>& lastFill() const { return m_lastFill; }
+    bool showsConnect() const { return m_showConnect; }
+    bool showsReframe() const { return m_showReframe; }
+    int connectCount() const { return m_connectCount; }
+    // Whether the insight stage offers the first answer as the problem.
+    bool offersAnchor(const SoloGameState& state) const;
+    // What connectPair reads of the state.
+    static ThreadView threadView(const SoloGameState& state);
+    QCoro::Task<> undoFill();
+    QCoro::Task<> pinAnchor(bool accept);
+    QCoro::Task<> finishConnect(bool skipped);
+    QCoro::Task<> finishReframe();
+    void setConnectText(const QString& text) { m_connectText = text; }
+    void setReframeText(const QString& text) { m_reframeText = text; }
 
     // Why DONE is disabled, or none.
     std::optional<QString> doneBlocker(const SoloGameState& state) const;
@@ -115,7 +141,7 @@ protected:
 private:
     struct FlagGuard;
     enum class BodyKind { none, loading, failed, error, finished, playing };
-    enum class StageKind { none, card, answering, insight, empty };
+    enum class StageKind { none, card, answering, insight, empty, connect, reframe };
 
     void render(qm::WidgetRef& ref);
     void refresh();
@@ -136,6 +162,13 @@ private:
     void refreshEntrance(const SoloGameState& state);
 
     QCoro::Task<> finishAfterNext();
+    // nextCard; a failed move reloads the stored card before the failure goes on.
+    QCoro::Task<> moveToNextCard();
+    // Files the answer into the canvas (kept in m_pendingFill while it runs).
+    void startFill(ThinkingCard card, QString answer);
+    QCoro::Task<> fillCanvas(ThinkingCard card, QString answer);
+    QCoro::Task<> saveThreadInsight(QString marker, QString text);
+    QWidget* buildLensLine(const SoloGameState& state) const;
     QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
     void invalidateHome() const;
     SoloGameController& controller() const;
@@ -152,6 +185,8 @@ private:
     QString m_basis;
     std::optional<WorkedExample> m_workedExample;
     QString m_insightText;
+    std::optional<Completer<bool>> m_pendingFill;
+    std::optional<Fill> m_lastFill;
     // For the screen's life.
     bool m_answerFocused = false;
     QSet<QString> m_exampleCardIds;
@@ -159,9 +194,20 @@ private:
     bool m_moving = false;
     bool m_submitting = false;
     bool m_saving = false;
+    bool m_anchoring = false;
+    // The thread, for the screen's life.
+    bool m_anchorHandled = false;
+    std::optional<QString> m_anchorProblem;
+    bool m_showConnect = false;
+    bool m_connectDone = false;
+    int m_connectCount = 0;
+    bool m_showReframe = false;
+    QString m_connectText;
+    QString m_reframeText;
 
     // What the last render watched.
     qm::AsyncValue<SoloGameState> m_game;
+    std::optional<int> m_reframeFilled;
     bool m_flickSetting = true;
     bool m_reducedSetting = false;
 
