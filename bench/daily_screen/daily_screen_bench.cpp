@@ -239,6 +239,32 @@ void BM_RecallOpen(benchmark::State& state)
 }
 BENCHMARK(BM_RecallOpen)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// What the two screens wait for, computed afresh without a screen.
+template <typename P>
+void computeAfresh(benchmark::State& state, const P& provider, const char* name)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetEverything();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await opened().container->readFuture(provider);
+            done = true;
+        };
+        auto running = run();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        g_open[name] << timer.nsecsElapsed() / 1e6;
+    }
+}
+void BM_DueRecall(benchmark::State& state) { computeAfresh(state, dueRecallProvider, "dueRecall"); }
+void BM_PendingDaily(benchmark::State& state) { computeAfresh(state, pendingDailyProvider, "pendingDaily"); }
+BENCHMARK(BM_DueRecall)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PendingDaily)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -271,5 +297,7 @@ int main(int argc, char** argv)
     line("daily open, later visit (median):", qm::median(qm::g_open["warm"]));
     line("recall first frame (median):", qm::median(qm::g_recallFirst));
     line("recall open, due item afresh (median):", qm::median(qm::g_open["recall"]));
+    line("  the due recall alone (median):", qm::median(qm::g_open["dueRecall"]));
+    line("  the unfinished daily alone (median):", qm::median(qm::g_open["pendingDaily"]));
     return 0;
 }
