@@ -6,6 +6,8 @@
 
 #include "core/services/flick_detector.h"
 #include "core/widgets/date_picker.h"
+#include "core/widgets/state_views.h"
+#include "features/solo/screens/mode_select_screen.h"
 #include "features/closeout/bridge_line_rules.h"
 
 namespace qm::test {
@@ -335,6 +337,57 @@ INSTANTIATE_TEST_SUITE_P(
         ChipCase{"aDayPickedAWeekAhead", [](DailyWorld& w) { pickDay(w, QDate(2025, 3, 14)); }, 7},
         ChipCase{"aDayPickedEightDaysAhead", [](DailyWorld& w) { pickDay(w, QDate(2025, 3, 15)); }, std::nullopt}),
     [](const ::testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(DailyCard, thePlayHubsDailyTile_opensTodaysCard)
+{
+    DailyWorld world({todaysCard(QStringLiteral("see_01"))});
+    AppScreens screens;
+    screens.modeSelect = [&world] { return new ModeSelectScreen(world.container()); };
+    screens.dailyCard = [&world] { return new DailyCardScreen(world.container()); };
+    world.open(QStringLiteral("/modes"), std::move(screens));
+    auto* tile = world.find<ModeTile>(QStringLiteral("mode_tile_daily_thinking"));
+    ASSERT_NE(tile, nullptr);
+    DailyWorld::click(tile->accessibleNode());
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/daily")));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("see_01"));
+    EXPECT_TRUE(world.storedSessions().isEmpty());
+}
+
+} // namespace
+} // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(DailyCard, withoutACardForToday_theErrorViewsTryAgainLoadsItAnew)
+{
+    auto failing = std::make_shared<bool>(true);
+    DailyWorld world({dailyCardProvider.overrideWith([failing](qm::Ref& ref) -> QCoro::Task<ThinkingCard> {
+        if (*failing)
+            throw qm::ContentError(QStringLiteral("no active card"));
+        co_return *ref.read(cardRepositoryProvider)->byId(QStringLiteral("see_01"));
+    })});
+    world.openDaily();
+    // The provider's retries run out on the scheduler's time.
+    ASSERT_TRUE(qm::test::runUntil([&] {
+        world.advance(std::chrono::seconds(7));
+        return world.shows(QStringLiteral("daily_card_error"));
+    }));
+    auto* error = world.find<ErrorStateView>(QStringLiteral("daily_card_error"));
+    EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("No card for today"));
+    EXPECT_EQ(error->retryButton()->label(), QStringLiteral("TRY AGAIN"));
+    *failing = false;
+    DailyWorld::click(error->retryButton());
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("see_01"));
+}
 
 } // namespace
 } // namespace qm::test

@@ -6,6 +6,7 @@
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/page_scaffold.h"
+#include "features/solo/screens/card_play_screen.h"
 #include "features/solo/screens/mode_select_screen.h"
 #include "features/solo/screens/problem_setup_screen.h"
 
@@ -116,7 +117,7 @@ namespace {
 
 const QString kFirstSession = QStringLiteral("00000000-0000-4000-8000-000000000001");
 
-TEST(RecallEntry, everyModeButTheDaily_reachesItsFirstCardThroughTheDueRecall)
+TEST(RecallEntry, everyModeButTheDaily_playsItsFirstCardAfterTheDueRecall)
 {
     struct Row {
         const char* wire;
@@ -135,6 +136,7 @@ TEST(RecallEntry, everyModeButTheDaily_reachesItsFirstCardThroughTheDueRecall)
         screens.modeSelect = [&world] { return new ModeSelectScreen(world.container()); };
         screens.problemSetup = [&world](SoloMode mode) { return new ProblemSetupScreen(world.container(), mode); };
         screens.recall = [&world](const QString& id) { return new RecallScreen(world.container(), id); };
+        screens.cardPlay = [&world](const QString& id) { return new CardPlayScreen(world.container(), id); };
         world.open(QStringLiteral("/modes"), std::move(screens));
         auto* tile = world.find<ModeTile>(QStringLiteral("mode_tile_") + QString::fromLatin1(row.wire));
         ASSERT_NE(tile, nullptr) << row.wire;
@@ -147,7 +149,16 @@ TEST(RecallEntry, everyModeButTheDaily_reachesItsFirstCardThroughTheDueRecall)
         ASSERT_TRUE(world.waitFor(QStringLiteral("recall_skip"))) << row.wire;
         world.press(QStringLiteral("recall_skip"));
         ASSERT_TRUE(world.wentTo(QStringLiteral("/play/") + kFirstSession)) << row.wire;
-        EXPECT_TRUE(world.shows(QStringLiteral("card_play_page"))) << row.wire;
+        // The first card of the new session is in play.
+        ASSERT_TRUE(world.waitFor(QStringLiteral("play_flip"))) << row.wire;
+        world.press(QStringLiteral("play_flip"));
+        auto* play = qobject_cast<CardPlayScreen*>(world.page());
+        ASSERT_NE(play, nullptr) << row.wire;
+        ASSERT_TRUE(qm::test::runUntil([&] {
+            const std::optional<SoloGameState> game = play->gameState();
+            return game && game->phase() == SoloPhase::thinking;
+        })) << row.wire;
+        EXPECT_EQ(play->gameState()->session()->currentIndex(), 0) << row.wire;
         const std::optional<SoloSession> created =
             qm::test::await(world.sessions().byId(kFirstSession));
         ASSERT_TRUE(created.has_value()) << row.wire;
