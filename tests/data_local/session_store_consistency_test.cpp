@@ -1,9 +1,11 @@
-// The session store serves its reads from records decoded once per write.
+// The session store serves its reads from records decoded once per write,
+// and ReservedRecords its reserved records decoded once per stored version.
 // These tests hold every read against a decode of the box files made here,
 // from the bytes on disk, after a mixed run of puts, replacements that move a
 // record to another session, deletions and undecodable values written into
 // the files, compactions and reopenings.
 
+#include "data/local/reserved_records.h"
 #include "data/local/session_repository_impl.h"
 
 #include "qm/boxstore.h"
@@ -133,14 +135,53 @@ QList<Record> freshDecode(const QString& folder, const QString& box, Before befo
 }
 
 template <typename Record>
+const QString& sessionOf(const Record& record)
+{
+    if constexpr (requires { record.insight; })
+        return record.insight.sessionId();
+    else
+        return record.sessionId();
+}
+
+template <typename Record>
 QList<Record> ofSession(const QList<Record>& records, const QString& sessionId)
 {
     QList<Record> own;
     for (const Record& record : records) {
-        if (record.sessionId() == sessionId)
+        if (sessionOf(record) == sessionId)
             own.append(record);
     }
     return own;
+}
+
+// A reserved kind whose value also depends on the session, so that a record
+// moved to another session must decode again.
+struct MarkedText {
+    using Value = QString;
+    static constexpr QLatin1String marker{"__recall__"};
+    static std::optional<QString> decode(const Insight& insight)
+    {
+        const std::optional<qm::Json> object = qm::tryParseObject(insight.text());
+        if (!object)
+            return std::nullopt;
+        const auto value = object->find("v");
+        if (value == object->end() || !value->is_string())
+            return std::nullopt;
+        return qm::textOf(*value) + u'@' + insight.sessionId();
+    }
+};
+
+// The kind's records among freshly decoded insights, decoded afresh.
+ReservedList<MarkedText> freshReserved(const QList<Insight>& insights)
+{
+    ReservedList<MarkedText> records;
+    for (const Insight& insight : insights) {
+        if (insight.cardId() != MarkedText::marker)
+            continue;
+        if (auto value = MarkedText::decode(insight))
+            records.append({insight, *value});
+    }
+    return records;
 }
 
 // ---- A generated store ------------------------------------------------------
@@ -171,10 +212,27 @@ public:
         return Answer({.id = id, .sessionId = sessionId(), .cardId = QStringLiteral("see_01"),
                        .content = QStringLiteral("คำตอบ %1").arg(below(1000)), .createdAt = timeOf(below(20))});
     }
+    // Mostly reserved records, of which some do not decode (plain text, a
+    // number where text belongs), and some card notes. Few texts, so that a
+    // replacement often keeps the text and moves the record to another session.
     Insight insight(const QString& id)
     {
-        return Insight({.id = id, .sessionId = sessionId(), .cardId = QStringLiteral("__recall__"),
-                        .text = QStringLiteral("note %1").arg(below(1000)), .createdAt = timeOf(below(20))});
+        const int n = below(3);
+        QString text;
+        switch (below(4)) {
+        case 0:
+            text = QStringLiteral("note %1").arg(n);
+            break;
+        case 1:
+            text = QStringLiteral(R"({"v":%1})").arg(n);
+            break;
+        default:
+            text = QStringLiteral(R"({"v":"ข้อ \"%1\""})").arg(n);
+            break;
+        }
+        const QString cardId = below(4) == 0 ? QStringLiteral("see_01") : QStringLiteral("__recall__");
+        return Insight({.id = id, .sessionId = sessionId(), .cardId = cardId, .text = text,
+                        .createdAt = timeOf(below(20))});
     }
     Opportunity opportunity(const QString& id)
     {
@@ -192,17 +250,27 @@ class SessionStoreConsistencyTest : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
     std::unique_ptr<SessionRepositoryImpl> m_repo;
+    // Over the open repository, made again at each opening.
+    std::unique_ptr<ReservedRecords> m_records;
+    // Kept through every reopening and handed each repository's lists: what
+    // it decoded from one run must not stand in for another's records.
+    ReservedRecords m_kept{nullptr};
     Generator m_gen{20240501};
 
     QString folder() const { return m_dir.path(); }
 
     void reopen()
     {
-        m_repo.reset();
+        close();
         m_repo = std::make_unique<SessionRepositoryImpl>(folder(), kClock);
         await(m_repo->init());
+        m_records = std::make_unique<ReservedRecords>(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), m_repo.get()));
     }
-    void close() { m_repo.reset(); }
+    void close()
+    {
+        m_records.reset();
+        m_repo.reset();
+    }
 
     // n puts per box over a pool of ids, so that many replace what is there
     // and answers, insights and opportunities move between sessions.
@@ -243,6 +311,10 @@ protected:
             EXPECT_EQ(await(m_repo->byId(session.id())), session);
         EXPECT_EQ(await(m_repo->allInsights()), insights);
         EXPECT_EQ(await(m_repo->allOpportunities()), opportunities);
+        const ReservedList<MarkedText> reserved = freshReserved(insights);
+        ASSERT_FALSE(reserved.isEmpty());
+        EXPECT_EQ(await(m_records->all<MarkedText>()), reserved);
+        EXPECT_EQ(m_kept.of<MarkedText>(await(m_repo->allInsights())), reserved);
 
         QStringList sessionIds(std::begin(Generator::kSessionIds), std::end(Generator::kSessionIds));
         sessionIds.append("nobody");
@@ -250,6 +322,7 @@ protected:
             SCOPED_TRACE(id.toStdString());
             EXPECT_EQ(await(m_repo->answersFor(id)), ofSession(answers, id));
             EXPECT_EQ(await(m_repo->insightsFor(id)), ofSession(insights, id));
+            EXPECT_EQ(await(m_records->ofSession<MarkedText>(id)), ofSession(reserved, id));
             const QList<Opportunity> own = ofSession(opportunities, id);
             EXPECT_EQ(await(m_repo->opportunityForSession(id)),
                       own.isEmpty() ? std::nullopt : std::optional<Opportunity>(own.first()));

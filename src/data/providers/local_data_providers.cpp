@@ -28,6 +28,10 @@ const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider
     },
     {.name = "sessionRepositoryProvider"});
 
+const qm::Provider<std::shared_ptr<ReservedRecords>> reservedRecordsProvider(
+    [](qm::Ref& ref) { return std::make_shared<ReservedRecords>(ref.watch(sessionRepositoryProvider)); },
+    {.name = "reservedRecordsProvider"});
+
 const qm::FutureProvider<CardList> allCardsProvider(
     [](qm::Ref& ref) -> QCoro::Task<CardList> {
         const auto cards = ref.watch(cardRepositoryProvider);

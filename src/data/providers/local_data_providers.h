@@ -5,6 +5,7 @@
 // stays until someone invalidates it (invalidateSessionData after a write).
 // None is disposed for want of listeners.
 
+#include "data/local/reserved_records.h"
 #include "domain/repositories/card_repository.h"
 #include "domain/repositories/session_repository.h"
 #include "qm/state.h"
@@ -25,6 +26,9 @@ extern const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider;
 extern const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider;
 // The local session store, closed until the bootstrap calls init.
 extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider;
+// The reserved records of that store by kind, each decoded once per stored
+// version (see ReservedRecords); it follows the store's provider.
+extern const qm::Provider<std::shared_ptr<ReservedRecords>> reservedRecordsProvider;
 
 extern const qm::FutureProvider<CardList> allCardsProvider;
 // The card of the local day at the moment the provider computes; it stays the

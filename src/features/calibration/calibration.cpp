@@ -23,10 +23,10 @@ int clampedInt(const qm::Json& number, int low, int high)
     return static_cast<int>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
 }
 
-std::optional<std::pair<QString, CalibrationPoint>> pointOf(const Insight& insight)
+} // namespace
+
+std::optional<CalibrationPointCodec::Value> CalibrationPointCodec::decode(const Insight& insight)
 {
-    if (insight.cardId() != ReservedInsight::outcomeMarker)
-        return std::nullopt;
     const std::optional<qm::Json> object = qm::tryParseObject(insight.text());
     if (!object)
         return std::nullopt;
@@ -34,19 +34,16 @@ std::optional<std::pair<QString, CalibrationPoint>> pointOf(const Insight& insig
     const auto confidence = json.find("confidence");
     const auto outcome = json.find("outcome");
     if (confidence == json.end() || !confidence->is_number() || outcome == json.end() || !outcome->is_string())
-        return std::nullopt;
+        return Value();
     const auto parsed = fromWireName<Outcome>(qm::textOf(*outcome));
     if (!parsed)
-        return std::nullopt;
+        return Value();
     const auto round = json.find("round");
     const int roundNumber = round != json.end() && round->is_number()
         ? clampedInt(*round, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
         : 1;
-    return std::pair{insight.sessionId(),
-                     CalibrationPoint{clampedInt(*confidence, 0, 100), *parsed, roundNumber, insight.createdAt()}};
+    return Value(CalibrationPoint{clampedInt(*confidence, 0, 100), *parsed, roundNumber, insight.createdAt()});
 }
-
-} // namespace
 
 CalibrationBand::CalibrationBand(int lowerBound, int upperBound, int worked, int decided, int unclear)
     : m_lower(lowerBound), m_upper(upperBound), m_worked(worked), m_decided(decided), m_unclear(unclear)
@@ -100,13 +97,25 @@ QString CalibrationBand::message() const
 
 QList<CalibrationPoint> calibrationPointsFrom(const QList<Insight>& insights)
 {
+    ReservedList<CalibrationPointCodec> outcomes;
+    for (const Insight& insight : insights) {
+        if (insight.cardId() != CalibrationPointCodec::marker)
+            continue;
+        if (auto point = CalibrationPointCodec::decode(insight))
+            outcomes.append({insight, std::move(*point)});
+    }
+    return calibrationPointsFrom(outcomes);
+}
+
+QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<CalibrationPointCodec>& outcomes)
+{
     QList<QString> order;
     QHash<QString, CalibrationPoint> kept;
-    for (const Insight& insight : insights) {
-        auto candidate = pointOf(insight);
+    for (const auto& [insight, candidate] : outcomes) {
         if (!candidate)
             continue;
-        auto& [sessionId, point] = *candidate;
+        const QString& sessionId = insight.sessionId();
+        const CalibrationPoint& point = *candidate;
         const auto found = kept.find(sessionId);
         if (found == kept.end()) {
             order.append(sessionId);

@@ -4,7 +4,9 @@
 // band's hit percentage, gap and message and one headline over all bands.
 // Pure functions of the stored insights.
 
+#include "data/local/reserved_records.h"
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 #include "features/closeout/outcome.h"
 #include "qm/time.h"
 
@@ -59,9 +61,20 @@ private:
     int m_unclear;
 };
 
+// The "__outcome__" records, for ReservedRecords: text that is not a JSON
+// object does not decode; a record without a numeric confidence or a known
+// outcome has no point.
+struct CalibrationPointCodec {
+    using Value = std::optional<CalibrationPoint>;
+    static constexpr QLatin1String marker = ReservedInsight::outcomeMarker;
+    static std::optional<Value> decode(const Insight& insight);
+};
+
 // The outcome records' points, at most one per session: the highest round,
 // of equal rounds the latest; in the order their sessions were first met.
 QList<CalibrationPoint> calibrationPointsFrom(const QList<Insight>& insights);
+// The same over the decoded outcome records.
+QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<CalibrationPointCodec>& outcomes);
 
 // Always the four bands 0–49, 50–69, 70–89, 90–100.
 QList<CalibrationBand> calibrationBands(const QList<CalibrationPoint>& points);

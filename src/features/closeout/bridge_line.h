@@ -6,10 +6,12 @@
 
 #include "domain/models/deck_id.h"
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace qm {
 
@@ -45,6 +47,17 @@ public:
 
 private:
     Fields m_fields;
+};
+
+// The "__bridge__" records, for ReservedRecords. Every one reads: as its
+// line, or as none where tryDecode finds no line.
+struct BridgeLineCodec {
+    using Value = std::optional<BridgeLine>;
+    static constexpr QLatin1String marker = ReservedInsight::bridgeMarker;
+    static std::optional<Value> decode(const Insight& insight)
+    {
+        return std::optional<Value>(std::in_place, BridgeLine::tryDecode(insight));
+    }
 };
 
 } // namespace qm

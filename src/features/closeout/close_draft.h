@@ -4,6 +4,7 @@
 // insight; a closed draft stays stored but is never offered again.
 
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 #include "features/closeout/next_action.h"
 #include "qm/time.h"
 
@@ -37,6 +38,13 @@ private:
     NextAction m_action;
     QString m_bridge;
     bool m_open = false;
+};
+
+// The "__close_draft__" records, for ReservedRecords.
+struct CloseDraftCodec {
+    using Value = CloseDraft;
+    static constexpr QLatin1String marker = ReservedInsight::closeDraftMarker;
+    static std::optional<CloseDraft> decode(const Insight& insight) { return CloseDraft::tryDecode(insight.text()); }
 };
 
 // "close_draft_" followed by the session id.

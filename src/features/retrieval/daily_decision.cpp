@@ -490,17 +490,27 @@ QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QLi
 
 QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now)
 {
+    ReservedList<StoredDailyDecisionCodec> decisions;
+    for (const Insight& insight : insights) {
+        if (auto decision = StoredDailyDecision::tryDecode(insight))
+            decisions.append({insight, std::move(*decision)});
+    }
+    return dueDailyReopens(decisions, insights, now);
+}
+
+QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
+                                 const QList<Insight>& insights, const qm::Instant& now)
+{
     QList<DueReopen> due;
     // The due ones by session, as positions in due, for the answer look-up.
     std::unordered_map<QString, QList<qsizetype>, IdHash> bySession;
-    for (const Insight& insight : insights) {
-        const auto decision = StoredDailyDecision::tryDecode(insight);
-        if (!decision || decision->decision != DailyDecision::park || !decision->reopenDate || decision->reopenedAt
-            || now.isBefore(*decision->reopenDate))
+    for (const auto& [insight, decision] : decisions) {
+        if (decision.decision != DailyDecision::park || !decision.reopenDate || decision.reopenedAt
+            || now.isBefore(*decision.reopenDate))
             continue;
         bySession[insight.sessionId()].append(due.size());
-        due.append(DueReopen{insight.sessionId(), decision->cardId, decision->parkCounter, QString(),
-                             decision->reopenReason, *decision->reopenDate});
+        due.append(DueReopen{insight.sessionId(), decision.cardId, decision.parkCounter, QString(),
+                             decision.reopenReason, *decision.reopenDate});
     }
     // The answer a reopen shows: the first insight of its session and card.
     std::vector<bool> answered(std::size_t(due.size()), false);
@@ -543,7 +553,8 @@ const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<DueReopen>> {
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
-        co_return dueDailyReopens(insights, clock->now());
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
+        co_return dueDailyReopens(records->of<StoredDailyDecisionCodec>(insights), insights, clock->now());
     },
     {.name = "dueDailyReopensProvider"});
 

@@ -7,8 +7,10 @@
 // reading side: dailies still waiting for a decision and parked ideas due to
 // be looked at again.
 
+#include "data/local/reserved_records.h"
 #include "domain/models/enum_names.h"
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 #include "domain/models/solo_session.h"
 #include "domain/repositories/session_repository.h"
 #include "features/closeout/next_action.h"
@@ -137,6 +139,16 @@ struct StoredDailyDecision {
     friend bool operator==(const StoredDailyDecision&, const StoredDailyDecision&) = default;
 };
 
+// The "__daily_decision__" records, for ReservedRecords.
+struct StoredDailyDecisionCodec {
+    using Value = StoredDailyDecision;
+    static constexpr QLatin1String marker = ReservedInsight::dailyDecisionMarker;
+    static std::optional<StoredDailyDecision> decode(const Insight& insight)
+    {
+        return StoredDailyDecision::tryDecode(insight);
+    }
+};
+
 // An open daily session still without a decision.
 struct PendingDaily {
     QString sessionId;
@@ -196,6 +208,9 @@ QString dailySessionTitle(const QString& prefix, const QString& text);
 QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights);
 // Parked decisions due at now and not yet reopened, earliest reopen date first.
 QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now);
+// The same with the decision records already decoded from those insights.
+QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
+                                 const QList<Insight>& insights, const qm::Instant& now);
 
 // Answers a due reopen: without a new date it is closed for good (reopened
 // now); with one it is snoozed to that date.

@@ -5,6 +5,7 @@
 
 #include "domain/models/enum_names.h"
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 #include "domain/models/thinking_card.h"
 #include "qm/time.h"
 
@@ -64,6 +65,13 @@ struct RecallReview {
     static std::optional<RecallReview> tryDecode(const Insight& insight);
 
     friend bool operator==(const RecallReview&, const RecallReview&) = default;
+};
+
+// The "__recall__" records as reviews, for ReservedRecords.
+struct RecallReviewCodec {
+    using Value = RecallReview;
+    static constexpr QLatin1String marker = ReservedInsight::recallMarker;
+    static std::optional<RecallReview> decode(const Insight& insight) { return RecallReview::tryDecode(insight); }
 };
 
 // Every insight that reads as a review, in the given order.

@@ -75,7 +75,7 @@ namespace {
 // An item as the store gives it, before its card is looked up: the full item
 // needs a copy of its card, which only the item picked is worth.
 struct PendingItem {
-    RecallItem item;  // without card and principle
+    RecallItem item;  // without card and principle; an answer's text not yet trimmed
     std::optional<QString> cardId;  // the card to look up
     std::optional<DeckId> lineDeck;
     std::optional<QString> linePrinciple;
@@ -89,6 +89,7 @@ struct RecallSources {
 RecallItem completed(const PendingItem& pending, const CardRepository& cards)
 {
     RecallItem item = pending.item;
+    item.text = item.text.trimmed();
     if (pending.cardId)
         item.card = cards.byId(*pending.cardId);
     if (item.kind == RecallKind::bridge) {
@@ -104,7 +105,8 @@ RecallItem completed(const PendingItem& pending, const CardRepository& cards)
 
 // Every item and review of the store, in load order: the answers of each
 // session (sessions newest first) on a known card, then the bridge lines.
-QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const CardRepository& cards)
+QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const CardRepository& cards,
+                                         const ReservedRecords& records)
 {
     RecallSources sources;
     // Whether a card id names a card of the decks, asked once per card.
@@ -120,8 +122,9 @@ QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const Card
     sources.pending.reserve(answerCount);
     for (const QList<Answer>& answers : std::as_const(answersBySession)) {
         for (const Answer& answer : answers) {
-            const QString text = answer.content().trimmed();
-            if (text.isEmpty() || ReservedInsight::isReservedCardId(answer.cardId()))
+            // Trimmed only for the item picked (completed): blank is all that counts here.
+            const QString& text = answer.content();
+            if (isBlank(text) || ReservedInsight::isReservedCardId(answer.cardId()))
                 continue;
             auto [at, added] = known.try_emplace(answer.cardId(), false);
             if (added)
@@ -144,12 +147,11 @@ QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const Card
     }
 
     const QList<Insight> insights = co_await sessions.allInsights();
-    for (const Insight& insight : insights) {
-        if (auto review = RecallReview::tryDecode(insight)) {
-            sources.reviews.append(std::move(*review));
-            continue;
-        }
-        const auto line = BridgeLine::tryDecode(insight);
+    const ReservedList<RecallReviewCodec> reviews = records.of<RecallReviewCodec>(insights);
+    sources.reviews.reserve(reviews.size());
+    for (const auto& [insight, review] : reviews)
+        sources.reviews.append(review);
+    for (const auto& [insight, line] : records.of<BridgeLineCodec>(insights)) {
         if (!line)
             continue;
         sources.pending.append(PendingItem{
@@ -181,6 +183,7 @@ std::optional<DueAt> dueAmong(qsizetype count, ItemAt itemAt, const QList<Recall
     // Each item's reviews, in their order: scheduleFor over them gives what
     // it gives over all reviews, without a walk of every review per item.
     std::unordered_map<QString, QList<RecallReview>, IdHash> byItem;
+    byItem.reserve(std::size_t(reviews.size()));
     for (const RecallReview& review : reviews)
         byItem[review.itemId].append(review);
     const QList<RecallReview> none;
@@ -203,7 +206,10 @@ std::optional<DueAt> dueAmong(qsizetype count, ItemAt itemAt, const QList<Recall
 
 QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardRepository& cards)
 {
-    const RecallSources sources = co_await collectRecall(sessions, cards);
+    // A one-off read: the records decode afresh, into a store that holds the
+    // repository without owning it.
+    const ReservedRecords records(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), &sessions));
+    const RecallSources sources = co_await collectRecall(sessions, cards, records);
     CollectedRecall collected;
     collected.items.reserve(sources.pending.size());
     for (const PendingItem& pending : sources.pending)
@@ -278,10 +284,11 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<DueRecall>> {
         const std::shared_ptr<SessionRepository> sessions = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<CardRepository> cards = ref.watch(cardRepositoryProvider);
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         // The clock never changes during a run; reading it adds no dependency.
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
         // pickDueRecall over loadRecall, with only the picked item's card copied.
-        const RecallSources sources = co_await collectRecall(*sessions, *cards);
+        const RecallSources sources = co_await collectRecall(*sessions, *cards, *records);
         const auto due = dueAmong(
             sources.pending.size(), [&](qsizetype i) -> const RecallItem& { return sources.pending[i].item; },
             sources.reviews, clock->now());

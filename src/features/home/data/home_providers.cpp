@@ -71,13 +71,15 @@ const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider(
 const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CalibrationBand>> {
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
-        co_return calibrationBands(calibrationPointsFrom(insights));
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
+        co_return calibrationBands(calibrationPointsFrom(records->of<CalibrationPointCodec>(insights)));
     },
     {.name = "calibrationBandsProvider"});
 
 const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
     [](qm::Ref& ref) -> QCoro::Task<ThinkingStats> {
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const QList<SoloSession> sessions = co_await repository->all();
         const QList<Insight> insights = co_await repository->allInsights();
 
@@ -101,10 +103,11 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
             if (!promptHasPlaceholder(insight.text()))
                 ++stats.promptsReady;
         }
-        const auto [hits, counted] = calibrationHitRate(calibrationPointsFrom(insights));
+        const auto [hits, counted] =
+            calibrationHitRate(calibrationPointsFrom(records->of<CalibrationPointCodec>(insights)));
         stats.calibrationHits = hits;
         stats.calibrationCounted = counted;
-        for (const RecallReview& review : recallReviewsIn(insights)) {
+        for (const auto& [insight, review] : records->of<RecallReviewCodec>(insights)) {
             if (review.verdict == RecallVerdict::skipped) {
                 ++stats.recallSkipped;
                 continue;
@@ -129,7 +132,8 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
             QList<Answer> read = co_await repository->answersFor(sessionId);
             answers.insert(sessionId, std::move(read));
         }
-        co_return pendingSprints(sessions, opportunities, insights, answers);
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
+        co_return pendingSprints(sessions, opportunities, insights, records->of<CloseDraftCodec>(insights), answers);
     },
     {.name = "pendingSprintsProvider"});
 

@@ -125,19 +125,34 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
                                     const QList<Insight>& insights,
                                     const QHash<QString, QList<Answer>>& answersBySession)
 {
+    ReservedList<CloseDraftCodec> drafts;
+    for (const Insight& insight : insights) {
+        if (insight.cardId() != CloseDraftCodec::marker)
+            continue;
+        if (auto draft = CloseDraftCodec::decode(insight))
+            drafts.append({insight, std::move(*draft)});
+    }
+    return pendingSprints(sessions, opportunities, insights, drafts, answersBySession);
+}
+
+QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
+                                    const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts,
+                                    const QHash<QString, QList<Answer>>& answersBySession)
+{
     const ById<const Opportunity*> bySession = opportunitiesBySession(opportunities);
 
+    // Each session's open draft: the first open one in the insights' order,
+    // as openCloseDraft picks it.
+    ById<const CloseDraft*> openDrafts;
+    for (const auto& [insight, draft] : drafts) {
+        if (draft.open())
+            openDrafts.try_emplace(insight.sessionId(), &draft);
+    }
     // The first next-action record of each session, decoded only where a
     // draft makes its content matter.
     ById<const Insight*> actions;
     IdSet bridged;
-    // Each session's close drafts, in the insights' order: openCloseDraft
-    // over them gives what it gives over all insights, without a walk of the
-    // whole list per session.
-    ById<QList<Insight>> drafts;
     for (const Insight& insight : insights) {
-        if (insight.cardId() == ReservedInsight::closeDraftMarker)
-            drafts[insight.sessionId()].append(insight);
         if (insight.cardId() == ReservedInsight::nextActionMarker)
             actions.try_emplace(insight.sessionId(), &insight);
         if (isSessionBridge(insight) && !insight.text().trimmed().isEmpty())
@@ -162,8 +177,8 @@ QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QL
             continue;
         }
 
-        const auto own = drafts.find(id);
-        const std::optional<CloseDraft> draft = own == drafts.end() ? std::nullopt : openCloseDraft(own->second, id);
+        const auto own = openDrafts.find(id);
+        const std::optional<CloseDraft> draft = own == openDrafts.end() ? std::nullopt : std::optional(*own->second);
         const auto saved = actions.find(id);
         if (!draft && saved != actions.end())
             continue;

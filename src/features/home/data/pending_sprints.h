@@ -2,10 +2,12 @@
 // Finished sprints whose close-out is not done, for the home dashboard, and
 // which ideas the ideas list shows.
 
+#include "data/local/reserved_records.h"
 #include "domain/models/answer.h"
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
+#include "features/closeout/close_draft.h"
 #include "qm/time.h"
 
 #include <QHash>
@@ -44,6 +46,10 @@ QString pendingSprintFallbackTitle(SoloMode mode);
 // ones; others may be left out.
 QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
                                     const QList<Insight>& insights,
+                                    const QHash<QString, QList<Answer>>& answersBySession);
+// The same with the close drafts already decoded from those insights.
+QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
+                                    const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts,
                                     const QHash<QString, QList<Answer>>& answersBySession);
 
 // The sessions whose answers pendingSprints reads.
