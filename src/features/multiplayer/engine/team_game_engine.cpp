@@ -34,6 +34,11 @@ bool opensAnswers(SessionPhase phase)
     return isAnsweringPhase(phase) || phase == SessionPhase::waiting;
 }
 
+std::optional<QString> cardIdOf(const std::optional<SessionCard>& card)
+{
+    return card ? std::optional<QString>(card->id()) : std::nullopt;
+}
+
 TeamGameError errorOf(std::exception_ptr failure)
 {
     return TeamGameError(std::move(failure));
@@ -291,8 +296,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     next.teamNotes = notes;
     next.connection = m_channel ? m_channel->lastConnection() : from.connection();
     next.error.reset();
-    const auto cardId = [](const std::optional<SessionCard>& c) { return c ? std::optional<QString>(c->id()) : std::nullopt; };
-    if (cardId(from.card()) != cardId(card))
+    if (cardIdOf(from.card()) != cardIdOf(card))
         next.draftAnswer.clear();
 
     TeamGameState synced = syncTimer(TeamGameState(std::move(next)), restore->timer);
@@ -982,5 +986,10 @@ QCoro::Task<> TeamGameEngine::pinInsight(QString answerId)
 }
 
 const qm::AsyncNotifierProviderFamily<TeamGameEngine, QString> teamGameEngineProvider({.name = "teamGameEngineProvider"});
+
+void disposeTeamEngines(const qm::ProviderAccess& access)
+{
+    access.invalidate(teamGameEngineProvider);
+}
 
 } // namespace qm

@@ -1,0 +1,110 @@
+#include "engine_fakes.h"
+
+#include "data/remote/api_error.h"
+
+namespace qm::test {
+
+void FakeGateway::release()
+{
+    m_gate->add(true);
+}
+
+QCoro::Task<std::optional<SessionRestore>> FakeGateway::sessionState(QString)
+{
+    ++stateCalls;
+    if (hold) {
+        ++m_waiting;
+        qm::Stream<bool> gate = m_gate->stream();
+        co_await qm::firstOf(std::move(gate));
+        --m_waiting;
+    }
+    if (stateFailure)
+        std::rethrow_exception(stateFailure);
+    co_return std::optional<SessionRestore>(restore); // a copy: co_return moves from lvalues
+}
+
+QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
+{
+    startedSeconds.push_back(seconds);
+    co_return SharedClock::idle();
+}
+
+qm::Stream<qm::Json> FakeGateway::sessionTableEvents(QString, QString table)
+{
+    auto& slot = m_tables[table];
+    if (!slot)
+        slot = std::make_unique<qm::StreamController<qm::Json>>(qm::StreamMode::Broadcast);
+    return slot->stream();
+}
+
+void FakeGateway::publish(const QString& table)
+{
+    sessionTableEvents({}, table);
+    m_tables[table]->add(qm::Json::object());
+}
+
+void FakeTeamSessions::record(const QString& call)
+{
+    calls.append(call);
+    if (requestFailure)
+        std::rethrow_exception(requestFailure);
+}
+
+QCoro::Task<> FakeTeamSessions::advancePhase(QString, SessionPhase phase)
+{
+    record(QStringLiteral("advance ") + wireName(phase));
+    co_return;
+}
+
+QCoro::Task<SessionCard> FakeTeamSessions::drawNextCard(QString)
+{
+    record(QStringLiteral("draw"));
+    co_return SessionCard();
+}
+
+QCoro::Task<SessionCard> FakeTeamSessions::redrawCard(QString)
+{
+    record(QStringLiteral("redraw"));
+    co_return SessionCard();
+}
+
+QCoro::Task<> FakeTeamSessions::submitAnswer(QString, QString content)
+{
+    record(QStringLiteral("answer ") + content);
+    co_return;
+}
+
+QCoro::Task<> FakeTeamSessions::revealAnswers(QString)
+{
+    record(QStringLiteral("reveal"));
+    co_return;
+}
+
+QCoro::Task<> FakeTeamSessions::react(QString, QString reaction)
+{
+    record(QStringLiteral("react ") + reaction);
+    co_return;
+}
+
+QCoro::Task<std::map<QString, int>> FakeTeamSessions::voteTally(QString, std::optional<QString>, VoteType type)
+{
+    tallies.append(wireName(type));
+    if (tallyFailure)
+        std::rethrow_exception(tallyFailure);
+    co_return std::map<QString, int>(tally);
+}
+
+QCoro::Task<> FakeTeamSessions::pinInsight(QString, QString answerId)
+{
+    record(QStringLiteral("pin ") + answerId);
+    co_return;
+}
+
+qm::Stream<std::optional<AuthUser>> FakeAuth::authStateChanges()
+{
+    m_streams.push_back(std::make_unique<qm::StreamController<std::optional<AuthUser>>>(qm::StreamMode::SingleListener));
+    m_streams.back()->add(m_user);
+    return m_streams.back()->stream();
+}
+
+} // namespace qm::test

@@ -1,0 +1,465 @@
+// One team engine on fake time, against a scripted gateway: the reload's
+// derivations, the single-flight refresh, the timer synchronisation, the
+// host's steps and the actions' checks.
+
+#include "engine_fakes.h"
+#include "fake_realtime.h"
+
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+#include "data/providers/remote_data_providers.h"
+#include "data/remote/api_error.h"
+#include "features/multiplayer/engine/engine_errors.h"
+#include "features/multiplayer/engine/team_game_engine.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+#include "qm/state.h"
+#include "qm/testsupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kSession = QStringLiteral("s1");
+const QString kMe = QStringLiteral("me");
+const QString kOther = QStringLiteral("other");
+
+SessionPhase phaseOf(const TeamGameState& s)
+{
+    return s.session() ? s.session()->phase() : SessionPhase::idle;
+}
+
+RoomMember memberNamed(const QString& userId, int minute)
+{
+    return RoomMember({.roomId = QStringLiteral("r1"), .userId = userId, .displayName = userId,
+                       .joinedAt = qm::Instant::utc(2026, 3, 1, 9, minute)});
+}
+
+SessionCard cardNamed(const QString& id, int round = 0, bool revealed = false)
+{
+    return SessionCard({.id = id, .sessionId = kSession, .cardId = QStringLiteral("see_01"), .roundIndex = round,
+                        .isRevealed = revealed});
+}
+
+TeamAnswer answerBy(const QString& id, const QString& userId, const QString& cardId, bool revealed = false)
+{
+    return TeamAnswer({.id = id, .sessionId = kSession, .sessionCardId = cardId, .userId = userId,
+                       .content = QStringLiteral("idea ") + id, .isRevealed = revealed});
+}
+
+Vote voteBy(const QString& userId, VoteType type, const QString& target, std::optional<QString> cardId = std::nullopt)
+{
+    return Vote({.id = userId + target, .sessionId = kSession, .sessionCardId = std::move(cardId), .userId = userId,
+                 .targetId = target, .type = type});
+}
+
+class Engine : public ::testing::Test {
+protected:
+    Engine()
+    {
+        prefs = std::make_shared<qm::Prefs>(folder.path(), *clock);
+        auth = std::make_shared<FakeAuth>(AuthUser({.id = kMe, .displayName = QStringLiteral("Me")}));
+    }
+
+    // The session as the server holds it: hosted by `host`, in `phase`, on `card`.
+    void serve(SessionPhase phase, std::optional<SessionCard> card = std::nullopt, const QString& host = kMe, int cards = 3)
+    {
+        QStringList cardIds;
+        for (int i = 0; i < cards; ++i)
+            cardIds.append(QStringLiteral("card%1").arg(i));
+        SessionRestore restore;
+        restore.session = GameSession({.id = kSession, .roomId = QStringLiteral("r1"), .hostId = host, .phase = phase,
+                                       .currentSessionCardId = card ? std::optional<QString>(card->id()) : std::nullopt,
+                                       .currentRound = card ? card->roundIndex() : 0, .cardIds = cardIds});
+        if (card)
+            restore.sessionCards = {*card};
+        restore.members = {memberNamed(kMe, 0), memberNamed(kOther, 1)};
+        restore.timer = timer;
+        restore.answers = answers;
+        restore.votes = votes;
+        gateway->restore = restore;
+    }
+
+    qm::ProviderContainer& container()
+    {
+        if (!m_container)
+            m_container = std::make_unique<qm::ProviderContainer>(
+                std::vector<qm::Override>{
+                    sessionGatewayProvider.overrideWithValue(gateway),
+                    teamSessionRepositoryProvider.overrideWithValue(sessions),
+                    realtimeRepositoryProvider.overrideWithValue(realtime),
+                    authRepositoryProvider.overrideWithValue(auth),
+                    clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
+                    preferencesProvider.overrideWithValue(prefs),
+                },
+                &scheduler);
+        return *m_container;
+    }
+
+    TeamGameEngine& engine() { return container().notifier(teamGameEngineProvider(kSession)); }
+
+    TeamGameState state()
+    {
+        container().read(teamGameEngineProvider(kSession)); // made on first use
+        settle();
+        const qm::AsyncValue<TeamGameState> value = container().read(teamGameEngineProvider(kSession));
+        EXPECT_TRUE(value.hasData());
+        return value.hasData() ? value.value() : TeamGameState(kSession, {});
+    }
+
+    // Runs what is due now: posted events, queued steps and the streams they feed.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            drain();
+            scheduler.advance(0ms);
+        }
+        drain();
+    }
+
+    void reload()
+    {
+        qm::test::await(engine().refresh());
+        settle();
+    }
+
+    int count(const QString& call) const { return static_cast<int>(sessions->calls.count(call)); }
+
+    std::shared_ptr<qm::FakeClock> clock = std::make_shared<qm::FakeClock>(qm::Instant::utc(2026, 3, 1, 9, 0));
+    qm::FakeScheduler scheduler{clock.get()};
+    QTemporaryDir folder;
+    std::shared_ptr<qm::Prefs> prefs;
+    std::shared_ptr<FakeGateway> gateway = std::make_shared<FakeGateway>();
+    std::shared_ptr<FakeTeamSessions> sessions = std::make_shared<FakeTeamSessions>();
+    std::shared_ptr<FakeRealtime> realtime = std::make_shared<FakeRealtime>();
+    std::shared_ptr<FakeAuth> auth;
+    SharedClock timer = SharedClock::idle();
+    QList<TeamAnswer> answers;
+    QList<Vote> votes;
+
+private:
+    std::unique_ptr<qm::ProviderContainer> m_container;
+};
+
+// ---------------------------------------------------------------- host steps
+
+TEST_F(Engine, veryFirstLoadInProblemSetup_dealsOnce_afterTheStateIsPublished)
+{
+    serve(SessionPhase::problemSetup);
+    EXPECT_EQ(phaseOf(state()), SessionPhase::problemSetup);
+    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+    reload();
+    reload();
+    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+}
+
+TEST_F(Engine, aMembersEngine_takesNoHostSteps)
+{
+    serve(SessionPhase::problemSetup, std::nullopt, kOther);
+    state();
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("c1")), kOther);
+    reload();
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    reload();
+    EXPECT_TRUE(sessions->calls.isEmpty());
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+}
+
+TEST_F(Engine, cardIntro_opensThinkingOncePerCard)
+{
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("c1")));
+    state();
+    reload();
+    EXPECT_EQ(count(QStringLiteral("advance thinking")), 1);
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("c2")));
+    reload();
+    EXPECT_EQ(count(QStringLiteral("advance thinking")), 2);
+}
+
+TEST_F(Engine, nextCard_dealsTheNextCardOncePerRound_notAfterTheLast)
+{
+    serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c1"), 0));
+    state();
+    reload();
+    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+    serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c3"), 2));
+    reload();
+    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+}
+
+// ---------------------------------------------------------------- the reload
+
+TEST_F(Engine, reload_derivesMyAnswerMembersAndVotes)
+{
+    const SessionCard card = cardNamed(QStringLiteral("c2"), 1);
+    answers = {answerBy(QStringLiteral("a1"), kMe, QStringLiteral("c2")), answerBy(QStringLiteral("a2"), kOther, QStringLiteral("c2")),
+               answerBy(QStringLiteral("a3"), kMe, QStringLiteral("c2")), answerBy(QStringLiteral("a0"), kOther, QStringLiteral("c1"), true)};
+    votes = {voteBy(kMe, VoteType::insight, QStringLiteral("a0"), QStringLiteral("c1")),
+             voteBy(kMe, VoteType::finalDecision, QStringLiteral("test")), voteBy(kOther, VoteType::finalDecision, QStringLiteral("kill"))};
+    serve(SessionPhase::thinking, card, kOther);
+    const TeamGameState s = state();
+    ASSERT_TRUE(s.myAnswer().has_value());
+    EXPECT_EQ(s.myAnswer()->id(), QStringLiteral("a3"));
+    ASSERT_EQ(s.members().size(), 2);
+    EXPECT_TRUE(s.members()[0].hasSubmitted);   // me
+    EXPECT_FALSE(s.members()[1].hasSubmitted);  // not revealed yet
+    EXPECT_EQ(s.myVoteTargetId(), std::nullopt); // an earlier card's vote
+    EXPECT_EQ(s.myFinalDecision(), Decision::test);
+    EXPECT_TRUE(s.revealedAnswers().isEmpty());
+    EXPECT_EQ(gateway->registered, QStringList{QStringLiteral("c2")});
+}
+
+TEST_F(Engine, tallies_areReadInTheirPhasesOnly_andAFailureKeepsThePrevious)
+{
+    const SessionCard card = cardNamed(QStringLiteral("c1"), 0, true);
+    sessions->tally = {{QStringLiteral("a1"), 2}, {QStringLiteral("a2"), 1}};
+    serve(SessionPhase::voting, card, kOther);
+    EXPECT_EQ(state().insightVote(), VoteOutcome::empty());
+    serve(SessionPhase::voteResult, card, kOther);
+    reload();
+    EXPECT_EQ(state().insightVote().leaders(), QStringList{QStringLiteral("a1")});
+    sessions->tallyFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    reload();
+    EXPECT_EQ(state().insightVote().total(), 3);
+    sessions->tallyFailure = nullptr;
+    // The final tally during the final vote too, for the waiting count.
+    sessions->tally = {{QStringLiteral("build"), 1}};
+    serve(SessionPhase::finalVote, std::nullopt, kOther);
+    reload();
+    EXPECT_EQ(state().finalVote().total(), 1);
+    EXPECT_EQ(state().insightVote(), VoteOutcome::empty());
+}
+
+TEST_F(Engine, missingSession_keepsWhatWasLoaded_andSaysSo)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    const TeamGameState before = state();
+    gateway->restore.reset();
+    reload();
+    const TeamGameState after = state();
+    ASSERT_TRUE(after.error().has_value());
+    EXPECT_EQ(after.error()->message(), QStringLiteral("Session not found, or you are not a member of it."));
+    EXPECT_EQ(after.members(), before.members());
+    EXPECT_EQ(after.card(), before.card());
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    reload();
+    EXPECT_EQ(state().error(), std::nullopt);
+}
+
+TEST_F(Engine, failingFirstLoad_givesTheStartStateWithTheError)
+{
+    gateway->stateFailure = std::make_exception_ptr(ApiError::offline(QStringLiteral("refused")));
+    const TeamGameState s = state();
+    EXPECT_EQ(s.session(), std::nullopt);
+    ASSERT_TRUE(s.error().has_value());
+    EXPECT_EQ(s.error()->text(), QStringLiteral("ApiError(0): cannot reach the server (refused)"));
+    EXPECT_EQ(s.myUserId(), kMe);
+}
+
+TEST_F(Engine, aNewCard_emptiesTheDraft_theSameCardKeepsIt)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    engine().draftAnswer(QStringLiteral("half an idea "));
+    reload();
+    EXPECT_EQ(state().draftAnswer(), QStringLiteral("half an idea "));
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1), kOther);
+    reload();
+    EXPECT_TRUE(state().draftAnswer().isEmpty());
+}
+
+TEST_F(Engine, refreshesDuringAReload_giveOneMoreReload)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    const int before = gateway->stateCalls;
+    gateway->hold = true;
+    auto first = engine().refresh();
+    settle();
+    std::vector<QCoro::Task<>> more;
+    for (int i = 0; i < 10; ++i)
+        more.push_back(engine().refresh());
+    gateway->publish(QStringLiteral("team_notes")); // undebounced, and still one more at most
+    settle();
+    EXPECT_EQ(gateway->stateCalls, before + 1);
+    gateway->release();
+    settle();
+    EXPECT_EQ(gateway->stateCalls, before + 2);
+    gateway->hold = false;
+    gateway->release();
+    settle();
+    EXPECT_EQ(gateway->stateCalls, before + 2);
+    EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
+}
+
+TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    gateway->hold = true;
+    auto running = engine().refresh();
+    settle();
+    disposeTeamEngines(container());
+    settle();
+    EXPECT_FALSE(realtime->sessions.listened(kSession));
+    EXPECT_FALSE(realtime->votes.listened(kSession));
+    gateway->hold = false;
+    gateway->release();
+    settle();
+    EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
+}
+
+// ---------------------------------------------------------------- the timer
+
+TEST_F(Engine, memberWithAnExpiredWindow_isTold_andStartsNothing)
+{
+    timer = SharedClock(clock->nowUtc() - 5s, false, std::nullopt, 0ms);
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    const TeamGameState s = state();
+    EXPECT_TRUE(s.timerAdvisoryExpired());
+    EXPECT_EQ(s.timerRemaining(), std::chrono::milliseconds(0));
+    EXPECT_EQ(s.timerTotal(), std::chrono::milliseconds(90s));
+    EXPECT_EQ(phaseOf(s), SessionPhase::thinking);
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+}
+
+TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
+{
+    timer = SharedClock(clock->nowUtc() - 5s, false, std::nullopt, 0ms);
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1));
+    EXPECT_EQ(state().timerRemaining(), std::nullopt);
+    // The build cannot act yet; the first reload starts it.
+    reload();
+    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    reload();
+    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    // Its own window running out is only told.
+    EXPECT_TRUE(state().timerAdvisoryExpired());
+}
+
+TEST_F(Engine, hostStartsTheRoomsStoredChoice)
+{
+    prefs->setString(QStringLiteral("team.timer.r1"), QStringLiteral("threeMinutes"));
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
+    state();
+    reload();
+    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{180});
+}
+
+TEST_F(Engine, runningAndPausedClocks)
+{
+    timer = SharedClock(clock->nowUtc() + 40s, false, std::nullopt, 0ms);
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(40s));
+    // Each tick reads the server's clock again.
+    scheduler.advance(3s);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(37s));
+    timer = SharedClock(clock->nowUtc() + 37s, true, 37000, 0ms);
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    reload();
+    EXPECT_TRUE(state().isTimerPaused());
+    scheduler.advance(5s);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(37s));
+    // In the reveal without a deadline, no timer and none started.
+    timer = SharedClock::idle();
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
+    reload();
+    EXPECT_EQ(state().timerRemaining(), std::nullopt);
+    EXPECT_EQ(state().timerTotal(), std::nullopt);
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+}
+
+// ---------------------------------------------------------------- actions
+
+TEST_F(Engine, submitAnswer_showsThePendingAnswer_andAFailureWithdrawsIt)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    qm::test::await(engine().submitAnswer(QStringLiteral("  Buddy  ")));
+    const TeamGameState failed = state();
+    EXPECT_EQ(failed.pendingAnswer(), std::nullopt);
+    EXPECT_EQ(failed.draftAnswer(), QStringLiteral("Buddy"));
+    ASSERT_TRUE(failed.error().has_value());
+    EXPECT_EQ(failed.error()->text(), QStringLiteral("ApiError(500): boom"));
+    EXPECT_EQ(count(QStringLiteral("answer Buddy")), 1);
+
+    sessions->requestFailure = nullptr;
+    gateway->hold = true;
+    auto sending = engine().submitAnswer(QStringLiteral("Buddy"));
+    settle();
+    EXPECT_EQ(state().pendingAnswer(), QStringLiteral("Buddy"));
+    answers = {answerBy(QStringLiteral("a1"), kMe, QStringLiteral("c1"))};
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    gateway->hold = false;
+    gateway->release();
+    settle();
+    EXPECT_EQ(state().pendingAnswer(), std::nullopt);
+    EXPECT_EQ(state().myAnswer()->id(), QStringLiteral("a1"));
+    EXPECT_EQ(state().error(), std::nullopt);
+}
+
+TEST_F(Engine, outOfPhase_andNotTheHost_sendNothing)
+{
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    qm::test::await(engine().submitAnswer(QStringLiteral("early")));
+    EXPECT_EQ(state().error()->message(), QStringLiteral("You cannot submit an answer yet."));
+    qm::test::await(engine().revealAnswers());
+    qm::test::await(engine().skipCard());
+    qm::test::await(engine().startTimer(5s));
+    EXPECT_TRUE(sessions->calls.isEmpty());
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+}
+
+TEST_F(Engine, hostActions_checkTheirPhase)
+{
+    serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c1")), kMe, 1);
+    state();
+    qm::test::await(engine().skipCard()); // nextCard holds no card in play
+    qm::test::await(engine().startTimer(999ms));
+    EXPECT_TRUE(sessions->calls.isEmpty());
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    reload();
+    qm::test::await(engine().skipCard());
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw")}));
+    qm::test::await(engine().pinInsight(QStringLiteral("a1"))); // voting: not yet
+    EXPECT_EQ(count(QStringLiteral("pin a1")), 0);
+}
+
+TEST_F(Engine, pins_areKeptOnlyWhenTheServerTookThem)
+{
+    serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    state();
+    qm::test::await(engine().pinInsight(QStringLiteral("a1")));
+    EXPECT_TRUE(state().pinnedAnswerIds().contains(QStringLiteral("a1")));
+    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("no")));
+    qm::test::await(engine().pinInsight(QStringLiteral("a2")));
+    EXPECT_FALSE(state().pinnedAnswerIds().contains(QStringLiteral("a2")));
+    EXPECT_FALSE(state().isBusy());
+}
+
+TEST_F(Engine, reactions_mutedLocallyOrByTheServer)
+{
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    state();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(403, QStringLiteral("reactions are muted")));
+    qm::test::await(engine().react(QStringLiteral("a1"), QStringLiteral("fire")));
+    EXPECT_TRUE(state().error()->is<ReactionsMutedError>());
+    EXPECT_EQ(count(QStringLiteral("react fire")), 1);
+    gateway->restore->reactionsMuted = true;
+    reload();
+    qm::test::await(engine().react(QStringLiteral("a1"), QStringLiteral("fire")));
+    EXPECT_EQ(state().error()->message(), QStringLiteral("The host has muted reactions for this session."));
+    EXPECT_EQ(count(QStringLiteral("react fire")), 1);
+}
+
+} // namespace
+} // namespace qm::test
