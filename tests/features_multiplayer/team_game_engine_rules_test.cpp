@@ -11,6 +11,7 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/engine/team_game_engine.h"
+#include "features/multiplayer/widgets/active_room_store.h"
 
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
@@ -313,6 +314,21 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
     gateway->release();
     settle();
     EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
+}
+
+TEST_F(Engine, clearingTheActiveRoom_endsTheEngines_butNotWithoutOne)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    const std::shared_ptr<const ActiveRoomStore> store = container().read(activeRoomStoreProvider);
+    // Nothing stored: nothing to forget, the engine stays.
+    qm::test::await(store->clear());
+    settle();
+    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    qm::test::await(store->write(QStringLiteral("r1")));
+    qm::test::await(store->clear());
+    settle();
+    EXPECT_FALSE(realtime->sessions.listened(kSession));
 }
 
 // ---------------------------------------------------------------- the timer

@@ -3,6 +3,7 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
 #include "data/providers/remote_data_providers.h"
+#include "features/multiplayer/engine/team_game_engine.h"
 
 #include "qm/errors.h"
 
@@ -26,7 +27,10 @@ bool isGone(const Room& room, const qm::Clock& clock)
 
 } // namespace
 
-ActiveRoomStore::ActiveRoomStore(PrefsGetter prefs) : m_prefs(std::move(prefs)) {}
+ActiveRoomStore::ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared)
+    : m_prefs(std::move(prefs)), m_onCleared(std::move(onCleared))
+{
+}
 
 QString ActiveRoomStore::activeRoomKey()
 {
@@ -84,13 +88,16 @@ QCoro::Task<> ActiveRoomStore::clear() const
     if (roomId) {
         store->remove(sessionTypeKey(*roomId));
         store->remove(TeamTimerX::preferenceKey(*roomId));
+        if (m_onCleared)
+            m_onCleared();
     }
     co_return;
 }
 
 const qm::Provider<std::shared_ptr<const ActiveRoomStore>> activeRoomStoreProvider(
     [](qm::Ref& ref) {
-        return std::make_shared<const ActiveRoomStore>([ref] { return ref.read(preferencesProvider); });
+        return std::make_shared<const ActiveRoomStore>([ref] { return ref.read(preferencesProvider); },
+                                                       [ref] { disposeTeamEngines(ref); });
     },
     {.name = "activeRoomStoreProvider"});
 

@@ -26,7 +26,9 @@ namespace qm {
 class ActiveRoomStore {
 public:
     using PrefsGetter = std::function<std::shared_ptr<qm::Prefs>()>;
-    explicit ActiveRoomStore(PrefsGetter prefs);
+    // `onCleared` runs after clear forgot a stored room (the application's
+    // store ends the team engines there).
+    explicit ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared = {});
 
     static QString activeRoomKey();
     // "team.session_type." followed by the room id.
@@ -46,12 +48,15 @@ public:
     // None when nothing readable is stored for the room.
     QCoro::Task<std::optional<TeamTimer>> readTimer(QString roomId) const;
     // Forgets the active room and, when one was stored, its session type and
-    // answer window; other rooms' choices stay.
+    // answer window; other rooms' choices stay. The team engines end with it
+    // (finished, left, or gone from the server), so that sessions visited
+    // earlier keep no channels, reloads or tickers alive.
     QCoro::Task<> clear() const;
 
 private:
     std::shared_ptr<qm::Prefs> prefs() const;
     PrefsGetter m_prefs;
+    std::function<void()> m_onCleared;
 };
 
 // The one store, over the application's preferences.
