@@ -222,6 +222,16 @@ TEST(AppThemeTest, fontsUseTheThaiFamilyAndScaleTheSizeOnly)
     EXPECT_NEAR(style.lineHeight(1.5), 30.0, 1e-9);
 }
 
+TEST(AppThemeTest, italicStylesGiveItalicFontsAndOthersUpright)
+{
+    const TextStyle style = AppTheme::light().textTheme.bodyMedium;
+    EXPECT_FALSE(style.font(1.0).italic());
+    const TextStyle slanted = style.withItalic();
+    EXPECT_TRUE(slanted.font(1.0).italic());
+    EXPECT_EQ(slanted.size, style.size);
+    EXPECT_FALSE(slanted.withItalic(false).font(1.0).italic());
+}
+
 TEST(AppThemeTest, styleSheetCarriesThePaletteAndScaledSizes)
 {
     const QString sheet = AppTheme::dark().styleSheet(1.25);

@@ -6,6 +6,10 @@
 #include "core/widgets/page_view.h"
 #include "core/widgets/text_views.h"
 
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace qm::test {
 namespace {
 
@@ -102,6 +106,19 @@ TEST_F(LayoutsTest, stepColumnCentresItsContentOnWideWindowsOnly)
         EXPECT_EQ(insets.bottom(), 48);
         delete column;
     }
+}
+
+TEST_F(LayoutsTest, stepColumnRecentresWhenItsMaximumWidthChanges)
+{
+    window()->resize(1400, 800);
+    auto* column = show(new StepColumn(720, StepColumn::defaultInsets(), 0));
+    QApplication::processEvents();
+    const qreal viewport = column->viewport()->width();
+    EXPECT_NEAR(column->currentInsets().left(), (viewport - 720 - 32) / 2.0 + 16, 1.0);
+    column->setMaxWidth(1200);
+    EXPECT_NEAR(column->currentInsets().left(), (viewport - 1200 - 32) / 2.0 + 16, 1.0);
+    EXPECT_EQ(column->column()->contentsMargins().left(), int(std::lround(column->currentInsets().left())));
+    delete column;
 }
 
 TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)

@@ -43,6 +43,7 @@ QFont TextStyle::font(std::optional<qreal> textScale) const
     font.setPixelSize(std::max(1, int(std::lround(size * scale))));
     font.setWeight(QFont::Weight(weight));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -70,6 +71,13 @@ TextStyle TextStyle::withWeight(int value) const
 {
     TextStyle s = *this;
     s.weight = value;
+    return s;
+}
+
+TextStyle TextStyle::withItalic(bool value) const
+{
+    TextStyle s = *this;
+    s.italic = value;
     return s;
 }
 

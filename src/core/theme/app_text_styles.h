@@ -20,6 +20,7 @@ struct TextStyle {
     // Tabular figures. Qt 6.4 cannot switch OpenType features on; the shipped
     // Latin face has tabular lining digits by default, so digits line up.
     bool tabularFigures = false;
+    bool italic = false;
 
     // The font of this style at the given text scale (the current one when
     // not given).
@@ -34,6 +35,7 @@ struct TextStyle {
     TextStyle withLetterSpacing(qreal value) const;
     TextStyle withHeight(qreal value) const;
     TextStyle withSize(qreal value) const;
+    TextStyle withItalic(bool value = true) const;
 
     bool operator==(const TextStyle&) const = default;
 };

@@ -264,6 +264,14 @@ QMarginsF StepColumn::currentInsets() const
     return centeredPadding(m_insets, viewport()->width(), m_maxWidth, 0);
 }
 
+void StepColumn::setMaxWidth(qreal maxWidth)
+{
+    if (maxWidth == m_maxWidth)
+        return;
+    m_maxWidth = maxWidth;
+    refit();
+}
+
 void StepColumn::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);

@@ -91,6 +91,9 @@ public:
     void addStretch(int stretch = 1);
     // The insets in force for the current width.
     QMarginsF currentInsets() const;
+    // A page whose widest content follows the window's size class changes it.
+    void setMaxWidth(qreal maxWidth);
+    qreal maxWidth() const { return m_maxWidth; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
