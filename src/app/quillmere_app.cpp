@@ -10,6 +10,7 @@
 #include "core/widgets/provider_scope.h"
 #include "data/local/local_card_datasource.h"
 #include "data/providers/preferences_provider.h"
+#include "features/canvas/screens/canvas_screen.h"
 #include "features/home/screens/home_screen.h"
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/onboarding/onboarding_screen.h"
@@ -17,6 +18,7 @@
 #include "features/solo/screens/card_play_screen.h"
 #include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/mode_select_screen.h"
+#include "features/solo/screens/opportunity_canvas_screen.h"
 #include "features/solo/screens/problem_setup_screen.h"
 #include "features/solo/screens/summary_screen.h"
 
@@ -52,6 +54,10 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.dailyCard = [&container] { return new DailyCardScreen(container); };
     screens.recall = [&container](const QString& sessionId) { return new RecallScreen(container, sessionId); };
     screens.cardPlay = [&container](const QString& sessionId) { return new CardPlayScreen(container, sessionId); };
+    screens.canvas = [&container](const QString& sessionId) { return new CanvasScreen(container, sessionId); };
+    screens.opportunityCanvas = [&container](const QString& sessionId) {
+        return new OpportunityCanvasScreen(container, sessionId);
+    };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -24,8 +24,9 @@ extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
 // The session's unfinished close-out, or none.
 extern const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider;
 
-// The session's growth plan, or the empty plan. Never invalidated: the
-// opportunity canvas screen keeps its own copy after each save.
+// The session's growth plan, or the empty plan. invalidateSessionData leaves
+// it alone: the opportunity canvas invalidates it after each save of the
+// plan (and keeps its own copy meanwhile).
 extern const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider;
 
 // The follow-ups due at the moment of the last computation, over the whole store.

@@ -5,8 +5,8 @@
 // The next action is saved with saveNextAction (next_action_store.h).
 //
 // Whoever saves invalidates the matching provider for the session
-// (closeDraftProvider; the growth plan's screen keeps its own copy and
-// refreshes the session's insights).
+// (closeDraftProvider; after a growth plan, growthPlanProvider and the
+// session's insights).
 
 #include "domain/repositories/session_repository.h"
 #include "features/closeout/close_draft.h"

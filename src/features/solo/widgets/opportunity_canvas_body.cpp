@@ -1,0 +1,606 @@
+#include "features/solo/widgets/opportunity_canvas_body.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/layout/window_size.h"
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/rounded_box.h"
+#include "core/widgets/share.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/canvas/canvas_controller.h"
+#include "features/home/data/home_providers.h"
+#include "features/solo/facilitator/growth_client.h"
+#include "features/solo/summary/experiment_strip.h"
+#include "features/solo/summary/markdown_export.h"
+#include "features/solo/summary/summary_providers.h"
+#include "features/solo/summary/summary_store.h"
+#include "features/solo/widgets/canvas_block_grid.h"
+#include "features/solo/widgets/growth_section.h"
+
+#include "qm/errors.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QPainter>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr AppIcon kScienceOutlined{0xea4b, true};
+constexpr AppIcon kImage{0xe3f4};
+const QColor kGreen = QColor(0xFF16A34A);
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+TextRole bold(TextRole role)
+{
+    return [role](const TextTheme& theme) { return role(theme).withWeight(700); };
+}
+
+QWidget* centred(QWidget* child)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+// The captured area: the page background under the blocks, so that the
+// image has it too.
+class CanvasArea : public QWidget {
+public:
+    CanvasArea()
+    {
+        setObjectName(QStringLiteral("opportunity_canvas_area"));
+        columnOf(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), PaletteContext::palette(this).background); }
+};
+
+// The next experiment: what, who, by when and how sure, "—" for what is not set.
+QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
+{
+    QColor fill = kGreen;
+    fill.setAlphaF(0.08f);
+    QColor border = kGreen;
+    border.setAlphaF(0.40f);
+    auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(border), 16, 1);
+    box->setObjectName(QStringLiteral("canvas_strip"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto* heading = new QHBoxLayout();
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(6);
+    heading->addWidget(new KitIcon(kScienceOutlined, 16, ColorRoles::ink(), box));
+    heading->addWidget(new KitText(QStringLiteral("ทดลองต่อไป"), bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
+    column->addLayout(heading);
+    const ExperimentStrip strip = experimentStrip(action, now);
+    const std::pair<const char*, std::pair<QString, QString>> rows[] = {
+        {"experiment", {QStringLiteral("การทดลอง"), strip.experiment}},
+        {"owner", {QStringLiteral("คนรับผิดชอบ"), strip.owner}},
+        {"due", {QStringLiteral("ครบกำหนด"), strip.due}},
+        {"confidence", {QStringLiteral("ความมั่นใจ"), strip.confidence}},
+    };
+    for (const auto& [key, row] : rows) {
+        auto* line = new QWidget(box);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto* label = new KitText(row.first, TextRoles::bodySmall(), ColorRoles::inkMuted(), line);
+        label->setFixedWidth(96);
+        layout->addWidget(label, 0, Qt::AlignTop);
+        auto* value = new KitText(row.second.isEmpty() ? QStringLiteral("—") : row.second, TextRoles::bodyMedium(),
+                                  ColorRoles::ink(), line);
+        value->setObjectName(QStringLiteral("canvas_strip_") + QString::fromLatin1(key));
+        layout->addWidget(value, 1);
+        column->addWidget(line);
+    }
+    return box;
+}
+
+// The sheet in which one block is written into the canvas.
+class BlockEditSheet : public QWidget {
+public:
+    explicit BlockEditSheet(const CanvasBlockContent& block)
+    {
+        setObjectName(QStringLiteral("canvas_edit_sheet_content"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(8);
+        column->addWidget(new KitText(canvasBlockLabel(block.block()), TextRoles::titleMedium(), ColorRoles::ink(), this));
+        column->addWidget(
+            new KitText(canvasBlockHint(block.block()), TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
+        m_field = new GrowingTextField(2, 6, this);
+        m_field->setObjectName(QStringLiteral("canvas_edit_field"));
+        // The text as the tile shows it: one taken over from the next action
+        // starts the field, and saving it writes it into the canvas.
+        m_field->setText(block.text());
+        column->addWidget(m_field);
+        column->addSpacing(4);
+        auto* save = filledButton(QStringLiteral("บันทึก"), [this] {
+            if (OverlayRoute* route = OverlayRoute::of(this))
+                route->close(QVariant(m_field->text()));
+        }, this);
+        save->setObjectName(QStringLiteral("canvas_edit_save"));
+        column->addWidget(save);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_field->setFocus(Qt::OtherFocusReason);
+                m_field->moveCursor(QTextCursor::End);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    GrowingTextField* m_field;
+};
+
+} // namespace
+
+OpportunityCanvasBody::OpportunityCanvasBody(qm::ProviderContainer& container, QString sessionId, QWidget* trailing,
+                                             QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_sessionId(std::move(sessionId))
+    , m_trailing(trailing)
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("opportunity_canvas_body"));
+    columnOf(this);
+    setBody(nullptr);
+}
+
+OpportunityCanvasBody::~OpportunityCanvasBody()
+{
+    // A trailing button not yet placed on a page is still ours.
+    if (m_trailing && !m_trailing->parent())
+        delete m_trailing;
+}
+
+// --- Watching ------------------------------------------------------------------------
+
+void OpportunityCanvasBody::render(qm::WidgetRef& ref)
+{
+    m_canvas = ref.watch(canvasControllerProvider(m_sessionId));
+    const auto action = ref.watch(nextActionProvider(m_sessionId));
+    m_action = action.valueOrNull() ? *action.valueOrNull() : NextAction();
+    const auto stored = ref.watch(growthPlanProvider(m_sessionId));
+    if (!m_plan && stored.hasData()) {
+        // Taken once: from here on the plan changes only through this body.
+        m_plan = stored.value();
+        if (m_plan->hasLine() && m_plan->suggestions().isEmpty() && m_canvas.hasData()) {
+            // A line whose paths never arrived: fetch them after this frame.
+            m_fetching = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown = m_canvas.value(), plan = *m_plan] {
+                    run("fetch growth paths", [shown, plan](OpportunityCanvasBody& body) {
+                        return body.fetch(shown, plan);
+                    });
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    if (m_canvas.hasError() && !m_canvas.isLoading()) {
+        if (m_bodyKind == BodyKind::error)
+            return;
+        m_bodyKind = BodyKind::error;
+        auto* error = new ErrorStateView(QStringLiteral("Could not load this canvas"), m_canvas.error(), [this] {
+            run("reload canvas", [](OpportunityCanvasBody& body) -> QCoro::Task<> {
+                co_await body.m_container->notifier(canvasControllerProvider(body.m_sessionId)).reload();
+            });
+        });
+        error->setObjectName(QStringLiteral("opportunity_canvas_error"));
+        setBody(centred(error));
+        return;
+    }
+    if (!m_canvas.hasData() || m_canvas.isLoading()) {
+        setBody(nullptr);
+        return;
+    }
+    if (m_bodyKind != BodyKind::page)
+        buildPage();
+    refreshPage();
+}
+
+void OpportunityCanvasBody::setBody(QWidget* body)
+{
+    if (!body) {
+        if (m_bodyKind == BodyKind::loading)
+            return;
+        m_bodyKind = BodyKind::loading;
+        auto* spinner = new Spinner(32);
+        spinner->setObjectName(QStringLiteral("opportunity_canvas_loading"));
+        body = centred(spinner);
+    }
+    if (m_page && body != m_page) {
+        // The trailing button outlives the page it sat on.
+        if (m_trailing && m_trailing->parent())
+            m_trailing->setParent(nullptr);
+        m_page = nullptr;
+        m_area = nullptr;
+        m_areaContent = nullptr;
+        m_grid = nullptr;
+        m_growth = nullptr;
+        m_shownCanvas.reset();
+        m_shownAction.reset();
+        m_shownPlan.reset();
+    }
+    if (m_current) {
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = body;
+    layout()->addWidget(body);
+    body->show();
+}
+
+void OpportunityCanvasBody::buildPage()
+{
+    auto* page = new StepColumn(720, StepColumn::defaultInsets(), 0);
+    page->setObjectName(QStringLiteral("opportunity_canvas"));
+    page->setMaxWidth(WindowSizeX::of(this) == WindowSize::expanded ? 1200 : 720);
+    auto* caption = new KitText(QStringLiteral("AI OPPORTUNITY CANVAS"), TextRoles::sectionLabel(), ColorRoles::ink());
+    page->addWidget(caption);
+    page->addSpacing(4);
+    page->addWidget(new KitText(QStringLiteral("แตะช่องไหนก็ได้เพื่อแก้ — ช่องที่ว่างคือคำถามที่ยังไม่ได้ตอบ"),
+                                TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    page->addSpacing(12);
+    m_area = new CanvasArea;
+    page->addWidget(m_area);
+    page->addSpacing(32);
+
+    auto* below = new QWidget;
+    auto* column = columnOf(below, 16);
+    m_growth = new GrowthSection({
+        [this] {
+            if (m_lineError) {
+                m_lineError.reset();
+                refreshGrowth();
+            }
+        },
+        [this] { submitLine(); },
+        [this] { retryFetch(); },
+        [this](const GrowthSuggestion& suggestion) { togglePin(suggestion); },
+    });
+    column->addWidget(m_growth);
+    auto* shares = new QHBoxLayout();
+    shares->setContentsMargins(0, 0, 0, 0);
+    shares->setSpacing(12);
+    m_shareImage = outlinedButton(QStringLiteral("แชร์เป็นรูป"), [this] { shareImage(); });
+    m_shareImage->setObjectName(QStringLiteral("canvas_share_image"));
+    m_share = filledButton(QStringLiteral("แชร์ canvas"), [this] { shareText(); });
+    m_share->setObjectName(QStringLiteral("canvas_share"));
+    for (KitButton* button : {m_shareImage, m_share}) {
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setIconSize(QSize(18, 18));
+        shares->addWidget(button, 1);
+    }
+    column->addLayout(shares);
+    page->addWidget(new MaxWidthBox(below, 720, Qt::AlignTop | Qt::AlignLeft));
+    if (m_trailing) {
+        page->addSpacing(16);
+        page->addWidget(m_trailing);
+    }
+    page->addStretch(1);
+    m_bodyKind = BodyKind::page;
+    setBody(page);
+    m_page = page;
+    const AppPalette& palette = PaletteContext::palette(this);
+    m_shareImage->setIcon(toQIcon(kImage, palette.ink, 18));
+    m_share->setIcon(toQIcon(KitIcons::share, palette.background, 18));
+}
+
+void OpportunityCanvasBody::refreshPage()
+{
+    const Opportunity& shown = m_canvas.value();
+    const GrowthPlan plan = m_plan.value_or(GrowthPlan());
+    if (m_shownCanvas != shown || m_shownAction != m_action || m_shownPlan != plan) {
+        m_shownCanvas = shown;
+        m_shownAction = m_action;
+        m_shownPlan = plan;
+        auto* content = new QWidget;
+        auto* column = columnOf(content, 12);
+        QPointer<OpportunityCanvasBody> self(this);
+        m_grid = new CanvasBlockGrid(canvasBlocks(shown, m_action), [self](const CanvasBlockContent& block) {
+            if (!self)
+                return;
+            self->run("edit canvas block", [block](OpportunityCanvasBody& body) { return body.edit(block); });
+        });
+        column->addWidget(m_grid);
+        column->addWidget(experimentStripBox(m_action, m_container->read(clockProvider)->now()));
+        if (!plan.isEmpty())
+            column->addWidget(pinnedGrowthBox(plan));
+        if (m_areaContent) {
+            m_areaContent->hide();
+            m_areaContent->deleteLater();
+        }
+        m_areaContent = content;
+        m_area->layout()->addWidget(content);
+        content->show();
+    }
+    refreshGrowth();
+}
+
+void OpportunityCanvasBody::refreshGrowth()
+{
+    if (m_growth)
+        m_growth->setPlan(m_plan.value_or(GrowthPlan()), m_lineError, m_fetching);
+}
+
+void OpportunityCanvasBody::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_page)
+        m_page->setMaxWidth(WindowSizeX::of(this) == WindowSize::expanded ? 1200 : 720);
+}
+
+NextAction OpportunityCanvasBody::action() const
+{
+    const auto value = m_container->read(nextActionProvider(m_sessionId));
+    return value.valueOrNull() ? *value.valueOrNull() : NextAction();
+}
+
+std::optional<Opportunity> OpportunityCanvasBody::canvas() const
+{
+    if (const Opportunity* value = m_canvas.valueOrNull())
+        return *value;
+    return std::nullopt;
+}
+
+// --- Blocks ---------------------------------------------------------------------------
+
+QCoro::Task<> OpportunityCanvasBody::edit(CanvasBlockContent block)
+{
+    QPointer<OpportunityCanvasBody> self(this);
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    SheetOptions options;
+    options.key = QStringLiteral("canvas_edit_sheet");
+    // Named before the await: a temporary made inside a co_await expression
+    // is destroyed twice by this compiler.
+    BottomSheetRoute::Builder build = [block](BottomSheetRoute&) -> QWidget* { return new BlockEditSheet(block); };
+    const OverlayRoute::Result result = co_await showModalBottomSheet(this, std::move(build), options);
+    const std::optional<QString> text = overlayValue<QString>(result);
+    if (!self || !text)
+        co_return;
+    co_await container->notifier(canvasControllerProvider(sessionId)).setField(canvasBlockFieldKey(block.block()), *text);
+    if (!self)
+        co_return;
+    invalidateSessionData(*container, sessionId);
+}
+
+// --- Growth -------------------------------------------------------------------------------
+
+void OpportunityCanvasBody::submitLine()
+{
+    const std::optional<Opportunity> shown = canvas();
+    if (!shown || !m_growth)
+        return;
+    const QString typed = m_growth->lineText();
+    if (std::optional<QString> message = growthLineBlocker(typed)) {
+        m_lineError = std::move(message);
+        refreshGrowth();
+        return;
+    }
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const std::optional<GrowthPlan> before = m_plan;
+    const GrowthPlan next = m_plan.value_or(GrowthPlan()).copyWith(typed.trimmed());
+    m_lineError.reset();
+    m_fetching = true;
+    run("save growth line", [next, before, shown = *shown](OpportunityCanvasBody& body) -> QCoro::Task<> {
+        QPointer<OpportunityCanvasBody> self(&body);
+        try {
+            co_await body.savePlan(next);
+        } catch (...) {
+            // The line was not stored: ask for it again, as typed.
+            if (self) {
+                self->m_plan = before;
+                self->m_fetching = false;
+                self->refreshPage();
+            }
+            throw;
+        }
+        if (!self)
+            co_return;
+        co_await self->fetch(shown, next);
+    });
+}
+
+void OpportunityCanvasBody::retryFetch()
+{
+    const std::optional<Opportunity> shown = canvas();
+    if (!shown)
+        return;
+    const GrowthPlan plan = m_plan.value_or(GrowthPlan());
+    run("fetch growth paths", [shown = *shown, plan](OpportunityCanvasBody& body) { return body.fetch(shown, plan); });
+}
+
+QCoro::Task<> OpportunityCanvasBody::fetch(Opportunity shown, GrowthPlan plan)
+{
+    QPointer<OpportunityCanvasBody> self(this);
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    if (!m_fetching) {
+        m_fetching = true;
+        refreshGrowth();
+    }
+    const qm::ProviderAccess& access = *container;
+    const NextAction current = action();
+    const QString line = plan.line();
+    const QList<GrowthSuggestion> paths = co_await loadGrowthPaths(access, current, shown, line, sessionId);
+    if (!self)
+        co_return; // left while loading: the paths are dropped
+    m_fetching = false;
+    // The line and the pins as they are now; only the paths are new.
+    const GrowthPlan listed = m_plan.value_or(plan).copyWith(std::nullopt, paths);
+    co_await savePlan(listed);
+}
+
+QCoro::Task<> OpportunityCanvasBody::savePlan(GrowthPlan plan)
+{
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    m_plan = plan;
+    refreshPage();
+    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
+    const std::shared_ptr<const qm::Clock> clock = container->read(clockProvider);
+    co_await saveGrowthPlan(*repository, sessionId, plan, *clock);
+    container->invalidate(insightsForSessionProvider(sessionId));
+    container->invalidate(growthPlanProvider(sessionId));
+}
+
+void OpportunityCanvasBody::togglePin(const GrowthSuggestion& suggestion)
+{
+    if (!m_plan)
+        return;
+    run("pin growth path", [suggestion](OpportunityCanvasBody& body) -> QCoro::Task<> {
+        QPointer<OpportunityCanvasBody> self(&body);
+        const std::shared_ptr<HapticService> haptics = body.m_container->read(hapticServiceProvider);
+        co_await haptics->submit();
+        if (!self || !self->m_plan)
+            co_return;
+        const GrowthPlan toggled = self->m_plan->togglePin(suggestion);
+        co_await self->savePlan(toggled);
+    });
+}
+
+// --- Sharing --------------------------------------------------------------------------------
+
+QString OpportunityCanvasBody::markdown() const
+{
+    const std::optional<Opportunity> shown = canvas();
+    return buildCanvasMarkdown(action(), m_plan.value_or(GrowthPlan()), shown.value_or(Opportunity()),
+                               m_container->read(clockProvider)->now());
+}
+
+QImage OpportunityCanvasBody::captureArea() const
+{
+    if (!m_area || !m_area->isVisible() || m_area->width() <= 0 || m_area->height() <= 0)
+        throw qm::StateError(QStringLiteral("canvas not laid out"));
+    // One image pixel per logical pixel, whatever the screen's ratio.
+    QImage image(m_area->size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    image.fill(PaletteContext::palette(m_area).background);
+    m_area->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void OpportunityCanvasBody::shareText()
+{
+    run("share canvas", [](OpportunityCanvasBody& body) -> QCoro::Task<> {
+        QPointer<OpportunityCanvasBody> self(&body);
+        const QString text = body.markdown();
+        const std::shared_ptr<ShareService> service = body.m_container->read(shareServiceProvider);
+        ShareRequest request;
+        request.text = text;
+        request.subject = kSubject;
+        request.anchor = shareAnchorOf(&body);
+        ShareOutcome outcome = ShareOutcome::unavailable;
+        try {
+            outcome = co_await service->share(std::move(request));
+        } catch (...) {
+            qDebug().noquote() << "share canvas failed:" << qm::errorText(std::current_exception());
+        }
+        if (outcome == ShareOutcome::unavailable && self)
+            co_await self->copyFallback(text);
+    });
+}
+
+void OpportunityCanvasBody::shareImage()
+{
+    run("share canvas image", [](OpportunityCanvasBody& body) -> QCoro::Task<> {
+        QPointer<OpportunityCanvasBody> self(&body);
+        const QString text = body.markdown();
+        ShareOutcome outcome = ShareOutcome::unavailable;
+        try {
+            QByteArray png;
+            {
+                const QImage image = body.captureArea();
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+            }
+            if (png.isEmpty())
+                throw qm::IoError(QStringLiteral("no png bytes"));
+            const std::shared_ptr<ShareService> service = body.m_container->read(shareServiceProvider);
+            ShareRequest request;
+            request.text = text;
+            request.subject = kSubject;
+            request.anchor = shareAnchorOf(&body);
+            request.files.push_back(ShareFile{kImageName, png, QStringLiteral("image/png")});
+            outcome = co_await service->share(std::move(request));
+        } catch (...) {
+            qDebug().noquote() << "share canvas image failed:" << qm::errorText(std::current_exception());
+            outcome = ShareOutcome::unavailable;
+        }
+        if (outcome == ShareOutcome::unavailable && self)
+            co_await self->copyFallback(text);
+    });
+}
+
+QCoro::Task<> OpportunityCanvasBody::copyFallback(QString text)
+{
+    Clipboard::setText(text);
+    hideCurrentSnackBar(this);
+    showSnackBar(this, kShareFallback, std::chrono::seconds(4));
+    co_return;
+}
+
+void OpportunityCanvasBody::run(const char* what, std::function<QCoro::Task<>(OpportunityCanvasBody&)> action)
+{
+    [](QPointer<OpportunityCanvasBody> body, QString what,
+       std::function<QCoro::Task<>(OpportunityCanvasBody&)> action) -> QCoro::Task<> {
+        if (!body)
+            co_return;
+        try {
+            co_await action(*body);
+        } catch (...) {
+            qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
+            if (body) {
+                if (body->m_fetching) {
+                    body->m_fetching = false;
+                    body->refreshGrowth();
+                }
+                showSnackBar(body, kSaveFailed);
+            }
+        }
+    }(QPointer<OpportunityCanvasBody>(this), QString::fromUtf8(what), std::move(action));
+}
+
+} // namespace qm
