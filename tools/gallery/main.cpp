@@ -11,13 +11,14 @@
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
 // types the text into the field with that key instead. Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
-// closeout_fixtures.h, the home sessions of home_fixtures.h and the sessions in
-// play of play_fixtures.h; a location
-// starting with "empty:" renders on a store without any session, one starting
-// with a prefix of daily_fixtures.h on that prefix's own store.
+// closeout_fixtures.h, the home sessions of home_fixtures.h, the sessions in
+// play of play_fixtures.h and the canvas sessions of canvas_fixtures.h; a
+// location starting with "empty:" renders on a store without any session, one
+// starting with a prefix of daily_fixtures.h on that prefix's own store.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
 
+#include "canvas_fixtures.h"
 #include "closeout_fixtures.h"
 #include "daily_fixtures.h"
 #include "home_fixtures.h"
@@ -84,6 +85,12 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/summary/gallery-reopen"),
     QStringLiteral("/summary/gallery-reopen#due_field"),
     QStringLiteral("/summary/gallery-kill"),
+    QStringLiteral("/canvas/gallery-canvas"),
+    QStringLiteral("/canvas/gallery-canvas#canvas_field_problem"),
+    QStringLiteral("/canvas/gallery-canvas-full"),
+    QStringLiteral("/opportunity-canvas/gallery-opp"),
+    QStringLiteral("/opportunity-canvas/gallery-opp#canvas_block_aiRole"),
+    QStringLiteral("/opportunity-canvas/gallery-opp-blank"),
     QStringLiteral("/modes"),
     QStringLiteral("/play"),
     QStringLiteral("empty:/modes"),
@@ -204,6 +211,7 @@ private:
                     co_await gallery::seedCloseOutSessions(sessions, *clock);
                     co_await gallery::seedHomeSessions(sessions, *clock);
                     co_await gallery::seedPlaySessions(sessions, *clock);
+                    co_await gallery::seedCanvasSessions(sessions, *clock);
                 }
             } catch (...) {
                 std::fprintf(stderr, "gallery: seeding the store failed: %s\n",

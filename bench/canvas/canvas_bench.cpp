@@ -1,0 +1,191 @@
+// The two canvas routes on the heavy store, each opened in a window until
+// its page shows, painted once:
+//   - BM_CanvasOpen: "/canvas/<id>", the twelve fields and the progress.
+//   - BM_OpportunityCanvasOpen: "/opportunity-canvas/<id>", the nine
+//     blocks, the strip and the growth section.
+// Each iteration opens another decided session, as the first visit of a run
+// would (its canvas read from the store). The facilitator service counts as
+// unavailable, so no growth request leaves the machine. After the run it
+// prints the figures against one 60 Hz frame.
+//
+// Files go to QM_BENCH_DIR when set, else to a temporary folder.
+
+#include "core/widgets/view_finder.h"
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+#include "features/canvas/screens/canvas_screen.h"
+#include "features/solo/facilitator/facilitator_controller.h"
+#include "features/solo/screens/opportunity_canvas_screen.h"
+#include "heavy_store.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm {
+namespace {
+
+const qm::FakeClock& clock()
+{
+    static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
+    return fake;
+}
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = [] {
+        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+        const QString inside = QDir(base).filePath(QStringLiteral("canvas-bench"));
+        QDir(inside).removeRecursively();
+        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+        return inside;
+    }();
+    return path;
+}
+
+struct Opened {
+    Opened()
+    {
+        bench::writeHeavyStore(folder());
+        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        bool done = false;
+        auto init = [](std::shared_ptr<SessionRepositoryImpl> r, bool* done) -> QCoro::Task<> {
+            co_await r->init();
+            *done = true;
+        }(repository, &done);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        container = std::make_unique<qm::ProviderContainer>(
+            std::vector<qm::Override>{
+                sessionRepositoryProvider.overrideWithValue(repository),
+                clockProvider.overrideWithValue(shared),
+                preferencesProvider.overrideWith(
+                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+                facilitatorAvailableProvider.overrideWith([](qm::Ref&) -> QCoro::Task<bool> { co_return false; }),
+            },
+            &scheduler);
+    }
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    std::unique_ptr<qm::ProviderContainer> container;
+};
+
+Opened& opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+// Decided, non-daily sessions: even ones for one route, odd ones for the
+// other, so that no canvas is opened twice.
+std::vector<QString> decidedSessions(int parity)
+{
+    std::vector<QString> list;
+    for (int i = 0; i < bench::kSessions; ++i) {
+        const bool daily = i % 10 < 2;
+        const bool decided = i % 5 != 4;
+        if (!daily && decided && i % 2 == parity)
+            list.push_back(bench::heavySessionId(i));
+    }
+    return list;
+}
+
+using Make = std::function<QWidget*(const QString& sessionId, QWidget* window)>;
+
+QList<double> g_canvas;
+QList<double> g_opportunity;
+
+void open(benchmark::State& state, const std::vector<QString>& ids, const Make& make, const QString& pageKey,
+          QList<double>& figures)
+{
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QWidget window;
+            window.resize(400, 820);
+            QWidget* screen = make(ids[next++ % ids.size()], &window);
+            screen->resize(window.size());
+            window.show();
+            while (!ViewFinder::exists(&window, pageKey))
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            window.repaint();
+            figures << timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CanvasOpen(benchmark::State& state)
+{
+    static const std::vector<QString> ids = decidedSessions(0);
+    open(
+        state, ids,
+        [](const QString& id, QWidget* window) -> QWidget* { return new CanvasScreen(*opened().container, id, window); },
+        QStringLiteral("canvas_list"), g_canvas);
+}
+BENCHMARK(BM_CanvasOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_OpportunityCanvasOpen(benchmark::State& state)
+{
+    static const std::vector<QString> ids = decidedSessions(1);
+    open(
+        state, ids,
+        [](const QString& id, QWidget* window) -> QWidget* {
+            return new OpportunityCanvasScreen(*opened().container, id, window);
+        },
+        QStringLiteral("opportunity_canvas"), g_opportunity);
+}
+BENCHMARK(BM_OpportunityCanvasOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+} // namespace qm
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qm::opened();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    constexpr double frame = 1000.0 / 60.0;
+    const auto line = [&](const char* what, double ms) {
+        if (ms < 0)
+            return;
+        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
+                    ms <= frame ? "within" : "over", frame, ms / frame);
+    };
+    std::printf("\n");
+    line("canvas open (median):", qm::median(qm::g_canvas));
+    line("opportunity canvas open (median):", qm::median(qm::g_opportunity));
+    return 0;
+}
