@@ -10,12 +10,16 @@
 #include "core/widgets/state_views.h"
 #include "facilitator_fixture.h"
 #include "features/canvas/canvas_controller.h"
+#include "features/home/data/home_providers.h"
+#include "features/solo/widgets/problem_spine.h"
 #include "features/solo/facilitator/facilitator_client.h"
 #include "features/solo/play/play_views.h"
 #include "features/solo/widgets/advisory_timer.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/flip_card.h"
+
+#include "core/widgets/view_finder.h"
 
 #include <QTest>
 
@@ -241,6 +245,44 @@ TEST_F(CardPlayScreenTest, exitLeavesTheSessionActiveAtItsCardAndGoesHome)
     ASSERT_NE(world.screen(), nullptr);
     EXPECT_EQ(world.phase(), SoloPhase::answering);
     EXPECT_EQ(world.find<GrowingTextField>("answer_field")->text(), "draft kept in memory");
+}
+
+// The lists read the write even when the screen closed while it was stored.
+TEST_F(CardPlayScreenTest, theSessionDataIsRefreshedAfterAnExitThatOutlivedTheScreen)
+{
+    world.seedSession(SoloMode::deepSession, kQuick, 1, SessionStatus::idle);
+    world.openPlay();
+    EXPECT_FALSE(qm::test::await(world.container().readFuture(continueSessionProvider)).has_value());
+    QPointer<CardPlayScreen> screen(world.screen());
+    world.sessions().holdWrites();
+    world.click("play_exit");
+    world.router().go("/daily");
+    world.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(screen.isNull());
+    world.sessions().releaseWrites();
+    world.settle();
+    EXPECT_EQ(world.location(), "/daily") << "no navigation once the screen is gone";
+    const std::optional<SoloSession> resumable =
+        qm::test::await(world.container().readFuture(continueSessionProvider));
+    ASSERT_TRUE(resumable.has_value());
+    EXPECT_EQ(resumable->id(), PlayWorld::kSession);
+}
+
+TEST_F(CardPlayScreenTest, theProblemSpineRewritesTheProblem)
+{
+    world.seedSession(SoloMode::deepSession, kQuick, 0, SessionStatus::active, "ตอบลีดช้า");
+    world.openPlay();
+    world.press("problem_spine");
+    // The editor's field carries no key of its own: the one text field of the sheet.
+    const auto fields = ViewFinder::topLayer(world.window())->findChildren<GrowingTextField*>();
+    ASSERT_EQ(fields.size(), 1);
+    GrowingTextField* field = fields.first();
+    field->setText("  ลีดรอเพราะไม่มีใครเห็นคิว  ");
+    world.press("problem_spine_save");
+    world.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(world.stored()->problem(), "ลีดรอเพราะไม่มีใครเห็นคิว");
+    EXPECT_EQ(world.find<ProblemSpine>("problem_spine")->problem(), "ลีดรอเพราะไม่มีใครเห็นคิว");
 }
 
 TEST_F(CardPlayScreenTest, anUnknownSessionCannotBePlayed)
