@@ -70,11 +70,56 @@ QVBoxLayout* scrollColumn(QScrollArea* area, const QMarginsF& insets)
     return column;
 }
 
+// Keeps a button's glyph in the colour of its label: the palette is known
+// only once the button sits under its theme, and it changes with the theme.
+class ButtonGlyph : public QObject {
+public:
+    ButtonGlyph(KitButton* button, AppIcon icon, bool onFill) : QObject(button), m_icon(icon), m_onFill(onFill)
+    {
+        button->setIconSize(QSize(18, 18));
+        button->installEventFilter(this);
+        apply(button);
+    }
+    void setIcon(KitButton* button, AppIcon icon)
+    {
+        m_icon = icon;
+        apply(button);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::PaletteChange || type == QEvent::StyleChange)
+            apply(static_cast<KitButton*>(watched));
+        return false;
+    }
+
+private:
+    void apply(KitButton* button)
+    {
+        const AppPalette& palette = PaletteContext::palette(button);
+        const QColor color = m_onFill ? palette.background : palette.ink;
+        if (color == m_applied && button->icon().cacheKey() == m_key)
+            return;
+        m_applied = color;
+        button->setIcon(toQIcon(m_icon, color, 18));
+        m_key = button->icon().cacheKey();
+    }
+
+    AppIcon m_icon;
+    bool m_onFill;
+    QColor m_applied;
+    qint64 m_key = 0;
+};
+
 void setButtonIcon(KitButton* button, AppIcon icon, bool onFill)
 {
-    const AppPalette& palette = PaletteContext::palette(button);
-    button->setIcon(toQIcon(icon, onFill ? palette.background : palette.ink, 18));
-    button->setIconSize(QSize(18, 18));
+    // The button's own glyph keeper, made on the first call.
+    if (auto* glyph = static_cast<ButtonGlyph*>(button->property("kitGlyph").value<QObject*>()))
+        glyph->setIcon(button, icon);
+    else
+        button->setProperty("kitGlyph", QVariant::fromValue<QObject*>(new ButtonGlyph(button, icon, onFill)));
 }
 
 // The sent answer on a quiet card, behind a bar in the deck's colour.
