@@ -12,7 +12,9 @@
 #include "data/providers/preferences_provider.h"
 #include "features/canvas/screens/canvas_screen.h"
 #include "features/home/screens/home_screen.h"
+#include "features/home/screens/ideas_screen.h"
 #include "features/home/screens/opportunity_detail_screen.h"
+#include "features/home/screens/profile_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
@@ -58,6 +60,8 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.opportunityCanvas = [&container](const QString& sessionId) {
         return new OpportunityCanvasScreen(container, sessionId);
     };
+    screens.ideas = [&container] { return new IdeasScreen(container); };
+    screens.profile = [&container] { return new ProfileScreen(container); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -1,5 +1,8 @@
 #include "home_fixtures.h"
 
+#include "features/closeout/next_action_record.h"
+#include "features/retrieval/daily_decision.h"
+
 namespace gallery {
 
 namespace {
@@ -29,13 +32,14 @@ QCoro::Task<> session(qm::SessionRepository& sessions, const qm::Clock& clock, Q
 }
 
 QCoro::Task<> answer(qm::SessionRepository& sessions, const qm::Clock& clock, QString sessionId, QString card,
-                     QString text)
+                     QString text, QString basis = QString())
 {
     Answer::Fields a;
     a.id = Answer::idFor(sessionId, card);
     a.sessionId = sessionId;
     a.cardId = card;
     a.content = std::move(text);
+    a.basis = std::move(basis);
     a.createdAt = clock.now();
     co_await sessions.saveAnswer(Answer(a));
 }
@@ -87,6 +91,63 @@ QCoro::Task<> seedHomeSessions(qm::SessionRepository& sessions, const qm::Clock&
     daily.createdAt = clock.now() - 26h;
     daily.updatedAt = clock.now() - 26h;
     co_await sessions.saveOpportunity(Opportunity(daily));
+
+    co_await seedWaitingWork(sessions, clock);
+}
+
+QCoro::Task<> seedWaitingWork(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    // A TEST whose check-in came due two days ago, with a pre-mortem, a
+    // stated confidence and one answer tagged as an assumption.
+    const QString test = QStringLiteral("gallery-checkin");
+    // Named, not braced inside the co_await: this compiler destroys such temporaries twice.
+    const QStringList testCards{QStringLiteral("see_01"), QStringLiteral("build_01"), QStringLiteral("prove_01")};
+    co_await session(sessions, clock, test, SoloMode::guidedSprint, SessionStatus::completed,
+                     QStringLiteral("ลูกค้ารอใบเสนอราคานานเกินไป"), testCards, 2, 20 * 24h);
+    co_await answer(sessions, clock, test, QStringLiteral("build_01"),
+                    QStringLiteral("ลูกค้าจะยอมรับราคาที่ระบบร่างให้ถ้าเห็นที่มาของตัวเลข"), QStringLiteral("assumption"));
+    qm::NextAction::Fields plan;
+    plan.experiment = QStringLiteral("ส่งใบเสนอราคาแบบร่างอัตโนมัติให้ลูกค้า 5 ราย");
+    plan.owner = QStringLiteral("คุณ");
+    plan.dueDate = clock.now() - 2 * 24h;
+    plan.metric = QStringLiteral("ลูกค้าตอบรับ 3 ใน 5 ภายในหนึ่งสัปดาห์");
+    plan.preMortem = QStringLiteral("ลูกค้าไม่เชื่อราคาที่ระบบร่างให้");
+    plan.confidence = 70;
+    plan.basis = QStringLiteral("assumption");
+    const qm::Insight planRecord = qm::nextActionInsight(test, qm::NextAction(plan), clock.now() - 19 * 24h);
+    co_await sessions.saveInsight(planRecord);
+    Opportunity::Fields canvas;
+    canvas.id = QStringLiteral("opp-gallery-checkin");
+    canvas.sessionId = test;
+    canvas.problem = QStringLiteral("ลูกค้ารอใบเสนอราคานานเกินไป");
+    canvas.aiOpportunity = QStringLiteral("ร่างใบเสนอราคาจากประวัติงานที่คล้ายกัน");
+    canvas.decision = Decision::test;
+    canvas.createdAt = clock.now() - 19 * 24h;
+    canvas.updatedAt = clock.now() - 19 * 24h;
+    co_await sessions.saveOpportunity(Opportunity(canvas));
+
+    // A daily card answered this morning and not decided yet.
+    const QString open = QStringLiteral("gallery-daily-open");
+    const QStringList openCards{QStringLiteral("think_02")};
+    co_await session(sessions, clock, open, SoloMode::dailyThinking, SessionStatus::active, QString(), openCards, 0,
+                     90min);
+    co_await answer(sessions, clock, open, QStringLiteral("think_02"),
+                    QStringLiteral("ให้ระบบจัดคิวงานซ่อมตามความเร่งด่วนแทนการโทรถาม"));
+
+    // A daily idea parked a fortnight ago whose reopen date came yesterday.
+    const QString parked = QStringLiteral("gallery-daily-parked");
+    const QStringList parkedCards{QStringLiteral("imagine_02")};
+    co_await session(sessions, clock, parked, SoloMode::dailyThinking, SessionStatus::completed, QString(),
+                     parkedCards, 0, 15 * 24h);
+    co_await answer(sessions, clock, parked, QStringLiteral("imagine_02"),
+                    QStringLiteral("แชตบอตตอบคำถามเรื่องวันลาของพนักงาน"));
+    qm::DailyClosure::Fields closure;
+    closure.reopenReason = QStringLiteral("เมื่อฝ่ายบุคคลมีคู่มือวันลาฉบับใหม่");
+    closure.parkCounter = QStringLiteral("พนักงานอยากคุยกับคนมากกว่าบอต");
+    closure.reopenDate = clock.now() - 24h;
+    const qm::DailyClosure parkedClosure(closure);
+    co_await qm::saveDailyDecision(sessions, QStringLiteral("imagine_02"), parkedClosure, qm::DailyDecision::park,
+                                   parked, clock);
 }
 
 } // namespace gallery

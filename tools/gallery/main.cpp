@@ -128,6 +128,12 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/play/gallery-sprint-lens#play_flip"),
     QStringLiteral("/play/gallery-sprint-connect#play_flip#play_skip#connect_field=ทั้งสองอย่างเกิดเพราะไม่มีใครเห็นคิว"),
     QStringLiteral("/play/gallery-sprint-reframe#play_flip#play_skip"),
+    QStringLiteral("/ideas"),
+    QStringLiteral("empty:/ideas"),
+    QStringLiteral("/profile"),
+    QStringLiteral("empty:/profile"),
+    QStringLiteral("/#check_in_card"),
+    QStringLiteral("/#reopen_card"),
 };
 
 // Locations rendered on a store without any session.
@@ -280,6 +286,13 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             while (!target && waiting.elapsed() < 2000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                 target = qm::ViewFinder::find(&app, press);
+            }
+            // A composite view takes a press on the part under its centre.
+            while (!step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
+                QWidget* inner = target->childAt(target->rect().center());
+                if (!inner)
+                    break;
+                target = inner;
             }
             if (step.contains(QLatin1Char('='))) {
                 if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {

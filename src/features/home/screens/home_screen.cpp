@@ -13,6 +13,7 @@
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_labels.h"
+#include "features/home/screens/home_sections.h"
 #include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
@@ -141,8 +142,11 @@ void HomeScreen::layOut(bool twoColumns)
         m_list = new StepColumn(720, QMarginsF(16, 16, 16, 48), 0);
         m_list->setObjectName(QStringLiteral("home_list"));
         m_list->addWidget(header());
-        // The waiting-work sections join here, before the daily card.
+        m_list->addWidget(HomeSections::pendingDaily(*m_container));
+        m_list->addWidget(HomeSections::pendingSprint(*m_container));
         m_list->addWidget(dailyHero());
+        m_list->addWidget(HomeSections::checkIn(*m_container));
+        m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
         m_list->addWidget(statsRow());
         m_list->addWidget(continueSection());
@@ -164,6 +168,10 @@ void HomeScreen::layOut(bool twoColumns)
         leftColumn->addStretch(1);
         auto* right = new QWidget;
         auto* rightColumn = columnOf(right);
+        rightColumn->addWidget(HomeSections::checkIn(*m_container));
+        rightColumn->addWidget(HomeSections::pendingDaily(*m_container));
+        rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
+        rightColumn->addWidget(HomeSections::reopen(*m_container));
         rightColumn->addWidget(ideasSection());
         rightColumn->addWidget(recentSection());
         rightColumn->addSpacing(24);

@@ -1,0 +1,508 @@
+#include "features/home/screens/ideas_screen.h"
+
+#include "core/layout/window_size.h"
+#include "core/motion/reduced_motion_listener.h"
+#include "core/motion/reveal_in.h"
+#include "core/routing/app_navigation.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/deck_cover_stack.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/press_scale.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
+#include "features/home/screens/opportunity_detail_screen.h"
+#include "features/home/widgets/decision_chip.h"
+#include "features/solo/summary/idea_title.h"
+#include "features/solo/summary/summary_providers.h"
+#include "qm/date_utils.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr AppIcon kLightbulb{0xe90f};
+constexpr AppIcon kFilterOff{0xeb32};
+constexpr AppIcon kTouch{0xe913};
+constexpr int kListWidth = 380;
+constexpr int kMaxStagger = 6;
+// How close to the end of the list a scroll brings the next tiles.
+constexpr int kGrowMargin = 600;
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget* centred(QWidget* child)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+ColorRole subtleFill()
+{
+    return [](const AppPalette& palette) { return palette.surfaceAlt; };
+}
+
+QString decisionWord(const std::optional<Decision>& decision)
+{
+    if (!decision)
+        return QStringLiteral("Draft");
+    switch (*decision) {
+    case Decision::build: return QStringLiteral("BUILD");
+    case Decision::test: return QStringLiteral("TEST");
+    case Decision::park: return QStringLiteral("PARK");
+    case Decision::kill: return QStringLiteral("KILL");
+    }
+    return {};
+}
+
+QString summaryOf(const Opportunity& opportunity)
+{
+    const QString ai = opportunity.aiOpportunity().trimmed();
+    return ai.isEmpty() ? opportunity.solution().trimmed() : ai;
+}
+
+// One rounded segment of the canvas progress.
+class Segment : public QWidget {
+public:
+    Segment(bool filled) : m_filled(filled)
+    {
+        setFixedHeight(4);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isFilled() const { return m_filled; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppPalette& palette = PaletteContext::palette(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_filled ? palette.ink : palette.border);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    bool m_filled;
+};
+
+// The filter chips in a row that scrolls sideways; its last 24 pixels fade
+// into the page.
+class FilterBar : public QScrollArea {
+public:
+    FilterBar(IdeaFilter chosen, const QMap<IdeaFilter, int>& counts, std::function<void(IdeaFilter)> onTap)
+    {
+        setObjectName(QStringLiteral("ideas_filter_bar"));
+        setFixedHeight(52);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        auto* row = new QWidget;
+        row->setAutoFillBackground(false);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(16, 0, 24, 0);
+        layout->setSpacing(8);
+        for (const auto& entry : EnumNames<IdeaFilter>::entries) {
+            const IdeaFilter filter = entry.value;
+            const QString label = IdeaFilters::label(filter) + QStringLiteral(" · ") +
+                                  QString::number(counts.value(filter, 0));
+            auto* chip = ChoiceChip::forValue(QStringLiteral("ideas_filter_"), filter, label, filter == chosen,
+                                              [onTap, filter](bool) { onTap(filter); });
+            layout->addWidget(chip, 0, Qt::AlignVCenter);
+        }
+        layout->addStretch(1);
+        setWidget(row);
+        m_fade = new Fade(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        m_fade->setGeometry(width() - 24, 0, 24, height());
+        m_fade->raise();
+    }
+
+private:
+    class Fade : public QWidget {
+    public:
+        explicit Fade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QColor page = PaletteContext::palette(this).background;
+            QLinearGradient gradient(0, 0, width(), 0);
+            QColor clear = page;
+            clear.setAlphaF(0);
+            gradient.setColorAt(0, clear);
+            gradient.setColorAt(1, page);
+            QPainter(this).fillRect(rect(), gradient);
+        }
+    };
+    Fade* m_fade;
+};
+
+class VerticalDivider : public QWidget {
+public:
+    VerticalDivider()
+    {
+        setObjectName(QStringLiteral("ideas_divider"));
+        setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), PaletteContext::palette(this).border); }
+};
+
+} // namespace
+
+// --- CanvasProgress ----------------------------------------------------------
+
+CanvasProgress::CanvasProgress(int filled, QWidget* parent) : QWidget(parent), m_filled(filled)
+{
+    setObjectName(QStringLiteral("canvas_progress"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    for (int i = 0; i < 12; ++i) {
+        auto* segment = new Segment(i < filled);
+        segment->setObjectName(QStringLiteral("canvas_segment_") + QString::number(i));
+        row->addWidget(segment, 1);
+    }
+}
+
+// --- IdeaTile ----------------------------------------------------------------
+
+IdeaTile::IdeaTile(qm::ProviderContainer& container, Opportunity opportunity, bool selected,
+                   std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , m_opportunity(std::move(opportunity))
+    , m_selected(selected)
+    , m_onTap(std::move(onTap))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("idea_tile_") + m_opportunity.id());
+    columnOf(this);
+    m_ref.renderNow();
+}
+
+IdeaTile::~IdeaTile() = default;
+
+void IdeaTile::render(qm::WidgetRef& ref)
+{
+    const auto action = ref.watch(nextActionProvider(m_opportunity.sessionId()));
+    // Without the next action (loading or failed) the idea alone names it.
+    m_title = ideaTitle(m_opportunity,
+                        action.valueOrNull() ? std::optional<NextAction>(*action.valueOrNull()) : std::nullopt,
+                        QStringLiteral("Untitled idea"));
+    rebuild();
+}
+
+void IdeaTile::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    rebuild();
+}
+
+QWidget* IdeaTile::accessibleNode() const
+{
+    return m_card->pressScale() ? static_cast<QWidget*>(m_card->pressScale()) : static_cast<QWidget*>(m_card);
+}
+
+void IdeaTile::rebuild()
+{
+    auto* content = new QWidget;
+    auto* column = columnOf(content, 0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(12);
+    auto* title = new KitText(m_title, TextRoles::titleMedium());
+    title->setObjectName(QStringLiteral("idea_title"));
+    title->setMaxLines(2);
+    top->addWidget(title, 1, Qt::AlignTop);
+    top->addWidget(new DecisionChip(m_opportunity.decision()), 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    const QString summary = summaryOf(m_opportunity);
+    if (!summary.isEmpty()) {
+        column->addSpacing(6);
+        auto* line = new KitText(summary, TextRoles::bodySmall(), ColorRoles::inkMuted());
+        line->setObjectName(QStringLiteral("idea_summary"));
+        line->setMaxLines(2);
+        column->addWidget(line);
+    }
+    column->addSpacing(12);
+    const int filled = m_opportunity.filledCount();
+    column->addWidget(new CanvasProgress(filled));
+    column->addSpacing(8);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto* count = new KitText(QString::number(filled) + QStringLiteral(" / 12"), TextRoles::stat());
+    count->setObjectName(QStringLiteral("idea_filled"));
+    count->setStyleAdjust([](TextStyle style) {
+        style.size = 11;
+        return style;
+    });
+    bottom->addWidget(count, 0, Qt::AlignVCenter);
+    bottom->addStretch(1);
+    const qm::Clock& clock = *m_ref.read(clockProvider);
+    auto* when = new KitText(relativeDate(m_opportunity.updatedAt(), clock), TextRoles::labelSmall(),
+                             ColorRoles::inkMuted());
+    when->setObjectName(QStringLiteral("idea_updated"));
+    when->setSingleLine(true);
+    bottom->addWidget(when, 0, Qt::AlignVCenter);
+    column->addLayout(bottom);
+
+    QPointer<IdeaTile> guard(this);
+    auto tap = [guard] {
+        if (!guard)
+            return;
+        if (guard->m_onTap)
+            guard->m_onTap();
+        else
+            AppNavigation::goOpportunity(guard, guard->m_opportunity.id());
+    };
+    auto* card = new AppCard(content, AppCard::insetsAll(20), m_selected, tap, m_selected ? subtleFill() : ColorRole());
+    card->setObjectName(QStringLiteral("idea_card"));
+    if (m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+    }
+    m_card = card;
+    layout()->addWidget(m_card);
+    const QString label = m_title + QStringLiteral(". ") + decisionWord(m_opportunity.decision()) +
+                          QStringLiteral(". ") + QString::number(filled) +
+                          QStringLiteral(" of 12 canvas fields filled in.");
+    Accessibility::makeSingleNode(accessibleNode(), QAccessible::Button, label);
+    Accessibility::setSelected(accessibleNode(), m_selected);
+}
+
+// --- IdeasScreen -------------------------------------------------------------
+
+IdeasScreen::IdeasScreen(qm::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_host(new QWidget)
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("ideas_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    columnOf(m_host);
+    auto* scaffold = new PageScaffold(QStringLiteral("Ideas"), PageScaffold::Leading::none);
+    scaffold->setBody(m_host);
+    auto* listener = new ReducedMotionListener(container, scaffold, this);
+    columnOf(this)->addWidget(listener);
+    m_wide = WindowSizeX::of(this) == WindowSize::expanded;
+    m_ref.renderNow();
+}
+
+IdeasScreen::~IdeasScreen() = default;
+
+QList<IdeaTile*> IdeasScreen::tiles() const
+{
+    return m_list ? m_list->body()->findChildren<IdeaTile*>() : QList<IdeaTile*>();
+}
+
+void IdeasScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = WindowSizeX::of(this) == WindowSize::expanded;
+    if (wide != m_wide) {
+        m_wide = wide;
+        m_ref.renderNow();
+    }
+}
+
+void IdeasScreen::render(qm::WidgetRef& ref)
+{
+    const auto value = ref.watch(visibleOpportunitiesProvider);
+    QWidget* next = nullptr;
+    m_list = nullptr;
+    m_detailSlot = nullptr;
+    if (value.hasError()) {
+        auto* error = new ErrorStateView(QStringLiteral("Could not load your ideas"), value.error(),
+                                         [this] { invalidateSessionData(*m_container); });
+        error->setObjectName(QStringLiteral("ideas_error"));
+        next = centred(error);
+    } else if (!value.hasData()) {
+        auto* spinner = new Spinner;
+        spinner->setObjectName(QStringLiteral("ideas_loading"));
+        next = centred(spinner);
+    } else if (value.value().isEmpty()) {
+        auto* empty = new EmptyStateView(kLightbulb,
+                                         new DeckCoverStack({DeckId::see, DeckId::imagine, DeckId::think}, 64),
+                                         QStringLiteral("No ideas yet"),
+                                         QStringLiteral("Finish a session and your canvas lands here."),
+                                         QStringLiteral("FLIP SOLO"), AppNavigation::goModesAction(this));
+        empty->setObjectName(QStringLiteral("ideas_empty"));
+        next = centred(empty);
+    } else {
+        m_all = value.value();
+        next = listBody();
+    }
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = next;
+    m_host->layout()->addWidget(m_body);
+    if (m_list)
+        growList();
+}
+
+QWidget* IdeasScreen::listBody()
+{
+    m_shown.clear();
+    for (const Opportunity& opportunity : m_all) {
+        if (IdeaFilters::matches(m_filter, opportunity))
+            m_shown << opportunity;
+    }
+    m_selected.clear();
+    if (!m_shown.isEmpty()) {
+        m_selected = m_shown.first().id();
+        for (const Opportunity& opportunity : m_shown) {
+            if (m_chosen && opportunity.id() == *m_chosen)
+                m_selected = *m_chosen;
+        }
+    }
+
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("ideas_list_column"));
+    auto* columnLayout = columnOf(column);
+    columnLayout->addWidget(new FilterBar(m_filter, IdeaFilters::counts(m_all), [this](IdeaFilter f) { choose(f); }));
+    m_made = 0;
+    if (!m_shown.isEmpty()) {
+        m_list = new StepColumn(720, StepColumn::defaultInsets(), 0);
+        m_list->setObjectName(QStringLiteral("ideas_list"));
+        m_list->addStretch(1);
+        // More tiles join as the list nears its end, or while it does not
+        // fill its height yet.
+        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { growList(); });
+        connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { growList(); });
+        columnLayout->addWidget(m_list, 1);
+    } else {
+        auto* empty = new EmptyStateView(kFilterOff, nullptr,
+                                         QStringLiteral("Nothing marked ") + IdeaFilters::label(m_filter),
+                                         QStringLiteral("Try a different filter."), QStringLiteral("SHOW ALL"),
+                                         [this] { choose(IdeaFilter::all); });
+        empty->setObjectName(QStringLiteral("ideas_filter_empty"));
+        columnLayout->addWidget(centred(empty), 1);
+    }
+    if (!m_wide)
+        return column;
+
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("ideas_two_pane"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    column->setFixedWidth(kListWidth);
+    rowLayout->addWidget(column);
+    rowLayout->addWidget(new VerticalDivider);
+    m_detailSlot = new QWidget;
+    m_detailSlot->setObjectName(QStringLiteral("ideas_detail_slot"));
+    columnOf(m_detailSlot);
+    showDetail();
+    rowLayout->addWidget(m_detailSlot, 1);
+    return row;
+}
+
+void IdeasScreen::showDetail()
+{
+    QLayoutItem* old = m_detailSlot->layout()->takeAt(0);
+    if (old) {
+        old->widget()->hide();
+        old->widget()->deleteLater();
+        delete old;
+    }
+    QWidget* detail = nullptr;
+    if (!m_selected.isEmpty()) {
+        // A new pane for every idea.
+        detail = new QWidget;
+        detail->setObjectName(QStringLiteral("ideas_detail_") + m_selected);
+        columnOf(detail)->addWidget(new OpportunityDetailPane(*m_container, m_selected));
+    } else {
+        auto* pick = new EmptyStateView(kTouch, nullptr, QStringLiteral("Pick an idea"),
+                                        QStringLiteral("Its canvas and next action open here."));
+        pick->setObjectName(QStringLiteral("ideas_pick"));
+        detail = centred(pick);
+    }
+    m_detailSlot->layout()->addWidget(detail);
+}
+
+void IdeasScreen::growList()
+{
+    if (!m_list || m_made >= m_shown.size())
+        return;
+    QScrollBar* bar = m_list->verticalScrollBar();
+    const bool nearEnd = bar->maximum() - bar->value() < kGrowMargin;
+    if (m_made > 0 && !nearEnd)
+        return;
+    const int until = std::min<int>(m_made + kBatch, int(m_shown.size()));
+    for (; m_made < until; ++m_made) {
+        const Opportunity& opportunity = m_shown.at(m_made);
+        const QString id = opportunity.id();
+        std::function<void()> onTap;
+        if (m_wide)
+            onTap = [this, id] { select(id); };
+        auto* tile = new IdeaTile(*m_container, opportunity, m_wide && id == m_selected, std::move(onTap));
+        auto* entry = RevealIn::staggered(tile, std::min(m_made, kMaxStagger));
+        // Before the closing stretch; 12 pixels below each tile.
+        const int at = m_list->column()->count() - 1;
+        m_list->column()->insertWidget(at, entry);
+        m_list->column()->insertSpacing(at + 1, 12);
+    }
+}
+
+void IdeasScreen::choose(IdeaFilter filter)
+{
+    m_filter = filter;
+    m_ref.renderNow();
+}
+
+void IdeasScreen::select(const QString& id)
+{
+    m_chosen = id;
+    if (id == m_selected || !m_detailSlot)
+        return;
+    m_selected = id;
+    for (IdeaTile* tile : tiles())
+        tile->setSelected(tile->opportunity().id() == id);
+    showDetail();
+}
+
+} // namespace qm
