@@ -44,6 +44,19 @@ QCoro::Task<> answer(qm::SessionRepository& sessions, const qm::Clock& clock, QS
     co_await sessions.saveAnswer(Answer(a));
 }
 
+// The daily card's answer, kept as the session's note on that card.
+QCoro::Task<> dailyNote(qm::SessionRepository& sessions, const qm::Clock& clock, QString sessionId, QString card,
+                        QString text)
+{
+    qm::Insight::Fields i;
+    i.id = sessionId + QStringLiteral("-note");
+    i.sessionId = std::move(sessionId);
+    i.cardId = std::move(card);
+    i.text = std::move(text);
+    i.createdAt = clock.now();
+    co_await sessions.saveInsight(qm::Insight(i));
+}
+
 } // namespace
 
 QCoro::Task<> seedHomeSessions(qm::SessionRepository& sessions, const qm::Clock& clock)
@@ -131,16 +144,16 @@ QCoro::Task<> seedWaitingWork(qm::SessionRepository& sessions, const qm::Clock& 
     const QStringList openCards{QStringLiteral("think_02")};
     co_await session(sessions, clock, open, SoloMode::dailyThinking, SessionStatus::active, QString(), openCards, 0,
                      90min);
-    co_await answer(sessions, clock, open, QStringLiteral("think_02"),
-                    QStringLiteral("ให้ระบบจัดคิวงานซ่อมตามความเร่งด่วนแทนการโทรถาม"));
+    co_await dailyNote(sessions, clock, open, QStringLiteral("think_02"),
+                       QStringLiteral("ให้ระบบจัดคิวงานซ่อมตามความเร่งด่วนแทนการโทรถาม"));
 
     // A daily idea parked a fortnight ago whose reopen date came yesterday.
     const QString parked = QStringLiteral("gallery-daily-parked");
     const QStringList parkedCards{QStringLiteral("imagine_02")};
     co_await session(sessions, clock, parked, SoloMode::dailyThinking, SessionStatus::completed, QString(),
                      parkedCards, 0, 15 * 24h);
-    co_await answer(sessions, clock, parked, QStringLiteral("imagine_02"),
-                    QStringLiteral("แชตบอตตอบคำถามเรื่องวันลาของพนักงาน"));
+    co_await dailyNote(sessions, clock, parked, QStringLiteral("imagine_02"),
+                       QStringLiteral("แชตบอตตอบคำถามเรื่องวันลาของพนักงาน"));
     qm::DailyClosure::Fields closure;
     closure.reopenReason = QStringLiteral("เมื่อฝ่ายบุคคลมีคู่มือวันลาฉบับใหม่");
     closure.parkCounter = QStringLiteral("พนักงานอยากคุยกับคนมากกว่าบอต");
