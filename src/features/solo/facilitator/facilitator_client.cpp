@@ -1,11 +1,11 @@
 #include "features/solo/facilitator/facilitator_client.h"
 
-#include "features/solo/facilitator/reply_watch.h"
+#include "data/remote/service_transport.h"
+
 #include "qm/errors.h"
 #include "qm/json.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -218,10 +218,7 @@ QByteArray requestBody(const FacilitatorRequest& request)
 } // namespace
 
 FacilitatorClient::FacilitatorClient(QString baseUrl, qm::Scheduler& scheduler, FacilitatorTimeouts timeouts)
-    : m_baseUrl(std::move(baseUrl)),
-      m_scheduler(scheduler),
-      m_timeouts(timeouts),
-      m_http(std::make_unique<QNetworkAccessManager>())
+    : m_baseUrl(baseUrl), m_timeouts(timeouts), m_transport(std::make_unique<ServiceTransport>(baseUrl, scheduler))
 {
 }
 
@@ -229,27 +226,17 @@ FacilitatorClient::~FacilitatorClient() = default;
 
 void FacilitatorClient::close()
 {
-    m_http.reset();
+    m_transport->close();
 }
 
 QCoro::Task<bool> FacilitatorClient::isAvailable()
 {
-    const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/health"));
-    if (url.isEmpty() || !m_http)
-        co_return false;
-    // Time limits come from the scheduler, so nothing of the client is used
-    // once the request is out.
-    qm::Scheduler& scheduler = m_scheduler;
-    const auto limit = m_timeouts.health;
-    ReplyHolder reply(m_http->get(QNetworkRequest(url)));
-    ReplyWatch watch(reply.get(), scheduler);
-    watch.arm(limit);
-    while (reply && !reply->isFinished() && !watch.expired())
-        co_await watch.next();
-    if (!reply || !reply->isFinished() || reply->error() != QNetworkReply::NoError || statusOf(reply.get()) != 200)
-        co_return false;
     try {
-        const qm::Json body = qm::parseJson(decodeUtf8(reply->readAll()));
+        // Nothing of the client is used once the request is out.
+        const ServiceReply reply = co_await m_transport->get(QStringLiteral("/health"), m_timeouts.health);
+        if (reply.status != 200)
+            co_return false;
+        const qm::Json body = qm::parseJson(decodeUtf8(reply.body));
         if (!body.is_object())
             co_return false;
         const auto flag = body.find("facilitator");
@@ -269,27 +256,24 @@ qm::Stream<FacilitatorFrame> FacilitatorClient::stream(FacilitatorRequest reques
     });
     qm::Stream<FacilitatorFrame> frames = run->frames.stream();
 
-    const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/facilitate/stream"));
-    if (url.isEmpty()) {
+    const QString path = QStringLiteral("/facilitate/stream");
+    if (m_transport->url(path).isEmpty()) {
         run->frames.addError(std::make_exception_ptr(
             qm::ArgumentError(QStringLiteral("not a valid facilitator address: \"%1\"").arg(m_baseUrl))));
         run->end();
         return frames;
     }
-    if (!m_http) {
+    if (m_transport->isClosed()) {
         qDebug().noquote() << "facilitator stream unavailable: the HTTP client was closed";
         run->emitFrame(FacilitatorFrame::finalReply(FacilitatorReply::silent()));
         run->end();
         return frames;
     }
 
-    QNetworkRequest post(url);
-    post.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    post.setRawHeader("Accept", "text/event-stream");
-    QNetworkReply* reply = m_http->post(post, requestBody(request));
+    QNetworkReply* reply = m_transport->openStream(path, requestBody(request));
     // Runs on by itself until the exchange ends: it owns everything it uses,
     // catches its own failures and reports its end through the stream.
-    auto producing = produce(std::move(run), reply, m_scheduler, m_timeouts);
+    auto producing = produce(std::move(run), reply, m_transport->scheduler(), m_timeouts);
     return frames;
 }
 

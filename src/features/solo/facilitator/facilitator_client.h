@@ -15,9 +15,10 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace qm {
+
+class ServiceTransport;
 
 struct FacilitatorTimeouts {
     // The whole health check.
@@ -63,9 +64,8 @@ public:
 
 private:
     QString m_baseUrl;
-    qm::Scheduler& m_scheduler;
     FacilitatorTimeouts m_timeouts;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    std::unique_ptr<ServiceTransport> m_transport;
 };
 
 } // namespace qm

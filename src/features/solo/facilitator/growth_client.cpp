@@ -1,12 +1,11 @@
 #include "features/solo/facilitator/growth_client.h"
 
 #include "data/providers/remote_data_providers.h"
+#include "data/remote/service_transport.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "features/solo/facilitator/reply_watch.h"
 #include "features/solo/summary/growth_paths.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 namespace qm {
 
@@ -24,10 +23,7 @@ void putTrimmed(qm::Json& object, const char* key, const QString& value)
 } // namespace
 
 GrowthClient::GrowthClient(QString baseUrl, qm::Scheduler& scheduler, std::chrono::milliseconds timeout)
-    : m_baseUrl(std::move(baseUrl)),
-      m_scheduler(scheduler),
-      m_timeout(timeout),
-      m_http(std::make_unique<QNetworkAccessManager>())
+    : m_baseUrl(baseUrl), m_timeout(timeout), m_transport(std::make_unique<ServiceTransport>(baseUrl, scheduler))
 {
 }
 
@@ -35,7 +31,7 @@ GrowthClient::~GrowthClient() = default;
 
 void GrowthClient::close()
 {
-    m_http.reset();
+    m_transport->close();
 }
 
 qm::Json growthRequestBody(const NextAction& action, const Opportunity& opportunity, const QString& playerLine,
@@ -80,8 +76,7 @@ QCoro::Task<QList<GrowthSuggestion>> GrowthClient::suggest(NextAction action, Op
     try {
         // Everything the request needs is made before the await.
         const QByteArray body = qm::toJsonText(growthRequestBody(action, opportunity, playerLine, sessionId)).toUtf8();
-        const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/growth"));
-        const ServiceReply reply = co_await postJson(m_http.get(), url, body, m_scheduler, m_timeout);
+        const ServiceReply reply = co_await m_transport->postJson(QStringLiteral("/growth"), body, m_timeout);
         if (reply.status != 200)
             co_return QList<GrowthSuggestion>();
         const qm::Json json = qm::parseJson(decodeUtf8(reply.body));

@@ -19,9 +19,10 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace qm {
+
+class ServiceTransport;
 
 class GrowthClient {
 public:
@@ -43,9 +44,8 @@ public:
 
 private:
     QString m_baseUrl;
-    qm::Scheduler& m_scheduler;
     std::chrono::milliseconds m_timeout;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    std::unique_ptr<ServiceTransport> m_transport;
 };
 
 // The body of a growth request: the canvas blocks and the action's

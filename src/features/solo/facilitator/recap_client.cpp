@@ -1,11 +1,10 @@
 #include "features/solo/facilitator/recap_client.h"
 
 #include "data/providers/remote_data_providers.h"
+#include "data/remote/service_transport.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "features/solo/facilitator/reply_watch.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 namespace qm {
 
@@ -135,10 +134,7 @@ int RecapResult::totalFields() const
 }
 
 RecapClient::RecapClient(QString baseUrl, qm::Scheduler& scheduler, std::chrono::milliseconds timeout)
-    : m_baseUrl(std::move(baseUrl)),
-      m_scheduler(scheduler),
-      m_timeout(timeout),
-      m_http(std::make_unique<QNetworkAccessManager>())
+    : m_baseUrl(baseUrl), m_timeout(timeout), m_transport(std::make_unique<ServiceTransport>(baseUrl, scheduler))
 {
 }
 
@@ -146,7 +142,7 @@ RecapClient::~RecapClient() = default;
 
 void RecapClient::close()
 {
-    m_http.reset();
+    m_transport->close();
 }
 
 QCoro::Task<RecapResult> RecapClient::recap(QList<RecapAnswerInput> answers, QString problem, QString sessionId)
@@ -156,8 +152,7 @@ QCoro::Task<RecapResult> RecapClient::recap(QList<RecapAnswerInput> answers, QSt
     try {
         // Everything the request needs is made before the await.
         const QByteArray body = recapRequestBody(answers, problem, sessionId);
-        const QUrl url = serviceUrl(m_baseUrl, QStringLiteral("/recap"));
-        const ServiceReply reply = co_await postJson(m_http.get(), url, body, m_scheduler, m_timeout);
+        const ServiceReply reply = co_await m_transport->postJson(QStringLiteral("/recap"), body, m_timeout);
         if (reply.status != 200)
             co_return RecapResult();
         const qm::Json json = qm::parseJson(decodeUtf8(reply.body));

@@ -20,9 +20,10 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
 
 namespace qm {
+
+class ServiceTransport;
 
 // One answer sent for a recap.
 struct RecapAnswerInput {
@@ -132,9 +133,8 @@ public:
 
 private:
     QString m_baseUrl;
-    qm::Scheduler& m_scheduler;
     std::chrono::milliseconds m_timeout;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    std::unique_ptr<ServiceTransport> m_transport;
 };
 
 extern const qm::Provider<std::shared_ptr<RecapClient>> recapClientProvider;

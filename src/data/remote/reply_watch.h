@@ -1,6 +1,6 @@
 #pragma once
 // Waiting on an HTTP reply with time limits on an injectable scheduler, for
-// the facilitator, growth and recap clients. The waiting coroutine is always
+// ServiceTransport and the readers of its streamed replies. The waiting coroutine is always
 // resumed from the event loop, never from inside a signal of the reply, so it
 // may release the reply as soon as it wakes.
 
@@ -8,11 +8,9 @@
 
 #include <QCoroTask>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 
 #include <chrono>
 #include <coroutine>
@@ -73,23 +71,5 @@ public:
 private:
     QPointer<QNetworkReply> m_reply;
 };
-
-// A whole reply of a service call.
-struct ServiceReply {
-    int status = 0;
-    QByteArray body;
-};
-
-// POSTs the JSON text with the JSON content type and waits at most limit for
-// the whole reply. No reply (a network failure, a closed client, the time
-// limit) throws qm::IoError; an invalid address throws qm::ArgumentError.
-QCoro::Task<ServiceReply> postJson(QNetworkAccessManager* http, QUrl url, QByteArray body, qm::Scheduler& scheduler,
-                                   std::chrono::milliseconds limit);
-
-// The address of a service path; an invalid address gives an empty QUrl.
-QUrl serviceUrl(const QString& baseUrl, const QString& path);
-
-// Strict UTF-8: malformed bytes throw qm::DecodeError.
-QString decodeUtf8(const QByteArray& bytes);
 
 } // namespace qm
