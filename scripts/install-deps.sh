@@ -15,8 +15,9 @@ packages=(
   clang libclang-rt-14-dev
   # fonts shipped with the module
   fonts-noto-core fonts-noto-extra fonts-material-design-icons-iconfont
-  # running the window for real, and the Windows runner under wine
-  xvfb xauth mingw-w64 wine wine64
+  # running the window for real (driven by xdotool, screenshots by imagemagick),
+  # and the Windows runner under wine
+  xvfb xauth xdotool imagemagick mingw-w64 wine wine64
 )
 
 missing=()

@@ -16,7 +16,7 @@ jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Suites that live outside the native CTest run.
-for suite in windows-tests fuzz-boxstore; do
+for suite in windows-tests fuzz-boxstore window-journey; do
   if [ -f "$root/scripts/$suite.sh" ]; then
     echo "== $suite"
     bash "$root/scripts/$suite.sh"

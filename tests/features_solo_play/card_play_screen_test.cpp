@@ -4,6 +4,8 @@
 
 #include "play_world.h"
 
+#include "core/motion/motion.h"
+
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_text.h"
@@ -85,6 +87,26 @@ TEST_F(CardPlayScreenTest, wildCardsReadBreakTheRulesAfterTheirDecksFirstAndBuzz
     world.haptics().played.clear();
     world.press("play_flip");
     EXPECT_EQ(world.haptics().played, std::vector<HapticFeedback>{HapticFeedback::mediumImpact});
+}
+
+// The deck's hand-off reveals itself through effects of its own, and Qt
+// cannot paint an effect inside another: the entrance's fade puts its own
+// effect on only while it runs.
+TEST_F(CardPlayScreenTest, theDeckEntranceFadesOutWithAnEffectOnlyWhileItFades)
+{
+    Motion::reducedOverride = false;
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    QWidget* entrance = world.find("play_entrance");
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->isVisible());
+    EXPECT_EQ(entrance->graphicsEffect(), nullptr);
+    world.press("play_flip");
+    EXPECT_NE(entrance->graphicsEffect(), nullptr);
+    EXPECT_TRUE(qm::test::runUntil([&] { return entrance->graphicsEffect() == nullptr; }));
+    EXPECT_FALSE(entrance->isVisible());
+    // Faded out, it still takes its place.
+    EXPECT_TRUE(entrance->sizePolicy().retainSizeWhenHidden());
 }
 
 TEST_F(CardPlayScreenTest, theLayoutTurnsWideAtSevenHundredPixels)

@@ -344,9 +344,12 @@ QWidget* CardPlayScreen::buildPlaying(const SoloGameState& state)
             if (QWidget* entrance = buildDeckEntrance(state)) {
                 m_entranceBlock = entrance;
                 m_entranceBlock->setObjectName(QStringLiteral("play_entrance"));
-                auto* effect = new QGraphicsOpacityEffect(entrance);
-                effect->setOpacity(state.phase() == SoloPhase::cardIntro ? 1 : 0);
-                entrance->setGraphicsEffect(effect);
+                // Still takes its place when faded out.
+                QSizePolicy keepsPlace = entrance->sizePolicy();
+                keepsPlace.setRetainSizeWhenHidden(true);
+                entrance->setSizePolicy(keepsPlace);
+                m_entranceShown = state.phase() == SoloPhase::cardIntro;
+                entrance->setVisible(m_entranceShown);
                 column->addWidget(entrance);
             }
         }
@@ -498,16 +501,37 @@ void CardPlayScreen::refreshEntrance(const SoloGameState& state)
 {
     if (!m_entranceBlock)
         return;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_entranceBlock->graphicsEffect());
     const bool shown = state.phase() == SoloPhase::cardIntro;
-    // Still takes its place when faded out, but no longer takes touches.
+    // Faded out, it no longer takes touches.
     m_entranceBlock->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-    if (!effect || qFuzzyCompare(effect->opacity(), shown ? 1.0 : 0.0))
+    if (m_entranceShown == shown)
         return;
-    auto* fade = new AnimatedValue(effect->opacity(), effect);
+    m_entranceShown = shown;
+    // The block's views reveal themselves through effects of their own, and
+    // Qt cannot paint one effect inside another: the fade's effect lives only
+    // while the fade runs. A fade that replaces a running one goes on from
+    // where that one was.
+    const std::chrono::milliseconds duration = Motion::duration(this, 200ms);
+    if (duration.count() <= 0) {
+        m_entranceBlock->setGraphicsEffect(nullptr);
+        m_entranceBlock->setVisible(shown);
+        return;
+    }
+    const auto* running = qobject_cast<QGraphicsOpacityEffect*>(m_entranceBlock->graphicsEffect());
+    const qreal from = running ? running->opacity() : (shown ? 0.0 : 1.0);
+    auto* effect = new QGraphicsOpacityEffect(m_entranceBlock);
+    effect->setOpacity(from);
+    m_entranceBlock->setGraphicsEffect(effect);
+    m_entranceBlock->setVisible(true);
+    auto* fade = new AnimatedValue(from, effect);
     connect(fade, &AnimatedValue::valueChanged, effect, &QGraphicsOpacityEffect::setOpacity);
-    connect(fade, &AnimatedValue::finished, fade, &QObject::deleteLater);
-    fade->animateTo(shown ? 1 : 0, Motion::duration(this, 200ms), Motion::easeInOutCubic());
+    connect(fade, &AnimatedValue::finished, effect, [block = QPointer<QWidget>(m_entranceBlock), shown] {
+        if (!block)
+            return;
+        block->setGraphicsEffect(nullptr);
+        block->setVisible(shown);
+    });
+    fade->animateTo(shown ? 1 : 0, duration, Motion::easeInOutCubic());
 }
 
 void CardPlayScreen::refreshCard(const SoloGameState& state)

@@ -225,6 +225,7 @@ private:
     PlaySlot* m_stageSlot = nullptr;
     PlaySlot* m_bottomSlot = nullptr;
     QWidget* m_entranceBlock = nullptr;
+    bool m_entranceShown = false;
     QPointer<PlayingCard> m_card;
     QPointer<AnsweringStage> m_answering;
     QPointer<InsightStage> m_insight;
