@@ -15,6 +15,10 @@
 #include "features/home/screens/ideas_screen.h"
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/home/screens/profile_screen.h"
+#include "features/multiplayer/screens/create_room_screen.h"
+#include "features/multiplayer/screens/join_room_screen.h"
+#include "features/multiplayer/screens/sign_in_screen.h"
+#include "features/multiplayer/screens/team_home_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
@@ -62,6 +66,10 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     };
     screens.ideas = [&container] { return new IdeasScreen(container); };
     screens.profile = [&container] { return new ProfileScreen(container); };
+    screens.signIn = [&container] { return new SignInScreen(container); };
+    screens.teamHome = [&container] { return new TeamHomeScreen(container); };
+    screens.createRoom = [&container] { return new CreateRoomScreen(container); };
+    screens.joinRoom = [&container] { return new JoinRoomScreen(container); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -1,0 +1,249 @@
+#include "features/multiplayer/screens/join_room_screen.h"
+
+#include "core/motion/reduced_motion_listener.h"
+#include "core/routing/app_navigation.h"
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/remote_data_providers.h"
+#include "data/remote/api_error.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/error_note.h"
+#include "features/multiplayer/widgets/room_code.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+JoinRoomScreen::JoinRoomScreen(qm::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_scaffold(new PageScaffold(QStringLiteral("JOIN ROOM"), PageScaffold::Leading::back))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("join_room_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
+    m_ref.renderNow();
+}
+
+JoinRoomScreen::~JoinRoomScreen() = default;
+
+QString JoinRoomScreen::friendlyError(const ApiError& error, const QString& code)
+{
+    const QString message = error.message().toLower();
+    if (message.contains(QStringLiteral("full")))
+        return QStringLiteral("Room ") + code +
+               QStringLiteral(" is full. Ask the host to make space, or wait for the next session.");
+    if (message.contains(QStringLiteral("lock")))
+        return QStringLiteral("Room ") + code + QStringLiteral(" is locked. Ask the host to unlock it and try again.");
+    if (message.contains(QStringLiteral("start")) || message.contains(QStringLiteral("active")) ||
+        message.contains(QStringLiteral("progress")))
+        return QStringLiteral("That session has already started. You can only join before it begins — ask the host to "
+                              "start a new room.");
+    switch (error.statusCode()) {
+    case 401:
+        return QStringLiteral("Your session expired. Sign in again to join.");
+    case 403:
+        return QStringLiteral("You cannot join room ") + code +
+               QStringLiteral(". It may be locked or invite-only — ask the host.");
+    case 404:
+        return QStringLiteral("No room with the code ") + code + QStringLiteral(". Check the code and try again.");
+    case 409:
+        return QStringLiteral("Room ") + code +
+               QStringLiteral(" is not accepting players right now. It may be full or already started.");
+    default:
+        return QStringLiteral("Could not join room ") + code + QStringLiteral(". Try again.");
+    }
+}
+
+QString JoinRoomScreen::codeText() const
+{
+    return m_code;
+}
+
+void JoinRoomScreen::render(qm::WidgetRef& ref)
+{
+    const qm::AsyncValue<std::optional<AuthUser>> user = ref.watch(currentUserProvider);
+    const std::optional<AuthUser>* known = user.valueOrNull();
+    const bool signedIn = known && known->has_value();
+    if (m_signedInShown == signedIn)
+        return;
+    m_signedInShown = signedIn;
+    if (QWidget* old = m_scaffold->body())
+        old->hide();
+    m_field = nullptr;
+    m_error = nullptr;
+    m_cta = nullptr;
+    m_scaffold->setBody(signedIn ? codeEntry() : signedOutView());
+    refreshControls();
+}
+
+QWidget* JoinRoomScreen::signedOutView()
+{
+    QPointer<JoinRoomScreen> self(this);
+    auto* view = new EmptyStateView(AppIcons::person, nullptr, QStringLiteral("Pick a name first"),
+                                    QStringLiteral("Your team needs to know who is answering. Sign in or choose a guest "
+                                                   "nickname."),
+                                    QStringLiteral("SIGN IN"), [self] {
+                                        if (self)
+                                            AppNavigation::pushSignIn(self);
+                                    });
+    view->setObjectName(QStringLiteral("join_signed_out"));
+    return view;
+}
+
+QWidget* JoinRoomScreen::codeEntry()
+{
+    auto* list = new StepColumn(720, QMarginsF(16, 24, 16, 48), 0);
+    list->setObjectName(QStringLiteral("join_code_entry"));
+    QPointer<JoinRoomScreen> self(this);
+    auto* heading = new KitText(QStringLiteral("Enter the room code"), TextRoles::headlineSmall(), ColorRoles::ink());
+    heading->setAlignment(Qt::AlignHCenter);
+    list->addWidget(heading);
+    list->addSpacing(6);
+    auto* line = new KitText(QStringLiteral("It is on the host's screen."), TextRoles::bodyMedium(), ColorRoles::inkMuted());
+    line->setAlignment(Qt::AlignHCenter);
+    list->addWidget(line);
+    list->addSpacing(24);
+
+    m_field = new LineField(QStringLiteral("QM-0000"));
+    m_field->setObjectName(QStringLiteral("join_code_field"));
+    m_field->setAlignment(Qt::AlignHCenter);
+    m_field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    QFont font = TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800).withLetterSpacing(4).font();
+    m_field->setFont(font);
+    m_field->setMinimumHeight(64);
+    m_field->setText(m_code);
+    // Only the user's own edits are shaped; the shaped text is set back.
+    QObject::connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
+    m_field->setOnSubmitted([self](const QString& text) {
+        if (self && RoomCode::isValid(text))
+            self->join(text);
+    });
+    list->addWidget(m_field);
+    list->addSpacing(16);
+
+    m_error = new ErrorNote;
+    m_error->setObjectName(QStringLiteral("join_error"));
+    list->addWidget(m_error);
+    list->addSpacing(12);
+
+    m_cta = new BusyButton(QStringLiteral("JOIN ROOM"), ButtonVariant::filled, [self] {
+        if (self)
+            self->join(self->m_code);
+    });
+    m_cta->setObjectName(QStringLiteral("join_room_cta"));
+    m_cta->spinner()->setFixedSize(20, 20);
+    list->addWidget(m_cta);
+    list->addStretch(1);
+    // Focused once the page is shown.
+    QTimer::singleShot(0, m_field, [field = QPointer<LineField>(m_field)] {
+        if (field)
+            field->setFocus();
+    });
+    return list;
+}
+
+void JoinRoomScreen::edited(const QString& text)
+{
+    const RoomCodeFormatter::Value shown = RoomCodeFormatter::formatEditUpdate(
+        {m_code, static_cast<int>(m_code.size())}, {text, m_field->cursorPosition()});
+    m_code = shown.text;
+    if (m_field->text() != shown.text)
+        m_field->setText(shown.text);
+    m_field->setCursorPosition(shown.cursor);
+    m_field->deselect();
+    if (m_error)
+        m_error->setMessage(std::nullopt);
+    refreshControls();
+}
+
+void JoinRoomScreen::refreshControls()
+{
+    if (m_field)
+        m_field->setEnabled(!m_busy);
+    if (m_cta) {
+        m_cta->setBusy(m_busy);
+        if (!m_busy)
+            m_cta->setEnabled(RoomCode::isValid(m_code));
+    }
+}
+
+QCoro::Task<> JoinRoomScreen::join(QString text)
+{
+    if (m_busy)
+        co_return;
+    const QString code = RoomCode::normalize(text);
+    if (!RoomCode::isValid(code)) {
+        if (m_error)
+            m_error->setMessage(QStringLiteral("That is not a room code. Codes look like QM-7532."));
+        co_return;
+    }
+    m_busy = true;
+    if (m_error)
+        m_error->setMessage(std::nullopt);
+    refreshControls();
+
+    QPointer<JoinRoomScreen> self(this);
+    qm::ProviderContainer& container = *m_container;
+    std::optional<QString> message;
+    try {
+        const qm::AsyncValue<std::optional<AuthUser>> user = container.read(currentUserProvider);
+        const std::optional<AuthUser>* known = user.valueOrNull();
+        const QString name = known && known->has_value() ? (*known)->label() : QStringLiteral("Player");
+        const std::shared_ptr<RoomRepository> rooms = container.read(roomRepositoryProvider);
+        const Room room = co_await rooms->joinRoom(code, name);
+        const std::shared_ptr<const ActiveRoomStore> store = container.read(activeRoomStoreProvider);
+        co_await store->write(room.id());
+        container.invalidate(activeTeamRoomProvider);
+        if (!self)
+            co_return;
+        co_await container.read(hapticServiceProvider)->submit();
+        if (!self)
+            co_return;
+        AppNavigation::goTeamLobby(self, room.id());
+    } catch (const ApiError& error) {
+        qDebug().noquote() << "join room failed:" << error.toString();
+        message = friendlyError(error, code);
+    } catch (...) {
+        qDebug().noquote() << "join room failed:" << qm::errorText(std::current_exception());
+        message = kUnreachable;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (m_error)
+        m_error->setMessage(message);
+    refreshControls();
+}
+
+} // namespace qm

@@ -1,0 +1,188 @@
+#include "features/multiplayer/widgets/room_code_view.h"
+
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/share.h"
+#include "core/widgets/snack_bar.h"
+#include "features/multiplayer/widgets/room_code.h"
+
+#include "qm/errors.h"
+
+#include <qrcodegen.hpp>
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qm {
+
+// --- RoomQrCode ----------------------------------------------------------------
+
+RoomQrCode::RoomQrCode(const QString& code, QWidget* parent) : QWidget(parent), m_link(RoomCode::inviteLink(code))
+{
+    setObjectName(QStringLiteral("room_qr_code"));
+    setFixedSize(kSide, kSide);
+    const QByteArray bytes = m_link.toUtf8();
+    const std::vector<qrcodegen::QrSegment> segments{
+        qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
+    // Level L as asked, not raised to a stronger one that would fit as well.
+    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(
+        segments, qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION, -1,
+        false);
+    m_size = qr.getSize();
+    m_modules.reserve(static_cast<std::size_t>(m_size * m_size));
+    for (int y = 0; y < m_size; ++y) {
+        for (int x = 0; x < m_size; ++x)
+            m_modules.push_back(qr.getModule(x, y));
+    }
+    Accessibility::makeSingleNode(this, QAccessible::Graphic,
+                                  QStringLiteral("QR code for room ") + RoomCode::normalize(code) +
+                                      QStringLiteral(". Others can scan this to join."));
+}
+
+void RoomQrCode::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const AppPalette& palette = PaletteContext::palette(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(box, 16, 16);
+    painter.fillPath(outline, Qt::white);
+    painter.setPen(QPen(palette.border, 1));
+    painter.drawPath(outline);
+
+    // The modules are dark on the white box in both themes: the dark theme's
+    // ink is light, and light modules on white cannot be scanned.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor dark = AppPalette::light().ink;
+    const int inset = kMargin + kQuietZone;
+    const qreal side = kSide - 2 * inset;
+    // Module edges rounded to whole pixels, so neighbours meet without seams.
+    const auto edge = [&](int i) { return inset + qRound(i * side / m_size); };
+    for (int y = 0; y < m_size; ++y) {
+        for (int x = 0; x < m_size; ++x) {
+            if (!m_modules[static_cast<std::size_t>(y * m_size + x)])
+                continue;
+            painter.fillRect(QRect(QPoint(edge(x), edge(y)), QPoint(edge(x + 1) - 1, edge(y + 1) - 1)), dark);
+        }
+    }
+}
+
+// --- RoomCodeCard --------------------------------------------------------------
+
+RoomCodeCard::RoomCodeCard(qm::ProviderContainer& container, const QString& code, QWidget* parent)
+    : QWidget(parent), m_container(&container), m_code(code)
+{
+    setObjectName(QStringLiteral("room_code_card"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* caption = new KitText(QStringLiteral("ROOM CODE"), TextRoles::sectionLabel(), ColorRoles::inkMuted());
+    caption->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption);
+
+    auto* codeLabel = new QLabel;
+    codeLabel->setObjectName(QStringLiteral("room_code_text"));
+    codeLabel->setTextFormat(Qt::PlainText);
+    codeLabel->setText(code);
+    codeLabel->setAlignment(Qt::AlignHCenter);
+    codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const TextStyle style = TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800)
+                                .withLetterSpacing(4);
+    codeLabel->setFont(style.font());
+    codeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(PaletteContext::palette(this).ink.name()));
+    codeLabel->setAccessibleName(spokenCode(code));
+    column->addWidget(codeLabel);
+
+    column->addWidget(new RoomQrCode(code), 0, Qt::AlignHCenter);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    const QColor ink = PaletteContext::palette(this).ink;
+    QPointer<RoomCodeCard> self(this);
+    auto* copyButton = outlinedButton(QStringLiteral("COPY"), [self] {
+        if (self)
+            self->copy();
+    });
+    copyButton->setObjectName(QStringLiteral("room_code_copy"));
+    copyButton->setIcon(toQIcon(KitIcons::contentCopy, ink, 18));
+    auto* inviteButton = outlinedButton(QStringLiteral("INVITE"), [self] {
+        if (self)
+            self->invite();
+    });
+    inviteButton->setObjectName(QStringLiteral("room_code_invite"));
+    inviteButton->setIcon(toQIcon(KitIcons::share, ink, 18));
+    for (KitButton* button : {copyButton, inviteButton}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(button, 1);
+    }
+    column->addLayout(row);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppCard(content, AppCard::insetsAll(20)));
+}
+
+QString RoomCodeCard::spokenCode(const QString& code)
+{
+    QStringList characters;
+    for (const QChar c : code)
+        characters.append(QString(c));
+    return QStringLiteral("Room code ") + characters.join(u' ');
+}
+
+QString RoomCodeCard::inviteText(const QString& code)
+{
+    return QStringLiteral("Join my QUILLMERE room: ") + code + u'\n' + RoomCode::inviteLink(code);
+}
+
+QString RoomCodeCard::inviteSubject(const QString& code)
+{
+    return QStringLiteral("QUILLMERE room ") + code;
+}
+
+void RoomCodeCard::copy()
+{
+    Clipboard::setText(m_code);
+    hideCurrentSnackBar(this);
+    showSnackBar(this, QStringLiteral("Copied ") + m_code);
+}
+
+QCoro::Task<> RoomCodeCard::invite()
+{
+    QPointer<RoomCodeCard> self(this);
+    const QString code = m_code;
+    const std::shared_ptr<ShareService> service = m_container->read(shareServiceProvider);
+    // Named before the await: a braced temporary inside a co_await is
+    // destroyed twice by this compiler.
+    ShareRequest request;
+    request.text = inviteText(code);
+    request.subject = inviteSubject(code);
+    request.anchor = shareAnchorOf(this);
+    bool shared = false;
+    try {
+        shared = co_await service->share(std::move(request)) != ShareOutcome::unavailable;
+    } catch (...) {
+        qDebug().noquote() << "share invite failed:" << qm::errorText(std::current_exception());
+    }
+    if (shared || !self)
+        co_return;
+    Clipboard::setText(RoomCode::inviteLink(code));
+    hideCurrentSnackBar(self);
+    showSnackBar(self, QStringLiteral("Invite link copied"), std::chrono::seconds(4));
+}
+
+} // namespace qm
