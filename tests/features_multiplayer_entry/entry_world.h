@@ -31,6 +31,9 @@ struct EntryWorld {
     explicit EntryWorld(const QString& baseUrl)
         : tokens(std::make_shared<FakeTokenStore>()), world(teamServerAt(baseUrl, tokens))
     {
+        // As at start-up: the stored sign-in is restored before anyone signs in.
+        auth();
+        ScreenWorld::settle();
     }
 
     std::shared_ptr<AuthRepository> auth() { return world.container().read(authRepositoryProvider); }

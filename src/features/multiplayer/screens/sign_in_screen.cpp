@@ -181,7 +181,10 @@ void SignInScreen::setMode(Mode mode)
 void SignInScreen::rebuildForm()
 {
     if (m_form) {
+        // Out of the window at once (so nothing finds its fields), deleted
+        // later (the switch link that asked for this is one of them).
         m_form->hide();
+        m_form->setParent(nullptr);
         m_form->deleteLater();
     }
     m_nameField = m_emailField = m_passwordField = m_nicknameField = nullptr;
@@ -346,7 +349,7 @@ void SignInScreen::refreshControls()
     }
 }
 
-QCoro::Task<> SignInScreen::guard(std::function<QCoro::Task<>()> action)
+QCoro::Task<> SignInScreen::guard(Request request)
 {
     if (m_busy)
         co_return;
@@ -354,11 +357,32 @@ QCoro::Task<> SignInScreen::guard(std::function<QCoro::Task<>()> action)
     m_error->setMessage(std::nullopt);
     refreshControls();
     QPointer<SignInScreen> self(this);
+    qm::ProviderContainer* container = m_container;
     const Mode mode = m_mode;
+    // Named locals, not temporaries of the awaited expressions.
+    const QString name = m_name.trimmed();
+    const QString email = m_email.trimmed();
+    const QString password = m_password;
+    const QString nickname = m_nickname.trimmed();
     std::optional<QString> message;
     try {
-        co_await action();
-    } catch (const ApiError&) {
+        const std::shared_ptr<AuthRepository> auth = container->read(authRepositoryProvider);
+        if (request == Request::guest)
+            co_await auth->signInAsGuest(nickname);
+        else if (mode == Mode::registerAccount)
+            co_await auth->registerAccount(email, password, name);
+        else
+            co_await auth->login(email, password);
+        if (self) {
+            const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
+            co_await haptics->submit();
+            if (self) {
+                self->finish();
+                co_return;
+            }
+        }
+    } catch (const ApiError& error) {
+        qDebug().noquote() << "sign-in failed:" << error.toString();
         message = friendlyError(std::current_exception(), mode);
     } catch (...) {
         qDebug().noquote() << "sign-in failed:" << qm::errorText(std::current_exception());
@@ -375,41 +399,14 @@ QCoro::Task<> SignInScreen::submitAccount()
 {
     if (!accountValid())
         co_return;
-    QPointer<SignInScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    const bool registering = m_mode == Mode::registerAccount;
-    const QString name = m_name.trimmed();
-    const QString email = m_email.trimmed();
-    const QString password = m_password;
-    co_await guard([self, container, registering, name, email, password]() -> QCoro::Task<> {
-        const std::shared_ptr<AuthRepository> auth = container->read(authRepositoryProvider);
-        if (registering)
-            co_await auth->registerAccount(email, password, name);
-        else
-            co_await auth->login(email, password);
-        if (!self)
-            co_return;
-        co_await container->read(hapticServiceProvider)->submit();
-        if (self)
-            self->finish();
-    });
+    co_await guard(Request::account);
 }
 
 QCoro::Task<> SignInScreen::signInAsGuest()
 {
     if (!nicknameValid())
         co_return;
-    QPointer<SignInScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString nickname = m_nickname.trimmed();
-    co_await guard([self, container, nickname]() -> QCoro::Task<> {
-        co_await container->read(authRepositoryProvider)->signInAsGuest(nickname);
-        if (!self)
-            co_return;
-        co_await container->read(hapticServiceProvider)->submit();
-        if (self)
-            self->finish();
-    });
+    co_await guard(Request::guest);
 }
 
 void SignInScreen::finish()

@@ -48,7 +48,9 @@ public:
     QCoro::Task<> signInAsGuest();
 
 private:
-    QCoro::Task<> guard(std::function<QCoro::Task<>()> action);
+    enum class Request { account, guest };
+    // One request at a time; a failure ends in one error text.
+    QCoro::Task<> guard(Request request);
     void finish();
     void rebuildForm();
     QWidget* buildAccount();

@@ -1,0 +1,176 @@
+#include "entry_screens.h"
+
+#include "data/remote/api_error.h"
+#include "features/multiplayer/screens/sign_in_screen.h"
+
+#include "qm/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using Mode = SignInScreen::Mode;
+
+class SignInScreenTest : public ::testing::Test {
+protected:
+    LiveServer server;
+    EntryWorld entry{server.baseUrl()};
+    ScreenWorld& world = entry.world;
+
+    void open(const QString& location = QStringLiteral("/auth/sign-in"))
+    {
+        world.open(location, entryScreens(world.container()));
+    }
+    std::optional<AuthUser> currentUser()
+    {
+        return await(world.container().readFuture(currentUserProvider));
+    }
+};
+
+TEST_F(SignInScreenTest, guest_joinsWithTheTrimmedNicknameAndLandsOnTheTeamHome)
+{
+    open();
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    type(world, QStringLiteral("sign_in_nickname_field"), QStringLiteral(" A  "));
+    EXPECT_FALSE(enabled(world, QStringLiteral("sign_in_guest_continue")));
+    QTest::keyClick(world.find(QStringLiteral("sign_in_nickname_field")), Qt::Key_Return);
+    ScreenWorld::settle();
+    EXPECT_EQ(currentUser(), std::nullopt);
+
+    clearField(world, QStringLiteral("sign_in_nickname_field"));
+    type(world, QStringLiteral("sign_in_nickname_field"), QStringLiteral("  Ann "));
+    ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_guest_continue")));
+    world.click(QStringLiteral("sign_in_guest_continue"));
+    // Opened directly: nothing to go back to, so the team home.
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/team")));
+    ASSERT_TRUE(qm::test::runUntil([&] { return currentUser().has_value(); }));
+    const std::optional<AuthUser> user = currentUser();
+    ASSERT_TRUE(user.has_value());
+    EXPECT_TRUE(user->isGuest());
+    EXPECT_EQ(user->displayName(), QStringLiteral("Ann"));
+    EXPECT_EQ(world.haptics().played.size(), 1u);
+}
+
+TEST_F(SignInScreenTest, register_needsEightCharactersAndSendsTheTrimmedEmail)
+{
+    open(QStringLiteral("/team"));
+    world.click(QStringLiteral("team_sign_in"));
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/auth/sign-in")));
+    world.click(QStringLiteral("sign_in_switch_mode"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    type(world, QStringLiteral("sign_in_email_field"), QStringLiteral("  bo@example.com "));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("pass wo"));
+    EXPECT_FALSE(enabled(world, QStringLiteral("sign_in_submit")));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("r"));
+    ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_submit")));
+    world.click(QStringLiteral("sign_in_submit"));
+    // Pushed from the team home: back to it.
+    ASSERT_TRUE(qm::test::runUntil([&] { return currentUser().has_value(); }));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/team")));
+    EXPECT_EQ(currentUser()->email(), QStringLiteral("bo@example.com"));
+    EXPECT_FALSE(currentUser()->isGuest());
+}
+
+TEST_F(SignInScreenTest, signIn_wrongPasswordAndThenTheRightOne)
+{
+    entry.registerAccount(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+    await(entry.auth()->signOut());
+    open();
+    type(world, QStringLiteral("sign_in_email_field"), QStringLiteral("cy@example.com"));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("x"));
+    // One character is enough to try.
+    ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_submit")));
+    QTest::keyClick(world.find(QStringLiteral("sign_in_password_field")), Qt::Key_Return);
+    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("sign_in_error")).isEmpty(); }));
+    EXPECT_EQ(errorText(world, QStringLiteral("sign_in_error")), QStringLiteral("Wrong email or password."));
+    EXPECT_EQ(world.location(), QStringLiteral("/auth/sign-in"));
+    EXPECT_TRUE(enabled(world, QStringLiteral("sign_in_password_field")));
+
+    // Switching keeps what was typed and clears the error.
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    world.click(QStringLiteral("sign_in_mode_signIn"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_login")));
+    EXPECT_TRUE(errorText(world, QStringLiteral("sign_in_error")).isEmpty());
+    ASSERT_NE(world.find<QLineEdit>(QStringLiteral("sign_in_email_field")), nullptr);
+    EXPECT_EQ(world.find<QLineEdit>(QStringLiteral("sign_in_email_field"))->text(), QStringLiteral("cy@example.com"));
+    clearField(world, QStringLiteral("sign_in_password_field"));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("password1"));
+    world.click(QStringLiteral("sign_in_submit"));
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/team")));
+    EXPECT_EQ(currentUser()->displayName(), QStringLiteral("Cy"));
+}
+
+TEST_F(SignInScreenTest, register_anExistingEmailSaysSignInInstead)
+{
+    entry.registerAccount(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
+    await(entry.auth()->signOut());
+    open();
+    world.click(QStringLiteral("sign_in_mode_register"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    type(world, QStringLiteral("sign_in_email_field"), QStringLiteral("dee@example.com"));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("password2"));
+    world.click(QStringLiteral("sign_in_submit"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("sign_in_error")).isEmpty(); }));
+    EXPECT_EQ(errorText(world, QStringLiteral("sign_in_error")),
+              QStringLiteral("An account with this email already exists. Sign in instead."));
+}
+
+TEST_F(SignInScreenTest, closeButton_alwaysGoesHome)
+{
+    open(QStringLiteral("/team"));
+    world.click(QStringLiteral("team_sign_in"));
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/auth/sign-in")));
+    world.click(QStringLiteral("page_close"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/")));
+}
+
+TEST(SignInUnreachable, saysTheServerCannotBeReached)
+{
+    EntryWorld entry(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+    ScreenWorld& world = entry.world;
+    world.open(QStringLiteral("/auth/sign-in"), entryScreens(world.container()));
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    type(world, QStringLiteral("sign_in_nickname_field"), QStringLiteral("Ann"));
+    world.click(QStringLiteral("sign_in_guest_continue"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("sign_in_error")).isEmpty(); }));
+    EXPECT_EQ(errorText(world, QStringLiteral("sign_in_error")),
+              QStringLiteral("Could not reach the server. Check your connection and try again."));
+    EXPECT_TRUE(enabled(world, QStringLiteral("sign_in_guest_continue")));
+}
+
+TEST(SignInRules, emailAndErrorTexts)
+{
+    for (const char* good : {"a@b.co", "  a@b.co  ", "first.last@mail.example.org"})
+        EXPECT_TRUE(SignInScreen::emailValid(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"a@b", "a@b.", "a@@b.co", "a b@c.de", "@b.co", "a@.", ""})
+        EXPECT_FALSE(SignInScreen::emailValid(QString::fromLatin1(bad))) << bad;
+
+    struct Case {
+        int status;
+        Mode mode;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {0, Mode::registerAccount, "Could not reach the server. Check your connection and try again."},
+        {409, Mode::registerAccount, "An account with this email already exists. Sign in instead."},
+        {409, Mode::signIn, "Something went wrong signing you in. Try again."},
+        {422, Mode::registerAccount, "Use a valid email and a password of at least 8 characters."},
+        {400, Mode::signIn, "Something went wrong signing you in. Try again."},
+        {401, Mode::signIn, "Wrong email or password."},
+        {401, Mode::guest, "Something went wrong signing you in. Try again."},
+        {429, Mode::guest, "Too many attempts. Wait 15 minutes, then try again."},
+        {500, Mode::guest, "Something went wrong signing you in. Try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(SignInScreen::friendlyError(std::make_exception_ptr(ApiError(c.status, QStringLiteral("x"))), c.mode),
+                  QString::fromUtf8(c.text));
+    }
+}
+
+} // namespace
+} // namespace qm::test

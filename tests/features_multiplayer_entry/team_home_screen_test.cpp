@@ -1,0 +1,157 @@
+#include "entry_screens.h"
+
+#include "core/widgets/app_card.h"
+#include "core/widgets/press_scale.h"
+#include "core/widgets/kit_text.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+
+#include "qm/testsupport.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+QString subtitleOf(ScreenWorld& world, const QString& card)
+{
+    auto* view = world.find(card);
+    if (!view)
+        return {};
+    auto* line = view->findChild<KitText*>(QStringLiteral("action_card_subtitle"));
+    return line ? line->text() : QString();
+}
+
+// A real click on the card's pressable box.
+void tapCard(ScreenWorld& world, const QString& key)
+{
+    auto* card = world.find<AppCard>(key);
+    ASSERT_NE(card, nullptr) << key.toStdString();
+    if (!card->pressScale())
+        return; // a disabled card has nothing to press
+    ScreenWorld::click(card->pressScale());
+}
+
+class TeamHomeTest : public ::testing::Test {
+protected:
+    LiveTeam team;
+    EntryWorld entry{team.server.baseUrl()};
+    ScreenWorld& world = entry.world;
+    void open() { world.open(QStringLiteral("/team"), entryScreens(world.container())); }
+};
+
+TEST_F(TeamHomeTest, signedOut_offersSignInAndCloseGoesHome)
+{
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_out")));
+    EXPECT_FALSE(world.shows(QStringLiteral("team_sign_out")));
+    // The first route: a close button that goes home.
+    world.click(QStringLiteral("page_close"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/")));
+}
+
+TEST_F(TeamHomeTest, guest_seesCreateLockedAndTheWayToHost)
+{
+    entry.signInAsGuest(QStringLiteral("Gus"));
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    EXPECT_EQ(world.find<KitText>(QStringLiteral("team_playing_as"))->text(), QStringLiteral("Playing as Gus"));
+    EXPECT_EQ(world.find<KitText>(QStringLiteral("team_identity"))->text(),
+              QStringLiteral("Guest — you can join a room and play."));
+    EXPECT_FALSE(world.find(QStringLiteral("team_create_card"))->isEnabled());
+    EXPECT_EQ(subtitleOf(world, QStringLiteral("team_create_card")),
+              QStringLiteral("Guests cannot create rooms. Sign in with your email to host a session."));
+    tapCard(world, QStringLiteral("team_create_card"));
+    ScreenWorld::settle();
+    EXPECT_EQ(world.location(), QStringLiteral("/team"));
+    EXPECT_TRUE(world.shows(QStringLiteral("team_guest_sign_in")));
+    tapCard(world, QStringLiteral("team_join_card"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/team/join")));
+}
+
+TEST_F(TeamHomeTest, account_createsAndSignsOut)
+{
+    entry.registerAccount(QStringLiteral("ann@example.com"), QString());
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    EXPECT_FALSE(world.shows(QStringLiteral("team_guest_sign_in")));
+    EXPECT_TRUE(world.find(QStringLiteral("team_create_card"))->isEnabled());
+    EXPECT_EQ(world.find<KitText>(QStringLiteral("team_identity"))->text(), QStringLiteral("ann@example.com"));
+    tapCard(world, QStringLiteral("team_create_card"));
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/team/create")));
+    world.router().pop();
+    ASSERT_TRUE(world.wentTo(QStringLiteral("/team")));
+    world.click(QStringLiteral("team_sign_out"));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("team_signed_out")));
+}
+
+TEST_F(TeamHomeTest, resume_opensTheLobbyOfARoomThatHasNotStarted)
+{
+    entry.registerAccount(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    const auto rooms = world.container().read(roomRepositoryProvider);
+    const Room withProblem = await(rooms->createRoom(6, QStringLiteral("Leads wait"), QStringLiteral("S")));
+    const Room blank = await(rooms->createRoom(6, QString(), QStringLiteral("S")));
+    const auto store = world.container().read(activeRoomStoreProvider);
+    await(store->write(blank.id()));
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_resume_card")));
+    EXPECT_EQ(subtitleOf(world, QStringLiteral("team_resume_card")),
+              QStringLiteral("Room ") + blank.code() + QStringLiteral(" is still going."));
+    EXPECT_EQ(world.find(QStringLiteral("team_resume_card"))->accessibleName(),
+              QStringLiteral("RESUME SESSION. Room ") + blank.code() + QStringLiteral(" is still going."));
+
+    await(store->write(withProblem.id()));
+    world.container().invalidate(activeTeamRoomProvider);
+    ASSERT_TRUE(qm::test::runUntil([&] {
+        return subtitleOf(world, QStringLiteral("team_resume_card")) == withProblem.code() + QStringLiteral(" — Leads wait");
+    }));
+    tapCard(world, QStringLiteral("team_resume_card"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/team/lobby/") + withProblem.id()));
+}
+
+TEST_F(TeamHomeTest, resume_hidesWithoutAUserAndComesBackAfterSignIn)
+{
+    entry.registerAccount(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    const Room room = await(world.container().read(roomRepositoryProvider)->createRoom(6, QStringLiteral("P"), QString()));
+    await(world.container().read(activeRoomStoreProvider)->write(room.id()));
+    await(entry.auth()->signOut());
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_out")));
+    EXPECT_FALSE(world.shows(QStringLiteral("team_resume_card")));
+    await(entry.auth()->login(QStringLiteral("ann@example.com"), QStringLiteral("password1")));
+    EXPECT_TRUE(world.waitFor(QStringLiteral("team_resume_card")));
+}
+
+// Each route opens and paints its first frame within a frame's time.
+TEST_F(TeamHomeTest, everyEntryRoute_opensAndPaintsWithin16ms)
+{
+    entry.registerAccount(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    const AppScreens screens = entryScreens(world.container());
+    const std::vector<std::pair<const char*, AppScreens::Plain>> routes{
+        {"/team", screens.teamHome},
+        {"/auth/sign-in", screens.signIn},
+        {"/team/create", screens.createRoom},
+        {"/team/join", screens.joinRoom},
+    };
+    // Warm: fonts, style and providers are loaded once per run.
+    for (const auto& [location, make] : routes)
+        delete make();
+    for (const auto& [location, make] : routes) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<QWidget> page(make());
+            page->resize(420, 900);
+            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+            page->render(&frame);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        std::printf("%s opens and paints in %.2f ms\n", location, best / 1e6);
+        EXPECT_LT(best, 16'000'000) << location;
+    }
+}
+
+} // namespace
+} // namespace qm::test
