@@ -46,10 +46,10 @@ TEST_F(RoomEntryTest, create_withTheDefaults_remembersTheRoomAndEntersItsLobby)
     // Seven characters and spaces are not a problem yet.
     type(world, QStringLiteral("create_problem_field"), QStringLiteral("  Leads w  "));
     EXPECT_FALSE(enabled(world, QStringLiteral("create_room_cta")));
-    EXPECT_TRUE(world.find(QStringLiteral("create_problem_hint"))->isVisible());
+    EXPECT_TRUE(world.shows(QStringLiteral("create_problem_hint")));
     type(world, QStringLiteral("create_problem_field"), QStringLiteral("a"));
     ASSERT_TRUE(enabled(world, QStringLiteral("create_room_cta")));
-    EXPECT_FALSE(world.find(QStringLiteral("create_problem_hint"))->isVisible());
+    EXPECT_FALSE(world.shows(QStringLiteral("create_problem_hint")));
 
     world.click(QStringLiteral("create_room_cta"));
     ASSERT_TRUE(qm::test::runUntil([&] { return world.location().startsWith(QStringLiteral("/team/lobby/")); }));
