@@ -45,7 +45,7 @@ shot() {
 start() {
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
-  xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null
+  timeout 30 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
   sleep 2
 }
 # Without a window manager there is no close button to press: the app is
@@ -58,7 +58,7 @@ stop() {
 }
 # A left click at the window's point, then time for the screen to settle.
 tap() {
-  xdotool mousemove --sync "$1" "$2" click 1
+  timeout 10 xdotool mousemove "$1" "$2" click 1 || fail "could not click at $1,$2"
   sleep "${3:-1.2}"
 }
 # The colour at a point of the last screenshot, as "srgb(r,g,b)".
@@ -78,7 +78,7 @@ for _ in 1 2 3 4; do tap 210 707; done
 shot onboarding-last
 tap 210 707 2
 shot home
-expect_colour 75 560 "srgb(246,244,240)" "a first home has no statistics row"
+expect_colour 200 345 "srgb(37,99,235)" "a first home shows the daily card there"
 # The Play tab, the quick flip tile, then each card flipped and skipped.
 tap 156 725 2
 shot modes
@@ -99,7 +99,7 @@ stop
 start
 shot home-again
 expect_colour 30 187 "srgb(28,25,23)" "a second launch opens home, not onboarding"
-expect_colour 75 560 "srgb(255,255,255)" "home counts the session played before (its statistics row)"
+expect_colour 200 345 "srgb(255,255,255)" "home lists the session played before as waiting for its decision"
 stop
 
 # Qt's own complaints about painting and layout, listed for a person to read.
