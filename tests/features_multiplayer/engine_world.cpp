@@ -8,18 +8,21 @@
 
 namespace qm::test {
 
-EngineMember::EngineMember(QNetworkAccessManager& http, LiveServer& live, std::chrono::milliseconds behindServer)
+EngineMember::EngineMember(QNetworkAccessManager& http, LiveServer& live, std::chrono::milliseconds behindServer,
+                           std::vector<qm::Override> extra)
     : device(std::make_shared<qm::FakeClock>(live.clock.now() - std::chrono::microseconds(behindServer))),
       client(http, live.baseUrl())
 {
     prefs = std::make_shared<qm::Prefs>(folder.path(), *device);
-    container = std::make_unique<qm::ProviderContainer>(std::vector<qm::Override>{
+    std::vector<qm::Override> overrides{
         apiConfigProvider.overrideWithValue(ApiConfig::resolveFrom(live.baseUrl(), {})),
         tokenStoreProvider.overrideWithValue(client.tokens),
         apiTransportProvider.overrideWithValue(client.transport),
         clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(device)),
         preferencesProvider.overrideWithValue(prefs),
-    });
+    };
+    overrides.insert(overrides.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
+    container = std::make_unique<qm::ProviderContainer>(std::move(overrides));
     rooms = container->read(roomRepositoryProvider);
     sessions = container->read(teamSessionRepositoryProvider);
 }

@@ -18,14 +18,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qm::test {
 
 class EngineMember {
 public:
-    // The device clock stands `behindServer` before the server's.
+    // The device clock stands `behindServer` before the server's; `extra`
+    // overrides more of the member's providers.
     EngineMember(QNetworkAccessManager& http, LiveServer& live,
-                 std::chrono::milliseconds behindServer = std::chrono::milliseconds(0));
+                 std::chrono::milliseconds behindServer = std::chrono::milliseconds(0),
+                 std::vector<qm::Override> extra = {});
     ~EngineMember();
 
     // Signs in (an account for a host, else a guest) and opens the realtime connection.

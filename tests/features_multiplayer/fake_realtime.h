@@ -48,6 +48,11 @@ public:
     qm::Stream<ConnState> connectionState() override { return connection.watch(QStringLiteral("")); }
     QCoro::Task<> resubscribe() override;
     void registerCard(QString sessionCardId, QString sessionId) override { registered[sessionCardId] = sessionId; }
+    QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) override
+    {
+        const auto found = registered.find(sessionCardId);
+        co_return found == registered.end() ? std::nullopt : std::optional<QString>(found->second);
+    }
     qm::Stream<Room> watchRoom(QString roomId) override { return rooms.watch(roomId); }
     qm::Stream<QList<RoomMember>> watchMembers(QString roomId) override { return members.watch(roomId); }
     qm::Stream<GameSession> watchSession(QString sessionId) override { return sessions.watch(sessionId); }

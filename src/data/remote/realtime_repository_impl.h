@@ -68,6 +68,7 @@ public:
     qm::Stream<ConnState> connectionState() override;
     QCoro::Task<> resubscribe() override;
     void registerCard(QString sessionCardId, QString sessionId) override;
+    QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) override;
 
     qm::Stream<Room> watchRoom(QString roomId) override;
     qm::Stream<QList<RoomMember>> watchMembers(QString roomId) override;
@@ -104,7 +105,6 @@ private:
     template <typename T>
     static QCoro::Task<> followCard(std::shared_ptr<RealtimeRepositoryImpl> self, std::shared_ptr<CardWatch<T>> piece,
                                     QString sessionCardId, std::function<qm::Stream<T>(const QString&)> follow);
-    QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId);
 
     qm::Stream<qm::Json> channel(const QString& name);
     void onFirstListener(const QString& name);

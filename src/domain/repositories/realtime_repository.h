@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace qm {
 
@@ -57,6 +58,9 @@ public:
     virtual QCoro::Task<> resubscribe() = 0;
     // Which session a session card belongs to, so that its watches need no lookup.
     virtual void registerCard(QString sessionCardId, QString sessionId) = 0;
+    // The session of a session card: the registered one, else the one its
+    // revealed answers name; none when neither tells.
+    virtual QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) = 0;
 
     // Each watch fetches once when listened to and again on every matching
     // event; one listener each. A 403 or 404 reply arrives as an error and

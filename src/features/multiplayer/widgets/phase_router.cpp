@@ -1,0 +1,94 @@
+#include "features/multiplayer/widgets/phase_router.h"
+
+#include "core/routing/app_navigation.h"
+#include "core/routing/app_routes.h"
+
+#include "qm/router.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+std::optional<SessionPhase> phaseOf(const qm::AsyncValue<TeamGameView>& value)
+{
+    if (const TeamGameView* view = value.valueOrNull())
+        return view->phase;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PhaseDestination> PhaseDestination::forPhase(SessionPhase phase,
+                                                           const std::optional<QString>& sessionCardId,
+                                                           const QString& sessionId)
+{
+    switch (phase) {
+    case SessionPhase::idle:
+    case SessionPhase::lobby:
+    case SessionPhase::problemSetup:
+        return std::nullopt;
+    case SessionPhase::cardIntro:
+    case SessionPhase::thinking:
+    case SessionPhase::answering:
+    case SessionPhase::waiting:
+    case SessionPhase::nextCard:
+        return PhaseDestination{AppRoutes::pathTeamPlay(sessionId)};
+    case SessionPhase::reveal:
+        if (!sessionCardId)
+            return std::nullopt;
+        return PhaseDestination{AppRoutes::pathTeamReveal(*sessionCardId)};
+    case SessionPhase::voting:
+    case SessionPhase::voteResult:
+        if (!sessionCardId)
+            return std::nullopt;
+        return PhaseDestination{AppRoutes::pathTeamVote(*sessionCardId)};
+    case SessionPhase::canvasUpdate:
+        return PhaseDestination{AppRoutes::pathTeamCanvas(sessionId)};
+    case SessionPhase::finalVote:
+        return PhaseDestination{AppRoutes::pathTeamFinal(sessionId)};
+    case SessionPhase::summary:
+    case SessionPhase::completed:
+        return PhaseDestination{AppRoutes::pathTeamSummary(sessionId)};
+    }
+    return std::nullopt;
+}
+
+PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent)
+    : QWidget(parent), m_sessionId(std::move(sessionId)), m_child(child)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_child)
+        layout->addWidget(m_child);
+    // The value present now is the starting point; only later changes move.
+    m_previousPhase = phaseOf(container.read(teamGameStateProvider(m_sessionId)));
+    m_subscription = container.listen(teamGameStateProvider(m_sessionId),
+                                      [this](const qm::AsyncValue<TeamGameView>& next) { onChange(next); });
+}
+
+void PhaseRouter::onChange(const qm::AsyncValue<TeamGameView>& next)
+{
+    const std::optional<SessionPhase> previous = std::exchange(m_previousPhase, phaseOf(next));
+    const TeamGameView* view = next.valueOrNull();
+    if (!view || previous == view->phase)
+        return;
+    const std::optional<QString> cardId =
+        view->sessionCard ? std::optional<QString>(view->sessionCard->id()) : std::nullopt;
+    const std::optional<PhaseDestination> destination = PhaseDestination::forPhase(view->phase, cardId, m_sessionId);
+    if (!destination)
+        return;
+    qm::Router* router = AppNavigation::routerFor(this);
+    if (!router) {
+        qDebug().noquote() << "phase router: no router to go to" << destination->path;
+        return;
+    }
+    if (router->location() == destination->path)
+        return;
+    router->go(destination->path);
+}
+
+} // namespace qm

@@ -1,0 +1,51 @@
+#pragma once
+// Keeps a member on the screen of the session's current phase. Only the
+// host's client changes the phase (through the server); every other member
+// follows because each in-session screen is wrapped in a PhaseRouter.
+
+#include "domain/models/session_phase.h"
+#include "features/multiplayer/widgets/team_game_binding.h"
+
+#include "qm/state.h"
+#include "qm/streams.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace qm {
+
+// Where a phase is shown: a route location.
+struct PhaseDestination {
+    QString path;
+
+    // The one table from phase to route; none for the phases before the
+    // first card, and for reveal and voting without a session card.
+    static std::optional<PhaseDestination> forPhase(SessionPhase phase, const std::optional<QString>& sessionCardId,
+                                                    const QString& sessionId);
+
+    friend bool operator==(const PhaseDestination&, const PhaseDestination&) = default;
+};
+
+// Shows its child unchanged and, whenever the session's phase changes,
+// replaces the current location with the new phase's route unless it is
+// already shown. A refresh that keeps the phase never navigates.
+class PhaseRouter : public QWidget {
+    Q_OBJECT
+public:
+    PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent = nullptr);
+
+    const QString& sessionId() const { return m_sessionId; }
+    QWidget* child() const { return m_child; }
+
+private:
+    void onChange(const qm::AsyncValue<TeamGameView>& next);
+
+    QString m_sessionId;
+    QWidget* m_child = nullptr;
+    std::optional<SessionPhase> m_previousPhase;
+    qm::Subscription m_subscription;  // last: it ends before the rest
+};
+
+} // namespace qm

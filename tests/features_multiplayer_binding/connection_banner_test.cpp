@@ -1,0 +1,142 @@
+// The banner's look for every connection state, and when it shows at all,
+// with the signed-in user, the connection and the connectivity fed by hand.
+
+#include "features/multiplayer/widgets/connection_banner.h"
+
+#include "core/theme/app_palette.h"
+#include "core/widgets/accessibility.h"
+#include "data/providers/remote_data_providers.h"
+
+#include "qm/testsupport.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConnectionBannerView, theLookOfEachState)
+{
+    struct Case {
+        ConnState state;
+        bool online;
+        QString title;
+        QString line;
+        std::optional<QColor> color;  // none: the palette's muted ink
+    };
+    const QColor amber(0xF2, 0xB7, 0x05);
+    const QColor red(0xDC, 0x26, 0x26);
+    const Case cases[] = {
+        {ConnState::connecting, true, QStringLiteral("Connecting…"), QStringLiteral("Hang on a moment."), amber},
+        {ConnState::connecting, false, QStringLiteral("Connecting…"), QStringLiteral("Hang on a moment."), amber},
+        {ConnState::reconnecting, false, QStringLiteral("Reconnecting…"), QStringLiteral("Nothing you've typed is lost."),
+         amber},
+        {ConnState::disconnected, true, QStringLiteral("Can't reach the game server"),
+         QStringLiteral("Solo play still works. We'll reconnect automatically."), std::nullopt},
+        {ConnState::disconnected, false, QStringLiteral("You are offline"),
+         QStringLiteral("Nothing you've typed is lost. We'll resync when you're back."), red},
+    };
+    const AppPalette palette = AppPalette::light();
+    for (const Case& c : cases) {
+        const ConnectionBannerView::Look look = ConnectionBannerView::lookOf(c.state, c.online);
+        EXPECT_EQ(look.title, c.title);
+        EXPECT_EQ(look.line, c.line);
+        EXPECT_EQ(look.color(palette), c.color.value_or(palette.inkMuted)) << c.title.toStdString();
+
+        ConnectionBannerView view(c.state, c.online);
+        auto* box = view.findChild<QWidget*>(QStringLiteral("connection_banner"));
+        ASSERT_NE(box, nullptr);
+        // One node for assistive technology, its parts hidden.
+        EXPECT_TRUE(Accessibility::isSingleNode(box));
+        EXPECT_EQ(box->accessibleName(), c.title + QStringLiteral(". ") + c.line);
+    }
+    EXPECT_EQ(ConnectionBannerView(ConnState::reconnecting, true).label(),
+              QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+    // The lost network has an icon of its own.
+    EXPECT_NE(ConnectionBannerView::lookOf(ConnState::disconnected, false).icon,
+              ConnectionBannerView::lookOf(ConnState::disconnected, true).icon);
+}
+
+// The three watched values, each a stream the test feeds.
+struct Feeds {
+    qm::StreamController<std::optional<AuthUser>> user{qm::StreamMode::Broadcast};
+    qm::StreamController<ConnState> connection{qm::StreamMode::Broadcast};
+    qm::StreamController<bool> online{qm::StreamMode::Broadcast};
+
+    std::vector<qm::Override> overrides()
+    {
+        return {
+            currentUserProvider.overrideWith([this](qm::Ref&) { return user.stream(); }),
+            connectionStateProvider.overrideWith([this](qm::Ref&) { return connection.stream(); }),
+            deviceOnlineProvider.overrideWith([this](qm::Ref&) { return online.stream(); }),
+        };
+    }
+};
+
+void settle()
+{
+    runUntil([] { return false; }, 20ms);
+}
+
+QString shown(const ConnectionBanner& banner)
+{
+    return banner.view() ? banner.view()->label() : QString();
+}
+
+TEST(ConnectionBanner, showsOnlyForASignedInMemberWhoseConnectionIsNotUp)
+{
+    Feeds feeds;
+    qm::ProviderContainer container(feeds.overrides());
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    auto* banner = new ConnectionBanner(container);  // placed after it is made
+    layout->addWidget(banner);
+    screen.show();
+    settle();
+    EXPECT_EQ(banner->view(), nullptr);  // nothing known yet
+
+    // Signed out: no banner at any connection state.
+    feeds.user.add(std::nullopt);
+    feeds.connection.add(ConnState::disconnected);
+    settle();
+    EXPECT_EQ(banner->view(), nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(&screen));
+
+    // Signed in, the connection not known yet: nothing.
+    feeds.user.add(AuthUser({.id = QStringLiteral("u1"), .displayName = QStringLiteral("Pim")}));
+    settle();
+    EXPECT_EQ(banner->view(), nullptr);
+    // Disconnected before the connectivity is known: online is assumed.
+    feeds.connection.add(ConnState::disconnected);
+    settle();
+    EXPECT_EQ(shown(*banner),
+              QStringLiteral("Can't reach the game server. Solo play still works. We'll reconnect automatically."));
+    EXPECT_TRUE(banner->isVisibleTo(&screen));
+
+    feeds.online.add(false);
+    settle();
+    EXPECT_EQ(banner->view()->state(), ConnState::disconnected);
+    EXPECT_FALSE(banner->view()->online());
+
+    feeds.connection.add(ConnState::reconnecting);
+    settle();
+    EXPECT_EQ(shown(*banner), QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+
+    feeds.connection.add(ConnState::connected);
+    settle();
+    EXPECT_EQ(banner->view(), nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(&screen));
+
+    feeds.connection.add(ConnState::connecting);
+    settle();
+    EXPECT_EQ(shown(*banner), QStringLiteral("Connecting…. Hang on a moment."));
+    feeds.user.add(std::nullopt);
+    settle();
+    EXPECT_EQ(banner->view(), nullptr);
+}
+
+} // namespace
+} // namespace qm::test
