@@ -138,6 +138,26 @@ TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)
     EXPECT_FALSE(text->isElided());
 }
 
+// The height a text remembers for a width follows every change that moves
+// its lines: the text, the line limit and the style.
+TEST_F(LayoutsTest, textHeightFollowsItsTextLimitAndStyleAtTheSameWidth)
+{
+    auto* text = new KitText(QStringLiteral("one"), TextRoles::bodyMedium());
+    show(text);
+    const int one = text->heightForWidth(90);
+    EXPECT_EQ(text->heightForWidth(90), one);
+    text->setText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+    const int many = text->heightForWidth(90);
+    EXPECT_EQ(many, int(std::ceil(text->lineCountFor(90) * text->style().lineHeight())));
+    EXPECT_GT(many, one);
+    text->setMaxLines(2);
+    EXPECT_EQ(text->heightForWidth(90), int(std::ceil(2 * text->style().lineHeight())));
+    text->setMaxLines(0);
+    text->setStyle(TextRoles::headlineSmall());
+    EXPECT_EQ(text->heightForWidth(90), int(std::ceil(text->lineCountFor(90) * text->style().lineHeight())));
+    EXPECT_GT(text->heightForWidth(90), many);
+}
+
 TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)
 {
     auto* text = new FitText(QStringLiteral("1,234,567,890 %"), TextRoles::stat());

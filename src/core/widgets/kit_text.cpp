@@ -233,8 +233,13 @@ int KitText::heightForWidth(int width) const
 {
     if (m_text.isEmpty())
         return 0;
+    const TextStyle current = style();
+    if (m_heightAt && m_heightAt->width == width && m_heightAt->style == current)
+        return m_heightAt->height;
     const int lines = m_singleLine ? 1 : int(layoutLines(width, true).size());
-    return int(std::ceil(lines * lineHeight()));
+    const int height = int(std::ceil(lines * lineHeight()));
+    m_heightAt = HeightAt{width, current, height};
+    return height;
 }
 
 void KitText::paintEvent(QPaintEvent*)
@@ -314,6 +319,7 @@ void KitText::changeEvent(QEvent* event)
 
 void KitText::changed()
 {
+    m_heightAt.reset();
     updateGeometry();
     update();
 }

@@ -101,6 +101,15 @@ private:
     qreal lineHeight() const;
     void changed();
 
+    // Laying text out shapes it, and layouts ask a text's height for the same
+    // width many times over: the last answer is kept for its width and style.
+    struct HeightAt {
+        int width;
+        TextStyle style;
+        int height;
+    };
+    mutable std::optional<HeightAt> m_heightAt;
+
     QString m_text;
     TextRole m_style;
     ColorRole m_color;
