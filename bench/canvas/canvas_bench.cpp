@@ -17,6 +17,7 @@
 #include "features/canvas/screens/canvas_screen.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/screens/opportunity_canvas_screen.h"
+#include "frame_report.h"
 #include "heavy_store.h"
 
 #include "qm/prefs.h"
@@ -158,34 +159,13 @@ void BM_OpportunityCanvasOpen(benchmark::State& state)
 }
 BENCHMARK(BM_OpportunityCanvasOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 } // namespace qm
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qm::opened();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    constexpr double frame = 1000.0 / 60.0;
-    const auto line = [&](const char* what, double ms) {
-        if (ms < 0)
-            return;
-        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
-                    ms <= frame ? "within" : "over", frame, ms / frame);
-    };
-    std::printf("\n");
-    line("canvas open (median):", qm::median(qm::g_canvas));
-    line("opportunity canvas open (median):", qm::median(qm::g_opportunity));
-    return 0;
+    return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
+        qm::bench::printMedian("canvas open", qm::g_canvas);
+        qm::bench::printMedian("opportunity canvas open", qm::g_opportunity);
+    });
 }

@@ -15,6 +15,7 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
 #include "features/solo/screens/summary_screen.h"
+#include "frame_report.h"
 #include "heavy_store.h"
 
 #include "qm/prefs.h"
@@ -184,35 +185,14 @@ void BM_SummaryOpen(benchmark::State& state, std::string kind)
 BENCHMARK_CAPTURE(BM_SummaryOpen, stored, std::string("stored"))->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK_CAPTURE(BM_SummaryOpen, draft, std::string("draft"))->Unit(benchmark::kMillisecond)->Iterations(60);
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 } // namespace qm
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qm::opened();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    constexpr double frame = 1000.0 / 60.0;
-    const auto line = [&](const char* what, double ms) {
-        if (ms < 0)
-            return;
-        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
-                    ms <= frame ? "within" : "over", frame, ms / frame);
-    };
-    std::printf("\n");
-    line("summary first frame (median):", qm::median(qm::g_firstFrame));
-    line("summary open, stored action (median):", qm::median(qm::g_open["stored"]));
-    line("summary open, resumed draft (median):", qm::median(qm::g_open["draft"]));
-    return 0;
+    return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
+        qm::bench::printMedian("summary first frame", qm::g_firstFrame);
+        qm::bench::printMedian("summary open, stored action", qm::g_open["stored"]);
+        qm::bench::printMedian("summary open, resumed draft", qm::g_open["draft"]);
+    });
 }

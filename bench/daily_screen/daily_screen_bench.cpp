@@ -22,6 +22,7 @@
 #include "features/retrieval/recall_screen.h"
 #include "features/retrieval/spaced_recall.h"
 #include "features/solo/screens/daily_screen.h"
+#include "frame_report.h"
 #include "heavy_store.h"
 
 #include "qm/prefs.h"
@@ -265,39 +266,18 @@ void BM_PendingDaily(benchmark::State& state) { computeAfresh(state, pendingDail
 BENCHMARK(BM_DueRecall)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_PendingDaily)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 } // namespace qm
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qm::opened();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    constexpr double frame = 1000.0 / 60.0;
-    const auto line = [&](const char* what, double ms) {
-        if (ms < 0)
-            return;
-        std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", what, ms,
-                    ms <= frame ? "within" : "over", frame, ms / frame);
-    };
-    std::printf("\n");
-    line("daily first frame (median):", qm::median(qm::g_dailyFirst));
-    line("daily open, first visit (median):", qm::median(qm::g_open["cold"]));
-    line("daily open, later visit (median):", qm::median(qm::g_open["warm"]));
-    line("recall first frame (median):", qm::median(qm::g_recallFirst));
-    line("recall open, due item afresh (median):", qm::median(qm::g_open["recall"]));
-    line("  the due recall alone (median):", qm::median(qm::g_open["dueRecall"]));
-    line("  the unfinished daily alone (median):", qm::median(qm::g_open["pendingDaily"]));
-    return 0;
+    return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
+        qm::bench::printMedian("daily first frame", qm::g_dailyFirst);
+        qm::bench::printMedian("daily open, first visit", qm::g_open["cold"]);
+        qm::bench::printMedian("daily open, later visit", qm::g_open["warm"]);
+        qm::bench::printMedian("recall first frame", qm::g_recallFirst);
+        qm::bench::printMedian("recall open, due item afresh", qm::g_open["recall"]);
+        qm::bench::printMedian("  the due recall alone", qm::g_open["dueRecall"]);
+        qm::bench::printMedian("  the unfinished daily alone", qm::g_open["pendingDaily"]);
+    });
 }

@@ -23,6 +23,7 @@
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/screens/card_play_screen.h"
+#include "frame_report.h"
 #include "heavy_store.h"
 
 #include "qm/prefs.h"
@@ -214,31 +215,13 @@ void BM_PlayFlip(benchmark::State& state)
 }
 BENCHMARK(BM_PlayFlip)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 } // namespace qm
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qm::opened();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    constexpr double frame = 1000.0 / 60.0;
-    std::printf("\n");
-    for (const auto& [name, times] : qm::g_times) {
-        const double ms = qm::median(times);
-        std::printf("play %-28s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", (name + " (median):").c_str(), ms,
-                    ms <= frame ? "within" : "over", frame, ms / frame);
-    }
-    return 0;
+    return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
+        for (const auto& [name, times] : qm::g_times)
+            qm::bench::printMedian("play " + name, times);
+    });
 }

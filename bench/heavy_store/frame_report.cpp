@@ -1,0 +1,43 @@
+#include "frame_report.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qm::bench {
+
+double median(QList<double> times)
+{
+    if (times.isEmpty())
+        return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void printMedian(const std::string& what, const QList<double>& times)
+{
+    const double ms = median(times);
+    if (ms < 0)
+        return;
+    constexpr double frame = 1000.0 / 60.0;
+    std::printf("%-48s %9.2f ms  (%s one 60 Hz frame of %.2f ms, %.1fx)\n", (what + " (median):").c_str(), ms,
+                ms <= frame ? "within" : "over", frame, ms / frame);
+}
+
+int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n");
+    report();
+    return 0;
+}
+
+} // namespace qm::bench

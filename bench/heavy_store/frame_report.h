@@ -1,0 +1,22 @@
+#pragma once
+// What every screen benchmark shares: its run on the offscreen platform and
+// the report of each measured time against one 60 Hz frame.
+
+#include <QList>
+
+#include <functional>
+#include <string>
+
+namespace qm::bench {
+
+// The middle of the times; -1 for none.
+double median(QList<double> times);
+
+// Prints the median of the times beside one 60 Hz frame; nothing for none.
+void printMedian(const std::string& what, const QList<double>& times);
+
+// Starts the application on the offscreen platform, runs prepare, then the
+// benchmarks the command line asks for, then report.
+int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report);
+
+} // namespace qm::bench
