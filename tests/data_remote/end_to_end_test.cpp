@@ -1,7 +1,7 @@
 // Sign-in, a room and a team session from start to final vote, against the
 // development server over loopback.
 
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/remote/api_error.h"
 #include "data/remote/auth_repository_impl.h"

@@ -1,7 +1,7 @@
 // The experiment store: the bodies it sends, how it reads experiments, and
 // the two lists that never fail.
 
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"

@@ -1,4 +1,4 @@
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/remote/api_error.h"
 #include "data/remote/room_repository_impl.h"

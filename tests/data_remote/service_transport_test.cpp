@@ -3,7 +3,7 @@
 
 #include "data/remote/service_transport.h"
 
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "qm/errors.h"
 #include "qm/testsupport.h"

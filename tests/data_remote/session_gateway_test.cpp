@@ -1,7 +1,7 @@
 // The session gateway and lookup: their requests, and how they read replies
 // and failures.
 
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/remote/api_error.h"
 #include "data/remote/room_repository_impl.h"

@@ -1,7 +1,7 @@
 // The session gateway, lookup and channel against the development server
 // over loopback.
 
-#include "remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/realtime/session_channel.h"

@@ -4,7 +4,7 @@
 // realtime channel, preferences and device clock), as each member's client
 // would.
 
-#include "../data_remote/remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "features/multiplayer/engine/team_game_engine.h"
 

@@ -6,7 +6,7 @@
 
 #include "support/screen_world.h"
 
-#include "data_remote/remote_fixture.h"
+#include "support/remote_fixture.h"
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_config.h"
