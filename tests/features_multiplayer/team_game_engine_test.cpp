@@ -230,6 +230,30 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
     }
 }
 
+// A skip moves to nextCard, where the host's own step deals as well: the
+// round's card is dealt once, whichever comes first, on the last card too.
+TEST(TeamGameEngine, skippingACard_dealsOnlyTheNextOne)
+{
+    for (const int cards : {2, 4}) {
+        SCOPED_TRACE(cards);
+        Team team;
+        const QString id = team.start(Recipe{{DeckId::see, cards / 2}, {DeckId::build, cards / 2}}).id();
+        team.host.engine(id);
+        ASSERT_TRUE(team.allSee([](const TeamGameState& s) { return phaseOf(s) == SessionPhase::thinking; }));
+        const std::optional<QString> first = cardIdOf(*team.host.state(id));
+        const int round = team.host.state(id)->session()->currentRound();
+
+        await(team.host.engine(id).skipCard());
+        ASSERT_TRUE(team.allSee([&](const TeamGameState& s) {
+            return phaseOf(s) == SessionPhase::thinking && cardIdOf(s) != first;
+        }));
+        // Long enough for a second deal to have come back.
+        runUntil([] { return false; }, 500ms);
+        EXPECT_EQ(team.host.state(id)->session()->currentRound(), round + 1);
+        EXPECT_EQ(errorMessage(team.host, id), QString());
+    }
+}
+
 TEST(TeamGameEngine, actionsOutOfPhase_areRefusedWithTheirErrors)
 {
     Team team;

@@ -542,6 +542,16 @@ void TeamGameEngine::onTimerExpired()
 
 // ---------------------------------------------------------------- host steps
 
+namespace {
+
+// The once-key of dealing the card of a round.
+QString dealKey(int round)
+{
+    return QStringLiteral("deal:round") + QString::number(round);
+}
+
+} // namespace
+
 std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
 {
     if (m_disposed || !state.isHost())
@@ -554,7 +564,7 @@ std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
         return true;
     };
     if (phase == SessionPhase::problemSetup && !state.card()) {
-        if (once(QStringLiteral("deal:round0")))
+        if (once(dealKey(0)))
             return [this] { drawCard(); };
     } else if (phase == SessionPhase::cardIntro && state.card()) {
         if (once(QStringLiteral("thinking:") + state.card()->id()))
@@ -563,7 +573,7 @@ std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
         // The team canvas's CONTINUE ends in nextCard: the next card is dealt
         // once per round.
         const int round = state.session()->currentRound() + 1;
-        if (once(QStringLiteral("deal:round") + QString::number(round)))
+        if (once(dealKey(round)))
             return [this] { drawCard(); };
     }
     return {};
@@ -654,7 +664,13 @@ QCoro::Task<> TeamGameEngine::skipCard()
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || !SessionPhaseMachine::hasCard(phaseOf(*s)))
         co_return;
+    const QString deal = dealKey(s->session()->currentRound() + 1);
     co_await advanceTo(SessionPhase::nextCard);
+    // The host step deals in nextCard too: whichever comes first deals the
+    // round's card, so a skip never costs two cards.
+    if (m_spineKeys.contains(deal))
+        co_return;
+    m_spineKeys.insert(deal);
     co_await drawCard();
 }
 
