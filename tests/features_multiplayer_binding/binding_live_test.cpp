@@ -3,6 +3,7 @@
 // session.
 
 #include "../features_multiplayer/engine_world.h"
+#include "support/team_world.h"
 
 #include "core/routing/app_router.h"
 #include "core/routing/app_routes.h"
@@ -30,22 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using qm::test::await;
-
-class FakeConnectivity final : public ConnectivitySource {
-public:
-    QCoro::Task<QList<ConnectionKind>> check() override { co_return QList<ConnectionKind>(now); }
-    qm::Stream<QList<ConnectionKind>> changes() override { return m_changes.stream(); }
-    void change(QList<ConnectionKind> kinds)
-    {
-        now = kinds;
-        m_changes.add(std::move(kinds));
-    }
-
-    QList<ConnectionKind> now{ConnectionKind::wifi};
-
-private:
-    qm::StreamController<QList<ConnectionKind>> m_changes{qm::StreamMode::Broadcast};
-};
 
 // The shipped decks, loaded: they hold the server's card ids, so the views
 // get each card's content.
