@@ -1,0 +1,217 @@
+#include "features/multiplayer/engine/team_canvas_controller.h"
+
+#include "data/providers/local_data_providers.h"
+#include "data/providers/remote_data_providers.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+
+namespace qm {
+
+namespace {
+
+using AsyncCanvas = qm::AsyncValue<TeamCanvas>;
+
+// Only in memory: what a member sees while the server has no canvas for them.
+Opportunity blankCanvas(const QString& sessionId, qm::Instant now)
+{
+    Opportunity::Fields fields;
+    fields.sessionId = sessionId;
+    fields.createdAt = now;
+    fields.updatedAt = now;
+    return Opportunity(std::move(fields));
+}
+
+// A text member of the event, or "" when it is missing or not a text.
+QString textOf(const qm::Json& event, const char* key)
+{
+    if (!event.is_object())
+        return {};
+    const auto found = event.find(key);
+    if (found == event.end() || !found->is_string())
+        return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+} // namespace
+
+TeamCanvasController::TeamCanvasController(QString sessionId) : m_sessionId(std::move(sessionId)) {}
+
+TeamCanvasController::~TeamCanvasController()
+{
+    teardown();
+}
+
+QCoro::Task<TeamCanvas> TeamCanvasController::build(qm::Ref& ref)
+{
+    auto self = keepAlive(this);
+    // Registered before anything can fail, so the channel is always closed.
+    ref.onDispose([this] { teardown(); });
+    m_disposed = false;
+    m_refreshing = false;
+    m_refreshEnded = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
+    const int generation = ++m_generation;
+
+    const std::shared_ptr<SessionGateway> service = ref.read(sessionGatewayProvider);
+    const qm::Instant now = ref.read(clockProvider)->now();
+    const std::optional<CanvasSnapshot> snapshot = co_await service->opportunity(m_sessionId);
+    TeamCanvas first = snapshot ? TeamCanvas(snapshot->opportunity, snapshot->attribution())
+                                : TeamCanvas(blankCanvas(m_sessionId, now), {});
+    if (!m_disposed && generation == m_generation)
+        listenOnce();
+    co_return first;
+}
+
+void TeamCanvasController::teardown()
+{
+    m_disposed = true;
+    m_refreshSubscription.cancel();
+    m_editSubscription.cancel();
+    if (m_channel) {
+        m_channel->close();
+        m_channel.reset();
+    }
+    if (m_refreshEnded && !m_refreshEnded->isClosed())
+        m_refreshEnded->close();
+}
+
+std::shared_ptr<SessionGateway> TeamCanvasController::gateway() const
+{
+    return ref().read(sessionGatewayProvider);
+}
+
+QString TeamCanvasController::currentUserId() const
+{
+    const qm::AsyncValue<std::optional<AuthUser>> user = ref().read(currentUserProvider);
+    if (const auto* signedIn = user.valueOrNull(); signedIn && *signedIn)
+        return (*signedIn)->id();
+    // The stream may not have delivered yet; the repository knows already.
+    if (const std::optional<AuthUser> current = ref().read(authRepositoryProvider)->currentUser())
+        return current->id();
+    return {};
+}
+
+std::optional<TeamCanvas> TeamCanvasController::held() const
+{
+    if (m_disposed || !mounted())
+        return std::nullopt;
+    const AsyncCanvas current = state();
+    if (current.isLoading() || !current.hasData())
+        return std::nullopt;
+    return current.value();
+}
+
+void TeamCanvasController::listenOnce()
+{
+    if (m_disposed || m_channel)
+        return;
+    m_channel = std::make_unique<SessionChannel>(ref().read(realtimeRepositoryProvider), m_sessionId,
+                                                 ref().scheduler());
+    m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { refresh(); });
+    m_editSubscription = gateway()
+                             ->sessionTableEvents(m_sessionId, QStringLiteral("opportunities"))
+                             .listen([this](const qm::Json& event) { onEdit(event); }, [](std::exception_ptr) {});
+    m_channel->start();
+}
+
+void TeamCanvasController::onEdit(const qm::Json& event)
+{
+    const std::optional<TeamCanvas> current = held();
+    if (!current)
+        return;
+    const QString field = textOf(event, "field");
+    const QString userId = textOf(event, "user_id");
+    if (!field.isEmpty() && !userId.isEmpty()) {
+        // Who edited shows at once; the new text follows with the reload.
+        TeamCanvas::Attribution attribution = current->attribution();
+        attribution[field] = userId;
+        setState(AsyncCanvas::data(current->copyWith(std::move(attribution))));
+    }
+    refresh();
+}
+
+QCoro::Task<> TeamCanvasController::refresh()
+{
+    auto self = keepAlive(this);
+    if (m_disposed)
+        co_return;
+    if (m_refreshing) {
+        try {
+            qm::Stream<bool> ended = m_refreshEnded->stream();
+            co_await qm::firstOf(std::move(ended));
+        } catch (...) {
+            // Torn down while waiting.
+        }
+        co_return;
+    }
+    const int generation = m_generation;
+    m_refreshing = true;
+    co_await doRefresh();
+    if (generation != m_generation)
+        co_return;
+    m_refreshing = false;
+    if (m_refreshEnded && !m_refreshEnded->isClosed())
+        m_refreshEnded->add(true);
+}
+
+QCoro::Task<> TeamCanvasController::doRefresh()
+{
+    auto self = keepAlive(this);
+    const int generation = m_generation;
+    const std::optional<TeamCanvas> begin = held();
+    if (!begin)
+        co_return;
+    try {
+        const std::shared_ptr<SessionGateway> service = gateway();
+        const std::optional<CanvasSnapshot> snapshot = co_await service->opportunity(m_sessionId);
+        if (!live(generation) || !snapshot)
+            co_return;
+        // From what this refresh began with: the server's one entry goes over it.
+        TeamCanvas::Attribution attribution = begin->attribution();
+        for (const auto& [field, editor] : snapshot->attribution())
+            attribution[field] = editor;
+        setState(AsyncCanvas::data(begin->copyWith(std::move(attribution), snapshot->opportunity)));
+    } catch (...) {
+        // The last known canvas stays on screen.
+        qDebug().noquote() << "reload team canvas failed:" << qm::errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<> TeamCanvasController::setField(QString key, QString value)
+{
+    auto self = keepAlive(this);
+    const std::optional<TeamCanvas> before = held();
+    if (!before)
+        co_return;
+    const int generation = m_generation;
+    const QString trimmed = value.trimmed();
+    const Opportunity edited = before->opportunity().withField(key, trimmed);
+    if (edited == before->opportunity())
+        co_return;
+    const QString userId = currentUserId();
+    TeamCanvas::Attribution attribution = before->attribution();
+    if (!userId.isEmpty())
+        attribution[key] = userId;
+    setState(AsyncCanvas::data(before->copyWith(std::move(attribution), edited)));
+
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<TeamSessionRepository> sessions = ref().read(teamSessionRepositoryProvider);
+        co_await sessions->updateCanvasField(m_sessionId, key, trimmed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (live(generation))
+            setState(AsyncCanvas::data(*before));
+        std::rethrow_exception(failure);
+    }
+    if (live(generation))
+        co_await refresh();
+}
+
+const qm::AsyncNotifierProviderFamily<TeamCanvasController, QString> teamCanvasControllerProvider(
+    {.name = "teamCanvasControllerProvider"});
+
+} // namespace qm

@@ -1,0 +1,348 @@
+// The team canvas controller of several members on the development server:
+// edits from two members with the last editor of each field, a refused edit
+// put back, the blank canvas of a session the member may not see, one reload
+// at a time, and nothing heard after teardown.
+
+#include "engine_world.h"
+
+#include "data/providers/remote_data_providers.h"
+#include "data/remote/api_error.h"
+#include "features/multiplayer/engine/team_canvas_controller.h"
+#include "features/multiplayer/realtime/session_gateway.h"
+
+#include "qm/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+using qm::test::await;
+
+// Counts the canvas reads of one member and can hold them before they reach
+// the server; everything else goes straight through.
+struct CanvasProbe {
+    int reads = 0;
+    bool hold = false;
+    int waiting = 0;
+    qm::StreamController<bool> gate{qm::StreamMode::Broadcast};
+    void release() { gate.add(true); }
+};
+
+class ProbedGateway final : public SessionGateway {
+public:
+    ProbedGateway(std::shared_ptr<SessionGateway> inner, std::shared_ptr<CanvasProbe> probe)
+        : m_inner(std::move(inner)), m_probe(std::move(probe))
+    {
+    }
+
+    QCoro::Task<std::optional<CanvasSnapshot>> opportunity(QString sessionId) override
+    {
+        const std::shared_ptr<CanvasProbe> probe = m_probe;
+        ++probe->reads;
+        if (probe->hold) {
+            ++probe->waiting;
+            qm::Stream<bool> opened = probe->gate.stream();
+            co_await qm::firstOf(std::move(opened));
+            --probe->waiting;
+        }
+        co_return co_await m_inner->opportunity(sessionId);
+    }
+
+    QCoro::Task<std::optional<SessionRestore>> sessionState(QString id) override { return m_inner->sessionState(id); }
+    QCoro::Task<QList<Reaction>> reactions(QString id) override { return m_inner->reactions(id); }
+    QCoro::Task<TeamRoleMap> roomRoles(QString id) override { return m_inner->roomRoles(id); }
+    QCoro::Task<TeamRoleMap> setRoomRoles(QString id, TeamRoleAssignments roles) override
+    {
+        return m_inner->setRoomRoles(id, std::move(roles));
+    }
+    void registerCard(QString cardId, QString sessionId) override { m_inner->registerCard(cardId, sessionId); }
+    QCoro::Task<SharedClock> startTimer(QString id, int seconds) override { return m_inner->startTimer(id, seconds); }
+    QCoro::Task<SharedClock> addTime(QString id, int seconds) override { return m_inner->addTime(id, seconds); }
+    QCoro::Task<SharedClock> pauseTimer(QString id) override { return m_inner->pauseTimer(id); }
+    QCoro::Task<SharedClock> resumeTimer(QString id) override { return m_inner->resumeTimer(id); }
+    QCoro::Task<bool> setReactionsMuted(QString id, bool muted) override { return m_inner->setReactionsMuted(id, muted); }
+    QCoro::Task<TeamNotes> teamNotes(QString id) override { return m_inner->teamNotes(id); }
+    QCoro::Task<> postDissent(QString cardId, QString body, std::optional<QString> target) override
+    {
+        return m_inner->postDissent(cardId, body, target);
+    }
+    QCoro::Task<> postMinorityReason(QString id, QString body) override { return m_inner->postMinorityReason(id, body); }
+    QCoro::Task<> forceOpenVoting(QString id) override { return m_inner->forceOpenVoting(id); }
+    qm::Stream<qm::Json> sessionTableEvents(QString id, QString table) override
+    {
+        return m_inner->sessionTableEvents(id, table);
+    }
+
+private:
+    std::shared_ptr<SessionGateway> m_inner;
+    std::shared_ptr<CanvasProbe> m_probe;
+};
+
+qm::Override probed(const std::shared_ptr<CanvasProbe>& probe)
+{
+    return sessionGatewayProvider.overrideWith([probe](qm::Ref& ref) -> std::shared_ptr<SessionGateway> {
+        auto real = std::make_shared<HttpSessionGateway>(ref.watch(teamSessionRepositoryProvider),
+                                                         ref.watch(apiTransportProvider),
+                                                         ref.watch(realtimeRepositoryProvider));
+        return std::make_shared<ProbedGateway>(std::move(real), probe);
+    });
+}
+
+// Hana hosts, Pim and Kit play; each has a client and a canvas probe of their own.
+struct Team {
+    Team()
+        : host(http, live, 0ms, {probed(hostProbe)}), pim(http, live, 0ms, {probed(pimProbe)}), kit(http, live)
+    {
+        hana = host.signUp(QStringLiteral("hana@example.com"), QStringLiteral("Hana"));
+        pimUser = pim.guest(QStringLiteral("Pim"));
+        kitUser = kit.guest(QStringLiteral("Kit"));
+        room = await(host.rooms->createRoom(4, QStringLiteral("New hires quit in week one"), QStringLiteral("Friday")));
+        await(pim.rooms->joinRoom(room.code(), QStringLiteral("Pim")));
+        session = await(host.sessions->startSession(room.id(), Recipe{{DeckId::see, 1}, {DeckId::build, 1}}));
+    }
+
+    static std::optional<TeamCanvas> canvasOf(EngineMember& member, const QString& sessionId)
+    {
+        const qm::AsyncValue<TeamCanvas> value = member.container->read(teamCanvasControllerProvider(sessionId));
+        if (!value.hasData())
+            return std::nullopt;
+        return value.value();
+    }
+    std::optional<TeamCanvas> canvasOf(EngineMember& member) { return canvasOf(member, session.id()); }
+    TeamCanvasController& controllerOf(EngineMember& member)
+    {
+        return member.container->notifier(teamCanvasControllerProvider(session.id()));
+    }
+    bool waitFor(EngineMember& member, const std::function<bool(const TeamCanvas&)>& holds)
+    {
+        return runUntil([&] {
+            const std::optional<TeamCanvas> now = canvasOf(member);
+            return now && holds(*now);
+        }, 10s);
+    }
+    // Loaded and listening, its channel's first refresh done.
+    void open(EngineMember& member)
+    {
+        ASSERT_TRUE(waitFor(member, [](const TeamCanvas&) { return true; }));
+        runUntil([] { return false; }, 200ms);
+    }
+
+    std::shared_ptr<CanvasProbe> hostProbe = std::make_shared<CanvasProbe>();
+    std::shared_ptr<CanvasProbe> pimProbe = std::make_shared<CanvasProbe>();
+    LiveServer live;
+    QNetworkAccessManager http;
+    EngineMember host;
+    EngineMember pim;
+    EngineMember kit;
+    AuthUser hana;
+    AuthUser pimUser;
+    AuthUser kitUser;
+    Room room;
+    GameSession session;
+};
+
+// Kit signs in but never joins the room.
+QString editorOf(const TeamCanvas& canvas, const QString& field)
+{
+    const auto found = canvas.attribution().find(field);
+    return found == canvas.attribution().end() ? QString() : found->second;
+}
+
+TEST(TeamCanvasController, twoMembersEdit_eachSeesBothFieldsAndTheirEditors)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    const std::optional<TeamCanvas> first = team.canvasOf(team.pim);
+    EXPECT_EQ(first->opportunity().problem(), QStringLiteral("New hires quit in week one"));
+    EXPECT_TRUE(first->attribution().empty());
+
+    // Pim's own edit shows at once, trimmed and his, before the server answers.
+    auto pending = team.controllerOf(team.pim).setField(QStringLiteral("risk"), QStringLiteral("  Leads go cold  "));
+    const std::optional<TeamCanvas> optimistic = team.canvasOf(team.pim);
+    EXPECT_EQ(optimistic->opportunity().risk(), QStringLiteral("Leads go cold"));
+    EXPECT_EQ(editorOf(*optimistic, QStringLiteral("risk")), team.pimUser.id());
+    await(std::move(pending));
+
+    ASSERT_TRUE(team.waitFor(team.host, [&](const TeamCanvas& c) {
+        return c.opportunity().risk() == QStringLiteral("Leads go cold") &&
+               editorOf(c, QStringLiteral("risk")) == team.pimUser.id();
+    }));
+
+    await(team.controllerOf(team.host).setField(QStringLiteral("data"), QStringLiteral("Exit interviews")));
+    // Pim keeps his own entry beside Hana's new one.
+    ASSERT_TRUE(team.waitFor(team.pim, [&](const TeamCanvas& c) {
+        return c.opportunity().data() == QStringLiteral("Exit interviews") &&
+               editorOf(c, QStringLiteral("data")) == team.hana.id() &&
+               editorOf(c, QStringLiteral("risk")) == team.pimUser.id();
+    }));
+    const TeamCanvas hostNow = *team.canvasOf(team.host);
+    EXPECT_EQ(hostNow.opportunity().risk(), QStringLiteral("Leads go cold"));
+    EXPECT_EQ(editorOf(hostNow, QStringLiteral("data")), team.hana.id());
+}
+
+TEST(TeamCanvasController, unchangedText_orAnUnknownKey_sendsNothing)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
+    ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().risk() == QStringLiteral("Leads go cold"); }));
+    const TeamCanvas before = *team.canvasOf(team.pim);
+    const int reads = team.pimProbe->reads;
+
+    for (const QString& text : {QStringLiteral("Leads go cold"), QStringLiteral("  Leads go cold \n")})
+        await(team.controllerOf(team.pim).setField(QStringLiteral("risk"), text));
+    await(team.controllerOf(team.pim).setField(QStringLiteral("colour"), QStringLiteral("red")));
+
+    EXPECT_EQ(*team.canvasOf(team.pim), before);
+    // No request: no reload after it, and the server still names Hana.
+    EXPECT_EQ(team.pimProbe->reads, reads);
+    const std::optional<CanvasSnapshot> asHost =
+        await(team.host.container->read(sessionGatewayProvider)->opportunity(team.session.id()));
+    EXPECT_EQ(asHost->lastEditedBy, team.hana.id());
+}
+
+TEST(TeamCanvasController, refusedEdit_putsBackTheValueAndItsEditor_andFails)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    await(team.controllerOf(team.pim).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
+    ASSERT_TRUE(team.waitFor(team.host, [&](const TeamCanvas& c) {
+        return editorOf(c, QStringLiteral("risk")) == team.pimUser.id() &&
+               c.opportunity().risk() == QStringLiteral("Leads go cold");
+    }));
+    const TeamCanvas before = *team.canvasOf(team.host);
+
+    // The server refuses a value past its length limit.
+    const QString tooLong(4001, QLatin1Char('x'));
+    try {
+        await(team.controllerOf(team.host).setField(QStringLiteral("risk"), tooLong));
+        FAIL() << "the refused edit did not fail";
+    } catch (const ApiError& error) {
+        EXPECT_EQ(error.statusCode(), 422);
+    }
+    EXPECT_EQ(*team.canvasOf(team.host), before);
+    EXPECT_EQ(editorOf(*team.canvasOf(team.host), QStringLiteral("risk")), team.pimUser.id());
+}
+
+TEST(TeamCanvasController, canvasHiddenOrGone_givesTheBlankCanvasInMemory)
+{
+    Team team;
+    struct Case {
+        const char* what;
+        EngineMember* member;
+        QString sessionId;
+    };
+    // Kit never joined the room (403); nobody has a session of that id (404).
+    const std::vector<Case> cases{{"hidden", &team.kit, team.session.id()},
+                                  {"gone", &team.pim, QStringLiteral("no-such-session")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(runUntil([&] { return Team::canvasOf(*c.member, c.sessionId).has_value(); }, 10s));
+        const TeamCanvas blank = *Team::canvasOf(*c.member, c.sessionId);
+        EXPECT_TRUE(blank.opportunity().id().isEmpty());
+        EXPECT_EQ(blank.opportunity().sessionId(), c.sessionId);
+        EXPECT_EQ(blank.opportunity().filledCount(), 0);
+        EXPECT_FALSE(blank.opportunity().decision().has_value());
+        EXPECT_EQ(blank.opportunity().createdAt(), c.member->device->now());
+        EXPECT_TRUE(blank.attribution().empty());
+    }
+}
+
+TEST(TeamCanvasController, unreachableServer_failsTheFirstLoad)
+{
+    QNetworkAccessManager http;
+    LiveServer live;
+    Client away(http, QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+    EngineMember member(http, live, 0ms, {apiTransportProvider.overrideWithValue(away.transport)});
+    ASSERT_TRUE(runUntil([&] { return member.container->read(teamCanvasControllerProvider(QStringLiteral("s1"))).hasError(); }, 10s));
+    const qm::AsyncValue<TeamCanvas> failed = member.container->read(teamCanvasControllerProvider(QStringLiteral("s1")));
+    EXPECT_FALSE(failed.hasData());
+    try {
+        std::rethrow_exception(failed.error());
+    } catch (const ApiError& error) {
+        EXPECT_EQ(error.statusCode(), 0);
+    }
+}
+
+TEST(TeamCanvasController, editEvent_namesTheEditorAtOnce_theValueFollowsWithTheReload)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    team.pimProbe->hold = true;
+    await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
+
+    // Pim's reload waits at the gate: Hana already shows, her text not yet.
+    ASSERT_TRUE(team.waitFor(team.pim, [&](const TeamCanvas& c) { return editorOf(c, QStringLiteral("risk")) == team.hana.id(); }));
+    EXPECT_TRUE(team.canvasOf(team.pim)->opportunity().risk().isEmpty());
+    ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }));
+    team.pimProbe->hold = false;
+    team.pimProbe->release();
+    ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().risk() == QStringLiteral("Leads go cold"); }));
+
+    // An event that names no field or editor (the end of the session sets
+    // the decision) only reloads: the entries stay.
+    team.live.clock.advance(std::chrono::minutes(1));
+    await(team.host.sessions->finishSession(team.session.id()));
+    ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) {
+        return c.opportunity().updatedAt() != c.opportunity().createdAt() &&
+               c.opportunity().risk() == QStringLiteral("Leads go cold");
+    }));
+    EXPECT_EQ(editorOf(*team.canvasOf(team.pim), QStringLiteral("risk")), team.hana.id());
+}
+
+TEST(TeamCanvasController, editsWhileAReloadRuns_joinIt_andQueueNone)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    team.pimProbe->hold = true;
+    const int before = team.pimProbe->reads;
+    const QStringList fields{QStringLiteral("problem"), QStringLiteral("user"), QStringLiteral("data"),
+                             QStringLiteral("risk"), QStringLiteral("value")};
+    for (const QString& field : fields)
+        await(team.controllerOf(team.host).setField(field, field + QStringLiteral(" text")));
+    ASSERT_TRUE(team.waitFor(team.pim, [&](const TeamCanvas& c) { return editorOf(c, QStringLiteral("value")) == team.hana.id(); }));
+    EXPECT_EQ(team.pimProbe->reads, before + 1);
+    EXPECT_EQ(team.pimProbe->waiting, 1);
+
+    team.pimProbe->hold = false;
+    team.pimProbe->release();
+    ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().value() == QStringLiteral("value text"); }));
+    // Let anything queued come out: there is nothing.
+    runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(team.pimProbe->reads, before + 1);
+    // The reload's result is the server's whole canvas, with its one named editor.
+    const TeamCanvas after = *team.canvasOf(team.pim);
+    EXPECT_EQ(after.opportunity().problem(), QStringLiteral("problem text"));
+    EXPECT_EQ(after.opportunity().data(), QStringLiteral("data text"));
+    EXPECT_EQ(editorOf(after, QStringLiteral("value")), team.hana.id());
+}
+
+TEST(TeamCanvasController, afterTeardown_lateResultsAndEventsChangeNothing)
+{
+    Team team;
+    team.open(team.host);
+    team.open(team.pim);
+    team.pimProbe->hold = true;
+    await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
+    ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }, 10s));
+
+    team.pim.container->invalidate(teamCanvasControllerProvider(team.session.id()));
+    team.pimProbe->hold = false;
+    team.pimProbe->release();
+    ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 0; }));
+    const int reads = team.pimProbe->reads;
+    await(team.controllerOf(team.host).setField(QStringLiteral("data"), QStringLiteral("Exit interviews")));
+    runUntil([] { return false; }, 300ms);
+    // The old controller's channel and subscriptions are gone with it.
+    EXPECT_EQ(team.pimProbe->reads, reads);
+}
+
+} // namespace
+} // namespace qm::test
