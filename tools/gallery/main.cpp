@@ -23,6 +23,7 @@
 #include "daily_fixtures.h"
 #include "home_fixtures.h"
 #include "play_fixtures.h"
+#include "team_fixtures.h"
 
 #include "app/bootstrap.h"
 #include "app/quillmere_app.h"
@@ -134,6 +135,8 @@ const QStringList kDefaultLocations = {
     QStringLiteral("empty:/profile"),
     QStringLiteral("/#check_in_card"),
     QStringLiteral("/#reopen_card"),
+    QStringLiteral("team-lobby@host:/team"),
+    QStringLiteral("team-lobby@member:/team"),
 };
 
 // Locations rendered on a store without any session.
@@ -207,37 +210,35 @@ private:
         // Dated by the clock the screens read, so that their defaults agree.
         auto clock = std::make_shared<qm::SystemClock>();
         qm::SessionRepositoryImpl sessions(boxFolder(), clock);
-        bool done = false;
-        auto seeding = [&]() -> QCoro::Task<> {
-            try {
-                co_await sessions.init();
-                if (seed) {
-                    co_await seed(sessions, *clock);
-                } else {
-                    co_await gallery::seedCloseOutSessions(sessions, *clock);
-                    co_await gallery::seedHomeSessions(sessions, *clock);
-                    co_await gallery::seedPlaySessions(sessions, *clock);
-                    co_await gallery::seedCanvasSessions(sessions, *clock);
-                }
-            } catch (...) {
-                std::fprintf(stderr, "gallery: seeding the store failed: %s\n",
-                             qPrintable(qm::errorText(std::current_exception())));
+        try {
+            gallery::finish(sessions.init());
+            if (seed) {
+                gallery::finish(seed(sessions, *clock));
+            } else {
+                gallery::finish(gallery::seedCloseOutSessions(sessions, *clock));
+                gallery::finish(gallery::seedHomeSessions(sessions, *clock));
+                gallery::finish(gallery::seedPlaySessions(sessions, *clock));
+                gallery::finish(gallery::seedCanvasSessions(sessions, *clock));
             }
-            done = true;
-        };
-        auto task = seeding();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        } catch (...) {
+            std::fprintf(stderr, "gallery: seeding the store failed: %s\n",
+                         qPrintable(qm::errorText(std::current_exception())));
+        }
     }
 
     QTemporaryDir m_dir;
     qm::FakeClock m_clock;
 };
 
-bool render(const Fixture& fixture, const QString& location, const SizeClass& size, bool dark, const QDir& out)
+bool render(const Fixture& fixture, const QString& location, const SizeClass& size, bool dark, const QDir& out,
+            const gallery::TeamStage* team = nullptr)
 {
     qm::FakeScheduler scheduler;
     std::vector<qm::Override> overrides = fixture.overrides();
+    if (team) {
+        for (auto& o : team->clientOf(gallery::teamLocation(location)->who))
+            overrides.push_back(std::move(o));
+    }
     std::optional<int> splashAt;
     if (location.startsWith(QStringLiteral("splash@"))) {
         splashAt = location.mid(7).toInt();
@@ -268,6 +269,8 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         QString path = location.section(QLatin1Char('#'), 0, 0);
         if (!path.startsWith(QLatin1Char('/')))
             path = path.section(QLatin1Char(':'), 1);
+        if (team)
+            path = team->fill(path);
         const QStringList presses = location.section(QLatin1Char('#'), 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
         // The splash ends first, as it does for a person, so that its own
         // move home cannot land on the route shown.
@@ -277,6 +280,15 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }
         app.router().go(path);
         settle();
+        if (team) {
+            // The sign-in, the socket and the session's first load run on real time.
+            QElapsedTimer loading;
+            loading.start();
+            while (loading.elapsed() < 600) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                scheduler.advance(10ms);
+            }
+        }
         for (const QString& step : presses) {
             const QString press = step.section(QLatin1Char('='), 0, 0);
             // A page that reads the store first shows the view a moment later.
@@ -383,6 +395,21 @@ int main(int argc, char** argv)
         if (blank && !empty)
             empty.emplace(false);
         const QString prefix = location.section(QLatin1Char(':'), 0, 0);
+        if (const std::optional<gallery::TeamLocation> at = gallery::teamLocation(location)) {
+            // One session per location, played once: the captures only read it.
+            const std::unique_ptr<gallery::TeamStage> team = gallery::TeamStage::play(at->stage);
+            if (!team) {
+                ok = false;
+                continue;
+            }
+            if (!empty)
+                empty.emplace(false);
+            for (const SizeClass& size : kSizes) {
+                for (bool dark : {false, true})
+                    ok = render(*empty, location, size, dark, out, team.get()) && ok;
+            }
+            continue;
+        }
         Fixture::Seed seed;
         if (!blank && !location.startsWith(QLatin1Char('/')) && location.contains(QStringLiteral(":/"))) {
             const auto named = gallery::namedStores().find(prefix);

@@ -1,0 +1,91 @@
+#pragma once
+// Team sessions for the gallery: a development server in this process, a
+// host ("Hana", with an account) and two guests ("Pim", "Oat") who gather in
+// a room and play one session on to a named stage. The app is then rendered
+// as the host's or Pim's client.
+//
+// The stages, each reached through the ones before it:
+//   lobby     the room with both guests, Pim ready
+//   thinking  the session started, its first card dealt and in thinking
+//   waiting   Pim and Oat have answered, the host has not
+//   reveal    every answer in, revealed
+//   vote      the insight vote open
+//   results   everyone has voted
+//   canvas    the leading answer pinned, the canvas open with two fields filled
+//   final     the final vote open
+//   tally     everyone has voted on the decision
+//   summary   the final vote closed
+//
+// A team location reads "team-<stage>@<host|member>:<path>", where the path
+// may hold {room}, {session} and {card} (the current session card).
+
+#include "qm/state.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace gallery {
+
+// Runs the event loop until the task ends; gives its result or rethrows.
+template <typename T>
+T finish(QCoro::Task<T> task)
+{
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+    auto waiter = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(0);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = waiter();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+class TeamStage {
+public:
+    // The stage played on a fresh server; an unknown stage or a failed step
+    // says so on standard error and gives nothing.
+    static std::unique_ptr<TeamStage> play(const QString& stage);
+    ~TeamStage();
+
+    // What makes an app the host's or Pim's client of this server.
+    std::vector<qm::Override> clientOf(const QString& who) const;
+    // The path with the session's ids put in.
+    QString fill(QString path) const;
+
+private:
+    struct Impl;
+    explicit TeamStage(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// "team-<stage>@<who>" prefixes: the stage and who, if the location has one.
+struct TeamLocation {
+    QString stage;
+    QString who;
+    QString path;
+};
+std::optional<TeamLocation> teamLocation(const QString& location);
+
+} // namespace gallery
