@@ -18,6 +18,7 @@
 #include "features/multiplayer/screens/create_room_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
+#include "features/multiplayer/screens/team_canvas_screen.h"
 #include "features/multiplayer/screens/team_home_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
@@ -70,6 +71,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.teamHome = [&container] { return new TeamHomeScreen(container); };
     screens.createRoom = [&container] { return new CreateRoomScreen(container); };
     screens.joinRoom = [&container] { return new JoinRoomScreen(container); };
+    screens.teamCanvas = [&container](const QString& id) { return new TeamCanvasScreen(container, id); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

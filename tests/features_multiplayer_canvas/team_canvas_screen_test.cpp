@@ -1,0 +1,262 @@
+// The team canvas screen of several members on the development server: who
+// edited each field, a refused edit put back with its message, the host's
+// CONTINUE from card to card and on to the final vote, and the names and
+// titles the screen derives.
+
+#include "support/team_world.h"
+
+#include "app/quillmere_app.h"
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/snack_bar.h"
+#include "features/canvas/widgets/canvas_field_editor.h"
+#include "features/canvas/widgets/canvas_field_tile.h"
+#include "features/multiplayer/screens/team_canvas_screen.h"
+
+#include "qm/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The canvas screen only; every other route is its stand-in page.
+AppScreens canvasScreens(qm::ProviderContainer& container)
+{
+    AppScreens screens;
+    screens.teamCanvas = standardScreens(container).teamCanvas;
+    return screens;
+}
+
+struct Team {
+    Team() : hana(team.host()), pim(team.guest(QStringLiteral("Pim"))), oat(team.guest(QStringLiteral("Oat")))
+    {
+        team.gather();
+    }
+
+    std::vector<TeamPlayer*> all() { return {&hana, &pim, &oat}; }
+
+    // Everyone in the canvas phase of the card in play, on the canvas screen.
+    void toCanvas()
+    {
+        ASSERT_TRUE(team.waitForAll(id, [](const TeamGameView& v) {
+            return v.phase == SessionPhase::thinking && v.sessionCard;
+        }));
+        await(hana.engine(id).advanceTo(SessionPhase::canvasUpdate));
+        ASSERT_TRUE(team.waitForPhase(id, SessionPhase::canvasUpdate));
+        for (TeamPlayer* member : all()) {
+            if (!member->world().window())
+                member->world().open(AppRoutes::pathTeamCanvas(id), canvasScreens(member->container()));
+            else
+                member->world().router().go(AppRoutes::pathTeamCanvas(id));
+        }
+        ASSERT_TRUE(team.waitUntil([&] {
+            for (TeamPlayer* member : all())
+                if (!member->world().shows(QStringLiteral("team_canvas_list")))
+                    return false;
+            return true;
+        }));
+    }
+
+    static QString text(TeamPlayer& member, const QString& key)
+    {
+        auto* view = member.world().find<KitText>(key);
+        return view ? view->text() : QStringLiteral("<missing>");
+    }
+    static QString tileValue(TeamPlayer& member, const QString& field)
+    {
+        auto* tile = member.world().find<CanvasFieldTile>(QStringLiteral("canvas_field_") + field);
+        return tile ? tile->value() : QStringLiteral("<missing>");
+    }
+    // The "Last edited by" line of the field, "" without one.
+    static QString editorLine(TeamPlayer& member, const QString& field)
+    {
+        QWidget* line = member.world().find(QStringLiteral("team_canvas_editor_") + field);
+        if (!line)
+            return {};
+        const QList<KitText*> texts = line->findChildren<KitText*>();
+        return texts.isEmpty() ? QString() : texts.first()->text();
+    }
+    static QString snack(TeamPlayer& member)
+    {
+        for (SnackBar* bar : member.world().window()->findChildren<SnackBar*>())
+            if (bar->isVisible() && !bar->isClosing())
+                return bar->text();
+        return {};
+    }
+
+    // Opens the field's editor, writes the text and saves.
+    void write(TeamPlayer& member, const QString& field, const QString& value)
+    {
+        member.world().click(QStringLiteral("canvas_field_") + field);
+        ASSERT_TRUE(team.waitUntil([&] { return member.world().shows(QStringLiteral("canvas_field_editor")); }));
+        auto* editor = member.world().find<CanvasFieldEditor>(QStringLiteral("canvas_field_editor"));
+        ASSERT_NE(editor, nullptr);
+        editor->field()->setText(value);
+        ScreenWorld::click(editor->saveButton());
+    }
+
+    TeamWorld team;
+    TeamPlayer& hana;
+    TeamPlayer& pim;
+    TeamPlayer& oat;
+    QString id;
+};
+
+TEST(TeamCanvasScreen, twoMembersEdit_everyoneSeesTheTextAndWhoWroteIt_aRefusedEditIsPutBack)
+{
+    Team t;
+    t.id = t.team.start();
+    t.toCanvas();
+    EXPECT_EQ(Team::text(t.oat, QStringLiteral("team_canvas_title")), QStringLiteral("New hires quit in week one"));
+    EXPECT_EQ(Team::text(t.oat, QStringLiteral("team_canvas_count")), QStringLiteral("1 / 12"));
+    EXPECT_EQ(Team::text(t.oat, QStringLiteral("team_canvas_intro")),
+              QStringLiteral("Everyone can edit. Changes show up for the whole team."));
+
+    t.write(t.pim, QStringLiteral("risk"), QStringLiteral("  Leads go cold  "));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        return Team::tileValue(t.oat, QStringLiteral("risk")) == QStringLiteral("Leads go cold") &&
+               Team::editorLine(t.oat, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim");
+    }));
+    EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
+    EXPECT_FALSE(t.pim.world().haptics().played.empty());
+
+    t.write(t.hana, QStringLiteral("data"), QStringLiteral("Exit interviews"));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        return Team::editorLine(t.pim, QStringLiteral("data")) == QStringLiteral("Last edited by Hana") &&
+               Team::tileValue(t.pim, QStringLiteral("data")) == QStringLiteral("Exit interviews");
+    }));
+    EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
+    EXPECT_EQ(Team::text(t.oat, QStringLiteral("team_canvas_count")), QStringLiteral("3 / 12"));
+    auto* bar = t.oat.world().find<LinearProgressBar>(QStringLiteral("team_canvas_progress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->value(), 3.0 / 12.0);
+    // Nobody edited the others: no line under them.
+    EXPECT_EQ(Team::editorLine(t.oat, QStringLiteral("user")), QString());
+
+    // The server refuses a text past its limit: Hana's tile keeps Pim's text.
+    t.write(t.hana, QStringLiteral("risk"), QString(4001, QLatin1Char('x')));
+    ASSERT_TRUE(t.team.waitUntil([&] { return !Team::snack(t.hana).isEmpty(); }));
+    EXPECT_EQ(Team::snack(t.hana), QStringLiteral("That edit did not save. Try again."));
+    ASSERT_TRUE(t.team.waitUntil([&] { return Team::tileValue(t.hana, QStringLiteral("risk")) == QStringLiteral("Leads go cold"); }));
+    EXPECT_EQ(Team::editorLine(t.hana, QStringLiteral("risk")), QStringLiteral("Last edited by Pim"));
+    EXPECT_EQ(t.hana.world().location(), AppRoutes::pathTeamCanvas(t.id));
+}
+
+TEST(TeamCanvasScreen, theSameTextWithSpacesAround_sendsNothing)
+{
+    Team t;
+    t.id = t.team.start();
+    t.toCanvas();
+    t.write(t.pim, QStringLiteral("user"), QStringLiteral("Team leads"));
+    ASSERT_TRUE(t.team.waitUntil([&] { return Team::editorLine(t.oat, QStringLiteral("user")) == QStringLiteral("Last edited by Pim"); }));
+
+    t.write(t.oat, QStringLiteral("user"), QStringLiteral("  Team leads \n"));
+    t.team.waitUntil([] { return false; }, 400ms);
+    // Had it gone out, Oat would be its last editor everywhere.
+    EXPECT_EQ(Team::editorLine(t.oat, QStringLiteral("user")), QStringLiteral("Last edited by Pim"));
+    EXPECT_EQ(Team::editorLine(t.hana, QStringLiteral("user")), QStringLiteral("Last edited by Pim"));
+    EXPECT_TRUE(t.oat.world().haptics().played.empty());
+}
+
+TEST(TeamCanvasScreen, theHostContinuesCardByCard_thenToTheFinalVote)
+{
+    Team t;
+    t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::think, 1}, {DeckId::build, 1}});
+    QStringList cardsPlayed;
+    for (int card = 0; card < 3; ++card) {
+        SCOPED_TRACE(card);
+        t.toCanvas();
+        cardsPlayed.append(t.hana.view(t.id)->sessionCard->id());
+        const bool last = card == 2;
+        // Only the host moves on; the others are told to keep filling in.
+        EXPECT_TRUE(t.hana.world().shows(QStringLiteral("team_canvas_continue")));
+        EXPECT_EQ(t.hana.world().shows(QStringLiteral("team_canvas_final_vote")), !last);
+        EXPECT_FALSE(t.hana.world().shows(QStringLiteral("team_canvas_waiting")));
+        for (TeamPlayer* member : {&t.pim, &t.oat}) {
+            EXPECT_FALSE(member->world().shows(QStringLiteral("team_canvas_continue")));
+            EXPECT_FALSE(member->world().shows(QStringLiteral("team_canvas_final_vote")));
+            EXPECT_TRUE(member->world().shows(QStringLiteral("team_canvas_waiting")));
+        }
+        t.hana.world().click(QStringLiteral("team_canvas_continue"));
+        if (last)
+            break;
+        // The next card is dealt once and introduced; everyone is sent to it.
+        ASSERT_TRUE(t.team.waitForAll(t.id, [&](const TeamGameView& v) {
+            return v.phase == SessionPhase::thinking && v.sessionCard && !cardsPlayed.contains(v.sessionCard->id());
+        }));
+        EXPECT_EQ(t.hana.view(t.id)->round, card + 1);
+        for (TeamPlayer* member : t.all())
+            EXPECT_EQ(member->world().location(), AppRoutes::pathTeamPlay(t.id));
+    }
+    ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        for (TeamPlayer* member : t.all())
+            if (member->world().location() != AppRoutes::pathTeamFinal(t.id))
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(cardsPlayed.size(), 3);
+    EXPECT_EQ(t.hana.state(t.id)->sessionCards().size(), 3) << "no card dealt twice or skipped";
+}
+
+TEST(TeamCanvasScreen, finalVoteButton_endsTheCanvasEarly)
+{
+    Team t;
+    t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
+    t.toCanvas();
+    t.hana.world().click(QStringLiteral("team_canvas_final_vote"));
+    ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
+    ASSERT_TRUE(t.team.waitUntil([&] { return t.oat.world().location() == AppRoutes::pathTeamFinal(t.id); }));
+}
+
+TEST(TeamCanvasScreen, editorNames)
+{
+    TeamGameView view;
+    view.myUserId = QStringLiteral("u-me");
+    view.players = {qm::TeamPlayer{QStringLiteral("u-me"), QStringLiteral("Hana"), true, true},
+                    qm::TeamPlayer{QStringLiteral("u-pim"), QStringLiteral("Pim"), false, true}};
+    const TeamCanvasState canvas{Opportunity(Opportunity::Fields{}),
+                                 {{QStringLiteral("risk"), QStringLiteral("u-me")},
+                                  {QStringLiteral("data"), QStringLiteral("u-pim")},
+                                  {QStringLiteral("mvp"), QStringLiteral("u-gone")},
+                                  {QStringLiteral("value"), QString()}}};
+    struct Case {
+        QString field;
+        bool withView;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("risk"), true, QStringLiteral("You")},
+        {QStringLiteral("data"), true, QStringLiteral("Pim")},
+        {QStringLiteral("mvp"), true, std::nullopt},    // nobody among the players
+        {QStringLiteral("value"), true, std::nullopt},  // an empty id
+        {QStringLiteral("user"), true, std::nullopt},   // never edited
+        {QStringLiteral("data"), false, std::nullopt},  // the session not loaded yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        const std::optional<TeamGameView> known = c.withView ? std::optional<TeamGameView>(view) : std::nullopt;
+        EXPECT_EQ(TeamCanvasScreen::editorName(canvas, known, c.field), c.expected);
+    }
+}
+
+TEST(TeamCanvasScreen, titles)
+{
+    const auto titled = [](const QString& problem) {
+        Opportunity::Fields fields;
+        fields.problem = problem;
+        return TeamCanvasScreen::titleFor(Opportunity(fields));
+    };
+    EXPECT_EQ(titled(QString()), QStringLiteral("AI OPPORTUNITY CANVAS"));
+    EXPECT_EQ(titled(QStringLiteral("   ")), QStringLiteral("AI OPPORTUNITY CANVAS"));
+    EXPECT_EQ(titled(QStringLiteral("  Leads go cold ")), QStringLiteral("  Leads go cold "));
+}
+
+} // namespace
+} // namespace qm::test
