@@ -22,6 +22,7 @@
 #include "features/solo/closeout/bridge_exit_dialog.h"
 #include "features/solo/closeout/close_exit_dialog.h"
 #include "features/solo/closeout/decision_step.h"
+#include "features/solo/closeout/plan_step.h"
 #include "features/solo/summary/summary_providers.h"
 #include "features/solo/summary/summary_store.h"
 
@@ -61,9 +62,11 @@ constexpr ActionField kTextFields[] = {
 
 CloseOutStepViews CloseOutStepViews::standard()
 {
-    // The plan, bridge and summary steps have no views yet: a close-out that
-    // gets past its next action keeps its draft open and waits at home.
-    return {};
+    // The bridge and summary steps have no views yet: a close-out that gets
+    // past its plan keeps its draft open and waits at home.
+    CloseOutStepViews views;
+    views.plan = [](SummaryScreen& screen) -> QWidget* { return new PlanStep(screen); };
+    return views;
 }
 
 QString valueName(SummaryScreen::Step step)

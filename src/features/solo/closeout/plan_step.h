@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/solo/closeout/plan_reveal.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qm {
+
+class KitButton;
+class OpportunityCanvasBody;
+class SummaryScreen;
+
+// The plan step of a BUILD or TEST close-out: the session's opportunity
+// canvas with "ต่อไป" under it, on to the bridge line. While the screen asks
+// for the plan reveal, the reveal plays over the canvas; when it ends (or is
+// skipped) the screen drops the request and the overlay goes.
+// Keys: plan_step, plan_continue, and those of OpportunityCanvasBody and
+// PlanReveal.
+class PlanStep : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kContinue = QStringLiteral("ต่อไป");
+
+    explicit PlanStep(SummaryScreen& screen, QWidget* parent = nullptr);
+
+    OpportunityCanvasBody* canvas() const { return m_canvas; }
+    // The reveal while it plays; null before and after.
+    PlanReveal* reveal() const { return m_reveal; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void follow();
+
+    QPointer<SummaryScreen> m_screen;
+    OpportunityCanvasBody* m_canvas;
+    QPointer<PlanReveal> m_reveal;
+};
+
+} // namespace qm
