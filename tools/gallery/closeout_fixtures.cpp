@@ -93,4 +93,23 @@ QCoro::Task<> seedCloseOutSessions(qm::SessionRepository& sessions, const qm::Cl
     co_await seed(sessions, clock, QStringLiteral("gallery-kill"), Decision::kill, NextAction(kill));
 }
 
+QCoro::Task<> seedPlanSession(qm::SessionRepository& sessions, const qm::Clock& clock)
+{
+    const QString plan = QStringLiteral("gallery-plan");
+    co_await seed(sessions, clock, plan, Decision::build, NextAction(filledTest(clock)));
+    const std::pair<QString, QString> more[] = {
+        {QStringLiteral("think_01"), QStringLiteral("ให้คะแนนลีดจากข้อมูลในฟอร์มและประวัติการซื้อ")},
+        {QStringLiteral("imagine_01"), QStringLiteral("ถ้าไม่มีเซลส์เลย ลีดจะถูกตอบด้วยข้อความที่ระบบร่างให้")},
+    };
+    for (const auto& [card, text] : more) {
+        Answer::Fields a;
+        a.id = Answer::idFor(plan, card);
+        a.sessionId = plan;
+        a.cardId = card;
+        a.content = text;
+        a.createdAt = clock.now();
+        co_await sessions.saveAnswer(Answer(a));
+    }
+}
+
 } // namespace gallery

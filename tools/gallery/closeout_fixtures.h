@@ -5,7 +5,10 @@
 // (TEST on its first question), "gallery-confidence" (only the confidence
 // left), "gallery-review" (everything filled: the review page),
 // "gallery-park" (the counter-argument page), "gallery-reopen" (the reopen
-// date) and "gallery-kill" (the killed-by chips).
+// date) and "gallery-kill" (the killed-by chips). The store named "plan"
+// holds "gallery-plan" alone: BUILD with its whole action in an open draft,
+// resumed on the review, whose save opens the plan step with its reveal;
+// five decks answered.
 
 #include "domain/repositories/session_repository.h"
 #include "qm/time.h"
@@ -15,5 +18,6 @@
 namespace gallery {
 
 QCoro::Task<> seedCloseOutSessions(qm::SessionRepository& sessions, const qm::Clock& clock);
+QCoro::Task<> seedPlanSession(qm::SessionRepository& sessions, const qm::Clock& clock);
 
 } // namespace gallery

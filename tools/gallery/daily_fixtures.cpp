@@ -1,5 +1,7 @@
 #include "daily_fixtures.h"
 
+#include "closeout_fixtures.h"
+
 #include "domain/models/answer.h"
 #include "domain/models/insight.h"
 #include "domain/models/reserved_insight.h"
@@ -178,6 +180,7 @@ const std::map<QString, StoreSeed>& namedStores()
         {QStringLiteral("daily-park"), seedDailyPark},
         {QStringLiteral("daily-park-done"), seedDailyParkDone},
         {QStringLiteral("daily-kill"), seedDailyKill},
+        {QStringLiteral("plan"), seedPlanSession},
     };
     return stores;
 }

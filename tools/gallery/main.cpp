@@ -9,7 +9,8 @@
 // and "splash-failure" the splash of a failed bootstrap. A location may end
 // in "#key": the view with that key is pressed before the capture (a dialog
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
-// types the text into the field with that key instead. Before each capture the page's scheduler is
+// types the text into the field with that key instead ("#plan_reveal=<ms>" holds the
+// plan reveal at that moment of its run). Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h, the home sessions of home_fixtures.h, the sessions in
 // play of play_fixtures.h and the canvas sessions of canvas_fixtures.h; a
@@ -37,6 +38,7 @@
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
+#include "features/solo/closeout/plan_reveal.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
@@ -137,6 +139,11 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/#reopen_card"),
     QStringLiteral("team-lobby@host:/team"),
     QStringLiteral("team-lobby@member:/team"),
+    QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=0300"),
+    QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=1250"),
+    QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=1500"),
+    QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=2000"),
+    QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal"),
 };
 
 // Locations rendered on a store without any session.
@@ -307,7 +314,9 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
                 target = inner;
             }
             if (step.contains(QLatin1Char('='))) {
-                if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {
+                if (auto* reveal = qobject_cast<qm::PlanReveal*>(target)) {
+                    reveal->holdAt(step.section(QLatin1Char('='), 1).toDouble() / reveal->duration().count());
+                } else if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {
                     field->setFocus();
                     field->insertPlainText(step.section(QLatin1Char('='), 1));
                 } else {

@@ -30,13 +30,12 @@ namespace {
 const QColor kGreen(0xFF16A34A);
 constexpr qreal kMiniRadius = 12;
 
-// A mini card with its shadow, as a picture centred on the card: the deck's
-// colour, its icon and its label.
-QPixmap miniCardPicture(DeckId deck, qreal ratio)
+// A mini card's shadow, as a picture centred on the card (the blur is the
+// costly part; the card itself is drawn at its size of the moment).
+QPixmap miniShadowPicture(DeckId deck, qreal ratio)
 {
     using namespace PlanRevealTimeline;
-    const DeckStyle& style = DeckStyle::of(deck);
-    const Shadow shadow{AppColors::withOpacity(style.color, 0.30), QPointF(0, 4), 12};
+    const Shadow shadow{AppColors::withOpacity(DeckStyle::of(deck).color, 0.30), QPointF(0, 4), 12};
     const qreal margin = 28;
     const QSizeF size(kMiniWidth + 2 * margin, kMiniHeight + 2 * margin);
     QPixmap picture((size * ratio).toSize());
@@ -44,8 +43,15 @@ QPixmap miniCardPicture(DeckId deck, qreal ratio)
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(margin, margin, kMiniWidth, kMiniHeight);
-    paintShadow(painter, card, kMiniRadius, shadow);
+    paintShadow(painter, QRectF(margin, margin, kMiniWidth, kMiniHeight), kMiniRadius, shadow);
+    return picture;
+}
+
+// A mini card in the rectangle: the deck's colour, a centred column of its
+// icon, a 4 px gap and its label.
+void paintMiniCard(QPainter& painter, const QRectF& card, DeckId deck)
+{
+    const DeckStyle& style = DeckStyle::of(deck);
     QPainterPath shape;
     shape.addRoundedRect(card, kMiniRadius, kMiniRadius);
     painter.fillPath(shape, style.color);
@@ -63,7 +69,6 @@ QPixmap miniCardPicture(DeckId deck, qreal ratio)
     painter.setPen(on);
     painter.drawText(QRectF(card.left(), top + 28, card.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                      style.label);
-    return picture;
 }
 
 void paintIdeaBack(QPainter& painter, const QRectF& rect, const QList<QColor>& colors)
@@ -164,14 +169,17 @@ protected:
             const MiniCardPose& pose = frame.minis[std::size_t(i)];
             if (pose.opacity <= 0)
                 continue;
-            const QPixmap& picture = miniPicture(m_owner->m_decks[i]);
+            const DeckId deck = m_owner->m_decks[i];
+            const QPixmap& shadow = miniShadow(deck);
             painter.save();
             painter.setOpacity(pose.opacity);
             painter.translate(centre + pose.position);
             painter.rotate(pose.rotation * 180 / std::numbers::pi);
             painter.scale(pose.scale, pose.scale);
-            const QSizeF size = picture.deviceIndependentSize();
-            painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), picture);
+            const QSizeF size = shadow.deviceIndependentSize();
+            painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), shadow);
+            using namespace PlanRevealTimeline;
+            paintMiniCard(painter, QRectF(-kMiniWidth / 2, -kMiniHeight / 2, kMiniWidth, kMiniHeight), deck);
             painter.restore();
         }
         const IdeaCardPose& idea = frame.idea;
@@ -196,11 +204,11 @@ protected:
     }
 
 private:
-    const QPixmap& miniPicture(DeckId deck)
+    const QPixmap& miniShadow(DeckId deck)
     {
         auto it = m_minis.find(deck);
         if (it == m_minis.end())
-            it = m_minis.emplace(deck, miniCardPicture(deck, devicePixelRatioF())).first;
+            it = m_minis.emplace(deck, miniShadowPicture(deck, devicePixelRatioF())).first;
         return it->second;
     }
 
