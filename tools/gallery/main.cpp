@@ -144,6 +144,9 @@ const QStringList kDefaultLocations = {
     QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=1500"),
     QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal=2000"),
     QStringLiteral("plan:/summary/gallery-plan#action_next#plan_reveal"),
+    QStringLiteral("team-canvas@host:/team/canvas/{session}"),
+    QStringLiteral("team-canvas@member:/team/canvas/{session}"),
+    QStringLiteral("team-canvas@member:/team/canvas/{session}#canvas_field_risk"),
 };
 
 // Locations rendered on a store without any session.
