@@ -16,10 +16,13 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/home/screens/profile_screen.h"
 #include "features/multiplayer/screens/create_room_screen.h"
+#include "features/multiplayer/screens/final_vote_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
+#include "features/multiplayer/screens/reveal_screen.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
 #include "features/multiplayer/screens/team_canvas_screen.h"
 #include "features/multiplayer/screens/team_home_screen.h"
+#include "features/multiplayer/screens/vote_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
@@ -72,6 +75,9 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.createRoom = [&container] { return new CreateRoomScreen(container); };
     screens.joinRoom = [&container] { return new JoinRoomScreen(container); };
     screens.teamCanvas = [&container](const QString& id) { return new TeamCanvasScreen(container, id); };
+    screens.reveal = [&container](const QString& cardId) { return new RevealScreen(container, cardId); };
+    screens.vote = [&container](const QString& cardId) { return new VoteScreen(container, cardId); };
+    screens.finalVote = [&container](const QString& sessionId) { return new FinalVoteScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

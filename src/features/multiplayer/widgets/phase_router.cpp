@@ -56,8 +56,9 @@ std::optional<PhaseDestination> PhaseDestination::forPhase(SessionPhase phase,
     return std::nullopt;
 }
 
-PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent)
-    : QWidget(parent), m_sessionId(std::move(sessionId)), m_child(child)
+PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent,
+                         Stays stays)
+    : QWidget(parent), m_sessionId(std::move(sessionId)), m_child(child), m_stays(std::move(stays))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,6 +76,8 @@ void PhaseRouter::onChange(const qm::AsyncValue<TeamGameView>& next)
     const std::optional<SessionPhase> previous = std::exchange(m_previousPhase, phaseOf(next));
     const TeamGameView* view = next.valueOrNull();
     if (!view || previous == view->phase)
+        return;
+    if (m_stays && m_stays(view->phase))
         return;
     const std::optional<QString> cardId =
         view->sessionCard ? std::optional<QString>(view->sessionCard->id()) : std::nullopt;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -34,7 +35,12 @@ struct PhaseDestination {
 class PhaseRouter : public QWidget {
     Q_OBJECT
 public:
-    PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent = nullptr);
+    // Phases whose routes this router does not go to: a screen that must
+    // stay until its member moves on (the final tally) names them.
+    using Stays = std::function<bool(SessionPhase)>;
+
+    PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent = nullptr,
+                Stays stays = {});
 
     const QString& sessionId() const { return m_sessionId; }
     QWidget* child() const { return m_child; }
@@ -44,6 +50,7 @@ private:
 
     QString m_sessionId;
     QWidget* m_child = nullptr;
+    Stays m_stays;
     std::optional<SessionPhase> m_previousPhase;
     qm::Subscription m_subscription;  // last: it ends before the rest
 };

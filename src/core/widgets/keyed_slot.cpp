@@ -1,0 +1,56 @@
+#include "core/widgets/keyed_slot.h"
+
+#include <QVBoxLayout>
+
+namespace qm {
+
+KeyedSlot::KeyedSlot(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setVisible(false);
+}
+
+void KeyedSlot::present(const QString& key, const Build& build)
+{
+    if (m_key == key)
+        return;
+    m_key = key;
+    replace(build ? build() : nullptr);
+}
+
+void KeyedSlot::clear()
+{
+    m_key.reset();
+    replace(nullptr);
+}
+
+void KeyedSlot::replace(QWidget* next)
+{
+    if (m_content) {
+        // Later, not now: the old content may be the sender of the event
+        // that led here.
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = next;
+    if (m_content)
+        layout()->addWidget(m_content);
+    setVisible(m_content != nullptr);
+}
+
+QString KeyedSlot::keyOf(const QStringList& parts)
+{
+    QString key;
+    for (const QString& part : parts) {
+        // Length first: "ab","c" and "a","bc" differ.
+        key += QString::number(part.size());
+        key += QLatin1Char(':');
+        key += part;
+    }
+    return key;
+}
+
+} // namespace qm

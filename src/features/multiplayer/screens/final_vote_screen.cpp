@@ -1,0 +1,668 @@
+#include "features/multiplayer/screens/final_vote_screen.h"
+
+#include "core/motion/reveal_in.h"
+#include "core/routing/app_navigation.h"
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/decision_style.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/keyed_slot.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/rounded_box.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+#include "features/multiplayer/screens/team_screen_frame.h"
+#include "features/multiplayer/widgets/submitted_progress.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor kAmber(0xF2, 0xB7, 0x05);
+const QColor kBlue(0x25, 0x63, 0xEB);
+constexpr int kReasonLength = 200;
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString description(Decision decision)
+{
+    switch (decision) {
+    case Decision::build:
+        return QStringLiteral("Problem, user and value are clear. Risk is manageable and you could start the MVP now.");
+    case Decision::test:
+        return QStringLiteral("Real potential, but an important assumption is still unknown. Needs an experiment, owner, "
+                              "deadline and metric.");
+    case Decision::park:
+        return QStringLiteral("A good idea that is not the priority, or depends on something else first. Needs a return "
+                              "trigger.");
+    case Decision::kill:
+        return QStringLiteral("Small pain, low adoption, high risk, or a simpler way exists. Killing it is a positive "
+                              "outcome.");
+    }
+    return {};
+}
+
+int countOf(const std::map<QString, int>& counts, Decision decision)
+{
+    const auto found = counts.find(wireName(decision));
+    return found == counts.end() ? 0 : found->second;
+}
+
+ColorRole decisionColor(Decision decision, qreal opacity = 1)
+{
+    QColor color = DecisionStyle::color(decision);
+    color.setAlphaF(float(opacity));
+    return ColorRoles::fixed(color);
+}
+
+const QList<Decision> kDecisions{Decision::build, Decision::test, Decision::park, Decision::kill};
+
+QWidget* decisionCard(Decision decision, bool chosen, bool canChoose, std::function<void()> onTap)
+{
+    auto* frame = new TapFrame(chosen ? decisionColor(decision, 0.12) : TeamParts::surface(),
+                               chosen ? decisionColor(decision) : TeamParts::border(), chosen ? 2 : 1,
+                               canChoose ? std::move(onTap) : std::function<void()>());
+    frame->setObjectName(QStringLiteral("final_decision_") + wireName(decision));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new KitIcon(DecisionStyle::icon(decision), 24, decisionColor(decision)), 0, Qt::AlignVCenter);
+    auto* texts = new QWidget;
+    auto* column = columnOf(texts, 4);
+    auto* label = TeamParts::text(DecisionStyle::label(decision), TextRoles::titleMedium(), ColorRoles::ink());
+    label->setStyleAdjust([](TextStyle s) { return s.withWeight(700); });
+    column->addWidget(label);
+    column->addWidget(TeamParts::text(description(decision), TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    row->addWidget(texts, 1);
+    if (chosen)
+        row->addWidget(new KitIcon(KitIcons::checkCircle, 20, decisionColor(decision)), 0, Qt::AlignVCenter);
+    Accessibility::makeSingleNode(frame, QAccessible::Button,
+                                  DecisionStyle::label(decision) + QStringLiteral(". ") + description(decision));
+    Accessibility::setSelected(frame, chosen);
+    frame->setEnabled(canChoose);
+    return frame;
+}
+
+QString runoffTitle(const FinalRunoff& runoff)
+{
+    QStringList labels;
+    for (Decision option : runoff.options())
+        labels << DecisionStyle::label(option);
+    return QStringLiteral("โหวตรอบสอง: ") + labels.join(QStringLiteral(" / "));
+}
+
+QString runoffLine(const FinalRunoff& runoff)
+{
+    QStringList counts;
+    for (Decision option : runoff.options())
+        counts << DecisionStyle::label(option) + QLatin1Char(' ') + QString::number(countOf(runoff.firstRound(), option));
+    return QStringLiteral("รอบแรกเสมอ (") + counts.join(QStringLiteral(" · ")) +
+           QStringLiteral(") — เลือกใหม่จากสองทางนี้เท่านั้น ถ้ายังเสมออีก ไอเดียนี้จะถูก PARK พร้อมเหตุผลและวันกลับมาดู");
+}
+
+QWidget* runoffBanner(const FinalRunoff& runoff)
+{
+    auto* content = new QWidget;
+    auto* column = columnOf(content, 4);
+    column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_runoff_title"), runoffTitle(runoff),
+                                           TextRoles::titleSmall(), ColorRoles::ink()));
+    column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_runoff_line"), runoffLine(runoff),
+                                           TextRoles::bodySmall(), ColorRoles::ink()));
+    return TeamParts::tintedNotice(QStringLiteral("final_vote_runoff"), kAmber, content,
+                                   runoffTitle(runoff) + QStringLiteral(". ") + runoffLine(runoff));
+}
+
+QWidget* forcedParkNotice()
+{
+    const QString text = QStringLiteral("โหวตรอบสองยังเสมอ — ทีมยังไม่พร้อมตัดสิน ผลจึงเป็น PARK: "
+                                        "ต้องบอกว่าอะไรจะทำให้กลับมาเปิด และวันที่จะกลับมาดู");
+    return TeamParts::tintedNotice(QStringLiteral("final_vote_forced_park"), kBlue,
+                                   TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text);
+}
+
+// A bar 6 high with round ends, filled to the share.
+class ShareBar : public QWidget {
+public:
+    ShareBar(qreal share, QColor fill) : m_share(std::clamp(share, 0.0, 1.0)), m_fill(fill) { setFixedHeight(6); }
+    qreal share() const { return m_share; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PaletteContext::palette(this).border);
+        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+        if (m_share > 0) {
+            painter.setBrush(m_fill);
+            painter.drawRoundedRect(QRectF(0, 0, width() * m_share, height()), 3, 3);
+        }
+    }
+
+private:
+    qreal m_share;
+    QColor m_fill;
+};
+
+QWidget* tallyRow(Decision decision, int votes, int total, bool winner, bool mine)
+{
+    auto* frame = new TapFrame(TeamParts::surface(), winner ? decisionColor(decision) : TeamParts::border(),
+                               winner ? 2 : 1, {});
+    frame->setObjectName(QStringLiteral("final_tally_") + wireName(decision));
+    auto* column = columnOf(frame, 8);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, decisionColor(decision)), 0, Qt::AlignVCenter);
+    top->addWidget(TeamParts::text(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::ink()), 1);
+    if (mine)
+        top->addWidget(TeamParts::keyedText(QStringLiteral("final_tally_mine"), QStringLiteral("your vote"),
+                                            TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    auto* number = TeamParts::keyedText(QStringLiteral("final_tally_count"), QString::number(votes),
+                                        TextRoles::titleMedium(), ColorRoles::ink());
+    number->setStyleAdjust([](TextStyle s) { return s.withWeight(700); });
+    top->addWidget(number);
+    column->addLayout(top);
+    column->addWidget(new ShareBar(total > 0 ? qreal(votes) / total : 0, DecisionStyle::color(decision)));
+    QString label = DecisionStyle::label(decision) + QStringLiteral(". ") + QString::number(votes) + QStringLiteral(" of ") +
+                    QString::number(total) + QStringLiteral(" votes.");
+    if (mine)
+        label += QStringLiteral(" Your vote.");
+    if (winner)
+        label += QStringLiteral(" Winner.");
+    Accessibility::makeSingleNode(frame, QAccessible::Grouping, label);
+    return frame;
+}
+
+QWidget* minorityNotes(const TeamGameView& view)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("minority_notes"));
+    auto* column = columnOf(box, 8);
+    column->addWidget(TeamParts::text(QStringLiteral("เสียงที่ไม่เห็นด้วย (DISSENT RECORDED)"), TextRoles::labelSmall(),
+                                      ColorRoles::inkMuted()));
+    for (const TeamNote& note : view.minority) {
+        column->addWidget(TeamParts::keyedText(QStringLiteral("minority_note_") + note.id(),
+                                               view.nameFor(note.userId()) + QStringLiteral(": \"") + note.body() +
+                                                   QLatin1Char('"'),
+                                               TextRoles::bodyMedium(), ColorRoles::ink()));
+    }
+    return box;
+}
+
+bool revotePending(const TeamGameView& view)
+{
+    return view.phase == SessionPhase::finalVote && view.isFinalTie() &&
+           !(view.finalRunoff && view.finalRunoff->forcedPark());
+}
+
+} // namespace
+
+bool isMinority(const TeamGameView& view)
+{
+    const QList<Decision> winners = view.winningDecisions();
+    return view.myFinalDecision && !winners.isEmpty() && !winners.contains(*view.myFinalDecision);
+}
+
+int finalVoteTotal(const TeamGameView& view)
+{
+    int total = 0;
+    for (const auto& [name, count] : view.finalCounts)
+        total += count;
+    return total;
+}
+
+// ------------------------------------------------------------- minority box
+
+MinorityReasonBox::MinorityReasonBox(qm::ProviderContainer& container, QString sessionId, QWidget* parent)
+    : QWidget(parent), m_container(&container), m_sessionId(std::move(sessionId))
+{
+    setObjectName(QStringLiteral("minority_reason_box"));
+    auto* frame = new RoundedBox(TeamParts::surface(), TeamParts::border(), 28);
+    columnOf(this)->addWidget(frame);
+    auto* column = columnOf(frame);
+    column->setContentsMargins(16, 16, 16, 16);
+    m_title = TeamParts::text(QString(), TextRoles::titleSmall(), ColorRoles::ink());
+    column->addWidget(m_title);
+    column->addSpacing(2);
+    column->addWidget(TeamParts::text(QStringLiteral("เหตุผลหนึ่งบรรทัดจะถูกเก็บไว้คู่กับการตัดสินใจ — ไม่บังคับ"),
+                                      TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    column->addSpacing(12);
+
+    m_editor = new QWidget;
+    auto* editor = columnOf(m_editor, 8);
+    auto* field = new LineField(QStringLiteral("ฉันไม่เห็นด้วยเพราะ..."));
+    field->setObjectName(QStringLiteral("minority_field"));
+    field->setMaxLength(kReasonLength);
+    m_field = field;
+    auto* counter = TeamParts::keyedText(QStringLiteral("minority_counter"), QStringLiteral("0/200"),
+                                         TextRoles::bodySmall(), ColorRoles::inkMuted());
+    counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QPointer<MinorityReasonBox> self(this);
+    field->setOnChanged([self, counter](const QString& text) {
+        if (!self)
+            return;
+        counter->setText(QString::number(text.size()) + QStringLiteral("/") + QString::number(kReasonLength));
+        self->refreshButton();
+    });
+    field->setOnSubmitted([self](const QString&) {
+        if (self)
+            self->save();
+    });
+    editor->addWidget(field);
+    editor->addWidget(counter);
+    m_save = new BusyButton(QStringLiteral("บันทึกเหตุผล"), ButtonVariant::outlined);
+    m_save->setObjectName(QStringLiteral("minority_save"));
+    editor->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(m_editor);
+    m_saved = TeamParts::keyedText(QStringLiteral("minority_saved"), QString(), TextRoles::bodyMedium(), ColorRoles::ink());
+    m_saved->hide();
+    column->addWidget(m_saved);
+    column->addSpacing(8);
+    column->addWidget(new PrincipleNote(
+        QStringLiteral("เสียงส่วนน้อยที่ถูกจดไว้ คือสิ่งแรกที่ทีมควรกลับมาดูเมื่อผลไม่เป็นอย่างที่คิด")));
+    refreshButton();
+}
+
+void MinorityReasonBox::setView(const TeamGameView& view)
+{
+    const QString decision = view.myFinalDecision ? DecisionStyle::label(*view.myFinalDecision) : QString();
+    m_title->setText(QStringLiteral("คุณโหวต ") + decision + QStringLiteral(" ต่างจากทีม"));
+    const auto mine = std::find_if(view.minority.cbegin(), view.minority.cend(),
+                                   [&](const TeamNote& note) { return note.userId() == view.myUserId; });
+    const bool saved = mine != view.minority.cend();
+    m_editor->setVisible(!saved);
+    m_saved->setVisible(saved);
+    if (saved)
+        m_saved->setText(QStringLiteral("บันทึกแล้ว: \"") + mine->body() + QLatin1Char('"'));
+}
+
+void MinorityReasonBox::refreshButton()
+{
+    m_save->setBusy(m_saving);
+    const bool ready = !m_saving && !m_field->text().trimmed().isEmpty();
+    QPointer<MinorityReasonBox> self(this);
+    m_save->setOnPressed(ready ? std::function<void()>([self] {
+        if (self)
+            self->save();
+    })
+                               : std::function<void()>());
+}
+
+QCoro::Task<> MinorityReasonBox::save()
+{
+    const QString reason = m_field->text().trimmed();
+    if (reason.isEmpty() || m_saving)
+        co_return;
+    QPointer<MinorityReasonBox> self(this);
+    m_saving = true;
+    refreshButton();
+    const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
+    co_await actions->postMinorityReason(reason);
+    if (!self)
+        co_return;
+    m_saving = false;
+    refreshButton();
+}
+
+// ------------------------------------------------------------- tally
+
+class FinalVoteScreen::TallyView : public QWidget {
+public:
+    TallyView(FinalVoteScreen* screen, qm::ProviderContainer& container, const QString& sessionId)
+    {
+        setObjectName(QStringLiteral("final_tally"));
+        auto* column = columnOf(this);
+        auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 16), 0);
+        list->addSpacing(16);
+        m_header = new KeyedSlot;
+        list->addWidget(m_header);
+        list->addSpacing(32);
+        m_rows = new KeyedSlot;
+        list->addWidget(m_rows);
+        m_boxSpace = new QWidget;
+        columnOf(m_boxSpace)->addSpacing(12);
+        list->addWidget(m_boxSpace);
+        m_box = new MinorityReasonBox(container, sessionId);
+        list->addWidget(m_box);
+        m_notes = new KeyedSlot;
+        list->addWidget(m_notes);
+        list->addSpacing(32);
+        list->addStretch(1);
+        column->addWidget(list, 1);
+        m_bar = new KeyedSlot;
+        column->addWidget(m_bar);
+        m_screen = screen;
+    }
+
+    void refresh(const TeamGameView& view)
+    {
+        const QList<Decision> winners = view.winningDecisions();
+        const int total = finalVoteTotal(view);
+        const bool forced = view.finalRunoff && view.finalRunoff->forcedPark();
+        QStringList names;
+        for (Decision winner : winners)
+            names << wireName(winner);
+        QStringList counts;
+        for (Decision decision : kDecisions)
+            counts << QString::number(countOf(view.finalCounts, decision));
+        m_header->present(KeyedSlot::keyOf({names.join(QLatin1Char(',')), counts.join(QLatin1Char(',')),
+                                            QString::number(forced)}),
+                          [&] { return header(view, winners, total, forced); });
+        const QString mine = view.myFinalDecision ? wireName(*view.myFinalDecision) : QString();
+        m_rows->present(KeyedSlot::keyOf({names.join(QLatin1Char(',')), counts.join(QLatin1Char(',')), mine}), [&] {
+            auto* box = new QWidget;
+            auto* column = columnOf(box, 12);
+            for (int i = 0; i < kDecisions.size(); ++i) {
+                const Decision decision = kDecisions[i];
+                column->addWidget(new RevealIn(tallyRow(decision, countOf(view.finalCounts, decision), total,
+                                                        winners.contains(decision), view.myFinalDecision == decision),
+                                               std::chrono::milliseconds(90 * i)));
+            }
+            return box;
+        });
+        const bool minority = isMinority(view);
+        m_boxSpace->setVisible(minority);
+        m_box->setVisible(minority);
+        if (minority)
+            m_box->setView(view);
+        QStringList notes;
+        for (const TeamNote& note : view.minority)
+            notes << note.id() << note.body() << view.nameFor(note.userId());
+        m_notes->present(KeyedSlot::keyOf(notes), [&]() -> QWidget* {
+            if (view.minority.isEmpty())
+                return nullptr;
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addSpacing(16);
+            column->addWidget(minorityNotes(view));
+            return box;
+        });
+        const bool host = view.isHost();
+        const bool revote = revotePending(view);
+        QPointer<FinalVoteScreen> self(m_screen);
+        const QString sessionId = view.sessionId;
+        m_bar->present(KeyedSlot::keyOf({QString::number(host), QString::number(revote)}), [self, host, revote, sessionId] {
+            auto* content = new QWidget;
+            auto* column = columnOf(content, 8);
+            // A tie in the first round is not the end: the host starts the
+            // re-vote, and nobody leaves for a summary that is not there yet.
+            if (revote && host) {
+                auto* start = filledButton(QStringLiteral("START THE RE-VOTE"), [self] {
+                    if (self)
+                        self->startRevote();
+                });
+                start->setObjectName(QStringLiteral("final_vote_start_revote"));
+                start->setFullWidth(true);
+                column->addWidget(start);
+            } else if (revote) {
+                column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_revote_waiting"),
+                                                       QStringLiteral("Waiting for the host to start the re-vote."),
+                                                       TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+            } else {
+                auto* next = filledButton(QStringLiteral("SEE THE SUMMARY"), [self, sessionId] {
+                    if (self)
+                        AppNavigation::goTeamSummary(self, sessionId);
+                });
+                next->setObjectName(QStringLiteral("final_vote_continue"));
+                next->setFullWidth(true);
+                column->addWidget(next);
+            }
+            return TeamParts::bottomBar(content);
+        });
+    }
+
+private:
+    static QWidget* header(const TeamGameView& view, const QList<Decision>& winners, int total, bool forced)
+    {
+        auto* box = new QWidget;
+        auto* column = columnOf(box);
+        if (winners.isEmpty()) {
+            column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_headline"), QStringLiteral("No votes yet"),
+                                                   TextRoles::headlineSmall(), ColorRoles::ink(), true));
+            return box;
+        }
+        if (winners.size() == 1) {
+            if (forced) {
+                column->addWidget(forcedParkNotice());
+                column->addSpacing(16);
+            }
+            const Decision winner = winners.first();
+            auto* shown = new QWidget;
+            auto* inner = columnOf(shown);
+            inner->addWidget(new KitIcon(DecisionStyle::icon(winner), 48, decisionColor(winner)), 0, Qt::AlignHCenter);
+            inner->addSpacing(12);
+            auto* label = TeamParts::keyedText(QStringLiteral("final_vote_headline"), DecisionStyle::label(winner),
+                                               TextRoles::displaySmall(), ColorRoles::ink(), true);
+            label->setStyleAdjust([](TextStyle s) { return s.withWeight(700); });
+            inner->addWidget(label);
+            inner->addSpacing(8);
+            inner->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_winner_count"),
+                                                  QString::number(countOf(view.finalCounts, winner)) +
+                                                      QStringLiteral(" / ") + QString::number(total),
+                                                  TextRoles::headlineSmall(), ColorRoles::inkMuted(), true));
+            column->addWidget(new RevealIn(shown, 0ms));
+            return box;
+        }
+        column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_headline"), QStringLiteral("It's a tie"),
+                                               TextRoles::headlineSmall(), ColorRoles::ink(), true));
+        column->addSpacing(12);
+        if (forced) {
+            column->addWidget(forcedParkNotice());
+            return box;
+        }
+        QStringList labels;
+        for (Decision winner : winners)
+            labels << DecisionStyle::label(winner);
+        const QString text = labels.join(QStringLiteral(" and ")) +
+                             QStringLiteral(" tied. A tie is not a decision: the host ends the vote again to run a re-vote "
+                                            "between only these. If that ties too, the idea is PARKED with a reason and a "
+                                            "date to look again.");
+        column->addWidget(TeamParts::tintedNotice(QStringLiteral("final_vote_tie_notice"), kAmber,
+                                                  TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text));
+        return box;
+    }
+
+    FinalVoteScreen* m_screen = nullptr;
+    KeyedSlot* m_header;
+    KeyedSlot* m_rows;
+    QWidget* m_boxSpace;
+    MinorityReasonBox* m_box;
+    KeyedSlot* m_notes;
+    KeyedSlot* m_bar;
+};
+
+// ------------------------------------------------------------- screen
+
+FinalVoteScreen::FinalVoteScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_sessionId(std::move(sessionId))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("final_vote_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    m_body = new KeyedSlot;
+    m_frame = new TeamScreenFrame(container, QStringLiteral("FINAL VOTE"), 720, m_body, this);
+    columnOf(this)->addWidget(m_frame);
+    // The tally stays until the member chooses SEE THE SUMMARY, so that a
+    // member of the minority can still give a reason.
+    m_frame->followSession(m_sessionId, [](SessionPhase phase) {
+        return phase == SessionPhase::summary || phase == SessionPhase::completed;
+    });
+    m_ref.renderNow();
+}
+
+FinalVoteScreen::~FinalVoteScreen() = default;
+
+void FinalVoteScreen::render(qm::WidgetRef& ref)
+{
+    const qm::AsyncValue<TeamGameView> session = ref.watch(teamGameStateProvider(m_sessionId));
+    const TeamGameView* view = session.valueOrNull();
+    if (!view) {
+        if (session.hasError() && !session.isLoading()) {
+            m_body->present(QStringLiteral("lost"), [this, error = session.error()] {
+                auto* failed = new ErrorStateView(QStringLiteral("Lost the session"), error,
+                                                  [container = m_container, id = m_sessionId] {
+                                                      container->invalidate(teamGameStateProvider(id));
+                                                  });
+                failed->setObjectName(QStringLiteral("final_vote_lost"));
+                return failed;
+            });
+        } else {
+            m_body->present(QStringLiteral("loading"),
+                            [] { return TeamParts::centredSpinner(QStringLiteral("final_vote_loading")); });
+        }
+        return;
+    }
+    if (view->finalVoteComplete) {
+        if (!m_hapticPlayed) {
+            m_hapticPlayed = true;
+            m_container->read(hapticServiceProvider)->finalReveal();
+        }
+        m_body->present(QStringLiteral("tally"), [this] {
+            auto* built = new TallyView(this, *m_container, m_sessionId);
+            m_tally = built;
+            return built;
+        });
+        if (m_tally)
+            m_tally->refresh(*view);
+        return;
+    }
+    if (!view->myFinalDecision) {
+        const QList<Decision> options = view->finalOptions();
+        const std::optional<FinalRunoff> runoff =
+            view->finalRunoff && view->finalRunoff->options().size() > 1 && !view->finalRunoff->forcedPark()
+                ? view->finalRunoff
+                : std::nullopt;
+        QStringList parts{m_chosen ? wireName(*m_chosen) : QString(), QString::number(m_sending),
+                          runoff ? runoff->toText() : QString()};
+        for (Decision option : options)
+            parts << wireName(option);
+        QPointer<FinalVoteScreen> self(this);
+        m_body->present(KeyedSlot::keyOf(parts), [self, options, runoff, chosen = m_chosen, sending = m_sending] {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("final_vote_choice"));
+            auto* column = columnOf(box);
+            auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 16), 0);
+            list->addWidget(TeamParts::text(QStringLiteral("What should happen next?"), TextRoles::headlineSmall(),
+                                            ColorRoles::ink(), true));
+            list->addSpacing(8);
+            list->addWidget(TeamParts::text(QStringLiteral("Secret vote. Everything is revealed at once."),
+                                            TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+            if (runoff) {
+                list->addSpacing(16);
+                list->addWidget(runoffBanner(*runoff));
+            }
+            list->addSpacing(24);
+            for (int i = 0; i < options.size(); ++i) {
+                if (i > 0)
+                    list->addSpacing(12);
+                const Decision option = options[i];
+                list->addWidget(decisionCard(option, chosen == option, !sending, [self, option] {
+                    if (self)
+                        self->choose(option);
+                }));
+            }
+            list->addSpacing(32);
+            list->addStretch(1);
+            column->addWidget(list, 1);
+            auto* submit = new BusyButton(QStringLiteral("LOCK IN MY VOTE"));
+            submit->setObjectName(QStringLiteral("final_vote_submit"));
+            submit->setFullWidth(true);
+            submit->setBusy(sending);
+            if (chosen && !sending) {
+                submit->setOnPressed([self] {
+                    if (self)
+                        self->submit();
+                });
+            }
+            column->addWidget(TeamParts::bottomBar(submit));
+            return box;
+        });
+        return;
+    }
+    const Decision mine = *view->myFinalDecision;
+    const int counted = finalVoteTotal(*view);
+    const int expected = view->expectedCount >= 1 ? view->expectedCount : int(view->players.size());
+    m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), wireName(mine), QString::number(counted),
+                                      QString::number(expected)}),
+                    [mine, counted, expected] {
+                        auto* box = new QWidget;
+                        box->setObjectName(QStringLiteral("final_vote_waiting"));
+                        auto* column = columnOf(box);
+                        column->setContentsMargins(32, 32, 32, 32);
+                        column->addStretch(1);
+                        column->addWidget(new KitIcon(DecisionStyle::icon(mine), 40, decisionColor(mine)), 0,
+                                          Qt::AlignHCenter);
+                        column->addSpacing(16);
+                        column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_you_voted"),
+                                                               QStringLiteral("You voted ") + DecisionStyle::label(mine),
+                                                               TextRoles::headlineSmall(), ColorRoles::ink(), true));
+                        column->addSpacing(8);
+                        column->addWidget(TeamParts::text(QStringLiteral("Everything is revealed at once."),
+                                                          TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
+                        column->addSpacing(32);
+                        column->addWidget(new SubmittedProgress(counted, expected, false));
+                        column->addStretch(1);
+                        return box;
+                    });
+}
+
+void FinalVoteScreen::choose(Decision decision)
+{
+    m_chosen = decision;
+    m_ref.renderNow();
+}
+
+QCoro::Task<> FinalVoteScreen::submit()
+{
+    if (!m_chosen || m_sending)
+        co_return;
+    QPointer<FinalVoteScreen> self(this);
+    m_sending = true;
+    m_ref.renderNow();
+    const Decision chosen = *m_chosen;
+    const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
+    co_await actions->voteFinal(chosen);
+    if (!self)
+        co_return;
+    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    co_await haptics->submit();
+    if (!self)
+        co_return;
+    m_sending = false;
+    m_ref.renderNow();
+}
+
+QCoro::Task<> FinalVoteScreen::startRevote()
+{
+    // Ending a tied round is the phase change the server reads as "vote again".
+    const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
+    co_await actions->advancePhase(SessionPhase::summary);
+}
+
+} // namespace qm

@@ -1,0 +1,87 @@
+#pragma once
+// The final vote at "/team/final/:sessionId": each member's secret choice of
+// what happens to the idea, the wait for the others, and the tally with its
+// tie, re-vote and forced PARK, where members who voted against the result
+// can leave a one-line reason. Members stay on the tally, also once the
+// session has moved to its summary, until they choose SEE THE SUMMARY.
+
+#include "domain/models/decision.h"
+#include "features/multiplayer/widgets/team_game_binding.h"
+
+#include "qm/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+
+namespace qm {
+
+class BusyButton;
+class KeyedSlot;
+class KitText;
+class TeamScreenFrame;
+
+// The user voted, there is a winner, and the user's decision is not one.
+bool isMinority(const TeamGameView& view);
+// All final votes counted so far.
+int finalVoteTotal(const TeamGameView& view);
+
+// The one-line reason of a member who voted against the result; the saved
+// line once the server has it.
+class MinorityReasonBox : public QWidget {
+    Q_OBJECT
+public:
+    MinorityReasonBox(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
+
+    void setView(const TeamGameView& view);
+    QCoro::Task<> save();
+    bool isSaving() const { return m_saving; }
+
+private:
+    void refreshButton();
+
+    qm::ProviderContainer* m_container;
+    QString m_sessionId;
+    bool m_saving = false;
+    KitText* m_title;
+    QWidget* m_editor;
+    QLineEdit* m_field;
+    BusyButton* m_save;
+    KitText* m_saved;
+};
+
+class FinalVoteScreen : public QWidget {
+    Q_OBJECT
+public:
+    FinalVoteScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
+    ~FinalVoteScreen() override;
+
+    const std::optional<Decision>& chosen() const { return m_chosen; }
+    bool isSending() const { return m_sending; }
+
+    void choose(Decision decision);
+    QCoro::Task<> submit();
+    // The host ends a tied round: the server starts the re-vote.
+    QCoro::Task<> startRevote();
+
+private:
+    class TallyView;
+
+    void render(qm::WidgetRef& ref);
+
+    qm::ProviderContainer* m_container;
+    QString m_sessionId;
+    std::optional<Decision> m_chosen;
+    bool m_sending = false;
+    bool m_hapticPlayed = false;
+    TeamScreenFrame* m_frame = nullptr;
+    KeyedSlot* m_body = nullptr;
+    QPointer<TallyView> m_tally;
+    qm::WidgetRef m_ref;  // last: its subscriptions end first
+};
+
+} // namespace qm

@@ -1,0 +1,486 @@
+#include "features/multiplayer/screens/reveal_screen.h"
+
+#include "core/layout/responsive_columns.h"
+#include "core/motion/reveal_in.h"
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/alert_dialog.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/keyed_slot.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/rounded_box.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/remote_data_providers.h"
+#include "features/multiplayer/engine/engine_errors.h"
+#include "features/multiplayer/engine/team_norms.h"
+#include "features/multiplayer/screens/team_screen_frame.h"
+#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/reaction_bar.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr AppIcon kVisibilityOff{0xe8f5};
+
+const QString kHeadline = QStringLiteral("Everyone thinks differently.\nLet's see how.");
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The session a card's answers name: the first answer's.
+std::optional<QString> sessionOfAnswers(const QList<TeamAnswer>& answers)
+{
+    if (answers.isEmpty() || answers.first().sessionId().isEmpty())
+        return std::nullopt;
+    return answers.first().sessionId();
+}
+
+QString signedInId(const qm::AsyncValue<std::optional<AuthUser>>& user)
+{
+    const std::optional<AuthUser>* known = user.valueOrNull();
+    return known && known->has_value() ? (*known)->id() : QString();
+}
+
+bool dissentPending(const TeamGameView& view)
+{
+    return view.dissenterId.has_value() && !view.dissent.has_value();
+}
+
+} // namespace
+
+// ------------------------------------------------------------- answer card
+
+RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, QString userId,
+                                       std::optional<QString> authorName, std::function<void(RevealReaction)> onReact,
+                                       QWidget* parent)
+    : QWidget(parent)
+    , m_answer(std::move(answer))
+    , m_own(own)
+    , m_userId(std::move(userId))
+    , m_onReact(std::move(onReact))
+{
+    setObjectName(QStringLiteral("reveal_answer_") + m_answer.id());
+    auto* frame = new RoundedBox(TeamParts::surface(), own ? ColorRoles::ink() : TeamParts::border(), 28, own ? 1.5 : 1);
+    columnOf(this)->addWidget(frame);
+    auto* column = columnOf(frame);
+    column->setContentsMargins(20, 20, 20, 20);
+
+    QString name = authorName.value_or(own ? QStringLiteral("You") : QStringLiteral("Player ") + QString::number(index + 1));
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    m_name = TeamParts::keyedText(QStringLiteral("reveal_answer_name"), name.toUpper(), TextRoles::labelSmall(),
+                                  ColorRoles::inkMuted());
+    nameRow->addWidget(m_name);
+    if (own)
+        nameRow->addWidget(TeamParts::text(QStringLiteral("(you)"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+    column->addSpacing(8);
+
+    const bool blank = m_answer.content().trimmed().isEmpty();
+    KitText* body = blank ? TeamParts::text(QStringLiteral("No answer"), TextRoles::bodyLarge(), ColorRoles::inkMuted())
+                          : TeamParts::text(m_answer.content(), TextRoles::bodyLarge(), ColorRoles::ink());
+    if (blank)
+        body->setStyleAdjust([](TextStyle s) { return s.withItalic(); });
+    body->setObjectName(QStringLiteral("reveal_answer_body"));
+    column->addWidget(body);
+
+    m_reactions = new KeyedSlot(frame);
+    column->addWidget(m_reactions);
+}
+
+QString RevealedAnswerCard::nameLine() const
+{
+    return m_name->text();
+}
+
+void RevealedAnswerCard::setReactions(const QList<Reaction>& reactions, bool muted)
+{
+    if (muted || m_answer.content().trimmed().isEmpty()) {
+        m_reactions->present(QStringLiteral("none"), {});
+        return;
+    }
+    const std::map<QString, int> counts = countsOf(reactions, m_answer.id());
+    const std::optional<RevealReaction> mine = mineOf(reactions, m_answer.id(), m_userId);
+    QStringList parts{mine ? RevealReactionX::wireKey(*mine) : QString()};
+    for (const auto& [text, count] : counts)
+        parts << text << QString::number(count);
+    QPointer<RevealedAnswerCard> self(this);
+    m_reactions->present(KeyedSlot::keyOf(parts), [self, counts, mine]() -> QWidget* {
+        auto* box = new QWidget;
+        auto* column = columnOf(box);
+        column->addSpacing(16);
+        column->addWidget(new ReactionBar(counts,
+                                          [self](RevealReaction reaction) {
+                                              if (self && self->m_onReact)
+                                                  self->m_onReact(reaction);
+                                          },
+                                          mine));
+        return box;
+    });
+}
+
+std::map<QString, int> RevealedAnswerCard::countsOf(const QList<Reaction>& reactions, const QString& answerId)
+{
+    std::map<QString, int> counts;
+    for (const Reaction& reaction : reactions) {
+        if (reaction.answerId() == answerId)
+            ++counts[reaction.reaction()];
+    }
+    return counts;
+}
+
+std::optional<RevealReaction> RevealedAnswerCard::mineOf(const QList<Reaction>& reactions, const QString& answerId,
+                                                         const QString& userId)
+{
+    for (const Reaction& reaction : reactions) {
+        if (reaction.answerId() == answerId && reaction.userId() == userId)
+            return RevealReactionX::tryParse(reaction.reaction());
+    }
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------- answer list
+
+// The revealed answers with their header, then the devil's advocate. Made
+// once per set of answers and names; reactions and the session's notes are
+// handed in on every render.
+class RevealScreen::AnswerList : public QWidget {
+public:
+    AnswerList(RevealScreen* screen, const QList<TeamAnswer>& answers, const QString& userId,
+               const TeamGameView* view)
+    {
+        setObjectName(QStringLiteral("reveal_list"));
+        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
+        columnOf(this)->addWidget(list);
+
+        auto* header = new QWidget;
+        auto* headerColumn = columnOf(header, 8);
+        headerColumn->addWidget(TeamParts::text(kHeadline, TextRoles::headlineSmall(), ColorRoles::ink(), true));
+        headerColumn->addWidget(TeamParts::keyedText(QStringLiteral("reveal_count"),
+                                                     QString::number(answers.size()) + QStringLiteral(" answers"),
+                                                     TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+        headerColumn->addWidget(new PrincipleNote(
+            QStringLiteral("คำตอบแรกที่เห็นจะกลายเป็นกรอบให้ทุกคำตอบหลังจากนั้น (anchoring) — ลำดับนี้จึงสุ่ม ไม่ใช่ใครส่งก่อน")));
+        list->addWidget(new RevealIn(header, 0ms));
+        list->addSpacing(16);
+
+        std::vector<QWidget*> cells;
+        for (int i = 0; i < answers.size(); ++i) {
+            const TeamAnswer& answer = answers[i];
+            std::optional<QString> author;
+            if (view)
+                author = view->nameFor(answer.userId());
+            const QString answerId = answer.id();
+            QPointer<RevealScreen> owner(screen);
+            auto* card = new RevealedAnswerCard(answer, i, !userId.isEmpty() && answer.userId() == userId, userId,
+                                                author, [owner, answerId](RevealReaction reaction) {
+                                                    if (owner)
+                                                        owner->react(answerId, reaction);
+                                                });
+            m_cards.append(card);
+            auto* cell = new QWidget;
+            auto* cellColumn = columnOf(cell);
+            cellColumn->addWidget(new RevealIn(card, std::chrono::milliseconds(140 * i)));
+            cellColumn->addSpacing(16);
+            cells.push_back(cell);
+        }
+        list->addWidget(new ResponsiveColumns(std::move(cells), 3, 320, 16));
+        m_dissent = new KeyedSlot;
+        list->addWidget(m_dissent);
+        list->addSpacing(32);
+        list->addStretch(1);
+    }
+
+    void refresh(qm::ProviderContainer& container, const QList<Reaction>& reactions, const TeamGameView* view)
+    {
+        const bool muted = view && view->reactionsMuted;
+        for (RevealedAnswerCard* card : m_cards)
+            card->setReactions(reactions, muted);
+        if (!view) {
+            m_dissent->clear();
+            m_dissentSection = nullptr;
+            return;
+        }
+        if (m_dissentSection) {
+            m_dissentSection->setView(*view);
+        } else {
+            m_dissent->present(QStringLiteral("dissent"), [this, &container, view] {
+                m_dissentSection = new DissentSection(*view, container.read(teamGameActionsProvider(view->sessionId)));
+                return spacedAbove(m_dissentSection, 12);
+            });
+        }
+    }
+
+private:
+    static QWidget* spacedAbove(QWidget* child, int space)
+    {
+        auto* box = new QWidget;
+        auto* column = columnOf(box);
+        column->addSpacing(space);
+        column->addWidget(child);
+        return box;
+    }
+
+    QList<RevealedAnswerCard*> m_cards;
+    QPointer<DissentSection> m_dissentSection;
+    KeyedSlot* m_dissent;
+};
+
+// ------------------------------------------------------------- screen
+
+RevealScreen::RevealScreen(qm::ProviderContainer& container, QString sessionCardId, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_cardId(std::move(sessionCardId))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("reveal_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    auto* content = new QWidget;
+    auto* column = columnOf(content);
+    m_area = new KeyedSlot;
+    column->addWidget(m_area, 1);
+    m_footer = new KeyedSlot;
+    column->addWidget(m_footer);
+    m_frame = new TeamScreenFrame(container, QStringLiteral("REVEAL"), 1200, content, this);
+    columnOf(this)->addWidget(m_frame);
+    m_ref.renderNow();
+}
+
+RevealScreen::~RevealScreen() = default;
+
+void RevealScreen::render(qm::WidgetRef& ref)
+{
+    const qm::AsyncValue<QList<TeamAnswer>> answers = ref.watch(revealedAnswersProvider(m_cardId));
+    const qm::AsyncValue<QList<Reaction>> reactions = ref.watch(reactionsProvider(m_cardId));
+    const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
+    const QString userId = signedInId(ref.watch(currentUserProvider));
+    if (const QList<Reaction>* delivered = reactions.valueOrNull())
+        m_reactions = *delivered;
+
+    if (!m_sessionId) {
+        std::optional<QString> known;
+        if (const std::optional<QString>* fromRegistry = registered.valueOrNull())
+            known = *fromRegistry;
+        if (!known) {
+            if (const QList<TeamAnswer>* list = answers.valueOrNull())
+                known = sessionOfAnswers(*list);
+        }
+        if (known)
+            learnSession(*known);
+    }
+    qm::AsyncValue<TeamGameView> session;
+    if (m_sessionId)
+        session = ref.watch(teamGameStateProvider(*m_sessionId));
+    const TeamGameView* view = session.valueOrNull();
+
+    const QList<TeamAnswer>* list = answers.valueOrNull();
+    if (!list && answers.hasError() && !answers.isLoading()) {
+        m_area->present(QStringLiteral("error"), [this, error = answers.error()] {
+            auto* failed = new ErrorStateView(QStringLiteral("Could not load the answers"), error,
+                                              [container = m_container, cardId = m_cardId] {
+                                                  container->invalidate(revealedAnswersProvider(cardId));
+                                              },
+                                              QStringLiteral("TRY AGAIN"));
+            failed->setObjectName(QStringLiteral("reveal_error"));
+            return failed;
+        });
+    } else if (!list) {
+        m_area->present(QStringLiteral("loading"), [] {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("reveal_loading"));
+            auto* column = columnOf(box, 16);
+            column->addStretch(1);
+            auto* spinner = TeamParts::centredSpinner(QStringLiteral("reveal_loading_spinner"));
+            column->addWidget(spinner);
+            column->addWidget(TeamParts::text(kHeadline, TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
+            column->addStretch(1);
+            return box;
+        });
+    } else {
+        const QList<TeamAnswer> ordered = revealOrder(*list, m_cardId);
+        if (ordered.isEmpty()) {
+            m_area->present(QStringLiteral("empty"), [] {
+                auto* empty = new EmptyStateView(kVisibilityOff, nullptr, QStringLiteral("Nothing to reveal yet"),
+                                                 QStringLiteral("Answers appear here the moment the host reveals them."));
+                empty->setObjectName(QStringLiteral("reveal_empty"));
+                return empty;
+            });
+        } else {
+            if (!m_hapticPlayed) {
+                m_hapticPlayed = true;
+                m_container->read(hapticServiceProvider)->wild();
+            }
+            QStringList parts{userId, view ? QStringLiteral("named") : QStringLiteral("unnamed")};
+            for (const TeamAnswer& answer : ordered) {
+                parts << answer.id() << answer.userId() << answer.content();
+                if (view)
+                    parts << view->nameFor(answer.userId());
+            }
+            m_area->present(KeyedSlot::keyOf(parts), [this, ordered, userId, view] {
+                auto* built = new AnswerList(this, ordered, userId, view);
+                m_list = built;
+                return built;
+            });
+            if (m_list)
+                m_list->refresh(*m_container, m_reactions, view);
+        }
+    }
+    renderFooter(view, list && !list->isEmpty());
+}
+
+void RevealScreen::learnSession(const QString& sessionId)
+{
+    m_sessionId = sessionId;
+    m_frame->followSession(sessionId);
+    m_previousError = std::nullopt;
+    if (const TeamGameView* now = m_container->read(teamGameStateProvider(sessionId)).valueOrNull())
+        m_previousError = now->error;
+    m_errors = m_container->listen(teamGameStateProvider(sessionId),
+                                   [this](const qm::AsyncValue<TeamGameView>& next) { onSessionChange(next); });
+}
+
+void RevealScreen::onSessionChange(const qm::AsyncValue<TeamGameView>& next)
+{
+    const TeamGameView* view = next.valueOrNull();
+    if (!view)
+        return;
+    const std::optional<TeamGameError> previous = std::exchange(m_previousError, view->error);
+    if (!view->error || view->error == previous || !isVisible())
+        return;
+    hideCurrentSnackBar(this);
+    showSnackBar(this, view->error->is<ReactionsMutedError>() ? QStringLiteral("The host has muted reactions for this session.")
+                                                              : QStringLiteral("Your reaction did not send."));
+}
+
+void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
+{
+    const bool known = m_sessionId.has_value();
+    const bool host = view && view->isHost();
+    const bool pending = view && dissentPending(*view);
+    const bool present = pending && view->dissenterPresent();
+    const QString key = KeyedSlot::keyOf({host ? QStringLiteral("host") : QStringLiteral("member"),
+                                          QString::number(pending), QString::number(present),
+                                          QString::number(hasAnswers), QString::number(known)});
+    m_footer->present(key, [this, host, pending, present, hasAnswers, known]() -> QWidget* {
+        auto* content = new QWidget;
+        auto* column = columnOf(content, 8);
+        QPointer<RevealScreen> self(this);
+        if (!host) {
+            column->addWidget(TeamParts::text(QStringLiteral("Waiting for the host to open the vote."),
+                                              TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+            return TeamParts::bottomBar(content);
+        }
+        if (pending && present) {
+            column->addWidget(TeamParts::keyedText(QStringLiteral("reveal_waiting_dissent"),
+                                                   QStringLiteral("รอผู้ค้าน (Devil's advocate) ส่งข้อค้านก่อนเปิดโหวต"),
+                                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+        } else if (pending) {
+            column->addWidget(TeamParts::keyedText(QStringLiteral("reveal_dissenter_gone"),
+                                                   QStringLiteral("ผู้ค้าน (Devil's advocate) หลุดการเชื่อมต่อไปแล้ว"),
+                                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+        }
+        const bool canVote = hasAnswers && known && !pending;
+        auto* vote = filledButton(QStringLiteral("VOTE THE INSIGHT"), canVote ? std::function<void()>([self] {
+            if (self)
+                self->openVoting();
+        })
+                                                                               : std::function<void()>());
+        vote->setObjectName(QStringLiteral("reveal_to_vote"));
+        vote->setFullWidth(true);
+        column->addWidget(vote);
+        // Offered while the note is missing whether or not its writer is
+        // still here: a devil's advocate who never writes cannot hold the
+        // team.
+        if (pending && hasAnswers && known) {
+            auto* force = textButton(QStringLiteral("เปิดโหวตโดยไม่มีข้อค้าน (บันทึกไว้ในผลของทีม)"), [self] {
+                if (self)
+                    self->forceVoting();
+            });
+            force->setObjectName(QStringLiteral("reveal_force_vote"));
+            column->addWidget(force, 0, Qt::AlignHCenter);
+        }
+        // A card revealed with no answers has nothing to vote on.
+        if (!hasAnswers && known) {
+            auto* skip = textButton(QStringLiteral("SKIP TO CANVAS"), [self] {
+                if (self)
+                    self->skipToCanvas();
+            });
+            skip->setObjectName(QStringLiteral("reveal_skip_to_canvas"));
+            column->addWidget(skip, 0, Qt::AlignHCenter);
+        }
+        return TeamParts::bottomBar(content);
+    });
+}
+
+std::shared_ptr<TeamGameActions> RevealScreen::actions() const
+{
+    if (!m_sessionId)
+        return nullptr;
+    return m_container->read(teamGameActionsProvider(*m_sessionId));
+}
+
+QCoro::Task<> RevealScreen::react(QString answerId, RevealReaction reaction)
+{
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->react(std::move(answerId), reaction);
+}
+
+QCoro::Task<> RevealScreen::openVoting()
+{
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->advancePhase(SessionPhase::voting);
+}
+
+QCoro::Task<> RevealScreen::forceVoting()
+{
+    QPointer<RevealScreen> self(this);
+    AlertDialogSpec spec{
+        .title = QStringLiteral("เปิดโหวตโดยไม่มีข้อค้าน?"),
+        .message = QStringLiteral("ทีมจะโหวตโดยยังไม่ได้ฟังเสียงค้าน การข้ามครั้งนี้จะถูกบันทึกไว้ในผลของทีม"),
+        .actions = {DialogAction{.key = QStringLiteral("reveal_force_vote_cancel"),
+                                 .label = QStringLiteral("รอต่อ"),
+                                 .variant = ButtonVariant::text,
+                                 .value = false},
+                    DialogAction{.key = QStringLiteral("reveal_force_vote_confirm"),
+                                 .label = QStringLiteral("เปิดโหวต"),
+                                 .variant = ButtonVariant::filled,
+                                 .value = true}},
+        .key = QStringLiteral("reveal_force_vote_dialog"),
+    };
+    const OverlayRoute::Result answer = co_await showAlertDialog(this, std::move(spec));
+    if (!self || !answer.has_value() || !answer->toBool())
+        co_return;
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->forceOpenVoting();
+}
+
+QCoro::Task<> RevealScreen::skipToCanvas()
+{
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->advancePhase(SessionPhase::canvasUpdate);
+}
+
+} // namespace qm

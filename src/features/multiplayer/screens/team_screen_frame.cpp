@@ -1,0 +1,199 @@
+#include "features/multiplayer/screens/team_screen_frame.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/motion/reduced_motion_listener.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/rounded_box.h"
+#include "features/multiplayer/widgets/connection_banner.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+QVBoxLayout* columnOf(QWidget* widget)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Surface colour with a one-pixel line along its top.
+class BarBox : public QWidget {
+public:
+    BarBox() { setAttribute(Qt::WA_StyledBackground, false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppPalette& palette = PaletteContext::palette(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), palette.surface);
+        painter.fillRect(QRect(0, 0, width(), 1), palette.border);
+    }
+};
+
+} // namespace
+
+TeamScreenFrame::TeamScreenFrame(qm::ProviderContainer& container, const QString& title, qreal maxWidth,
+                                 QWidget* content, QWidget* parent)
+    : QWidget(parent), m_container(&container)
+{
+    auto* scaffold = new PageScaffold(title, PageScaffold::Leading::none);
+    auto* column = new QWidget;
+    auto* layout = columnOf(column);
+    layout->addWidget(new ConnectionBanner(container, column));
+    layout->addWidget(content, 1);
+    scaffold->setBody(new MaxWidthBox(column, maxWidth));
+    m_page = new ReducedMotionListener(container, scaffold);
+    columnOf(this)->addWidget(m_page);
+}
+
+void TeamScreenFrame::followSession(const QString& sessionId, PhaseRouter::Stays stays)
+{
+    if (m_router)
+        return;
+    layout()->removeWidget(m_page);
+    m_router = new PhaseRouter(*m_container, sessionId, m_page, this, std::move(stays));
+    layout()->addWidget(m_router);
+}
+
+TapFrame::TapFrame(ColorRole fill, ColorRole border, qreal borderWidth, std::function<void()> onTap, qreal radius,
+                   QWidget* parent)
+    : QWidget(parent)
+    , m_fill(std::move(fill))
+    , m_border(std::move(border))
+    , m_borderWidth(borderWidth)
+    , m_radius(radius)
+    , m_onTap(std::move(onTap))
+{
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+QColor TapFrame::borderColor() const
+{
+    return m_border(PaletteContext::palette(this));
+}
+
+void TapFrame::paintEvent(QPaintEvent*)
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = m_borderWidth / 2;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
+    painter.fillPath(shape, m_fill(palette));
+    painter.setPen(QPen(m_border(palette), m_borderWidth));
+    painter.drawPath(shape);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // The action may replace this frame: call a copy.
+        const std::function<void()> tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TapFrame::keyPressEvent(QKeyEvent* event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (m_onTap && press && event->modifiers() == Qt::NoModifier) {
+        const std::function<void()> tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+namespace TeamParts {
+
+QWidget* bottomBar(QWidget* content)
+{
+    auto* bar = new BarBox;
+    bar->setObjectName(QStringLiteral("team_bottom_bar"));
+    auto* layout = columnOf(bar);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(content);
+    return bar;
+}
+
+QWidget* centredSpinner(const QString& key)
+{
+    auto* box = new QWidget;
+    box->setObjectName(key);
+    auto* spinner = new Spinner(32, box);
+    spinner->setSpinning(true);
+    columnOf(box)->addWidget(spinner, 0, Qt::AlignCenter);
+    return box;
+}
+
+QWidget* tintedNotice(const QString& key, QColor tint, QWidget* content, const QString& label)
+{
+    QColor fill = tint;
+    fill.setAlphaF(0.12f);
+    QColor outline = tint;
+    outline.setAlphaF(0.5f);
+    auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(outline), 16);
+    box->setObjectName(key);
+    auto* layout = columnOf(box);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(content);
+    Accessibility::makeSingleNode(box, QAccessible::AlertMessage, label);
+    return box;
+}
+
+KitText* text(const QString& text, TextRole style, ColorRole color, bool centred)
+{
+    auto* view = new KitText(text, std::move(style), std::move(color));
+    if (centred)
+        view->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return view;
+}
+
+KitText* keyedText(const QString& key, const QString& shown, TextRole style, ColorRole color, bool centred)
+{
+    KitText* view = text(shown, std::move(style), std::move(color), centred);
+    view->setObjectName(key);
+    return view;
+}
+
+void announce(QWidget* view)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+ColorRole surface()
+{
+    return [](const AppPalette& p) { return p.surface; };
+}
+
+ColorRole border()
+{
+    return [](const AppPalette& p) { return p.border; };
+}
+
+} // namespace TeamParts
+
+} // namespace qm

@@ -1,0 +1,88 @@
+#pragma once
+// What the reveal, vote and final vote screens share: the page with its app
+// bar, the connection banner and the content at a readable width, which
+// starts following the session's phase once the session is known; and the
+// small pieces their views are made of.
+
+#include "core/widgets/kit_text.h"
+#include "domain/models/session_phase.h"
+#include "features/multiplayer/widgets/phase_router.h"
+
+#include "qm/state.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+class KitText;
+class PageScaffold;
+
+class TeamScreenFrame : public QWidget {
+    Q_OBJECT
+public:
+    TeamScreenFrame(qm::ProviderContainer& container, const QString& title, qreal maxWidth, QWidget* content,
+                    QWidget* parent = nullptr);
+
+    // From now on the member follows the session's phase (the first call
+    // counts; later ones do nothing).
+    void followSession(const QString& sessionId, PhaseRouter::Stays stays = {});
+    PhaseRouter* phaseRouter() const { return m_router; }
+
+private:
+    qm::ProviderContainer* m_container;
+    QWidget* m_page;
+    PhaseRouter* m_router = nullptr;
+};
+
+// A rounded frame on the surface colour, outlined, that may be tapped (a
+// click, or Space or Return with the focus on it) while it has an action.
+class TapFrame : public QWidget {
+    Q_OBJECT
+public:
+    TapFrame(ColorRole fill, ColorRole border, qreal borderWidth, std::function<void()> onTap, qreal radius = 28,
+             QWidget* parent = nullptr);
+
+    bool isTappable() const { return bool(m_onTap); }
+    QColor borderColor() const;
+    qreal borderWidth() const { return m_borderWidth; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ColorRole m_fill;
+    ColorRole m_border;
+    qreal m_borderWidth;
+    qreal m_radius;
+    std::function<void()> m_onTap;
+};
+
+namespace TeamParts {
+
+// The bar under a screen's list: surface colour, a top border, the content
+// inset by 16.
+QWidget* bottomBar(QWidget* content);
+// A spinner in the middle of the space it is given.
+QWidget* centredSpinner(const QString& key);
+// A rounded notice tinted with the colour (12 % fill, 50 % outline), read
+// out as one live region with the label.
+QWidget* tintedNotice(const QString& key, QColor tint, QWidget* content, const QString& label);
+// Text in the style and colour, its alignment centred when asked.
+KitText* text(const QString& text, TextRole style, ColorRole color, bool centred = false);
+// The same text, its key set.
+KitText* keyedText(const QString& key, const QString& text, TextRole style, ColorRole color, bool centred = false);
+// Tells assistive technology that the view's text changed.
+void announce(QWidget* view);
+ColorRole surface();
+ColorRole border();
+
+} // namespace TeamParts
+
+} // namespace qm

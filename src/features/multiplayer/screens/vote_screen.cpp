@@ -1,0 +1,524 @@
+#include "features/multiplayer/screens/vote_screen.h"
+
+#include "core/layout/responsive_columns.h"
+#include "core/motion/reveal_in.h"
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/keyed_slot.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/remote_data_providers.h"
+#include "features/multiplayer/engine/team_norms.h"
+#include "features/multiplayer/screens/team_screen_frame.h"
+#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/submitted_progress.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr AppIcon kBallot{0xe175};
+constexpr AppIcon kSplit{0xe0b6};
+constexpr AppIcon kPin{0xf10d};
+constexpr AppIcon kRadioOn{0xe837};
+constexpr AppIcon kRadioOff{0xe836};
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+int expectedOf(const TeamGameView& view)
+{
+    return view.expectedCount >= 1 ? view.expectedCount : int(view.players.size());
+}
+
+QString votesWord(int votes)
+{
+    return votes == 1 ? QStringLiteral("vote") : QStringLiteral("votes");
+}
+
+QWidget* spacedAbove(QWidget* child, int space)
+{
+    auto* box = new QWidget;
+    auto* column = columnOf(box);
+    column->addSpacing(space);
+    column->addWidget(child);
+    return box;
+}
+
+// The devil's advocate's section in a slot of its own, kept (with what the
+// devil's advocate typed) across renders.
+class DissentSlot : public QWidget {
+public:
+    DissentSlot() { columnOf(this); }
+
+    void refresh(qm::ProviderContainer& container, const TeamGameView* view, int spaceAbove)
+    {
+        if (!view) {
+            if (m_section)
+                m_section->hide();
+            return;
+        }
+        if (m_section) {
+            m_section->setView(*view);
+            m_section->show();
+            return;
+        }
+        m_section = new DissentSection(*view, container.read(teamGameActionsProvider(view->sessionId)));
+        layout()->addWidget(spacedAbove(m_section, spaceAbove));
+    }
+
+private:
+    QPointer<DissentSection> m_section;
+};
+
+QWidget* insightOption(const TeamAnswer& answer, const QString& name, bool own, bool chosen, bool canChoose,
+                       std::function<void()> onTap)
+{
+    auto* frame = new TapFrame(TeamParts::surface(), chosen ? ColorRoles::ink() : TeamParts::border(), chosen ? 2 : 1,
+                               canChoose ? std::move(onTap) : std::function<void()>());
+    frame->setObjectName(QStringLiteral("vote_option_") + answer.id());
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new KitIcon(chosen ? kRadioOn : kRadioOff, 20, chosen ? ColorRoles::ink() : ColorRoles::inkMuted()),
+                   0, Qt::AlignTop);
+    auto* texts = new QWidget;
+    auto* column = columnOf(texts, 4);
+    column->addWidget(TeamParts::text(name.toUpper() + (own ? QStringLiteral(" (YOU)") : QString()),
+                                      TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    column->addWidget(TeamParts::text(answer.content(), TextRoles::bodyMedium(), ColorRoles::ink()));
+    row->addWidget(texts, 1);
+    Accessibility::makeSingleNode(frame, QAccessible::Button, name + QStringLiteral(": ") + answer.content());
+    Accessibility::setSelected(frame, chosen);
+    frame->setEnabled(canChoose);
+    return frame;
+}
+
+QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, bool leader, bool pinned)
+{
+    auto* frame = new TapFrame(TeamParts::surface(), leader ? ColorRoles::ink() : TeamParts::border(), leader ? 2 : 1, {});
+    frame->setObjectName(QStringLiteral("vote_result_") + answer.id());
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    auto* texts = new QWidget;
+    auto* column = columnOf(texts, 4);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    nameRow->addWidget(TeamParts::text(name.toUpper(), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    if (pinned) {
+        auto* pin = new KitIcon(kPin, 14, ColorRoles::inkMuted());
+        pin->setObjectName(QStringLiteral("vote_result_pinned"));
+        nameRow->addWidget(pin);
+    }
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+    column->addWidget(TeamParts::text(answer.content(), TextRoles::bodyMedium(), ColorRoles::ink()));
+    row->addWidget(texts, 1);
+    auto* numbers = new QWidget;
+    auto* numberColumn = columnOf(numbers, 0);
+    auto* count = TeamParts::keyedText(QStringLiteral("vote_result_count"), QString::number(votes),
+                                       TextRoles::titleLarge(), ColorRoles::ink());
+    count->setStyleAdjust([](TextStyle s) { return s.withWeight(700); });
+    count->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    numberColumn->addWidget(count);
+    auto* word = TeamParts::keyedText(QStringLiteral("vote_result_word"),
+                                      leader ? QStringLiteral("TEAM PICK") : votesWord(votes), TextRoles::labelSmall(),
+                                      ColorRoles::inkMuted());
+    word->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    numberColumn->addWidget(word);
+    row->addWidget(numbers, 0, Qt::AlignTop);
+    QString label = name + QStringLiteral(": ") + answer.content() + QStringLiteral(". ") + QString::number(votes) +
+                    QStringLiteral(" ") + votesWord(votes) + QStringLiteral(".");
+    if (leader)
+        label += QStringLiteral(" Team pick.");
+    Accessibility::makeSingleNode(frame, QAccessible::Grouping, label);
+    return frame;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- choice
+
+class VoteScreen::ChoiceView : public QWidget {
+public:
+    explicit ChoiceView(VoteScreen* screen)
+    {
+        setObjectName(QStringLiteral("vote_choice"));
+        auto* column = columnOf(this);
+        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
+        list->addWidget(TeamParts::text(QStringLiteral("Which insight matters most?"), TextRoles::headlineSmall(),
+                                        ColorRoles::ink(), true));
+        list->addSpacing(8);
+        list->addWidget(TeamParts::text(QStringLiteral("One vote each. Nobody sees who voted for what."),
+                                        TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+        list->addSpacing(16);
+        m_dissent = new DissentSlot;
+        list->addWidget(m_dissent);
+        list->addSpacing(24);
+        m_options = new KeyedSlot;
+        list->addWidget(m_options);
+        list->addSpacing(32);
+        list->addStretch(1);
+        column->addWidget(list, 1);
+        QPointer<VoteScreen> self(screen);
+        m_submit = new BusyButton(QStringLiteral("CAST VOTE"));
+        m_submit->setObjectName(QStringLiteral("vote_submit"));
+        m_submit->setFullWidth(true);
+        column->addWidget(TeamParts::bottomBar(m_submit));
+        m_screen = screen;
+    }
+
+    void refresh(qm::ProviderContainer& container, const QList<TeamAnswer>& answers, const TeamGameView& view,
+                 const std::optional<QString>& chosen, bool sending)
+    {
+        m_dissent->refresh(container, &view, 0);
+        QStringList parts{chosen.value_or(QString()), QString::number(sending), view.myUserId};
+        for (const TeamAnswer& answer : answers)
+            parts << answer.id() << answer.userId() << answer.content() << view.nameFor(answer.userId());
+        QPointer<VoteScreen> self(m_screen);
+        m_options->present(KeyedSlot::keyOf(parts), [&] {
+            std::vector<QWidget*> cells;
+            for (const TeamAnswer& answer : answers) {
+                const QString id = answer.id();
+                QWidget* option = insightOption(answer, view.nameFor(answer.userId()), answer.userId() == view.myUserId,
+                                                chosen == id, !sending, [self, id] {
+                                                    if (self)
+                                                        self->choose(id);
+                                                });
+                cells.push_back(spacedAbove(option, 12));
+            }
+            return new ResponsiveColumns(std::move(cells), 2, 320, 16);
+        });
+        m_submit->setBusy(sending);
+        m_submit->setOnPressed(chosen && !sending ? std::function<void()>([self] {
+            if (self)
+                self->submit();
+        })
+                                                  : std::function<void()>());
+    }
+
+private:
+    VoteScreen* m_screen = nullptr;
+    DissentSlot* m_dissent;
+    KeyedSlot* m_options;
+    BusyButton* m_submit;
+};
+
+// ------------------------------------------------------------- results
+
+class VoteScreen::ResultsView : public QWidget {
+public:
+    explicit ResultsView(VoteScreen* screen) : m_screen(screen)
+    {
+        setObjectName(QStringLiteral("vote_results"));
+        auto* column = columnOf(this);
+        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
+        m_title = new KeyedSlot;
+        list->addWidget(m_title);
+        list->addSpacing(12);
+        list->addWidget(new PrincipleNote(
+            QStringLiteral("โหวตนับให้ไอเดีย ไม่ได้จัดอันดับคน — ทีมกล้าเสนอเมื่อไม่มีใครแพ้ (psychological safety)")));
+        list->addSpacing(24);
+        m_rows = new KeyedSlot;
+        list->addWidget(m_rows);
+        m_dissent = new DissentSlot;
+        list->addWidget(m_dissent);
+        list->addSpacing(32);
+        list->addStretch(1);
+        column->addWidget(list, 1);
+        m_bar = new KeyedSlot;
+        column->addWidget(m_bar);
+    }
+
+    void refresh(qm::ProviderContainer& container, const QList<TeamAnswer>& answers, const TeamGameView& view)
+    {
+        const QStringList leaders = view.insightLeaders;
+        const bool tie = leaders.size() > 1;
+        m_title->present(KeyedSlot::keyOf({QString::number(leaders.size())}), [tie, leaders] {
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addWidget(TeamParts::keyedText(QStringLiteral("vote_results_title"),
+                                                   tie ? QStringLiteral("It's a tie") : QStringLiteral("The team picked"),
+                                                   TextRoles::headlineSmall(), ColorRoles::ink(), true));
+            if (tie) {
+                column->addSpacing(12);
+                const QString text = QString::number(leaders.size()) + QStringLiteral(" insights tied. The team keeps all of them.");
+                auto* content = new QWidget;
+                auto* row = new QHBoxLayout(content);
+                row->setContentsMargins(0, 0, 0, 0);
+                row->setSpacing(8);
+                row->addWidget(new KitIcon(kSplit, 18, ColorRoles::ink()), 0, Qt::AlignTop);
+                row->addWidget(TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), 1);
+                column->addWidget(TeamParts::tintedNotice(QStringLiteral("vote_tie_notice"), QColor(0xF2, 0xB7, 0x05),
+                                                          content, text));
+            }
+            return box;
+        });
+        QStringList parts;
+        for (const TeamAnswer& answer : answers) {
+            const auto found = view.insightCounts.find(answer.id());
+            parts << answer.id() << answer.content() << view.nameFor(answer.userId())
+                  << QString::number(found == view.insightCounts.end() ? 0 : found->second)
+                  << QString::number(leaders.contains(answer.id())) << QString::number(view.pinnedAnswerIds.contains(answer.id()));
+        }
+        m_rows->present(KeyedSlot::keyOf(parts), [&] {
+            auto* box = new QWidget;
+            auto* column = columnOf(box, 12);
+            for (int i = 0; i < answers.size(); ++i) {
+                const TeamAnswer& answer = answers[i];
+                const auto found = view.insightCounts.find(answer.id());
+                QWidget* row = resultRow(answer, view.nameFor(answer.userId()),
+                                         found == view.insightCounts.end() ? 0 : found->second,
+                                         leaders.contains(answer.id()), view.pinnedAnswerIds.contains(answer.id()));
+                column->addWidget(new RevealIn(row, std::chrono::milliseconds(80 * i)));
+            }
+            return box;
+        });
+        m_dissent->refresh(container, view.dissent ? &view : nullptr, 12);
+        const bool host = view.isHost();
+        QPointer<VoteScreen> self(m_screen);
+        m_bar->present(KeyedSlot::keyOf({QString::number(host), leaders.join(QLatin1Char(','))}), [self, host, leaders] {
+            auto* content = new QWidget;
+            auto* column = columnOf(content, 8);
+            if (!host) {
+                column->addWidget(TeamParts::text(QStringLiteral("Waiting for the host to pin the insight."),
+                                                  TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+                return TeamParts::bottomBar(content);
+            }
+            auto* pin = filledButton(leaders.size() > 1 ? QStringLiteral("PIN BOTH INSIGHTS") : QStringLiteral("PIN INSIGHT"),
+                                     leaders.isEmpty() ? std::function<void()>() : std::function<void()>([self, leaders] {
+                                         if (self)
+                                             self->pin(leaders);
+                                     }));
+            pin->setObjectName(QStringLiteral("vote_pin_insight"));
+            pin->setFullWidth(true);
+            column->addWidget(pin);
+            auto* skip = textButton(QStringLiteral("SKIP TO CANVAS"), [self] {
+                if (self)
+                    self->toCanvas();
+            });
+            skip->setObjectName(QStringLiteral("vote_skip_to_canvas"));
+            column->addWidget(skip, 0, Qt::AlignHCenter);
+            return TeamParts::bottomBar(content);
+        });
+    }
+
+private:
+    VoteScreen* m_screen;
+    KeyedSlot* m_title;
+    KeyedSlot* m_rows;
+    DissentSlot* m_dissent;
+    KeyedSlot* m_bar;
+};
+
+// ------------------------------------------------------------- screen
+
+VoteScreen::VoteScreen(qm::ProviderContainer& container, QString sessionCardId, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_cardId(std::move(sessionCardId))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("vote_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    m_body = new KeyedSlot;
+    m_frame = new TeamScreenFrame(container, QStringLiteral("VOTE"), 1200, m_body, this);
+    columnOf(this)->addWidget(m_frame);
+    m_ref.renderNow();
+}
+
+VoteScreen::~VoteScreen() = default;
+
+void VoteScreen::render(qm::WidgetRef& ref)
+{
+    const qm::AsyncValue<QList<TeamAnswer>> answers = ref.watch(revealedAnswersProvider(m_cardId));
+    const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
+    const QList<TeamAnswer>* list = answers.valueOrNull();
+    if (!m_sessionId) {
+        std::optional<QString> known;
+        if (const std::optional<QString>* fromRegistry = registered.valueOrNull())
+            known = *fromRegistry;
+        if (!known && list && !list->isEmpty() && !list->first().sessionId().isEmpty())
+            known = list->first().sessionId();
+        if (known) {
+            m_sessionId = known;
+            m_frame->followSession(*known);
+        }
+    }
+    qm::AsyncValue<TeamGameView> session;
+    if (m_sessionId)
+        session = ref.watch(teamGameStateProvider(*m_sessionId));
+    const TeamGameView* view = session.valueOrNull();
+
+    if (!list && answers.hasError() && !answers.isLoading()) {
+        m_body->present(QStringLiteral("error"), [this, error = answers.error()] {
+            auto* failed = new ErrorStateView(QStringLiteral("Could not load the insights"), error,
+                                              [container = m_container, cardId = m_cardId] {
+                                                  container->invalidate(revealedAnswersProvider(cardId));
+                                              });
+            failed->setObjectName(QStringLiteral("vote_error"));
+            return failed;
+        });
+        return;
+    }
+    if (!list) {
+        m_body->present(QStringLiteral("loading"), [] { return TeamParts::centredSpinner(QStringLiteral("vote_loading")); });
+        return;
+    }
+    const QList<TeamAnswer> ordered = revealOrder(*list, m_cardId);
+    if (ordered.isEmpty()) {
+        // Nothing to vote on: the host still has a way on.
+        const bool host = view && view->isHost();
+        QPointer<VoteScreen> self(this);
+        m_body->present(KeyedSlot::keyOf({QStringLiteral("empty"), QString::number(host)}), [self, host] {
+            std::optional<QString> label;
+            std::function<void()> onAction;
+            if (host) {
+                label = QStringLiteral("SKIP TO CANVAS");
+                onAction = [self] {
+                    if (self)
+                        self->toCanvas();
+                };
+            }
+            auto* empty = new EmptyStateView(kBallot, nullptr, QStringLiteral("Nothing to vote on"),
+                                             QStringLiteral("The answers for this card are not in yet."), label, onAction);
+            empty->setObjectName(QStringLiteral("vote_empty"));
+            if (empty->actionButton())
+                empty->actionButton()->setObjectName(QStringLiteral("vote_skip_to_canvas"));
+            return empty;
+        });
+        return;
+    }
+    if (!view) {
+        if (session.hasError() && !session.isLoading()) {
+            m_body->present(QStringLiteral("lost"), [this, error = session.error()] {
+                auto* failed = new ErrorStateView(QStringLiteral("Lost the session"), error,
+                                                  [container = m_container, id = *m_sessionId] {
+                                                      container->invalidate(teamGameStateProvider(id));
+                                                  });
+                failed->setObjectName(QStringLiteral("vote_lost"));
+                return failed;
+            });
+        } else {
+            m_body->present(QStringLiteral("session_loading"),
+                            [] { return TeamParts::centredSpinner(QStringLiteral("vote_loading")); });
+        }
+        return;
+    }
+    if (view->phase != SessionPhase::voteResult && !view->everyoneVoted()) {
+        if (view->myVoteTargetId) {
+            const int total = view->insightTotal;
+            const int expected = expectedOf(*view);
+            m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), QString::number(total), QString::number(expected)}),
+                            [total, expected] {
+                                auto* box = new QWidget;
+                                box->setObjectName(QStringLiteral("vote_waiting"));
+                                auto* column = columnOf(box);
+                                column->setContentsMargins(32, 32, 32, 32);
+                                column->addStretch(1);
+                                column->addWidget(new KitIcon(kBallot, 40, ColorRoles::inkMuted()), 0, Qt::AlignHCenter);
+                                column->addSpacing(16);
+                                column->addWidget(TeamParts::text(QStringLiteral("Vote cast"), TextRoles::headlineSmall(),
+                                                                  ColorRoles::ink(), true));
+                                column->addSpacing(8);
+                                column->addWidget(TeamParts::text(QStringLiteral("Waiting..."), TextRoles::bodyMedium(),
+                                                                  ColorRoles::inkMuted(), true));
+                                column->addSpacing(32);
+                                column->addWidget(new SubmittedProgress(total, expected, false));
+                                column->addStretch(1);
+                                return box;
+                            });
+            return;
+        }
+        m_body->present(QStringLiteral("choice"), [this] {
+            auto* built = new ChoiceView(this);
+            m_choice = built;
+            return built;
+        });
+        if (m_choice)
+            m_choice->refresh(*m_container, ordered, *view, m_chosen, m_sending);
+        return;
+    }
+    m_body->present(QStringLiteral("results"), [this] {
+        auto* built = new ResultsView(this);
+        m_results = built;
+        return built;
+    });
+    if (m_results)
+        m_results->refresh(*m_container, ordered, *view);
+}
+
+std::shared_ptr<TeamGameActions> VoteScreen::actions() const
+{
+    if (!m_sessionId)
+        return nullptr;
+    return m_container->read(teamGameActionsProvider(*m_sessionId));
+}
+
+void VoteScreen::choose(const QString& answerId)
+{
+    m_chosen = answerId;
+    m_ref.renderNow();
+}
+
+QCoro::Task<> VoteScreen::submit()
+{
+    const std::shared_ptr<TeamGameActions> session = actions();
+    if (!m_chosen || m_sending || !session)
+        co_return;
+    QPointer<VoteScreen> self(this);
+    m_sending = true;
+    m_ref.renderNow();
+    const QString chosen = *m_chosen;
+    co_await session->voteInsight(chosen);
+    if (!self)
+        co_return;
+    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    co_await haptics->submit();
+    if (!self)
+        co_return;
+    m_sending = false;
+    m_ref.renderNow();
+}
+
+QCoro::Task<> VoteScreen::pin(QStringList leaders)
+{
+    QPointer<VoteScreen> self(this);
+    for (const QString& leader : leaders) {
+        const std::shared_ptr<TeamGameActions> session = actions();
+        if (!session)
+            co_return;
+        co_await session->pinInsight(leader);
+        if (!self)
+            co_return;
+    }
+    co_await toCanvas();
+}
+
+QCoro::Task<> VoteScreen::toCanvas()
+{
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->advancePhase(SessionPhase::canvasUpdate);
+}
+
+} // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+// The insight vote at "/team/vote/:sessionCardId": one secret vote per
+// member for the revealed answer that matters most, the count of votes while
+// the others finish, then the result, where the host pins the leaders and
+// moves the team to the canvas. Like the reveal, the route names only the
+// card: the session comes from the card registry, else from the answers.
+
+#include "domain/models/team_answer.h"
+#include "features/multiplayer/widgets/team_game_binding.h"
+
+#include "qm/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace qm {
+
+class KeyedSlot;
+class TeamScreenFrame;
+
+class VoteScreen : public QWidget {
+    Q_OBJECT
+public:
+    VoteScreen(qm::ProviderContainer& container, QString sessionCardId, QWidget* parent = nullptr);
+    ~VoteScreen() override;
+
+    const std::optional<QString>& sessionId() const { return m_sessionId; }
+    const std::optional<QString>& chosenAnswerId() const { return m_chosen; }
+    bool isSending() const { return m_sending; }
+
+    void choose(const QString& answerId);
+    QCoro::Task<> submit();
+    // Pins each leader in turn, then moves the team to the canvas.
+    QCoro::Task<> pin(QStringList leaders);
+    QCoro::Task<> toCanvas();
+
+private:
+    class ChoiceView;
+    class ResultsView;
+
+    void render(qm::WidgetRef& ref);
+    std::shared_ptr<TeamGameActions> actions() const;
+
+    qm::ProviderContainer* m_container;
+    QString m_cardId;
+    std::optional<QString> m_sessionId;
+    std::optional<QString> m_chosen;
+    bool m_sending = false;
+    TeamScreenFrame* m_frame = nullptr;
+    KeyedSlot* m_body = nullptr;
+    QPointer<ChoiceView> m_choice;
+    QPointer<ResultsView> m_results;
+    qm::WidgetRef m_ref;  // last: its subscriptions end first
+};
+
+} // namespace qm

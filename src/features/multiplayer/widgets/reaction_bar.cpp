@@ -1,0 +1,131 @@
+#include "features/multiplayer/widgets/reaction_bar.h"
+
+#include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qm {
+
+namespace {
+
+constexpr int kMinWidth = 64;
+constexpr int kMinHeight = 48;
+
+} // namespace
+
+ReactionChip::ReactionChip(RevealReaction reaction, int count, bool mine, std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent), m_reaction(reaction), m_count(count), m_mine(mine)
+{
+    setObjectName(QStringLiteral("reaction_") + RevealReactionX::wireKey(reaction));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(RevealReactionX::label(reaction));
+    FocusRing::attach(this, FocusRing::rounded(kMinHeight / 2.0, QMarginsF(0.5, 0.5, 0.5, 0.5)));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(4);
+    auto* emoji = new KitText(RevealReactionX::emoji(reaction), TextRoles::bodyLarge(), ColorRoles::ink(), this);
+    emoji->setStyleAdjust([](TextStyle s) { return s.withSize(20); });
+    emoji->setSingleLine(true);
+    emoji->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(emoji, 0, Qt::AlignVCenter);
+    const ColorRole countRole = mine ? ColorRole([](const AppPalette& p) { return p.surface; })
+                                : count < 1 ? ColorRoles::inkMuted()
+                                            : ColorRoles::ink();
+    m_countText = new KitText(QString::number(count), TextRoles::labelLarge(), countRole, this);
+    m_countText->setObjectName(QStringLiteral("reaction_count"));
+    m_countText->setSingleLine(true);
+    m_countText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_countText, 0, Qt::AlignVCenter);
+
+    Accessibility::makeSingleNode(this, QAccessible::Button, label());
+    Accessibility::setSelected(this, mine);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+}
+
+QString ReactionChip::label() const
+{
+    QString text = RevealReactionX::label(m_reaction) + QStringLiteral(". ");
+    text += m_count == 0 ? QStringLiteral("No reactions") : QString::number(m_count);
+    if (m_mine)
+        text += QStringLiteral(". You reacted");
+    return text;
+}
+
+QColor ReactionChip::fillColor() const
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    return m_mine ? palette.ink : palette.surface;
+}
+
+QColor ReactionChip::countColor() const
+{
+    return m_countText->color();
+}
+
+QSize ReactionChip::sizeHint() const
+{
+    const QSize content = layout() ? layout()->sizeHint() : QSize();
+    return QSize(std::max(kMinWidth, content.width()), std::max(kMinHeight, content.height()));
+}
+
+void ReactionChip::paintEvent(QPaintEvent*)
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal width = m_mine ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QPainterPath pill;
+    pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(pill, fillColor());
+    painter.setPen(QPen(m_mine ? palette.ink : palette.border, width));
+    painter.drawPath(pill);
+}
+
+ReactionBar::ReactionBar(std::map<QString, int> counts, std::function<void(RevealReaction)> onReact,
+                         std::optional<RevealReaction> mine, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("reaction_bar"));
+    auto* flow = new FlowLayout(this, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (RevealReaction reaction : allValues<RevealReaction>()) {
+        auto* chip = new ReactionChip(reaction, countOf(counts, reaction), mine == reaction,
+                                      [onReact, reaction] {
+                                          if (onReact)
+                                              onReact(reaction);
+                                      },
+                                      this);
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+}
+
+ReactionChip* ReactionBar::chip(RevealReaction reaction) const
+{
+    for (ReactionChip* chip : m_chips) {
+        if (chip->reaction() == reaction)
+            return chip;
+    }
+    return nullptr;
+}
+
+int ReactionBar::countOf(const std::map<QString, int>& counts, RevealReaction reaction)
+{
+    const auto found = counts.find(RevealReactionX::wireKey(reaction));
+    return found == counts.end() ? 0 : found->second;
+}
+
+} // namespace qm
