@@ -1,0 +1,134 @@
+// The final vote with members on the development server: a tie, its
+// re-vote that ties into a forced PARK, and a minority reason written and
+// listed, each member on their own final vote screen.
+
+#include "vote_team.h"
+
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+QString textOf(TeamPlayer& player, const QString& key)
+{
+    auto* text = player.world().find<KitText>(key);
+    return text ? text->text() : QString();
+}
+
+struct FinalTeam : VoteTeam {
+    using VoteTeam::VoteTeam;
+
+    void toFinalVote()
+    {
+        await(actions(host())->advancePhase(SessionPhase::finalVote));
+        EXPECT_TRUE(world.waitForPhase(session, SessionPhase::finalVote));
+        openAll(AppRoutes::pathTeamFinal(session));
+        EXPECT_TRUE(everyoneShows(QStringLiteral("final_vote_choice")));
+    }
+    void vote(TeamPlayer& player, Decision decision)
+    {
+        click(player, QStringLiteral("final_decision_") + wireName(decision));
+        click(player, QStringLiteral("final_vote_submit"));
+    }
+};
+
+TEST(FinalVote, aTiedRevoteParksTheIdeaAndMembersStayOnTheTally)
+{
+    FinalTeam team({QStringLiteral("Pim"), QStringLiteral("Kai"), QStringLiteral("Lek")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.toFinalVote();
+    // No runoff yet: all four decisions, in order.
+    for (Decision decision : {Decision::build, Decision::test, Decision::park, Decision::kill})
+        EXPECT_TRUE(pim.world().shows(QStringLiteral("final_decision_") + wireName(decision)));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_vote_runoff")));
+    EXPECT_FALSE(isEnabled(pim.world().find(QStringLiteral("final_vote_submit"))));
+
+    team.vote(hana, Decision::test);
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("final_vote_waiting")));
+    EXPECT_EQ(textOf(hana, QStringLiteral("final_vote_you_voted")), QStringLiteral("You voted TEST"));
+    team.vote(pim, Decision::test);
+    team.vote(team.member(2), Decision::park);
+    team.vote(team.member(3), Decision::park);
+
+    // The first round ties: the host starts the re-vote, nobody leaves.
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_tie_notice")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("final_vote_headline")), QStringLiteral("It's a tie"));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("minority_reason_box")));  // a tied vote has no minority
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("final_vote_revote_waiting")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_vote_continue")));
+    team.click(hana, QStringLiteral("final_vote_start_revote"));
+
+    // The re-vote offers only the tied two.
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_runoff")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("final_vote_runoff_title")), QStringLiteral("โหวตรอบสอง: TEST / PARK"));
+    EXPECT_TRUE(textOf(pim, QStringLiteral("final_vote_runoff_line")).startsWith(QStringLiteral("รอบแรกเสมอ (TEST 2 · PARK 2)")));
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("final_decision_test")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_decision_build")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_decision_kill")));
+
+    team.vote(hana, Decision::test);
+    team.vote(pim, Decision::test);
+    team.vote(team.member(2), Decision::park);
+    team.vote(team.member(3), Decision::park);
+
+    // Tied again: PARK is forced and the session is in its summary, yet
+    // every member is still on the tally until they move on.
+    ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::summary));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_forced_park")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_vote_tie_notice")));
+    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(team.everyoneAt(AppRoutes::pathTeamFinal(team.session)));
+    team.click(pim, QStringLiteral("final_vote_continue"));
+    EXPECT_TRUE(pim.world().wentTo(AppRoutes::pathTeamSummary(team.session)));
+    EXPECT_EQ(hana.world().location(), AppRoutes::pathTeamFinal(team.session));
+}
+
+TEST(FinalVote, theMinorityWritesAReasonThatEveryMemberSees)
+{
+    FinalTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& kai = team.member(2);
+    team.toFinalVote();
+    team.vote(hana, Decision::build);
+    team.vote(pim, Decision::build);
+    ASSERT_TRUE(team.shows(pim, QStringLiteral("final_vote_waiting")));
+    team.vote(kai, Decision::kill);
+
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_tally")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("final_vote_headline")), QStringLiteral("BUILD"));
+    EXPECT_EQ(textOf(pim, QStringLiteral("final_vote_winner_count")), QStringLiteral("2 / 3"));
+    EXPECT_EQ(pim.world().find(QStringLiteral("final_tally_build"))->accessibleName(),
+              QStringLiteral("BUILD. 2 of 3 votes. Your vote. Winner."));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("minority_reason_box")));
+    ASSERT_TRUE(team.shows(kai, QStringLiteral("minority_reason_box")));
+
+    // The save waits for text that is not blank.
+    auto* field = kai.world().find<QLineEdit>(QStringLiteral("minority_field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(isEnabled(kai.world().find(QStringLiteral("minority_save"))));
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_FALSE(isEnabled(kai.world().find(QStringLiteral("minority_save"))));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("Nobody asked the new hires"));
+    ASSERT_TRUE(isEnabled(kai.world().find(QStringLiteral("minority_save"))));
+    team.click(kai, QStringLiteral("minority_save"));
+
+    ASSERT_TRUE(team.shows(kai, QStringLiteral("minority_saved")));
+    EXPECT_EQ(textOf(kai, QStringLiteral("minority_saved")), QStringLiteral("บันทึกแล้ว: \"Nobody asked the new hires\""));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("minority_notes")));
+    const TeamNote note = hana.view(team.session)->minority.first();
+    EXPECT_EQ(textOf(hana, QStringLiteral("minority_note_") + note.id()), QStringLiteral("Kai: \"Nobody asked the new hires\""));
+    EXPECT_EQ(kai.world().haptics().played.size(), 2u);  // the vote sent, then the tally
+}
+
+} // namespace
+} // namespace qm::test

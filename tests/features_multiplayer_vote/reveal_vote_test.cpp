@@ -1,0 +1,209 @@
+// The reveal and the insight vote with three members on the development
+// server: every member's own screens, the other members moved on through
+// their screens or their engines.
+
+#include "vote_team.h"
+
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+#include "features/multiplayer/widgets/reaction_bar.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+QStringList cardOrder(TeamPlayer& player)
+{
+    QStringList ids;
+    const QList<RevealedAnswerCard*> cards = player.world().page()->findChildren<RevealedAnswerCard*>();
+    for (RevealedAnswerCard* card : cards)
+        ids << card->answer().id();
+    return ids;
+}
+
+ReactionChip* chipOn(TeamPlayer& player, const TeamAnswer& answer, RevealReaction reaction)
+{
+    QWidget* card = player.world().find(QStringLiteral("reveal_answer_") + answer.id());
+    if (!card)
+        return nullptr;
+    for (ReactionChip* chip : card->findChildren<ReactionChip*>()) {
+        if (chip->reaction() == reaction && chip->isVisible())
+            return chip;
+    }
+    return nullptr;
+}
+
+QString textOf(TeamPlayer& player, const QString& key)
+{
+    auto* text = player.world().find<KitText>(key);
+    return text ? text->text() : QString();
+}
+
+TEST(RevealAndVote, threeMembersGoFromTheRevealThroughATiedVoteToTheCanvas)
+{
+    VoteTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& kai = team.member(2);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.answer(kai, QStringLiteral("Ask why they leave"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    const TeamAnswer hanas = team.answerOf(hana);
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("reveal_answer_") + hanas.id()));
+
+    // The same order everywhere, the count, the names once the view is in.
+    ASSERT_TRUE(team.world.waitUntil([&] { return cardOrder(kai).size() == 3; }));
+    EXPECT_EQ(cardOrder(hana), cardOrder(pim));
+    EXPECT_EQ(cardOrder(pim), cardOrder(kai));
+    EXPECT_EQ(textOf(pim, QStringLiteral("reveal_count")), QStringLiteral("3 answers"));
+    auto* hanaOnPim = pim.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id());
+    ASSERT_NE(hanaOnPim, nullptr);
+    EXPECT_EQ(hanaOnPim->nameLine(), QStringLiteral("HANA"));
+    EXPECT_TRUE(hana.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id())->isOwn());
+    EXPECT_EQ(hana.world().haptics().played.size(), 1u);  // the reveal's one haptic
+
+    // The vote waits for this round's devil's advocate.
+    EXPECT_TRUE(team.shows(hana, QStringLiteral("reveal_waiting_dissent")));
+    EXPECT_FALSE(isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_to_vote")));
+    const QString dissenterId = *hana.view(team.session)->dissenterId;
+    TeamPlayer* dissenter = nullptr;
+    for (TeamPlayer* player : team.members) {
+        if (player->user.id() == dissenterId)
+            dissenter = player;
+    }
+    ASSERT_NE(dissenter, nullptr);
+    EXPECT_TRUE(team.shows(*dissenter, QStringLiteral("dissent_composer")));
+    await(team.actions(*dissenter)->postDissent(QStringLiteral("Buddies burn out by week three")));
+    ASSERT_TRUE(team.world.waitUntil([&] { return isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))); }));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("reveal_force_vote")));
+    team.click(hana, QStringLiteral("reveal_to_vote"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamVote(team.cardId)));
+
+    // Each votes for their own answer: a three-way tie.
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+    for (TeamPlayer* player : team.members) {
+        EXPECT_FALSE(isEnabled(player->world().find(QStringLiteral("vote_submit"))));
+        team.click(*player, QStringLiteral("vote_option_") + team.answerOf(*player).id());
+        ASSERT_TRUE(isEnabled(player->world().find(QStringLiteral("vote_submit"))));
+        team.click(*player, QStringLiteral("vote_submit"));
+        if (player != team.members.back())
+            ASSERT_TRUE(team.shows(*player, QStringLiteral("vote_waiting")));
+    }
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_results")));
+    EXPECT_EQ(textOf(kai, QStringLiteral("vote_results_title")), QStringLiteral("It's a tie"));
+    EXPECT_TRUE(kai.world().shows(QStringLiteral("vote_tie_notice")));
+    EXPECT_TRUE(kai.world().shows(QStringLiteral("dissent_card")));
+    auto* pin = hana.world().find<KitButton>(QStringLiteral("vote_pin_insight"));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->label(), QStringLiteral("PIN BOTH INSIGHTS"));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("vote_pin_insight")));
+
+    // Pinning pins every leader, then the team moves to the canvas.
+    team.click(hana, QStringLiteral("vote_pin_insight"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+    EXPECT_EQ(hana.state(team.session)->pinnedAnswerIds().size(), 3);
+}
+
+TEST(RevealAndVote, theHostForcesTheVoteWhileTheDevilsAdvocateHasNotWritten)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_force_vote")));
+
+    // Waiting on closes the dialog and changes nothing.
+    team.click(hana, QStringLiteral("reveal_force_vote"));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote_cancel")));
+    team.click(hana, QStringLiteral("reveal_force_vote_cancel"));
+    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(hana.view(team.session)->phase, SessionPhase::reveal);
+
+    team.click(hana, QStringLiteral("reveal_force_vote"));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote_confirm")));
+    team.click(hana, QStringLiteral("reveal_force_vote_confirm"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamVote(team.cardId)));
+    EXPECT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+}
+
+TEST(RevealAndVote, aCardRevealedWithNoAnswersStillFollowsTheSession)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("reveal_empty")));
+    EXPECT_FALSE(isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_skip_to_canvas")));
+
+    // The session came from the card registry, so both follow the host on.
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_skip_to_canvas")));
+    team.click(hana, QStringLiteral("reveal_skip_to_canvas"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+}
+
+TEST(RevealAndVote, mutedReactionsHideTheBarsAndALateTapSaysSo)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    const TeamAnswer hanas = team.answerOf(hana);
+    ASSERT_TRUE(team.world.waitUntil([&] { return chipOn(pim, hanas, RevealReaction::idea) != nullptr; }));
+    EXPECT_EQ(textOf(pim, QStringLiteral("reveal_count")), QStringLiteral("1 answers"));
+
+    // A reaction reaches every member, drawn as Pim's own on Pim's screen.
+    ReactionChip* fire = chipOn(pim, hanas, RevealReaction::fire);
+    ASSERT_NE(fire, nullptr);
+    ScreenWorld::click(fire);
+    ASSERT_TRUE(team.world.waitUntil([&] {
+        ReactionChip* seen = chipOn(hana, hanas, RevealReaction::fire);
+        ReactionChip* mine = chipOn(pim, hanas, RevealReaction::fire);
+        return seen && seen->count() == 1 && !seen->isMine() && mine && mine->isMine();
+    }));
+    EXPECT_EQ(chipOn(pim, hanas, RevealReaction::fire)->label(), QStringLiteral("Strong. 1. You reacted"));
+
+    ReactionChip* idea = chipOn(pim, hanas, RevealReaction::idea);
+    await(team.actions(hana)->muteReactions(true));
+    ScreenWorld::click(idea);  // drawn before the mute arrived
+    ASSERT_TRUE(team.world.waitUntil([&] { return chipOn(pim, hanas, RevealReaction::idea) == nullptr; }));
+    ASSERT_TRUE(team.shows(pim, QStringLiteral("snack_bar")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("snack_bar_text")), QStringLiteral("The host has muted reactions for this session."));
+}
+
+TEST(ReactionCounts, countRawTextsAndTakeTheUsersFirstReaction)
+{
+    const auto reaction = [](const QString& id, const QString& answer, const QString& user, const QString& text) {
+        return Reaction(Reaction::Fields{.id = id, .answerId = answer, .userId = user, .reaction = text});
+    };
+    const QList<Reaction> reactions{
+        reaction(QStringLiteral("r1"), QStringLiteral("a"), QStringLiteral("pim"), QStringLiteral("\U0001F4A1")),
+        reaction(QStringLiteral("r2"), QStringLiteral("a"), QStringLiteral("pim"), QStringLiteral("fire")),
+        reaction(QStringLiteral("r3"), QStringLiteral("a"), QStringLiteral("kai"), QStringLiteral("fire")),
+        reaction(QStringLiteral("r4"), QStringLiteral("b"), QStringLiteral("kai"), QStringLiteral("idea")),
+    };
+    const std::map<QString, int> counts = RevealedAnswerCard::countsOf(reactions, QStringLiteral("a"));
+    EXPECT_EQ(ReactionBar::countOf(counts, RevealReaction::fire), 2);
+    // The emoji is counted under its own text, which no chip shows...
+    EXPECT_EQ(ReactionBar::countOf(counts, RevealReaction::idea), 0);
+    EXPECT_EQ(counts.at(QStringLiteral("\U0001F4A1")), 1);
+    // ...yet, first in the list, it is the user's reaction.
+    EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("a"), QStringLiteral("pim")), RevealReaction::idea);
+    EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("a"), QString()), std::nullopt);
+    EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("b"), QStringLiteral("pim")), std::nullopt);
+}
+
+} // namespace
+} // namespace qm::test
