@@ -147,6 +147,16 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-canvas@host:/team/canvas/{session}"),
     QStringLiteral("team-canvas@member:/team/canvas/{session}"),
     QStringLiteral("team-canvas@member:/team/canvas/{session}#canvas_field_risk"),
+    QStringLiteral("team-reveal@host:/team/reveal/{card}"),
+    QStringLiteral("team-reveal@member:/team/reveal/{card}"),
+    QStringLiteral("team-vote@host:/team/vote/{card}"),
+    QStringLiteral("team-vote@member:/team/vote/{card}"),
+    QStringLiteral("team-results@host:/team/vote/{card}"),
+    QStringLiteral("team-results@member:/team/vote/{card}"),
+    QStringLiteral("team-final@host:/team/final/{session}"),
+    QStringLiteral("team-final@member:/team/final/{session}"),
+    QStringLiteral("team-tally@host:/team/final/{session}"),
+    QStringLiteral("team-tally@member:/team/final/{session}"),
 };
 
 // Locations rendered on a store without any session.

@@ -90,6 +90,7 @@ RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, Q
     nameRow->setSpacing(8);
     m_name = TeamParts::keyedText(QStringLiteral("reveal_answer_name"), name.toUpper(), TextRoles::labelSmall(),
                                   ColorRoles::inkMuted());
+    m_name->setSingleLine(true);
     nameRow->addWidget(m_name);
     if (own)
         nameRow->addWidget(TeamParts::text(QStringLiteral("(you)"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
@@ -176,7 +177,8 @@ public:
 
         auto* header = new QWidget;
         auto* headerColumn = columnOf(header, 8);
-        headerColumn->addWidget(TeamParts::text(kHeadline, TextRoles::headlineSmall(), ColorRoles::ink(), true));
+        for (const QString& line : kHeadline.split(QLatin1Char('\n')))
+            headerColumn->addWidget(TeamParts::text(line, TextRoles::headlineSmall(), ColorRoles::ink(), true));
         headerColumn->addWidget(TeamParts::keyedText(QStringLiteral("reveal_count"),
                                                      QString::number(answers.size()) + QStringLiteral(" answers"),
                                                      TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
@@ -315,7 +317,8 @@ void RevealScreen::render(qm::WidgetRef& ref)
             column->addStretch(1);
             auto* spinner = TeamParts::centredSpinner(QStringLiteral("reveal_loading_spinner"));
             column->addWidget(spinner);
-            column->addWidget(TeamParts::text(kHeadline, TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
+            for (const QString& line : kHeadline.split(QLatin1Char('\n')))
+                column->addWidget(TeamParts::text(line, TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
             column->addStretch(1);
             return box;
         });

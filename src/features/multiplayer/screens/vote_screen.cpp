@@ -123,7 +123,9 @@ QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, boo
     auto* column = columnOf(texts, 4);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(TeamParts::text(name.toUpper(), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    KitText* nameText = TeamParts::text(name.toUpper(), TextRoles::labelSmall(), ColorRoles::inkMuted());
+    nameText->setSingleLine(true);
+    nameRow->addWidget(nameText);
     if (pinned) {
         auto* pin = new KitIcon(kPin, 14, ColorRoles::inkMuted());
         pin->setObjectName(QStringLiteral("vote_result_pinned"));
