@@ -297,6 +297,9 @@ void RevealScreen::render(qm::WidgetRef& ref)
     if (m_sessionId)
         session = ref.watch(teamGameStateProvider(*m_sessionId));
     const TeamGameView* view = session.valueOrNull();
+    // Read here rather than from a listener of its own: a listener could be
+    // told of the change that takes this screen away while it goes.
+    onSessionChange(session);
 
     const QList<TeamAnswer>* list = answers.valueOrNull();
     if (!list && answers.hasError() && !answers.isLoading()) {
@@ -361,8 +364,6 @@ void RevealScreen::learnSession(const QString& sessionId)
     m_previousError = std::nullopt;
     if (const TeamGameView* now = m_container->read(teamGameStateProvider(sessionId)).valueOrNull())
         m_previousError = now->error;
-    m_errors = m_container->listen(teamGameStateProvider(sessionId),
-                                   [this](const qm::AsyncValue<TeamGameView>& next) { onSessionChange(next); });
 }
 
 void RevealScreen::onSessionChange(const qm::AsyncValue<TeamGameView>& next)

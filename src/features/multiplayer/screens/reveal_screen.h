@@ -98,7 +98,6 @@ private:
     KeyedSlot* m_area = nullptr;
     KeyedSlot* m_footer = nullptr;
     QPointer<AnswerList> m_list;
-    qm::Subscription m_errors;
     qm::WidgetRef m_ref;  // last: its subscriptions end first
 };
 
