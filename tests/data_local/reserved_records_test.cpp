@@ -44,31 +44,6 @@ struct Other {
     static std::optional<QString> decode(const Insight& insight) { return insight.text(); }
 };
 
-class DebugLines {
-public:
-    DebugLines()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&DebugLines::handle);
-    }
-    ~DebugLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
 class ReservedRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,7 +106,7 @@ TEST_F(ReservedRecordsTest, undecodableRecord_isSkippedWithOneDebugLine_untilItI
 {
     put("g1", "s1", Counted::marker, "n=1", 1);
     put("bad", "s1", Counted::marker, "not a count", 2);
-    DebugLines debug;
+    qm::test::LogCapture debug;
     EXPECT_EQ(values(await(m_records.all<Counted>())), (QList<int>{1}));
     EXPECT_EQ(values(await(m_records.ofSession<Counted>("s1"))), (QList<int>{1}));
     put("g2", "s2", Counted::marker, "n=2", 0);

@@ -218,37 +218,12 @@ TEST_F(SessionRepositoryTest, undecodableValuesOfTheOtherBoxes_areSkipped)
 }
 
 // Collects the debug lines written while it lives.
-class DebugLines {
-public:
-    DebugLines()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&DebugLines::handle);
-    }
-    ~DebugLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
 TEST_F(SessionRepositoryTest, undecodableValue_isSkippedWithOneDebugLineNotRepeatedByLaterReads)
 {
     writeRaw("insights", "x", "42");
     writeRaw("answers", "y", R"({"id":"y"})");
     openRepo();
-    DebugLines debug;
+    qm::test::LogCapture debug;
     await(m_repo->saveInsight(insight("i1", "s1", "c", at(1, 12))));
     EXPECT_EQ(ids(await(m_repo->allInsights())), QStringList({"i1"}));
     EXPECT_EQ(ids(await(m_repo->insightsFor("s1"))), QStringList({"i1"}));

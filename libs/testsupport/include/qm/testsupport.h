@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QCoroTask>
 
@@ -29,6 +30,19 @@ public:
 
 private:
     std::optional<QByteArray> m_previous;
+};
+
+// Collects the debug lines written while it lives; other messages go on to
+// the handler that was installed before.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const QStringList& lines() const;
+    // The lines that begin with the prefix.
+    QStringList startingWith(const QString& prefix) const;
 };
 
 // Thrown when a task did not finish within its bound.
