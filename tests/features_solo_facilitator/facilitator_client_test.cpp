@@ -1,6 +1,7 @@
 #include "features/solo/facilitator/facilitator_client.h"
 
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
+#include "support/scripted_server.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>

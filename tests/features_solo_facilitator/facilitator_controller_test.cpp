@@ -4,7 +4,8 @@
 #include "features/solo/facilitator/growth_client.h"
 #include "features/solo/facilitator/recap_client.h"
 
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
+#include "support/scripted_server.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
 
 TEST(FacilitatorProviders, clientsTakeTheApiBaseAddress)
 {
-    test::DevServerFixture devServer;
+    test::LiveServer devServer;
     qm::ProviderContainer container(
         {apiConfigProvider.overrideWithValue(ApiConfig::resolveFrom(devServer.baseUrl() + QStringLiteral("/"), QString()))});
     EXPECT_EQ(container.read(facilitatorClientProvider)->baseUrl(), devServer.baseUrl());

@@ -5,14 +5,14 @@
 #include "features/solo/facilitator/growth_client.h"
 #include "features/solo/facilitator/recap_client.h"
 
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace qm;
 using namespace std::chrono_literals;
-using qm::test::DevServerFixture;
+using qm::test::LiveServer;
 using qm::test::LogCapture;
 
 namespace {
@@ -40,7 +40,7 @@ class FacilitatorRoutes : public testing::TestWithParam<RouteCase> {};
 TEST_P(FacilitatorRoutes, answerWithoutAToken)
 {
     const RouteCase& c = GetParam();
-    DevServerFixture fixture;
+    LiveServer fixture;
     const devserver::HttpResponse reply = fixture.server->handle(request(c.method, c.path, c.body));
     EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
     if (c.status != 200) {
@@ -114,7 +114,7 @@ FacilitatorRequest requestWith(const QString& answer)
 
 TEST(FacilitatorAgainstDevServer, isAvailable)
 {
-    DevServerFixture fixture;
+    LiveServer fixture;
     qm::QtScheduler scheduler;
     FacilitatorClient client(fixture.baseUrl(), scheduler);
     EXPECT_TRUE(qm::test::await(client.isAvailable()));
@@ -122,7 +122,7 @@ TEST(FacilitatorAgainstDevServer, isAvailable)
 
 TEST(FacilitatorAgainstDevServer, answerWithoutNumber_streamsTheQuestionThenAsks)
 {
-    DevServerFixture fixture;
+    LiveServer fixture;
     qm::QtScheduler scheduler;
     FacilitatorClient client(fixture.baseUrl(), scheduler);
     LogCapture log;
@@ -148,7 +148,7 @@ TEST(FacilitatorAgainstDevServer, answerWithoutNumber_streamsTheQuestionThenAsks
 
 TEST(FacilitatorAgainstDevServer, answerWithNumber_isSilent)
 {
-    DevServerFixture fixture;
+    LiveServer fixture;
     qm::QtScheduler scheduler;
     FacilitatorClient client(fixture.baseUrl(), scheduler);
 
@@ -160,7 +160,7 @@ TEST(FacilitatorAgainstDevServer, answerWithNumber_isSilent)
 
 TEST(GrowthAgainstDevServer, suggestionsComeBackMarkedAi)
 {
-    DevServerFixture fixture;
+    LiveServer fixture;
     qm::QtScheduler scheduler;
     GrowthClient client(fixture.baseUrl(), scheduler);
     const Opportunity canvas(
@@ -180,7 +180,7 @@ TEST(GrowthAgainstDevServer, suggestionsComeBackMarkedAi)
 
 TEST(RecapAgainstDevServer, answersBecomeCanvasFields)
 {
-    DevServerFixture fixture;
+    LiveServer fixture;
     qm::QtScheduler scheduler;
     RecapClient client(fixture.baseUrl(), scheduler);
 

@@ -5,7 +5,9 @@
 
 #include "features/solo/facilitator/facilitator_client.h"
 
-#include "facilitator_fixture.h"
+#include "devserver/dev_server.h"
+#include "qm/time.h"
+
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 #include "features/solo/facilitator/recap_client.h"
 #include "features/solo/summary/growth_paths.h"
 
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
+#include "support/scripted_server.h"
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/state_views.h"
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/home/data/home_providers.h"
 #include "features/solo/widgets/problem_spine.h"
@@ -548,7 +548,7 @@ TEST_F(CardPlayScreenTest, theCanvasButtonCountsTheFilledFields)
 // session never shows.
 TEST(CardPlayFacilitator, followUpFillsTheEmptyInsightAndBelongsToItsSession)
 {
-    qm::test::DevServerFixture server;
+    qm::test::LiveServer server;
     qm::QtScheduler real;
     auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), real);
     std::vector<qm::Override> overrides;

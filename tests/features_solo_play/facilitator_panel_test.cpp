@@ -8,7 +8,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "facilitator_fixture.h"
+#include "support/remote_fixture.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "solo_widgets_fixture.h"
 
@@ -147,7 +147,7 @@ TEST_F(FacilitatorPanelTest, entranceReplaysOnEveryPhaseAndCard)
 // reply moves it to answered, and a number in the answer ends in silence.
 TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
 {
-    qm::test::DevServerFixture server;
+    qm::test::LiveServer server;
     qm::QtScheduler scheduler;
     auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler);
     qm::ProviderContainer engine({facilitatorClientProvider.overrideWithValue(client)}, &scheduler);

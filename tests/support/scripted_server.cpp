@@ -1,4 +1,4 @@
-#include "facilitator_fixture.h"
+#include "support/scripted_server.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -99,75 +99,6 @@ QByteArray eventStreamHead(int status)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " " + devserver::reasonPhrase(status)
         + "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
-}
-
-DevServerFixture::DevServerFixture()
-{
-    devserver::DevServerOptions options;
-    options.passwordIterations = 1;
-    options.throttles = devserver::Throttles::none();
-    server = std::make_unique<devserver::DevServer>(std::move(options), clock);
-    if (!server->listen(0))
-        throw std::runtime_error("development server cannot listen");
-}
-
-quint16 refusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-namespace {
-
-QStringList& capturedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-QtMessageHandler& previousHandler()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtDebugMsg)
-        capturedLines().append(message);
-    else if (previousHandler())
-        previousHandler()(type, context, message);
-}
-
-} // namespace
-
-LogCapture::LogCapture()
-{
-    capturedLines().clear();
-    previousHandler() = qInstallMessageHandler(capture);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler());
-}
-
-const QStringList& LogCapture::lines() const
-{
-    return capturedLines();
-}
-
-QStringList LogCapture::startingWith(const QString& prefix) const
-{
-    QStringList found;
-    for (const QString& line : capturedLines()) {
-        if (line.startsWith(prefix))
-            found.append(line);
-    }
-    return found;
 }
 
 } // namespace qm::test

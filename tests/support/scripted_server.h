@@ -1,12 +1,8 @@
 #pragma once
-// Helpers of the facilitator tests: a raw HTTP server that plays a script of
-// byte chunks and pauses on each connection (for split lines, slow heads and
-// silent gaps), the development server on a free port, and a capture of the
-// debug lines written meanwhile.
+// A raw HTTP server that plays a script of byte chunks and pauses on each
+// connection, for streamed replies: split lines, slow heads and silent gaps.
 
-#include "devserver/dev_server.h"
 #include "devserver/http_message.h"
-#include "qm/time.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,26 +57,5 @@ private:
 
 // The head of a 200 reply of server-sent events, then its body.
 QByteArray eventStreamHead(int status = 200);
-
-// The development server on a free port and a fake clock.
-struct DevServerFixture {
-    DevServerFixture();
-    QString baseUrl() const { return server->baseUrl(); }
-    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
-    std::unique_ptr<devserver::DevServer> server;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 refusedPort();
-
-// Collects the debug lines written while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    const QStringList& lines() const;
-    // The lines that begin with the prefix.
-    QStringList startingWith(const QString& prefix) const;
-};
 
 } // namespace qm::test
