@@ -12,6 +12,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/state_views.h"
 #include "features/canvas/widgets/canvas_field_editor.h"
 #include "features/canvas/widgets/canvas_field_tile.h"
 #include "features/multiplayer/screens/team_canvas_screen.h"
@@ -213,6 +214,34 @@ TEST(TeamCanvasScreen, finalVoteButton_endsTheCanvasEarly)
     t.hana.world().click(QStringLiteral("team_canvas_final_vote"));
     ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
     ASSERT_TRUE(t.team.waitUntil([&] { return t.oat.world().location() == AppRoutes::pathTeamFinal(t.id); }));
+}
+
+TEST(TeamCanvasScreen, unreachableServer_showsTheErrorWithARetry_andNoHostControls)
+{
+    TeamPlayer away(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+    away.world().open(AppRoutes::pathTeamCanvas(QStringLiteral("s-away")), canvasScreens(away.container()));
+    ASSERT_TRUE(runUntil([&] {
+        away.world().advance(20ms);
+        return away.world().shows(QStringLiteral("team_canvas_error"));
+    }));
+    auto* error = away.world().find<ErrorStateView>(QStringLiteral("team_canvas_error"));
+    EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("Could not load the canvas"));
+    ASSERT_NE(error->errorLine(), nullptr);
+    EXPECT_TRUE(error->errorLine()->text().contains(QStringLiteral("cannot reach the server")));
+    EXPECT_EQ(error->retryButton()->text(), QStringLiteral("TRY AGAIN"));
+    // Without a session view nobody counts as the host.
+    EXPECT_FALSE(away.world().shows(QStringLiteral("team_canvas_continue")));
+    EXPECT_FALSE(away.world().shows(QStringLiteral("team_canvas_final_vote")));
+    EXPECT_TRUE(away.world().shows(QStringLiteral("team_canvas_waiting")));
+
+    // The retry loads again: the spinner, then the new load's own failure.
+    ScreenWorld::click(error->retryButton());
+    EXPECT_TRUE(away.world().shows(QStringLiteral("team_canvas_loading")));
+    ASSERT_TRUE(runUntil([&] {
+        away.world().advance(20ms);
+        return away.world().shows(QStringLiteral("team_canvas_error")) &&
+               away.world().find<ErrorStateView>(QStringLiteral("team_canvas_error")) != error;
+    }));
 }
 
 TEST(TeamCanvasScreen, editorNames)

@@ -182,7 +182,7 @@ void TeamCanvasScreen::render(qm::WidgetRef& ref)
     const qm::AsyncValue<TeamCanvasState> canvas = ref.watch(teamCanvasProvider(m_sessionId));
     if (canvas.hasData() && !canvas.hasError()) {
         showCanvas(canvas.value());
-    } else if (canvas.hasError()) {
+    } else if (canvas.hasError() && canvas.error() != m_retriedError) {
         // Also while the container retries: the member may retry at once.
         showError(canvas.error());
     } else {
@@ -225,8 +225,9 @@ void TeamCanvasScreen::showLoading()
 
 void TeamCanvasScreen::showError(std::exception_ptr error)
 {
-    if (m_contentKind == ContentKind::error)
+    if (m_contentKind == ContentKind::error && error == m_shownError)
         return;
+    m_shownError = error;
     m_contentKind = ContentKind::error;
     auto* view = new ErrorStateView(QStringLiteral("Could not load the canvas"), error, [this] { retry(); });
     view->setObjectName(QStringLiteral("team_canvas_error"));
@@ -235,7 +236,10 @@ void TeamCanvasScreen::showError(std::exception_ptr error)
 
 void TeamCanvasScreen::retry()
 {
-    // A new controller loads the canvas from the server.
+    // A new controller loads the canvas from the server; the failure shown
+    // stays out until the new load ends.
+    m_retriedError = m_shownError;
+    showLoading();
     m_container->invalidate(teamCanvasControllerProvider(m_sessionId));
     m_container->invalidate(teamCanvasProvider(m_sessionId));
 }

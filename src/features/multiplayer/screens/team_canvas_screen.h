@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 
 namespace qm {
@@ -95,6 +96,9 @@ private:
     enum class ContentKind { none, loading, error, list };
     ContentKind m_contentKind = ContentKind::none;
     std::optional<TeamGameView> m_view;
+    std::exception_ptr m_shownError;
+    // The failure the member retried: the new load's own failure replaces it.
+    std::exception_ptr m_retriedError;
     bool m_busy = false;
     qm::WidgetRef m_ref;  // last: its subscriptions end first
 };
