@@ -18,6 +18,7 @@
 #include "features/multiplayer/screens/create_room_screen.h"
 #include "features/multiplayer/screens/final_vote_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
+#include "features/multiplayer/screens/lobby_screen.h"
 #include "features/multiplayer/screens/reveal_screen.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
 #include "features/multiplayer/screens/team_canvas_screen.h"
@@ -78,6 +79,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.reveal = [&container](const QString& cardId) { return new RevealScreen(container, cardId); };
     screens.vote = [&container](const QString& cardId) { return new VoteScreen(container, cardId); };
     screens.finalVote = [&container](const QString& sessionId) { return new FinalVoteScreen(container, sessionId); };
+    screens.lobby = [&container](const QString& roomId) { return new LobbyScreen(container, roomId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

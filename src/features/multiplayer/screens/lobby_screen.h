@@ -1,0 +1,84 @@
+#pragma once
+
+#include "domain/models/auth_user.h"
+#include "domain/models/room.h"
+#include "domain/models/room_member.h"
+
+#include "qm/state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace qm {
+
+class BusyButton;
+class KitButton;
+class KitText;
+class PageScaffold;
+class TeamRolesPanel;
+
+// The waiting room of one team room at "/team/lobby/:roomId". It follows the
+// room and its members live: the host edits the problem, removes players,
+// locks the room and starts the session (pinning the roles every client
+// derives); every other member marks themselves ready. Each member's client
+// moves into the session on its own once the room turns active; a member the
+// host removed goes back to the join screen.
+class LobbyScreen : public QWidget {
+    Q_OBJECT
+public:
+    LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidget* parent = nullptr);
+    ~LobbyScreen() override;
+
+    const QString& roomId() const { return m_roomId; }
+    bool isBusy() const { return m_busy; }
+    bool isJoining() const { return m_joining; }
+
+    // The flows of the screen's controls, also for tests.
+    QCoro::Task<> leave();
+    QCoro::Task<> editProblem();
+    QCoro::Task<> kick(RoomMember member);
+    QCoro::Task<> toggleReady();
+    QCoro::Task<> toggleLock();
+    QCoro::Task<> start();
+
+    // The hint under START SESSION for these members.
+    static QString startHint(const QList<RoomMember>& members);
+    // Every member ready or hosting; false without members.
+    static bool everyoneReady(const QList<RoomMember>& members);
+
+private:
+    class Body;
+
+    void render(qm::WidgetRef& ref);
+    void roomChanged(const qm::AsyncValue<Room>& room);
+    QCoro::Task<> joinActiveSession();
+    QCoro::Task<> pinRoles(QList<RoomMember> members);
+    void membersChanged(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me);
+    QCoro::Task<> sendBackToJoin();
+    void setBusy(bool busy);
+    void showError(const QString& message);
+
+    qm::ProviderContainer* m_container;
+    QString m_roomId;
+    bool m_joining = false;
+    bool m_busy = false;
+    bool m_wasMember = false;  // my membership was in a member list once
+    bool m_removed = false;
+    std::optional<Room> m_room;
+    QList<RoomMember> m_members;
+    std::optional<AuthUser> m_me;
+
+    PageScaffold* m_scaffold;
+    QWidget* m_slot;
+    QWidget* m_content = nullptr;
+    Body* m_body = nullptr;
+    enum class Shown { none, loading, error, body };
+    Shown m_shown = Shown::none;
+    qm::WidgetRef m_ref;  // last: its subscriptions end first
+};
+
+} // namespace qm

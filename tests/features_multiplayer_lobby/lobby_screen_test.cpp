@@ -1,0 +1,313 @@
+// The lobby on the development server: host and guests, each with their own
+// container and window, meet, get ready, hand roles around, lose a member,
+// lock, edit the problem and start; every member follows the room into its
+// session on the team card route (a stand-in page here).
+
+#include "support/team_world.h"
+
+#include "app/quillmere_app.h"
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_destructive.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/snack_bar.h"
+#include "data/providers/remote_data_providers.h"
+#include "data/remote/api_error.h"
+#include "features/multiplayer/engine/team_norms.h"
+#include "features/multiplayer/realtime/session_gateway.h"
+#include "features/multiplayer/screens/lobby_screen.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/player_avatar.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+AppScreens lobbyScreens(qm::ProviderContainer& container)
+{
+    AppScreens screens;
+    screens.lobby = standardScreens(container).lobby;
+    return screens;
+}
+
+void openLobby(TeamPlayer& player, const Room& room)
+{
+    player.world().open(AppRoutes::pathTeamLobby(room.id()), lobbyScreens(player.container()));
+}
+
+QString textOf(TeamPlayer& player, const QString& key)
+{
+    auto* text = player.world().find<KitText>(key);
+    return text ? text->text() : QString();
+}
+
+int tileCount(TeamPlayer& player)
+{
+    QWidget* list = player.world().find(QStringLiteral("lobby_players"));
+    if (!list)
+        return -1;
+    int shown = 0;
+    for (PlayerTile* tile : list->findChildren<PlayerTile*>()) {
+        if (tile->isVisibleTo(list))
+            ++shown;
+    }
+    return shown;
+}
+
+// The holder line of a role in the member's roles panel.
+QString holderOf(TeamPlayer& player, const QString& role)
+{
+    QWidget* row = player.world().find(QStringLiteral("team_role_") + role);
+    if (!row)
+        return {};
+    auto* holder = row->findChild<KitText*>(QStringLiteral("team_role_holder"));
+    return holder ? holder->text() : QString();
+}
+
+bool showsKick(TeamPlayer& player, const QString& userId)
+{
+    return player.world().find(QStringLiteral("lobby_kick_") + userId) != nullptr;
+}
+
+QString snackText(TeamPlayer& player)
+{
+    SnackBar* bar = SnackBarHost::of(player.world().window())->current();
+    return bar ? bar->text() : QString();
+}
+
+TeamRoleMap storedRoles(TeamPlayer& player, const QString& roomId)
+{
+    return await(player.container().read(sessionGatewayProvider)->roomRoles(roomId));
+}
+
+class LobbyScreenTest : public ::testing::Test {
+protected:
+    TeamWorld team;
+};
+
+TEST_F(LobbyScreenTest, threeMembersMeetGetReadyLoseOneAndFollowTheStartIntoTheSession)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    TeamPlayer& oat = team.guest(QStringLiteral("Oat"));
+    const Room room = team.gather();
+    for (TeamPlayer* player : {&hana, &pim, &oat})
+        openLobby(*player, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 3 && tileCount(pim) == 3 && tileCount(oat) == 3; }));
+
+    // What each one sees: the host's controls, the guests' ready button.
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_players_label")), QStringLiteral("PLAYERS  3 / 8"));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("lobby_edit_problem")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("lobby_edit_problem")));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("lobby_start_button")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("lobby_ready_button")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("lobby_waiting_host")));
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("lobby_waiting_host")));
+    EXPECT_FALSE(showsKick(hana, hana.user.id()));
+    EXPECT_TRUE(showsKick(hana, pim.user.id()));
+    EXPECT_TRUE(showsKick(hana, oat.user.id()));
+    EXPECT_FALSE(showsKick(pim, oat.user.id()));
+    EXPECT_FALSE(showsKick(pim, hana.user.id()));
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("New hires quit in week one"));
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_start_hint")),
+              QStringLiteral("Some players are not ready yet — you can start anyway."));
+    EXPECT_TRUE(hana.world().find(QStringLiteral("lobby_start_button"))->isEnabled());
+    // No roles are stored yet: every holder rotates, on every client alike.
+    EXPECT_TRUE(holderOf(hana, QStringLiteral("owner")).endsWith(QStringLiteral(" · หมุนเวียน")));
+    EXPECT_EQ(holderOf(pim, QStringLiteral("scribe")), holderOf(hana, QStringLiteral("scribe")));
+
+    // Both guests get ready; the label follows the server, not the press.
+    pim.world().click(QStringLiteral("lobby_ready_button"));
+    oat.world().click(QStringLiteral("lobby_ready_button"));
+    ASSERT_TRUE(team.waitUntil([&] {
+        return textOf(hana, QStringLiteral("lobby_start_hint")) == QStringLiteral("Everyone is ready.");
+    }));
+    ASSERT_TRUE(team.waitUntil([&] {
+        auto* ready = pim.world().find<KitButton>(QStringLiteral("lobby_ready_button"));
+        return ready && ready->label() == QStringLiteral("NOT READY");
+    }));
+    EXPECT_EQ(pim.world().haptics().played.size(), 1u);
+
+    // The host hands the scribe's pen to the guest who does not hold it by
+    // rotation; the panel shows it, no longer rotating.
+    const bool oatWrites = holderOf(hana, QStringLiteral("scribe")).startsWith(QStringLiteral("Oat"));
+    TeamPlayer& picked = oatWrites ? pim : oat;
+    TeamPlayer& stays = oatWrites ? oat : pim;
+    const QString pickedName = picked.user.displayName();
+    hana.world().click(QStringLiteral("team_role_scribe"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(QStringLiteral("role_pick_") + picked.user.id()) != nullptr; }));
+    hana.world().click(QStringLiteral("role_pick_") + picked.user.id());
+    const bool reassigned = team.waitUntil([&] {
+        return holderOf(hana, QStringLiteral("scribe")) == pickedName;
+    });
+    ASSERT_TRUE(reassigned) << holderOf(hana, QStringLiteral("scribe")).toStdString();
+    EXPECT_EQ(storedRoles(hana, room.id()), (TeamRoleMap{{TeamRole::scribe, picked.user.id()}}));
+
+    // The new scribe is removed after the confirm, and lands on the join screen.
+    hana.world().click(QStringLiteral("lobby_kick_") + picked.user.id());
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(ConfirmDestructiveKeys::confirm) != nullptr; }));
+    hana.world().click(ConfirmDestructiveKeys::confirm);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(stays) == 2; }));
+    ASSERT_TRUE(team.waitUntil([&] { return picked.world().location() == AppRoutes::teamJoin; }));
+    EXPECT_TRUE(picked.world().shows(QStringLiteral("join_room_page")));
+    EXPECT_EQ(await(picked.container().read(activeRoomStoreProvider)->read()), std::nullopt);
+    // A holder who left gives the role back to the rotation, shown without
+    // the rotating mark: the explicit entry is still stored.
+    ASSERT_TRUE(team.waitUntil([&] { return !holderOf(hana, QStringLiteral("scribe")).startsWith(pickedName); }));
+    EXPECT_FALSE(holderOf(hana, QStringLiteral("scribe")).endsWith(QStringLiteral(" · หมุนเวียน")));
+
+    // The start pins the derived roles, and both members arrive in the session.
+    const TeamRoleMap derived = effectiveRoles(storedRoles(hana, room.id()),
+                                               await(hana.rooms()->members(room.id())), room.id());
+    hana.world().click(QStringLiteral("lobby_start_button"));
+    ASSERT_TRUE(team.waitUntil([&] {
+        return hana.world().location().startsWith(QStringLiteral("/team/play/")) &&
+               stays.world().location().startsWith(QStringLiteral("/team/play/"));
+    }));
+    EXPECT_EQ(hana.world().location(), stays.world().location());
+    EXPECT_TRUE(stays.world().shows(QStringLiteral("team_card_page")));
+    EXPECT_EQ(picked.world().location(), AppRoutes::teamJoin);
+    const TeamRoleMap pinned = storedRoles(hana, room.id());
+    for (TeamRole role : {TeamRole::owner, TeamRole::scribe, TeamRole::timekeeper})
+        EXPECT_EQ(pinned.holder(role), derived.holder(role)) << wireName(role).toStdString();
+    // Owner, scribe, timekeeper: the changed roles in that order.
+    ASSERT_EQ(pinned.size(), 3);
+    EXPECT_EQ(pinned.entries()[0].first, TeamRole::owner);
+}
+
+TEST_F(LobbyScreenTest, aHostAloneCannotStartAndTheRoomLockReachesTheGuest)
+{
+    TeamPlayer& hana = team.host();
+    const Room room = team.gather(QStringLiteral("   "));
+    openLobby(hana, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 1; }));
+    EXPECT_FALSE(hana.world().find(QStringLiteral("lobby_start_button"))->isEnabled());
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_start_hint")), QStringLiteral("You need at least one more player."));
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("No problem set yet"));
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_game_mode_type")), QStringLiteral("STANDARD · 10 cards"));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("lobby_locked_note")));
+
+    hana.world().click(QStringLiteral("lobby_lock_button"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().shows(QStringLiteral("lobby_locked_note")); }));
+    EXPECT_EQ(hana.world().find<KitButton>(QStringLiteral("lobby_lock_button"))->label(), QStringLiteral("UNLOCK"));
+    // A locked room keeps newcomers out.
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    EXPECT_THROW(await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim"))), ApiError);
+    hana.world().click(QStringLiteral("lobby_lock_button"));
+    ASSERT_TRUE(team.waitUntil([&] { return !hana.world().shows(QStringLiteral("lobby_locked_note")); }));
+    await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim")));
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2; }));
+    EXPECT_TRUE(hana.world().find(QStringLiteral("lobby_start_button"))->isEnabled());
+}
+
+TEST_F(LobbyScreenTest, theProblemSheetSendsOnlyAChangedText)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather(QStringLiteral("Onboarding is slow"));
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+
+    const auto saveWith = [&](const QString& text) {
+        hana.world().click(QStringLiteral("lobby_edit_problem"));
+        ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(QStringLiteral("lobby_problem_field")) != nullptr; }));
+        auto* field = hana.world().find<GrowingTextField>(QStringLiteral("lobby_problem_field"));
+        field->setText(text);
+        hana.world().click(QStringLiteral("lobby_problem_save"));
+        ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(QStringLiteral("lobby_problem_field")) == nullptr; }));
+    };
+    // Unchanged (after trimming) and emptied: nothing reaches the server.
+    saveWith(QStringLiteral("  Onboarding is slow  "));
+    saveWith(QStringLiteral("   "));
+    team.waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(await(pim.rooms()->byId(room.id()))->problem(), QStringLiteral("Onboarding is slow"));
+
+    // Markup stays text on every client.
+    saveWith(QStringLiteral("  <b>Week one</b> & after  "));
+    ASSERT_TRUE(team.waitUntil([&] {
+        return textOf(pim, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
+    }));
+    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("<b>Week one</b> & after"));
+}
+
+TEST_F(LobbyScreenTest, aMemberCannotStartAndSeesTheRefusal)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather();
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(pim) == 2; }));
+    // No START SESSION on a member's screen; the flow itself is refused.
+    EXPECT_EQ(pim.world().find(QStringLiteral("lobby_start_button")), nullptr);
+    auto* screen = pim.world().find<LobbyScreen>(QStringLiteral("lobby_screen"));
+    ASSERT_NE(screen, nullptr);
+    screen->start();
+    ASSERT_TRUE(team.waitUntil([&] { return !snackText(pim).isEmpty(); }));
+    EXPECT_EQ(snackText(pim), QStringLiteral("Only the host can start the session."));
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_TRUE(pim.world().location().startsWith(QStringLiteral("/team/lobby/")));
+    EXPECT_EQ(await(hana.rooms()->byId(room.id()))->status(), RoomStatus::lobby);
+}
+
+TEST_F(LobbyScreenTest, aMemberWhoseListIsNotInYetReadiesUpAndAnyMemberCanLeave)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather();
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+    auto* ready = pim.world().find<KitButton>(QStringLiteral("lobby_ready_button"));
+    EXPECT_EQ(ready->label(), QStringLiteral("I'M READY"));
+
+    // Leaving asks first; STAY keeps the member in.
+    pim.world().click(QStringLiteral("page_back"));
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().find(ConfirmDestructiveKeys::cancel) != nullptr; }));
+    pim.world().click(ConfirmDestructiveKeys::cancel);
+    team.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(pim.world().location().startsWith(QStringLiteral("/team/lobby/")));
+    EXPECT_EQ(tileCount(hana), 2);
+
+    pim.world().click(QStringLiteral("page_back"));
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().find(ConfirmDestructiveKeys::confirm) != nullptr; }));
+    pim.world().click(ConfirmDestructiveKeys::confirm);
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().location() == AppRoutes::team; }));
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 1; }));
+    EXPECT_EQ(await(pim.container().read(activeRoomStoreProvider)->read()), std::nullopt);
+}
+
+TEST_F(LobbyScreenTest, theRolesPanelIsTheHostsToEditAndPickingTheHolderSendsNothing)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather();
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("team_roles_hint")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_roles_hint")));
+
+    // A member's row does not open the sheet.
+    pim.world().click(QStringLiteral("team_role_owner"));
+    team.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(pim.world().find(QStringLiteral("role_pick_sheet")), nullptr);
+
+    // The host picks the owner's current holder: nothing is stored.
+    const QString ownerLine = holderOf(hana, QStringLiteral("owner"));
+    const QString holderName = ownerLine.left(ownerLine.indexOf(QStringLiteral(" · ")));
+    const QString holderId = holderName == QStringLiteral("Hana") ? hana.user.id() : pim.user.id();
+    hana.world().click(QStringLiteral("team_role_owner"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(QStringLiteral("role_pick_") + holderId) != nullptr; }));
+    EXPECT_NE(hana.world().find(QStringLiteral("role_pick_sheet"))->findChild<QWidget*>(QStringLiteral("role_pick_check")),
+              nullptr);
+    hana.world().click(QStringLiteral("role_pick_") + holderId);
+    team.waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(storedRoles(hana, room.id()).isEmpty());
+    EXPECT_EQ(holderOf(hana, QStringLiteral("owner")), ownerLine);
+}
+
+} // namespace
+} // namespace qm::test
