@@ -112,7 +112,7 @@ struct Frame {
     explicit Frame(int width)
     {
         window.resize(width, 900);
-        screen = new HomeScreen(*opened().container, &window);
+        screen = new HomeScreen(*opened().container, {}, &window);
         screen->resize(window.size());
         window.show();
     }

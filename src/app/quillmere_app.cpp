@@ -24,6 +24,7 @@
 #include "features/multiplayer/screens/team_canvas_screen.h"
 #include "features/multiplayer/screens/team_home_screen.h"
 #include "features/multiplayer/screens/vote_screen.h"
+#include "features/multiplayer/widgets/team_check_in_section.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/retrieval/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
@@ -57,7 +58,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     AppScreens screens;
     screens.splash = [&container] { return new SplashScreen(container); };
     screens.onboarding = [&container] { return new OnboardingScreen(container); };
-    screens.home = [&container] { return new HomeScreen(container); };
+    screens.home = [&container] { return new HomeScreen(container, &TeamCheckInSection::create); };
     screens.opportunityDetail = [&container](const QString& id) { return new OpportunityDetailScreen(container, id); };
     screens.modeSelect = [&container] { return new ModeSelectScreen(container); };
     screens.problemSetup = [&container](SoloMode mode) { return new ProblemSetupScreen(container, mode); };

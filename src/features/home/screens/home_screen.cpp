@@ -95,8 +95,8 @@ void HomeSection::render(qm::WidgetRef& ref)
 
 // --- HomeScreen --------------------------------------------------------------
 
-HomeScreen::HomeScreen(qm::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(&container)
+HomeScreen::HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn, QWidget* parent)
+    : QWidget(parent), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
 {
     setObjectName(QStringLiteral("home_screen"));
     setProperty("appPage", true);
@@ -146,6 +146,8 @@ void HomeScreen::layOut(bool twoColumns)
         m_list->addWidget(HomeSections::pendingSprint(*m_container));
         m_list->addWidget(dailyHero());
         m_list->addWidget(HomeSections::checkIn(*m_container));
+        if (m_teamCheckIn)
+            m_list->addWidget(m_teamCheckIn(*m_container));
         m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
         m_list->addWidget(statsRow());
@@ -169,6 +171,8 @@ void HomeScreen::layOut(bool twoColumns)
         auto* right = new QWidget;
         auto* rightColumn = columnOf(right);
         rightColumn->addWidget(HomeSections::checkIn(*m_container));
+        if (m_teamCheckIn)
+            rightColumn->addWidget(m_teamCheckIn(*m_container));
         rightColumn->addWidget(HomeSections::pendingDaily(*m_container));
         rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
         rightColumn->addWidget(HomeSections::reopen(*m_container));

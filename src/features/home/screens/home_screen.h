@@ -41,7 +41,11 @@ private:
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit HomeScreen(qm::ProviderContainer& container, QWidget* parent = nullptr);
+    // The team check-in section comes from the team feature, which sits
+    // above home; without it the dashboard has none.
+    using SectionFactory = std::function<HomeSection*(qm::ProviderContainer& container)>;
+
+    explicit HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn = {}, QWidget* parent = nullptr);
 
     bool twoColumns() const { return m_twoColumns; }
     void refresh();
@@ -59,6 +63,7 @@ private:
     HomeSection* statsRow();
 
     qm::ProviderContainer* m_container;
+    SectionFactory m_teamCheckIn;
     QWidget* m_host;
     StepColumn* m_list = nullptr;
     bool m_twoColumns = false;
