@@ -73,7 +73,7 @@ protected:
     TeamExperiment save(Decision decision, NextAction::Fields plan, bool guestOwns = true)
     {
         const auto store = host().container().read(experimentStoreProvider);
-        const std::optional<QString> owner = guestOwns ? std::optional<QString>(guest().user.id) : std::nullopt;
+        const std::optional<QString> owner = guestOwns ? std::optional<QString>(guest().user.id()) : std::nullopt;
         const std::optional<qm::Instant> reopen =
             decision == Decision::park ? std::optional<qm::Instant>(qm::Instant::utc(2025, 3, 7, 0, 0, 0)) : std::nullopt;
         await(store->save(opportunityId, NextAction(plan), decision, owner, reopen));
@@ -264,6 +264,7 @@ TEST_F(TeamOutcomeTest, refusals_keepTheChoices_andSayWhy)
 TEST_F(TeamOutcomeTest, park_looksAgain_withAndWithoutItsCounterArgument)
 {
     const TeamExperiment plain = save(Decision::park, {.reason = QStringLiteral("a second team asks for it")});
+    const TeamExperiment countered = save(Decision::park, {.parkCounter = QStringLiteral(" the budget is gone ")});
     ScreenWorld& world = guest().world();
     openFromHome(guest(), plain);
     EXPECT_FALSE(world.shows(QStringLiteral("team_reopen_counter")));
@@ -278,7 +279,8 @@ TEST_F(TeamOutcomeTest, park_looksAgain_withAndWithoutItsCounterArgument)
     EXPECT_EQ(looked.counterVerdict(), std::nullopt);
     EXPECT_EQ(looked.outcome(), std::nullopt);
 
-    const TeamExperiment countered = save(Decision::park, {.parkCounter = QStringLiteral(" the budget is gone ")});
+    world.click(QStringLiteral("team_outcome_done"));
+    EXPECT_TRUE(team.waitUntil([&] { return !world.shows(QStringLiteral("team_outcome_sheet")); }));
     openFromHome(guest(), countered);
     EXPECT_EQ(textOf(world, QStringLiteral("team_reopen_counter")), QStringLiteral("“the budget is gone”"));
     world.click(QStringLiteral("team_counter_failed"));
