@@ -6,6 +6,7 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/engine/session_phase_machine.h"
+#include "features/multiplayer/engine/team_canvas_controller.h"
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/widgets/team_timer.h"
@@ -1006,6 +1007,8 @@ const qm::AsyncNotifierProviderFamily<TeamGameEngine, QString> teamGameEnginePro
 void disposeTeamEngines(const qm::ProviderAccess& access)
 {
     access.invalidate(teamGameEngineProvider);
+    // The shared canvas has a channel of its own; it ends with the session.
+    access.invalidate(teamCanvasControllerProvider);
 }
 
 } // namespace qm

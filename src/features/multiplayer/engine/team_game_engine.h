@@ -166,7 +166,8 @@ private:
 // One engine per session id, kept for the rest of the run once made.
 extern const qm::AsyncNotifierProviderFamily<TeamGameEngine, QString> teamGameEngineProvider;
 
-// Ends every team engine with its channel, ticker and reloads, for when the
+// Ends every team engine with its channel, ticker and reloads, and every
+// team canvas controller with its channel, for when the
 // member is done with the active room (finished or left). A session read
 // again afterwards gets a new engine. Not for a sign-out or a lost server:
 // those keep the engines to resume.
