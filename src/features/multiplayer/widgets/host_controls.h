@@ -1,0 +1,88 @@
+#pragma once
+// The host's overflow menu in the app bar of the team card screen: timer,
+// answers, cards, reactions, players and the end of the session. Each entry
+// calls one command of the game binding; force reveal, removing a player and
+// ending the session ask first.
+
+#include "core/theme/app_icons.h"
+#include "features/multiplayer/engine/team_game_error.h"
+#include "features/multiplayer/widgets/team_game_binding.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+class IconButton;
+
+// The failure an action left in the view: the error after it when that is
+// another failure than the one before (errors with the same text are still
+// told apart, so a failure repeated is reported again).
+std::optional<TeamGameError> failureSince(const std::optional<TeamGameError>& before,
+                                          const std::optional<TeamGameError>& after);
+
+// The expected total of a round: the server's count when at least 1, else
+// the number of players.
+int expectedTotal(const TeamGameView& view);
+
+class HostControlsMenu : public QWidget {
+    Q_OBJECT
+public:
+    enum class HostAction {
+        addTime,
+        pause,
+        lock,
+        forceReveal,
+        redraw,
+        skip,
+        jumpToCanvas,
+        muteReactions,
+        removePlayer,
+        endSession
+    };
+    static QString keyOf(HostAction action);  // "host_action_" and the value's name
+
+    struct Item {
+        HostAction value;
+        AppIcon icon;
+        QString text;
+        bool enabled = true;
+        bool destructive = false;
+        bool dividerBefore = false;
+    };
+    // The entries in menu order, for the view.
+    static std::vector<Item> itemsFor(const TeamGameView& view);
+
+    // `currentView` gives the session's view now (after an action ran), to
+    // learn whether the action failed.
+    HostControlsMenu(std::shared_ptr<TeamGameActions> actions, TeamGameView view,
+                     std::function<std::optional<TeamGameView>()> currentView, QWidget* parent = nullptr);
+
+    void setView(TeamGameView view, std::shared_ptr<TeamGameActions> actions);
+    const TeamGameView& view() const { return m_view; }
+    IconButton* button() const { return m_button; }
+
+    // Opens the menu and runs the entry picked.
+    QCoro::Task<> open();
+    QCoro::Task<> run(HostAction action);
+
+private:
+    QCoro::Task<bool> confirm(QString title, QString message, QString confirmLabel);
+    QCoro::Task<> pickPlayerToRemove();
+    QCoro::Task<> call(std::function<QCoro::Task<>(TeamGameActions&)> action);
+    std::optional<TeamGameError> currentError() const;
+    void reportFailure(const QString& error);
+
+    std::shared_ptr<TeamGameActions> m_actions;
+    TeamGameView m_view;
+    std::function<std::optional<TeamGameView>()> m_currentView;
+    IconButton* m_button;
+};
+
+} // namespace qm

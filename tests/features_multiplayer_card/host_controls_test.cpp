@@ -1,0 +1,120 @@
+// The host menu's entries as the session stands, and the failure rule the
+// team screens read the engine's errors by.
+
+#include "features/multiplayer/widgets/host_controls.h"
+
+#include "data/remote/api_error.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using HostAction = HostControlsMenu::HostAction;
+
+TeamGameView hostView(SessionPhase phase)
+{
+    TeamGameView view;
+    view.phase = phase;
+    view.myUserId = QStringLiteral("u-host");
+    view.players = {{QStringLiteral("u-host"), QStringLiteral("Hana"), true, true},
+                    {QStringLiteral("u-ana"), QStringLiteral("Ana"), false, true}};
+    return view;
+}
+
+std::optional<HostControlsMenu::Item> itemOf(const TeamGameView& view, HostAction action)
+{
+    for (const HostControlsMenu::Item& item : HostControlsMenu::itemsFor(view)) {
+        if (item.value == action)
+            return item;
+    }
+    return std::nullopt;
+}
+
+TEST(HostControlsMenuItems, followTheSession)
+{
+    SessionCard::Fields revealedCard;
+    revealedCard.id = QStringLiteral("sc-1");
+    revealedCard.isRevealed = true;
+    SessionCard::Fields openCard;
+    openCard.id = QStringLiteral("sc-1");
+
+    struct Case {
+        const char* name;
+        SessionPhase phase;
+        bool locked;
+        std::optional<SessionCard> card;
+        bool muted;
+        bool lockEnabled;
+        bool revealEnabled;
+        bool redrawEnabled;
+        QString muteText;
+    };
+    const std::vector<Case> cases = {
+        {"thinking, open card", SessionPhase::thinking, false, SessionCard(openCard), false, true, true, true,
+         QStringLiteral("Mute reactions")},
+        {"locked answers keep force reveal", SessionPhase::waiting, true, SessionCard(openCard), false, false, true,
+         false, QStringLiteral("Mute reactions")},
+        {"no session card counts as not revealed", SessionPhase::cardIntro, false, std::nullopt, false, true, true,
+         true, QStringLiteral("Mute reactions")},
+        {"revealed card, muted reactions", SessionPhase::reveal, true, SessionCard(revealedCard), true, false, false,
+         false, QStringLiteral("Unmute reactions")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamGameView view = hostView(c.phase);
+        view.isLocked = c.locked;
+        view.sessionCard = c.card;
+        view.reactionsMuted = c.muted;
+        EXPECT_EQ(itemOf(view, HostAction::lock)->enabled, c.lockEnabled);
+        EXPECT_EQ(itemOf(view, HostAction::forceReveal)->enabled, c.revealEnabled);
+        EXPECT_EQ(itemOf(view, HostAction::redraw)->enabled, c.redrawEnabled);
+        EXPECT_EQ(itemOf(view, HostAction::muteReactions)->text, c.muteText);
+        for (HostAction always : {HostAction::addTime, HostAction::pause, HostAction::skip, HostAction::jumpToCanvas,
+                                  HostAction::removePlayer, HostAction::endSession})
+            EXPECT_TRUE(itemOf(view, always)->enabled) << HostControlsMenu::keyOf(always).toStdString();
+    }
+}
+
+TEST(HostControlsMenuItems, tenEntriesInOrderWithTheirDividersAndOnlyTheEndInRed)
+{
+    const std::vector<HostControlsMenu::Item> items = HostControlsMenu::itemsFor(hostView(SessionPhase::thinking));
+    QStringList texts;
+    QStringList dividersBefore;
+    QStringList red;
+    for (const HostControlsMenu::Item& item : items) {
+        texts << item.text;
+        if (item.dividerBefore)
+            dividersBefore << item.text;
+        if (item.destructive)
+            red << item.text;
+    }
+    EXPECT_EQ(texts, QStringList({"Add 30 seconds", "Pause", "Lock answers", "Force reveal", "Redraw card", "Skip card",
+                                  "Go to canvas", "Mute reactions", "Remove a player", "End session"}));
+    EXPECT_EQ(dividersBefore, QStringList({"Lock answers", "Redraw card", "Remove a player"}));
+    EXPECT_EQ(red, QStringList({"End session"}));
+}
+
+TEST(TeamFailures, aNewErrorIsAFailureEvenWithTheSameText)
+{
+    const TeamGameError first = TeamGameError::of(ApiError(409, QStringLiteral("locked")));
+    const TeamGameError again = TeamGameError::of(ApiError(409, QStringLiteral("locked")));
+    EXPECT_FALSE(failureSince(std::nullopt, std::nullopt));
+    EXPECT_FALSE(failureSince(first, std::nullopt));
+    EXPECT_FALSE(failureSince(first, first));
+    ASSERT_TRUE(failureSince(std::nullopt, first));
+    EXPECT_EQ(failureSince(std::nullopt, first)->text(), first.text());
+    // The same words from a second request are a second failure.
+    EXPECT_TRUE(failureSince(first, again));
+}
+
+TEST(TeamCounts, expectedTotalFallsBackToThePlayers)
+{
+    TeamGameView view = hostView(SessionPhase::waiting);
+    EXPECT_EQ(expectedTotal(view), 2);
+    view.expectedCount = 4;
+    EXPECT_EQ(expectedTotal(view), 4);
+}
+
+} // namespace
+} // namespace qm::test
