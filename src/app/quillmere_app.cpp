@@ -22,6 +22,7 @@
 #include "features/multiplayer/screens/reveal_screen.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
 #include "features/multiplayer/screens/team_canvas_screen.h"
+#include "features/multiplayer/screens/team_card_screen.h"
 #include "features/multiplayer/screens/team_home_screen.h"
 #include "features/multiplayer/screens/vote_screen.h"
 #include "features/multiplayer/widgets/team_check_in_section.h"
@@ -81,6 +82,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.vote = [&container](const QString& cardId) { return new VoteScreen(container, cardId); };
     screens.finalVote = [&container](const QString& sessionId) { return new FinalVoteScreen(container, sessionId); };
     screens.lobby = [&container](const QString& roomId) { return new LobbyScreen(container, roomId); };
+    screens.teamCard = [&container](const QString& sessionId) { return new TeamCardScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -1,0 +1,391 @@
+// The team card screen and its host menu against the development server: a
+// team of three answers a card, the host reveals, skips and locks; a failed
+// answer keeps its text; the evidence check runs once per card.
+
+#include "support/team_world.h"
+
+#include "app/quillmere_app.h"
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_destructive.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "features/multiplayer/screens/team_card_screen.h"
+#include "features/multiplayer/widgets/host_controls.h"
+#include "features/solo/widgets/answer_input.h"
+
+#include "qm/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+
+#include <cstdio>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+using HostAction = HostControlsMenu::HostAction;
+
+// An answer of the see deck that names a number: no evidence gap.
+const QString kConcrete = QStringLiteral("3 of our 10 hires left in week 1, each after a day without a buddy.");
+
+AppScreens cardScreens(qm::ProviderContainer& container)
+{
+    AppScreens screens;
+    screens.teamCard = standardScreens(container).teamCard;
+    return screens;
+}
+
+struct CardTeam {
+    explicit CardTeam(int guests)
+    {
+        host = &team.host();
+        const QStringList names{QStringLiteral("Ana"), QStringLiteral("Ben"), QStringLiteral("Chai")};
+        for (int i = 0; i < guests; ++i)
+            members.push_back(&team.guest(names[i]));
+        team.gather();
+        sessionId = team.start();
+        const bool dealt = team.waitForAll(sessionId, [](const TeamGameView& view) {
+            return view.phase == SessionPhase::thinking && view.sessionCard && view.card;
+        });
+        EXPECT_TRUE(dealt) << "the first card never reached thinking";
+        for (TeamPlayer* player : all())
+            player->world().open(AppRoutes::pathTeamPlay(sessionId), cardScreens(player->container()));
+        settleAll();
+    }
+
+    std::vector<TeamPlayer*> all() const
+    {
+        std::vector<TeamPlayer*> players{host};
+        players.insert(players.end(), members.begin(), members.end());
+        return players;
+    }
+
+    void settleAll() { team.waitUntil([] { return false; }, 100ms); }
+
+    bool until(const std::function<bool()>& holds) { return team.waitUntil(holds); }
+
+    TeamGameView view(TeamPlayer& player) { return *player.view(sessionId); }
+
+    TeamWorld team;
+    TeamPlayer* host = nullptr;
+    std::vector<TeamPlayer*> members;
+    QString sessionId;
+};
+
+TeamCardScreen* screenOf(TeamPlayer& player)
+{
+    return player.world().find<TeamCardScreen>(QStringLiteral("team_card_screen"));
+}
+
+void typeAnswer(TeamPlayer& player, const QString& text)
+{
+    auto* field = player.world().find<GrowingTextField>(QStringLiteral("answer_field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setPlainText(text);
+    ScreenWorld::settle();
+}
+
+QString fieldText(TeamPlayer& player)
+{
+    auto* field = player.world().find<GrowingTextField>(QStringLiteral("answer_field"));
+    return field ? field->text() : QStringLiteral("<no field>");
+}
+
+QString snackText(TeamPlayer& player)
+{
+    auto* text = player.world().find<KitText>(QStringLiteral("snack_bar_text"));
+    return text ? text->text() : QString();
+}
+
+QString buttonLabel(TeamPlayer& player, const QString& key)
+{
+    auto* button = player.world().find<KitButton>(key);
+    return button ? button->label() : QString();
+}
+
+// Opens the host menu and picks the entry.
+void pick(TeamPlayer& host, HostAction action)
+{
+    host.world().click(QStringLiteral("host_controls_menu"));
+    ScreenWorld::settle();
+    QWidget* entry = host.world().find(HostControlsMenu::keyOf(action));
+    ASSERT_NE(entry, nullptr) << HostControlsMenu::keyOf(action).toStdString();
+    ScreenWorld::click(entry);
+    ScreenWorld::settle();
+}
+
+TEST(TeamCardScreen, threeMembersAnswerAndTheHostRevealsWhenEveryoneIsIn)
+{
+    CardTeam team(2);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+    TeamPlayer& ben = *team.members[1];
+    EXPECT_TRUE(host.world().shows(QStringLiteral("host_controls_menu")));
+    EXPECT_FALSE(ana.world().shows(QStringLiteral("host_controls_menu")));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_secrecy_note")));
+    auto* title = host.world().find<KitText>(QStringLiteral("page_title"));
+    if (title)
+        EXPECT_TRUE(title->text().startsWith(QStringLiteral("CARD 1")));
+
+    // A blank answer cannot be sent.
+    typeAnswer(ana, QStringLiteral("   "));
+    EXPECT_FALSE(ana.world().find(QStringLiteral("team_submit_answer"))->isEnabled());
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_submit_hint")));
+
+    typeAnswer(ana, kConcrete);
+    EXPECT_FALSE(ana.world().shows(QStringLiteral("team_submit_hint")));
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return team.view(host).submittedCount == 1; }));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_waiting")));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_your_answer")));
+    auto* line = ana.world().find<KitText>(QStringLiteral("team_waiting_line"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Waiting for the rest of the team."));
+
+    typeAnswer(ben, QStringLiteral("Week 1: 2 people quit on day 4."));
+    ben.world().click(QStringLiteral("team_submit_answer"));
+    typeAnswer(host, QStringLiteral("We hire 5 a month and lose 2 before day 7."));
+    host.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] {
+        return team.view(host).everyoneSubmitted() &&
+               buttonLabel(host, QStringLiteral("team_host_reveal")) == QStringLiteral("REVEAL ANSWERS");
+    }));
+    ASSERT_TRUE(team.until([&] {
+        auto* waiting = ana.world().find<KitText>(QStringLiteral("team_waiting_line"));
+        return waiting && waiting->text() == QStringLiteral("Everyone has answered. Waiting for the host to reveal.");
+    }));
+    // Every answer reached the server once, as typed.
+    EXPECT_EQ(team.view(host).submittedCount, 3);
+    EXPECT_FALSE(ana.world().haptics().played.empty());
+
+    const QString cardId = team.view(host).sessionCard->id();
+    host.world().click(QStringLiteral("team_host_reveal"));
+    ASSERT_TRUE(team.team.waitForPhase(team.sessionId, SessionPhase::reveal));
+    // Everyone follows the phase to the reveal of this card.
+    for (TeamPlayer* player : team.all())
+        EXPECT_TRUE(team.until([&] { return player->world().location() == AppRoutes::pathTeamReveal(cardId); }));
+}
+
+TEST(TeamCardScreen, revealAnywayAsksFirstAndWaitKeepsTheCardOpen)
+{
+    CardTeam team(2);
+    TeamPlayer& host = *team.host;
+    typeAnswer(host, kConcrete);
+    host.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return host.world().shows(QStringLiteral("team_host_reveal")); }));
+    EXPECT_EQ(buttonLabel(host, QStringLiteral("team_host_reveal")), QStringLiteral("REVEAL ANYWAY (1/3)"));
+
+    host.world().click(QStringLiteral("team_host_reveal"));
+    ScreenWorld::settle();
+    auto* message = host.world().find<KitText>(QStringLiteral("dialog_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("1 of 3 have answered. The rest will show as no answer."));
+    host.world().click(ConfirmDestructiveKeys::cancel);
+    team.settleAll();
+    EXPECT_EQ(team.view(host).phase, SessionPhase::thinking);
+
+    host.world().click(QStringLiteral("team_host_reveal"));
+    ScreenWorld::settle();
+    host.world().click(ConfirmDestructiveKeys::confirm);
+    EXPECT_TRUE(team.team.waitForPhase(team.sessionId, SessionPhase::reveal));
+}
+
+TEST(TeamCardScreen, aRefusedAnswerSaysSoAndKeepsTheText)
+{
+    CardTeam team(1);
+    TeamPlayer& ana = *team.members[0];
+    // The server takes at most 4000 characters; the client does not count.
+    const QString tooLong = kConcrete + QString(4000, QLatin1Char('x'));
+    typeAnswer(ana, tooLong);
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return !snackText(ana).isEmpty(); }));
+    EXPECT_EQ(snackText(ana), QStringLiteral("Your answer did not send. It is still here — try again."));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_answering")));
+    EXPECT_EQ(fieldText(ana), tooLong.trimmed());
+    EXPECT_FALSE(screenOf(ana)->isSubmitting());
+    EXPECT_TRUE(ana.world().find(QStringLiteral("team_submit_answer"))->isEnabled());
+    EXPECT_EQ(team.view(*team.host).submittedCount, 0);
+
+    // Shortened, the same card takes it: no second evidence check.
+    typeAnswer(ana, kConcrete);
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    EXPECT_TRUE(team.until([&] { return team.view(*team.host).submittedCount == 1; }));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_waiting")));
+}
+
+TEST(TeamCardScreen, theEvidenceNudgeStopsTheFirstPressOnlyOncePerCard)
+{
+    CardTeam team(1);
+    TeamPlayer& ana = *team.members[0];
+    typeAnswer(ana, QStringLiteral("People leave because onboarding is confusing."));
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    team.settleAll();
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("evidence_nudge")));
+    EXPECT_EQ(team.view(*team.host).submittedCount, 0);
+
+    // Revising keeps the nudge until the next press, which sends without a check.
+    typeAnswer(ana, QStringLiteral("People leave because onboarding is confusing, I think."));
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("evidence_nudge")));
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return team.view(*team.host).submittedCount == 1; }));
+    EXPECT_FALSE(ana.world().shows(QStringLiteral("evidence_nudge")));
+    EXPECT_EQ(team.view(ana).myAnswerText, QStringLiteral("People leave because onboarding is confusing, I think."));
+}
+
+TEST(TeamCardScreen, theHostSkipsToTheNextCardAndEveryoneAnswersIt)
+{
+    CardTeam team(2);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+    const QString first = team.view(host).sessionCard->id();
+    typeAnswer(ana, QStringLiteral("a draft that stays with the first card"));
+
+    pick(host, HostAction::skip);
+    ASSERT_TRUE(team.team.waitForAll(team.sessionId, [&](const TeamGameView& view) {
+        return view.sessionCard && view.sessionCard->id() != first && view.round == 1 &&
+               view.phase == SessionPhase::thinking;
+    }));
+    // One card dealt, not two, and every screen shows the new card's empty field.
+    EXPECT_EQ(team.view(host).round, 1);
+    for (TeamPlayer* player : team.all()) {
+        EXPECT_TRUE(team.until([&] { return fieldText(*player).isEmpty(); }));
+        EXPECT_TRUE(player->world().shows(QStringLiteral("team_answering")));
+    }
+    auto* title = host.world().find<KitText>(QStringLiteral("page_title"));
+    if (title)
+        EXPECT_TRUE(title->text().startsWith(QStringLiteral("CARD 2")));
+}
+
+TEST(TeamCardScreen, anAnswerAfterTheHostLockedTheCardIsRefusedAndKept)
+{
+    CardTeam team(1);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+    typeAnswer(ana, kConcrete);
+    pick(host, HostAction::lock);
+    ASSERT_TRUE(team.until([&] { return team.view(ana).sessionCard && team.view(ana).sessionCard->isLocked(); }));
+    // Nothing of Ana's was locked, so her screen still offers SUBMIT; the
+    // server refuses the locked card.
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return !snackText(ana).isEmpty(); }));
+    EXPECT_EQ(snackText(ana), QStringLiteral("Your answer did not send. It is still here — try again."));
+    EXPECT_EQ(fieldText(ana), kConcrete);
+    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_answering")));
+    EXPECT_EQ(team.view(host).submittedCount, 0);
+}
+
+// The route opens and paints its first frame within a frame's time, for the
+// host and a member, answering and waiting.
+TEST(TeamCardScreen, opensAndPaintsWithin16ms)
+{
+    CardTeam team(1);
+    TeamPlayer& ana = *team.members[0];
+    auto measure = [&](TeamPlayer& player, const char* what) {
+        const AppScreens screens = cardScreens(player.container());
+        {
+            // Warm: fonts, glyph caches, style and providers are loaded once per run.
+            std::unique_ptr<QWidget> warm(screens.teamCard(team.sessionId));
+            warm->resize(420, 900);
+            QImage frame(warm->size(), QImage::Format_ARGB32_Premultiplied);
+            warm->render(&frame);
+        }
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<QWidget> page(screens.teamCard(team.sessionId));
+            page->resize(420, 900);
+            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+            page->render(&frame);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        std::printf("/team/play (%s) opens and paints in %.2f ms\n", what, best / 1e6);
+        EXPECT_LT(best, 16'000'000) << what;
+    };
+    measure(*team.host, "host answering");
+    measure(ana, "member answering");
+    typeAnswer(ana, kConcrete);
+    ana.world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return team.view(ana).hasSubmitted && team.view(*team.host).submittedCount == 1; }));
+    typeAnswer(*team.host, kConcrete);
+    team.host->world().click(QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(team.until([&] { return team.view(*team.host).hasSubmitted; }));
+    measure(*team.host, "host waiting");
+    measure(ana, "member waiting");
+}
+
+TEST(HostControlsMenu, confirmationsSnackBarsAndThePlayerPicker)
+{
+    CardTeam team(1);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+
+    // Force reveal asks with the count; cancelling changes nothing.
+    pick(host, HostAction::forceReveal);
+    auto* message = host.world().find<KitText>(QStringLiteral("dialog_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              QStringLiteral("0 of 2 have answered. Anyone who has not answered will show as no answer."));
+    host.world().click(ConfirmDestructiveKeys::cancel);
+    team.settleAll();
+    EXPECT_EQ(team.view(host).phase, SessionPhase::thinking);
+
+    // Muting says so, and the entry then offers to unmute.
+    pick(host, HostAction::muteReactions);
+    EXPECT_TRUE(team.until([&] { return snackText(host) == QStringLiteral("Reactions muted."); }));
+    EXPECT_TRUE(team.view(host).reactionsMuted);
+    host.world().click(QStringLiteral("host_controls_menu"));
+    ScreenWorld::settle();
+    auto* mute = host.world().find(HostControlsMenu::keyOf(HostAction::muteReactions));
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute->accessibleName(), QStringLiteral("Unmute reactions"));
+    ScreenWorld::click(mute);
+    EXPECT_TRUE(team.until([&] { return snackText(host) == QStringLiteral("Reactions unmuted."); }));
+    EXPECT_FALSE(team.view(host).reactionsMuted);
+
+    // Removing: the sheet lists everyone but the host, and asks by name.
+    pick(host, HostAction::removePlayer);
+    QWidget* row = host.world().find(QStringLiteral("remove_player_") + ana.user.id());
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(host.world().shows(QStringLiteral("remove_player_") + host.user.id()));
+    ScreenWorld::click(row);
+    ScreenWorld::settle();
+    auto* title = host.world().find<KitText>(QStringLiteral("dialog_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Remove Ana?"));
+    host.world().click(ConfirmDestructiveKeys::confirm);
+    ASSERT_TRUE(team.until([&] { return team.view(host).players.size() == 1; }));
+
+    // Alone now: nobody to remove, and no sheet.
+    pick(host, HostAction::removePlayer);
+    EXPECT_TRUE(team.until([&] { return snackText(host) == QStringLiteral("There is nobody else in the room."); }));
+    EXPECT_FALSE(host.world().shows(QStringLiteral("remove_player_sheet")));
+}
+
+TEST(HostControlsMenu, aCommandTheServerRefusesSaysItDidNotGoThrough)
+{
+    CardTeam team(1);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+    pick(host, HostAction::removePlayer);
+    QWidget* row = host.world().find(QStringLiteral("remove_player_") + ana.user.id());
+    ASSERT_NE(row, nullptr);
+    // Ana is gone before the host picks her: the server no longer knows her.
+    await(host.rooms()->kickPlayer(team.team.room.id(), ana.user.id()));
+    ScreenWorld::click(row);
+    ScreenWorld::settle();
+    host.world().click(ConfirmDestructiveKeys::confirm);
+    ASSERT_TRUE(team.until([&] { return !snackText(host).isEmpty(); }));
+    EXPECT_EQ(snackText(host), QStringLiteral("That did not go through. Try again."));
+    EXPECT_TRUE(host.world().shows(QStringLiteral("team_answering")));
+}
+
+} // namespace
+} // namespace qm::test
