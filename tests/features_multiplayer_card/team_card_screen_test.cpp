@@ -297,7 +297,8 @@ TEST(TeamCardScreen, opensAndPaintsWithin16ms)
             warm->render(&frame);
         }
         qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
+        // The best of ten: a busy machine slows some runs, never all.
+        for (int run = 0; run < 10; ++run) {
             QElapsedTimer timer;
             timer.start();
             std::unique_ptr<QWidget> page(screens.teamCard(team.sessionId));
