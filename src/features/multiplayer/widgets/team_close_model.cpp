@@ -1,0 +1,373 @@
+#include "features/multiplayer/widgets/team_close_model.h"
+
+#include "features/closeout/action_field.h"
+#include "features/closeout/next_action_rules.h"
+#include "features/closeout/text_measures.h"
+#include "features/multiplayer/widgets/team_experiment.h"
+
+#include "qm/date_utils.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+using F = TeamCloseField;
+
+bool isBuildOrTest(Decision decision)
+{
+    return decision == Decision::build || decision == Decision::test;
+}
+
+// The next-action field a page edits; the reopen page has none of its own.
+std::optional<ActionField> actionFieldOf(TeamCloseField page)
+{
+    switch (page) {
+    case F::experiment: return ActionField::experiment;
+    case F::owner: return ActionField::owner;
+    case F::dueDate: return ActionField::dueDate;
+    case F::metric: return ActionField::metric;
+    case F::preMortem: return ActionField::preMortem;
+    case F::aiRole: return ActionField::aiRole;
+    case F::exampleIo: return ActionField::exampleIo;
+    case F::confidence: return ActionField::confidence;
+    case F::basis: return ActionField::basis;
+    case F::reason: return ActionField::reason;
+    case F::counterArgument: return ActionField::parkCounter;
+    case F::notes: return ActionField::notes;
+    case F::reopenOn: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void putText(qm::Json& object, const char* key, const QString& text)
+{
+    if (!text.isEmpty())
+        object[key] = qm::json::toJson(text);
+}
+
+QString readText(const qm::Json& object, std::string_view key)
+{
+    const qm::Json* value = qm::json::presentValue(object, key);
+    return value && value->is_string() ? qm::textOf(*value) : QString();
+}
+
+std::optional<qm::Instant> readDay(const qm::Json& object, std::string_view key)
+{
+    const qm::Json* value = qm::json::presentValue(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return qm::Instant::parseIso8601(qm::textOf(*value));
+}
+
+std::optional<int> readConfidence(const qm::Json& object)
+{
+    const qm::Json* value = qm::json::presentValue(object, "confidence");
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const double number = value->get<double>();
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return static_cast<int>(std::lround(number));
+}
+
+QString percent(int value)
+{
+    return QString::number(value) + u'%';
+}
+
+} // namespace
+
+std::optional<TeamCloseField> teamCloseFieldNamed(const QString& page)
+{
+    return fromValueName<TeamCloseField>(page);
+}
+
+bool TeamCloseDraft::isEmpty() const
+{
+    return m_fields.action == NextAction::empty() && !m_fields.reopenOn && !m_fields.ownerId;
+}
+
+QList<TeamCloseField> teamCloseRequiredPages(Decision decision)
+{
+    switch (decision) {
+    case Decision::build:
+    case Decision::test:
+        return {F::experiment, F::owner,    F::dueDate,    F::metric, F::preMortem,
+                F::aiRole,     F::exampleIo, F::confidence, F::basis};
+    case Decision::park: return {F::reason, F::counterArgument, F::reopenOn};
+    case Decision::kill: return {F::reason};
+    }
+    return {};
+}
+
+QList<TeamCloseField> teamClosePagesFor(Decision decision)
+{
+    QList<TeamCloseField> pages = teamCloseRequiredPages(decision);
+    if (isBuildOrTest(decision))
+        pages.append(F::notes);
+    return pages;
+}
+
+std::optional<QString> teamCloseBlocker(Decision decision, TeamCloseField page, const TeamCloseDraft& draft)
+{
+    if (!teamCloseRequiredPages(decision).contains(page))
+        return std::nullopt;
+    if (page == F::reopenOn) {
+        if (!draft.reopenOn())
+            return QStringLiteral("เลือกวันที่จะกลับมาดูไอเดียนี้อีกครั้ง — ไม่มีวัน ก็ไม่มีวันกลับมาเปิด");
+        const bool memberOwner = draft.ownerId() && !draft.ownerId()->trimmed().isEmpty();
+        if (!memberOwner && visibleLength(draft.action().owner()) < 2)
+            return QStringLiteral("PARK ต้องมีเจ้าของ — คนที่จะได้รับแจ้งเมื่อถึงวันกลับมาดู");
+        return std::nullopt;
+    }
+    return fieldBlocker(decision, *actionFieldOf(page), draft.action());
+}
+
+std::optional<TeamCloseField> teamCloseFirstBlocked(Decision decision, const TeamCloseDraft& draft)
+{
+    for (TeamCloseField page : teamCloseRequiredPages(decision)) {
+        if (teamCloseBlocker(decision, page, draft))
+            return page;
+    }
+    return std::nullopt;
+}
+
+int teamCloseRemaining(Decision decision, const TeamCloseDraft& draft)
+{
+    int remaining = 0;
+    for (TeamCloseField page : teamCloseRequiredPages(decision)) {
+        if (teamCloseBlocker(decision, page, draft))
+            ++remaining;
+    }
+    return remaining;
+}
+
+std::optional<QString> teamCloseProblem(Decision decision, const TeamCloseDraft& draft)
+{
+    const std::optional<TeamCloseField> page = teamCloseFirstBlocked(decision, draft);
+    if (!page)
+        return std::nullopt;
+    return teamCloseBlocker(decision, *page, draft);
+}
+
+qm::Json teamCloseDraftToJson(const TeamCloseDraft& draft)
+{
+    const NextAction& action = draft.action();
+    qm::Json object = qm::Json::object();
+    putText(object, "title", action.experiment());
+    putText(object, "owner_name", action.owner());
+    if (draft.ownerId())
+        object["owner_id"] = qm::json::toJson(*draft.ownerId());
+    if (action.dueDate())
+        object["due_date"] = qm::json::toJson(isoDay(*action.dueDate()));
+    putText(object, "metric", action.metric());
+    putText(object, "notes", action.notes());
+    putText(object, "reason", action.reason());
+    if (draft.reopenOn())
+        object["reopen_on"] = qm::json::toJson(isoDay(*draft.reopenOn()));
+    putText(object, "pre_mortem", action.preMortem());
+    if (action.confidence())
+        object["confidence"] = *action.confidence();
+    putText(object, "basis", action.basis());
+    putText(object, "ai_role", action.aiRole());
+    putText(object, "example_io", action.exampleIo());
+    putText(object, "counter_argument", action.parkCounter());
+    return object;
+}
+
+TeamCloseDraft teamCloseDraftFromJson(const qm::Json& json)
+{
+    if (!json.is_object())
+        return TeamCloseDraft();
+    std::optional<QString> ownerId;
+    if (QString id = readText(json, "owner_id"); !id.isEmpty())
+        ownerId = std::move(id);
+    return TeamCloseDraft({
+        .action = NextAction({
+            .experiment = readText(json, "title"),
+            .owner = readText(json, "owner_name"),
+            .dueDate = readDay(json, "due_date"),
+            .metric = readText(json, "metric"),
+            .notes = readText(json, "notes"),
+            .preMortem = readText(json, "pre_mortem"),
+            .exampleIo = readText(json, "example_io"),
+            .confidence = readConfidence(json),
+            .basis = readText(json, "basis"),
+            .reason = readText(json, "reason"),
+            .killedBy = {},
+            .parkCounter = readText(json, "counter_argument"),
+            .aiRole = readText(json, "ai_role"),
+        }),
+        .reopenOn = readDay(json, "reopen_on"),
+        .ownerId = std::move(ownerId),
+    });
+}
+
+TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunity,
+                                const std::optional<QString>& parkOwnerId,
+                                const std::optional<QString>& parkOwnerName,
+                                const std::optional<QString>& winningAnswer)
+{
+    const QString winning = winningAnswer ? winningAnswer->trimmed() : QString();
+    NextAction::Fields action;
+    TeamCloseDraft::Fields fields;
+    if (isBuildOrTest(decision)) {
+        const QString mvp = opportunity.mvp().trimmed();
+        action.experiment = mvp.isEmpty() ? winning : mvp;
+        action.metric = opportunity.successMetric().trimmed();
+        action.aiRole = opportunity.aiRole().trimmed();
+        if (!winning.isEmpty() && !exampleIoBlocker(winning))
+            action.exampleIo = winning;
+    } else if (decision == Decision::park) {
+        if (parkOwnerName)
+            action.owner = *parkOwnerName;
+        fields.ownerId = parkOwnerId;
+    }
+    fields.action = NextAction(std::move(action));
+    return TeamCloseDraft(std::move(fields));
+}
+
+QString teamClosePrinciple(TeamCloseField page)
+{
+    switch (page) {
+    case F::metric:
+    case F::exampleIo:
+        return QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
+                              "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
+    case F::preMortem:
+    case F::counterArgument:
+        return QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
+                              "(prospective hindsight)");
+    case F::aiRole:
+        return QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
+                              "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ");
+    case F::confidence:
+        return QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
+    case F::basis: return QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?");
+    case F::experiment:
+    case F::owner:
+    case F::dueDate:
+    case F::reason:
+    case F::reopenOn:
+    case F::notes: break;
+    }
+    return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ "
+                          "(implementation intention) — MVP 7 วันคือแผนแบบนั้น");
+}
+
+QString teamClosePageLabel(TeamCloseField page, Decision decision)
+{
+    switch (page) {
+    case F::experiment: return QStringLiteral("EXPERIMENT");
+    case F::owner: return QStringLiteral("OWNER");
+    case F::dueDate: return QStringLiteral("DUE");
+    case F::metric: return QStringLiteral("METRIC");
+    case F::preMortem: return QStringLiteral("PRE-MORTEM");
+    case F::aiRole: return QStringLiteral("WHAT THE AI DOES");
+    case F::exampleIo: return QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT");
+    case F::confidence: return QStringLiteral("HOW SURE ARE WE?");
+    case F::basis: return QStringLiteral("FACT OR ASSUMPTION?");
+    case F::reason:
+        return decision == Decision::park ? QStringLiteral("WHAT WOULD REOPEN IT") : QStringLiteral("WHY STOP HERE");
+    case F::counterArgument: return QStringLiteral("THE CASE AGAINST REOPENING");
+    case F::reopenOn: return QStringLiteral("LOOK AGAIN ON");
+    case F::notes: return QStringLiteral("NOTES (ไม่บังคับ)");
+    }
+    return {};
+}
+
+QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, const qm::Instant& now)
+{
+    const NextAction& action = draft.action();
+    switch (page) {
+    case F::experiment: return action.experiment();
+    case F::owner: return action.owner();
+    case F::metric: return action.metric();
+    case F::preMortem: return action.preMortem();
+    case F::aiRole: return action.aiRole();
+    case F::exampleIo: return action.exampleIo();
+    case F::reason: return action.reason();
+    case F::notes: return action.notes();
+    case F::counterArgument: return action.parkCounter();
+    case F::dueDate: return action.dueDate() ? formatDate(*action.dueDate(), now) : QString();
+    case F::confidence: return action.confidence() ? percent(*action.confidence()) : QString();
+    case F::basis:
+        if (action.basis() == u"fact")
+            return QStringLiteral("ข้อเท็จจริง (fact)");
+        if (action.basis() == u"assumption")
+            return QStringLiteral("สมมติฐาน (assumption)");
+        return {};
+    case F::reopenOn: {
+        QStringList parts;
+        if (draft.reopenOn())
+            parts.append(formatDate(*draft.reopenOn(), now));
+        if (!action.owner().trimmed().isEmpty())
+            parts.append(QStringLiteral("เจ้าของ: ") + action.owner().trimmed());
+        return parts.join(QStringLiteral(" · "));
+    }
+    }
+    return {};
+}
+
+QString teamCloseMarkdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft)
+{
+    const NextAction& action = draft.action();
+    QString lines;
+    const auto line = [&lines](const QString& label, const QString& value) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            lines += QStringLiteral("- **") + label + QStringLiteral(":** ") + trimmed + u'\n';
+    };
+    line(QStringLiteral("AI does"), action.aiRole());
+    line(QStringLiteral("Example (input → accepted output)"), action.exampleIo());
+    line(QStringLiteral("Pre-mortem"), action.preMortem());
+    if (action.confidence()) {
+        QString confidence = percent(*action.confidence());
+        if (!action.basis().isEmpty())
+            confidence += QStringLiteral(" · ") + action.basis();
+        line(QStringLiteral("Confidence"), confidence);
+    }
+    line(decision == Decision::kill ? QStringLiteral("Why stop") : QStringLiteral("Reopen when"), action.reason());
+    line(QStringLiteral("Strongest reason it should not come back"), action.parkCounter());
+    if (draft.reopenOn())
+        line(QStringLiteral("Look again on"), isoDay(*draft.reopenOn()));
+    if (lines.isEmpty())
+        return {};
+
+    QString block = QStringLiteral("## Team close\n\n") + lines;
+    if (const std::optional<QString> prompt = teamPromptDraft(opportunity, decision, draft))
+        block += QStringLiteral("\n## Prompt draft\n\n```\n") + *prompt + QStringLiteral("\n```\n");
+    return block;
+}
+
+Opportunity teamPromptOpportunity(const Opportunity& opportunity, const TeamCloseDraft& draft)
+{
+    Opportunity folded = opportunity;
+    const NextAction& action = draft.action();
+    if (!action.aiRole().trimmed().isEmpty())
+        folded = folded.withField(u"aiRole", action.aiRole());
+    if (folded.successMetric().trimmed().isEmpty() && !action.metric().trimmed().isEmpty())
+        folded = folded.withField(u"successMetric", action.metric());
+    return folded;
+}
+
+std::optional<QString> teamPromptDraft(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft)
+{
+    if (!isBuildOrTest(decision))
+        return std::nullopt;
+    const Opportunity folded = teamPromptOpportunity(opportunity, draft);
+    if (!canComposePrompt(folded))
+        return std::nullopt;
+    return composePrompt(folded, draft.action());
+}
+
+QList<PromptInput> teamPromptMissing(const Opportunity& opportunity, const TeamCloseDraft& draft)
+{
+    return missingPromptInputs(teamPromptOpportunity(opportunity, draft));
+}
+
+} // namespace qm
