@@ -1,0 +1,891 @@
+#include "features/multiplayer/widgets/team_next_action.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/alert_dialog.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/date_picker.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/provider_scope.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/view_finder.h"
+#include "data/providers/local_data_providers.h"
+#include "features/closeout/next_action_rules.h"
+#include "features/solo/widgets/basis_tag.h"
+
+#include "qm/date_utils.h"
+#include "qm/errors.h"
+
+#include <QAccessible>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+using F = TeamCloseField;
+
+constexpr AppIcon kCalendarIcon{0xe935};
+constexpr AppIcon kSendIcon{0xe163};
+constexpr AppIcon kCheckIcon{0xe5ca};
+const QColor kAccentBlue(0x25, 0x63, 0xEB);
+const int kConfidenceValues[] = {10, 30, 50, 70, 90};
+
+bool isBuildOrTest(Decision decision)
+{
+    return decision == Decision::build || decision == Decision::test;
+}
+
+qm::Instant nowOf(const QWidget* view)
+{
+    if (qm::ProviderContainer* container = ProviderScope::of(view))
+        return container->read(clockProvider)->now();
+    return qm::SystemClock().now();
+}
+
+QDate localDay(const qm::Instant& instant)
+{
+    const qm::Instant local = instant.toLocal();
+    return QDate(local.year(), local.month(), local.day());
+}
+
+void announce(QWidget* view)
+{
+    QAccessibleEvent event(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+// What a text page asks and offers.
+struct TextCopy {
+    QString question;
+    QString hint;
+    int lines = 1;
+    std::optional<QString> example;
+    QString key;
+};
+
+TextCopy textCopy(F page, Decision decision)
+{
+    switch (page) {
+    case F::experiment:
+        return {{}, QStringLiteral("What will you actually try? ทำอะไร กับอะไร กี่ชิ้น"), 2,
+                QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์"),
+                QStringLiteral("team_close_experiment")};
+    case F::owner:
+        return {{}, QStringLiteral("One name, not a team"), 1, std::nullopt, QStringLiteral("team_close_owner")};
+    case F::metric:
+        return {{}, QStringLiteral("One number that tells you it worked — \"ไม่เกิน 1 วัน\""), 2,
+                QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%"),
+                QStringLiteral("team_close_metric")};
+    case F::preMortem: {
+        const QString question = QStringLiteral("ถ้าผ่านไป 1 เดือนแล้วมันล้มเหลว สาเหตุคืออะไร?");
+        return {question, question, 3,
+                QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
+                QStringLiteral("team_close_pre_mortem")};
+    }
+    case F::aiRole:
+        return {QStringLiteral("AI ทำอะไร — เป็นลำดับกริยาอย่างน้อยสองขั้น ไม่ใช่ชื่อเครื่องมือ"),
+                QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 3,
+                QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น"),
+                QStringLiteral("team_close_ai_role")};
+    case F::exampleIo:
+        return {QStringLiteral("input จริงหนึ่งชิ้น และ output ที่ทีมจะกด \"ใช้ได้\" — คั่นด้วยลูกศร"),
+                QStringLiteral("Input: … → Output: …"), 4,
+                QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน ขอเดโมภายในสัปดาห์นี้ → Output: HIGH, "
+                               "แจ้งหัวหน้าเซลส์ โทรภายในวันนี้"),
+                QStringLiteral("team_close_example_io")};
+    case F::reason:
+        if (decision == Decision::park)
+            return {{}, QStringLiteral("อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก"), 2, std::nullopt,
+                    QStringLiteral("team_close_reason")};
+        return {{}, QStringLiteral("หนึ่งบรรทัด: ทำไมถึงพอแค่นี้"), 2, std::nullopt, QStringLiteral("team_close_reason")};
+    case F::counterArgument:
+        return {QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?"),
+                QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก"), 3,
+                QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที — ต่อให้ AI ทำได้ "
+                               "ค่าดูแลระบบก็แพงกว่าเวลาที่ประหยัด"),
+                QStringLiteral("team_close_counter")};
+    case F::notes:
+        return {{}, QStringLiteral("Anything else worth remembering"), 4, std::nullopt,
+                QStringLiteral("team_close_notes")};
+    case F::dueDate:
+    case F::reopenOn:
+    case F::confidence:
+    case F::basis: break;
+    }
+    return {};
+}
+
+bool isTextPage(F page)
+{
+    return page != F::dueDate && page != F::reopenOn && page != F::confidence && page != F::basis;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<qm::Instant>> teamCloseDefaultPicker(QWidget* context, qm::Instant initial)
+{
+    const qm::Instant now = nowOf(context);
+    const QDate first = localDay(now - std::chrono::hours(24));
+    const QDate last = localDay(now + std::chrono::days(365));
+    const QDate start = std::clamp(localDay(initial), first, last);
+    const std::optional<QDate> picked = co_await showDatePickerDialog(context, first, start, last, localDay(now));
+    if (!picked)
+        co_return std::nullopt;
+    co_return qm::Instant::local(picked->year(), picked->month(), picked->day());
+}
+
+// --- The writer's form ------------------------------------------------------
+
+namespace {
+
+std::optional<int> textSlotOf(F page)
+{
+    switch (page) {
+    case F::experiment: return 0;
+    case F::owner: return 1;
+    case F::metric: return 2;
+    case F::reason: return 3;
+    case F::notes: return 4;
+    case F::preMortem: return 5;
+    case F::aiRole: return 6;
+    case F::exampleIo: return 7;
+    case F::counterArgument: return 8;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+TeamNextActionForm::TeamNextActionForm(TeamNextActionConfig config, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config))
+{
+    if (!m_config.pickDate)
+        m_config.pickDate = teamCloseDefaultPicker;
+    const NextAction& action = m_config.draft.action();
+    m_texts[*textSlotOf(F::experiment)] = action.experiment();
+    m_texts[*textSlotOf(F::owner)] = action.owner();
+    m_texts[*textSlotOf(F::metric)] = action.metric();
+    m_texts[*textSlotOf(F::reason)] = action.reason();
+    m_texts[*textSlotOf(F::notes)] = action.notes();
+    m_texts[*textSlotOf(F::preMortem)] = action.preMortem();
+    m_texts[*textSlotOf(F::aiRole)] = action.aiRole();
+    m_texts[*textSlotOf(F::exampleIo)] = action.exampleIo();
+    m_texts[*textSlotOf(F::counterArgument)] = action.parkCounter();
+    m_confidence = action.confidence();
+    m_basis = action.basis();
+    m_dueDate = action.dueDate();
+    m_reopenOn = m_config.draft.reopenOn();
+    m_ownerTouched = !action.owner().trimmed().isEmpty();
+    m_ownerId = m_config.draft.ownerId() ? m_config.draft.ownerId() : m_config.parkOwnerId;
+    if (m_config.initialPage) {
+        const qsizetype at = pages().indexOf(*m_config.initialPage);
+        if (at >= 0)
+            m_index = int(at);
+    }
+    const QString defaultAiRole = m_config.defaultAiRole.trimmed();
+    if (m_texts[*textSlotOf(F::aiRole)].trimmed().isEmpty() && !defaultAiRole.isEmpty())
+        m_texts[*textSlotOf(F::aiRole)] = defaultAiRole;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* progressRow = new QHBoxLayout();
+    progressRow->setSpacing(12);
+    m_progressBar = new LinearProgressBar(0, 4, this);
+    m_progressBar->setObjectName(QStringLiteral("team_close_progress_bar"));
+    progressRow->addWidget(m_progressBar, 1, Qt::AlignVCenter);
+    m_progress = new KitText({}, TextRoles::labelMedium(), ColorRoles::inkMuted(), this);
+    m_progress->setObjectName(QStringLiteral("team_close_progress"));
+    progressRow->addWidget(m_progress, 0, Qt::AlignVCenter);
+    column->addLayout(progressRow);
+
+    m_pageSlot = new QVBoxLayout();
+    m_pageSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_pageSlot);
+
+    m_blocker = new KitText({}, TextRoles::bodySmall(), ColorRoles::fixed(AppColors::error()), this);
+    m_blocker->setObjectName(QStringLiteral("team_summary_blocker"));
+    column->addWidget(m_blocker);
+
+    m_nextButton = filledButton(QStringLiteral("ถัดไป"), [this] { next(); }, this);
+    m_nextButton->setObjectName(QStringLiteral("team_summary_next"));
+    column->addWidget(m_nextButton);
+    m_backButton = textButton(QStringLiteral("ย้อนกลับ"), [this] { back(); }, this);
+    m_backButton->setObjectName(QStringLiteral("team_close_back"));
+    column->addWidget(m_backButton, 0, Qt::AlignHCenter);
+
+    prefillOwner();
+    if (m_config.showBlockers)
+        jumpToFirstBlocked();
+    rebuildPage();
+}
+
+TeamNextActionForm::~TeamNextActionForm() = default;
+
+void TeamNextActionForm::reconfigure(TeamNextActionConfig config)
+{
+    const bool hadBlockers = m_config.showBlockers;
+    const Decision oldDecision = m_config.decision;
+    const int oldIndex = m_index;
+    // What the form read at its creation stays.
+    config.draft = m_config.draft;
+    config.defaultAiRole = m_config.defaultAiRole;
+    config.initialPage = m_config.initialPage;
+    config.parkOwnerId = m_config.parkOwnerId;
+    if (!config.pickDate)
+        config.pickDate = teamCloseDefaultPicker;
+    m_config = std::move(config);
+
+    prefillOwner();
+    if (m_config.showBlockers && !hadBlockers)
+        jumpToFirstBlocked();
+    m_index = std::clamp(m_index, 0, int(pages().size()) - 1);
+    if (m_index != oldIndex || m_config.decision != oldDecision)
+        rebuildPage();
+    else
+        refresh();
+}
+
+QList<TeamCloseField> TeamNextActionForm::pages() const
+{
+    return teamClosePagesFor(m_config.decision);
+}
+
+TeamCloseField TeamNextActionForm::currentPage() const
+{
+    const QList<F> all = pages();
+    return all.at(std::clamp(m_index, 0, int(all.size()) - 1));
+}
+
+qm::Instant TeamNextActionForm::now() const
+{
+    return nowOf(this);
+}
+
+TeamCloseDraft TeamNextActionForm::draft() const
+{
+    const Decision decision = m_config.decision;
+    const auto text = [this](F page) { return m_texts.value(*textSlotOf(page)); };
+    QString owner = text(F::owner);
+    std::optional<QString> ownerId;
+    if (decision == Decision::park) {
+        ownerId = m_ownerId;
+        for (const TeamCloseMember& member : m_config.members) {
+            if (m_ownerId && member.id == *m_ownerId) {
+                owner = member.name;
+                break;
+            }
+        }
+    } else if (m_config.ownerRoleName && !m_config.ownerRoleName->trimmed().isEmpty()
+               && owner.trimmed().toLower() == m_config.ownerRoleName->trimmed().toLower()) {
+        ownerId = m_config.ownerRoleId;
+    }
+    const bool planned = isBuildOrTest(decision);
+    return TeamCloseDraft({
+        .action = NextAction({
+            .experiment = text(F::experiment),
+            .owner = owner,
+            .dueDate = m_dueDate,
+            .metric = text(F::metric),
+            .notes = text(F::notes),
+            .preMortem = text(F::preMortem),
+            .exampleIo = planned ? text(F::exampleIo) : QString(),
+            .confidence = m_confidence,
+            .basis = m_basis,
+            .reason = text(F::reason),
+            .killedBy = {},
+            .parkCounter = decision == Decision::park ? text(F::counterArgument) : QString(),
+            .aiRole = planned ? text(F::aiRole) : QString(),
+        }),
+        .reopenOn = m_reopenOn,
+        .ownerId = ownerId,
+    });
+}
+
+void TeamNextActionForm::emitDraft()
+{
+    if (m_config.onChanged)
+        m_config.onChanged(draft());
+}
+
+void TeamNextActionForm::edited()
+{
+    refresh();
+    emitDraft();
+}
+
+void TeamNextActionForm::prefillOwner()
+{
+    if (m_ownerTouched || !m_config.ownerRoleName || m_config.ownerRoleName->trimmed().isEmpty())
+        return;
+    m_ownerTouched = true;
+    QString& owner = m_texts[*textSlotOf(F::owner)];
+    if (owner.trimmed().isEmpty()) {
+        owner = *m_config.ownerRoleName;
+        if (auto* line = qobject_cast<LineField*>(m_textField.data()); line && currentPage() == F::owner)
+            line->setText(owner);
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (stillShown(this))
+            emitDraft();
+    });
+}
+
+void TeamNextActionForm::jumpToFirstBlocked()
+{
+    const std::optional<F> blocked = teamCloseFirstBlocked(m_config.decision, draft());
+    if (!blocked)
+        return;
+    m_index = int(pages().indexOf(*blocked));
+    m_showBlocker = true;
+}
+
+void TeamNextActionForm::next()
+{
+    const F page = currentPage();
+    if (teamCloseBlocker(m_config.decision, page, draft())) {
+        m_showBlocker = true;
+        refresh();
+        announce(m_blocker);
+        return;
+    }
+    if (m_index < pages().size() - 1) {
+        m_showBlocker = false;
+        ++m_index;
+        rebuildPage();
+        if (m_config.onPageChanged)
+            m_config.onPageChanged(currentPage());
+        return;
+    }
+    if (m_config.onDone)
+        m_config.onDone();
+}
+
+void TeamNextActionForm::back()
+{
+    if (m_index == 0)
+        return;
+    m_showBlocker = false;
+    --m_index;
+    rebuildPage();
+    if (m_config.onPageChanged)
+        m_config.onPageChanged(currentPage());
+}
+
+void TeamNextActionForm::rebuildPage()
+{
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_confidenceChips.clear();
+    const F page = currentPage();
+    auto* container = new QWidget(this);
+    auto* column = new QVBoxLayout(container);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QWidget* body = nullptr;
+    if (isTextPage(page))
+        body = buildTextPage(page);
+    else if (page == F::dueDate || page == F::reopenOn)
+        body = buildDatePage(page);
+    else if (page == F::confidence)
+        body = buildConfidencePage();
+    else
+        body = buildBasisPage();
+    body->setObjectName(QStringLiteral("team_close_page_") + valueName(page));
+    column->addWidget(body);
+    if (page != F::notes)
+        column->addWidget(new PrincipleNote(teamClosePrinciple(page), container));
+    m_page = container;
+    m_pageSlot->addWidget(container);
+    refresh();
+}
+
+QWidget* TeamNextActionForm::buildTextPage(F page)
+{
+    const TextCopy copy = textCopy(page, m_config.decision);
+    const int slot = *textSlotOf(page);
+    auto* view = new QWidget();
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(teamClosePageLabel(page, m_config.decision), view));
+    if (!copy.question.isEmpty())
+        column->addWidget(new KitText(copy.question, TextRoles::bodyMedium(), ColorRoles::ink(), view));
+
+    const auto onChanged = [this, slot, page](const QString& text) {
+        m_texts[slot] = text;
+        if (page == F::owner)
+            m_ownerTouched = true;
+        edited();
+    };
+    if (copy.lines <= 1) {
+        auto* line = new LineField(copy.hint, view);
+        line->setText(m_texts.value(slot));
+        line->setOnChanged(onChanged);
+        m_textField = line;
+    } else {
+        auto* area = new GrowingTextField(1, copy.lines, view);
+        area->setPlaceholderText(copy.hint);
+        area->setText(m_texts.value(slot));
+        area->setOnChanged(onChanged);
+        m_textField = area;
+    }
+    m_textField->setObjectName(copy.key);
+    column->addWidget(m_textField);
+
+    if (copy.example) {
+        if (m_revealed.contains(page)) {
+            auto* example = new KitText(QStringLiteral("ตัวอย่าง: ") + *copy.example, TextRoles::bodySmall(),
+                                        ColorRoles::inkMuted());
+            auto* card = new AppCard(example, AppCard::insetsAll(12), false, {},
+                                     [](const AppPalette& p) { return p.surfaceAlt; }, view);
+            card->setObjectName(QStringLiteral("team_close_example"));
+            column->addWidget(card);
+        } else {
+            auto* row = new QHBoxLayout();
+            row->setSpacing(8);
+            m_showExample = textButton(
+                QStringLiteral("ดูตัวอย่าง"),
+                [this, page] {
+                    m_revealed.insert(page);
+                    rebuildPage();
+                },
+                view);
+            m_showExample->setObjectName(QStringLiteral("team_close_show_example"));
+            m_showExample->setIcon(toQIcon(AppIcons::lightbulbOutlined, PaletteContext::palette(this).ink, 16));
+            m_showExample->setIconSize(QSize(16, 16));
+            row->addWidget(m_showExample);
+            m_writeFirst = new KitText(QStringLiteral("เขียนของทีมก่อน แล้วค่อยเทียบ"), TextRoles::bodySmall(),
+                                       ColorRoles::inkMuted(), view);
+            row->addWidget(m_writeFirst, 1, Qt::AlignVCenter);
+            column->addLayout(row);
+        }
+    }
+    return view;
+}
+
+QWidget* TeamNextActionForm::buildDatePage(F page)
+{
+    auto* view = new QWidget();
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(teamClosePageLabel(page, m_config.decision), view));
+    m_dateButton = outlinedButton(QStringLiteral("Pick a date"), [this, page] { pickDay(page); }, view);
+    m_dateButton->setObjectName(page == F::dueDate ? QStringLiteral("team_summary_due")
+                                                   : QStringLiteral("team_close_reopen"));
+    m_dateButton->setIcon(toQIcon(kCalendarIcon, PaletteContext::palette(this).ink, 18));
+    m_dateButton->setIconSize(QSize(18, 18));
+    column->addWidget(m_dateButton, 0, Qt::AlignLeft);
+    if (page == F::reopenOn && m_config.decision == Decision::park) {
+        column->addSpacing(8);
+        column->addWidget(buildParkOwnerRow());
+    }
+    return view;
+}
+
+QWidget* TeamNextActionForm::buildParkOwnerRow()
+{
+    auto* row = new QWidget();
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(QStringLiteral("OWNER · คนที่จะได้รับแจ้งวันกลับมาดู"), row));
+    if (!m_config.members.isEmpty()) {
+        m_ownerDropDown = outlinedButton({}, [this] { pickOwner(); }, row);
+        m_ownerDropDown->setObjectName(QStringLiteral("team_close_park_owner"));
+        column->addWidget(m_ownerDropDown, 0, Qt::AlignLeft);
+    } else {
+        m_ownerName = new KitText({}, TextRoles::bodyMedium(), ColorRoles::ink(), row);
+        m_ownerName->setObjectName(QStringLiteral("team_close_park_owner_name"));
+        column->addWidget(m_ownerName);
+    }
+    return row;
+}
+
+QWidget* TeamNextActionForm::buildConfidencePage()
+{
+    auto* view = new QWidget();
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(teamClosePageLabel(F::confidence, m_config.decision), view));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    for (int value : kConfidenceValues) {
+        auto* chip = new ChoiceChip(QString::number(value) + u'%', m_confidence == value,
+                                    [this, value](bool) {
+                                        m_confidence = value;
+                                        edited();
+                                    },
+                                    view);
+        chip->setObjectName(QStringLiteral("team_close_confidence_") + QString::number(value));
+        m_confidenceChips.append(chip);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    return view;
+}
+
+QWidget* TeamNextActionForm::buildBasisPage()
+{
+    return new BasisTag(m_basis, [this](const QString& basis) {
+        m_basis = basis;
+        edited();
+    });
+}
+
+void TeamNextActionForm::refresh()
+{
+    const QList<F> all = pages();
+    const F page = currentPage();
+    m_progressBar->setValue(qreal(m_index + 1) / qreal(all.size()));
+    m_progress->setText(QString::number(m_index + 1) + u'/' + QString::number(all.size()));
+    const TeamCloseDraft current = draft();
+    const std::optional<QString> blocker =
+        m_showBlocker ? teamCloseBlocker(m_config.decision, page, current) : std::nullopt;
+    m_blocker->setText(blocker.value_or(QString()));
+    m_blocker->setVisible(blocker.has_value());
+    m_nextButton->setLabel(m_index == all.size() - 1 ? QStringLiteral("CONTINUE") : QStringLiteral("ถัดไป"));
+    m_backButton->setVisible(m_index > 0);
+
+    if (m_showExample && isTextPage(page)) {
+        const bool blank = m_texts.value(*textSlotOf(page)).trimmed().isEmpty();
+        m_showExample->setEnabled(!blank);
+        m_writeFirst->setVisible(blank);
+    }
+    if (m_dateButton) {
+        const std::optional<qm::Instant>& day = page == F::dueDate ? m_dueDate : m_reopenOn;
+        m_dateButton->setLabel(day ? formatDate(*day, now()) : QStringLiteral("Pick a date"));
+    }
+    if (m_ownerDropDown) {
+        QString name;
+        for (const TeamCloseMember& member : m_config.members) {
+            if (m_ownerId && member.id == *m_ownerId)
+                name = member.name;
+        }
+        m_ownerDropDown->setLabel((name.isEmpty() ? QStringLiteral("—") : name) + QStringLiteral("  ▾"));
+    }
+    if (m_ownerName)
+        m_ownerName->setText(m_ownerId ? QStringLiteral("Owner") : QStringLiteral("—"));
+    for (const QPointer<ChoiceChip>& chip : m_confidenceChips) {
+        if (chip)
+            chip->setSelected(chip->objectName() == QStringLiteral("team_close_confidence_")
+                                                         + QString::number(m_confidence.value_or(-1)));
+    }
+}
+
+QCoro::Task<> TeamNextActionForm::pickDay(F page)
+{
+    const qm::Instant moment = now();
+    std::optional<qm::Instant>& value = page == F::dueDate ? m_dueDate : m_reopenOn;
+    const qm::Instant initial =
+        value ? *value : (page == F::dueDate ? moment + std::chrono::seconds(604800) : defaultReopenDate(moment));
+    QPointer<TeamNextActionForm> self(this);
+    const TeamCloseDatePicker picker = m_config.pickDate;
+    std::optional<qm::Instant> picked;
+    try {
+        picked = co_await picker(this, initial);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("pick date failed:") << qm::errorText(std::current_exception());
+    }
+    if (!self || !stillShown(this))
+        co_return;
+    if (picked)
+        (page == F::dueDate ? m_dueDate : m_reopenOn) = *picked;
+    edited();
+}
+
+QCoro::Task<> TeamNextActionForm::pickOwner()
+{
+    auto* list = new QWidget();
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const TeamCloseMember& member : m_config.members) {
+        auto* entry = textButton(member.name, {}, list);
+        const QString id = member.id;
+        entry->setOnPressed([entry, id] {
+            if (OverlayRoute* route = OverlayRoute::of(entry))
+                route->close(QVariant(id));
+        });
+        entry->setObjectName(QStringLiteral("team_close_park_owner_") + member.id);
+        column->addWidget(entry, 0, Qt::AlignLeft);
+    }
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("OWNER");
+    spec.content = list;
+    spec.key = QStringLiteral("team_close_park_owner_menu");
+    QPointer<TeamNextActionForm> self(this);
+    const OverlayRoute::Result result = co_await showAlertDialog(this, std::move(spec));
+    if (!self || !stillShown(this))
+        co_return;
+    const std::optional<QString> id = overlayValue<QString>(result);
+    if (!id)
+        co_return;
+    m_ownerId = *id;
+    edited();
+}
+
+// --- The watchers' live view --------------------------------------------------
+
+class TeamCloseLiveView::PageCard : public QWidget {
+public:
+    PageCard(TeamCloseLiveView& view, F page, Decision decision, QWidget* parent)
+        : QWidget(parent), m_page(page)
+    {
+        const QString name = valueName(page);
+        setObjectName(QStringLiteral("team_close_live_") + name);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 14, 16, 14);
+        column->setSpacing(8);
+        auto* labelRow = new QHBoxLayout();
+        labelRow->addWidget(new KitText(teamClosePageLabel(page, decision), TextRoles::labelSmall(),
+                                        ColorRoles::inkMuted(), this),
+                            1);
+        m_current = new KitText(QStringLiteral("กำลังจด"), TextRoles::labelSmall(), ColorRoles::fixed(kAccentBlue),
+                                this);
+        labelRow->addWidget(m_current, 0, Qt::AlignRight);
+        column->addLayout(labelRow);
+        m_value = new KitText({}, TextRoles::bodyMedium(), ColorRoles::ink(), this);
+        column->addWidget(m_value);
+
+        auto* chips = new QHBoxLayout();
+        chips->setSpacing(8);
+        TeamCloseLiveView* owner = &view;
+        m_agree = new ChoiceChip(QStringLiteral("เห็นด้วย"), false, [owner, page](bool) { owner->tap(page, true); },
+                                 this);
+        m_agree->setObjectName(QStringLiteral("team_close_agree_") + name);
+        m_object = new ChoiceChip(QStringLiteral("มีข้อแย้ง"), false,
+                                  [owner, page](bool) { owner->tap(page, false); }, this);
+        m_object->setObjectName(QStringLiteral("team_close_object_") + name);
+        chips->addWidget(m_agree);
+        chips->addWidget(m_object);
+        chips->addStretch(1);
+        column->addLayout(chips);
+
+        m_noteRow = new QWidget(this);
+        auto* noteRow = new QHBoxLayout(m_noteRow);
+        noteRow->setContentsMargins(0, 0, 0, 0);
+        noteRow->setSpacing(4);
+        m_send = new IconButton(kSendIcon, QStringLiteral("บันทึกข้อแย้ง"), [owner, page] { owner->sendNote(page); },
+                                20, 40, m_noteRow);
+        m_send->setObjectName(QStringLiteral("team_close_objection_send_") + name);
+        m_send->setToolTip(QStringLiteral("บันทึกข้อแย้ง"));
+        noteRow->addStretch(1);
+        noteRow->addWidget(m_send);
+        column->addWidget(m_noteRow);
+        m_noteRow->hide();
+    }
+
+    F page() const { return m_page; }
+
+    // Places the page's objection input in the note row (once).
+    void holdInput(LineField* input)
+    {
+        auto* row = static_cast<QHBoxLayout*>(m_noteRow->layout());
+        if (input->parentWidget() == m_noteRow)
+            return;
+        input->setParent(m_noteRow);
+        row->insertWidget(0, input, 1);
+        // The stretch that kept the button right is no longer needed.
+        if (QLayoutItem* item = row->itemAt(1); item && item->spacerItem())
+            delete row->takeAt(1);
+        input->show();
+    }
+
+    void update(const QString& value, bool current, std::optional<bool> choice, bool hasInput, bool sent)
+    {
+        m_isCurrent = current;
+        m_current->setVisible(current);
+        if (value.isEmpty()) {
+            m_value->setText(QStringLiteral("ยังไม่ได้เขียน"));
+            m_value->setColor(ColorRoles::inkMuted());
+        } else {
+            m_value->setText(value);
+            m_value->setColor(ColorRoles::ink());
+        }
+        m_agree->setSelected(choice == true);
+        m_object->setSelected(choice == false);
+        m_noteRow->setVisible(choice == false && hasInput);
+        m_send->setGlyph(sent ? kCheckIcon : kSendIcon);
+        QWidget::update();
+    }
+
+    bool isCurrent() const { return m_isCurrent; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppPalette& palette = PaletteContext::palette(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(box, 16, 16);
+        painter.fillPath(path, m_isCurrent ? AppColors::withOpacity(kAccentBlue, 0.08) : palette.surface);
+        painter.setPen(QPen(m_isCurrent ? AppColors::withOpacity(kAccentBlue, 0.6) : palette.border, 1));
+        painter.drawPath(path);
+    }
+
+private:
+    F m_page;
+    bool m_isCurrent = false;
+    KitText* m_current;
+    KitText* m_value;
+    ChoiceChip* m_agree;
+    ChoiceChip* m_object;
+    QWidget* m_noteRow;
+    IconButton* m_send;
+};
+
+TeamCloseLiveView::TeamCloseLiveView(TeamCloseLiveConfig config, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config))
+{
+    setObjectName(QStringLiteral("team_close_live"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_intro = new KitText({}, TextRoles::bodySmall(), ColorRoles::inkMuted(), this);
+    m_intro->setObjectName(QStringLiteral("team_close_live_intro"));
+    column->addWidget(m_intro);
+    m_cards = new QVBoxLayout();
+    m_cards->setSpacing(12);
+    column->addLayout(m_cards);
+    rebuildCards();
+}
+
+TeamCloseLiveView::~TeamCloseLiveView() = default;
+
+void TeamCloseLiveView::reconfigure(TeamCloseLiveConfig config)
+{
+    const bool samePages = teamClosePagesFor(config.decision) == m_shownPages
+        && config.decision == m_config.decision;
+    m_config = std::move(config);
+    if (samePages)
+        refresh();
+    else
+        rebuildCards();
+}
+
+qm::Instant TeamCloseLiveView::now() const
+{
+    return nowOf(this);
+}
+
+void TeamCloseLiveView::rebuildCards()
+{
+    // The objection inputs outlive the cards that hold them.
+    for (auto& [page, input] : m_inputs) {
+        if (input) {
+            input->hide();
+            input->setParent(this);
+        }
+    }
+    for (PageCard* card : m_pageCards) {
+        card->hide();
+        card->deleteLater();
+    }
+    m_pageCards.clear();
+    m_shownPages = teamClosePagesFor(m_config.decision);
+    for (F page : m_shownPages) {
+        auto* card = new PageCard(*this, page, m_config.decision, this);
+        m_cards->addWidget(card);
+        m_pageCards.append(card);
+        if (auto it = m_inputs.find(page); it != m_inputs.end() && it->second)
+            card->holdInput(it->second);
+    }
+    refresh();
+}
+
+std::optional<bool> TeamCloseLiveView::choiceOn(F page) const
+{
+    if (auto it = m_local.find(page); it != m_local.end())
+        return it->second;
+    if (auto it = m_config.myAcks.find(page); it != m_config.myAcks.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void TeamCloseLiveView::refresh()
+{
+    m_intro->setText(m_config.writerName
+                     + QStringLiteral(" กำลังจดการปิดของทีม — คุณไม่ต้องกรอกอะไร ดูไปพร้อมกัน แล้วแตะ เห็นด้วย / "
+                                      "มีข้อแย้ง ได้ทีละข้อ (ไม่บังคับ)"));
+    const qm::Instant moment = now();
+    for (PageCard* card : m_pageCards) {
+        const F page = card->page();
+        const auto input = m_inputs.find(page);
+        const bool hasInput = input != m_inputs.end() && input->second;
+        card->update(teamCloseFieldValue(page, m_config.draft, moment).trimmed(), m_config.writerPage == page,
+                     choiceOn(page), hasInput, m_sent.contains(page));
+    }
+}
+
+QCoro::Task<> TeamCloseLiveView::tap(F page, bool agree)
+{
+    m_local[page] = agree;
+    if (!agree && (m_inputs.find(page) == m_inputs.end() || !m_inputs[page])) {
+        auto* input = new LineField(QStringLiteral("หนึ่งบรรทัด: แย้งตรงไหน (ไม่บังคับ)"), this);
+        input->setObjectName(QStringLiteral("team_close_objection_") + valueName(page));
+        input->setMaxLength(500);
+        input->setOnSubmitted([this, page](const QString&) { sendNote(page); });
+        m_inputs[page] = input;
+        for (PageCard* card : m_pageCards) {
+            if (card->page() == page)
+                card->holdInput(input);
+        }
+    }
+    m_sent.remove(page);
+    refresh();
+    const auto send = m_config.onAck;
+    if (!send)
+        co_return;
+    try {
+        co_await send(page, agree, QString());
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("close ack failed:") << qm::errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<> TeamCloseLiveView::sendNote(F page)
+{
+    const auto input = m_inputs.find(page);
+    const QString note = input != m_inputs.end() && input->second ? input->second->text().trimmed() : QString();
+    if (note.isEmpty())
+        co_return;
+    const auto send = m_config.onAck;
+    if (!send)
+        co_return;
+    QPointer<TeamCloseLiveView> self(this);
+    try {
+        co_await send(page, false, note);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("close objection failed:") << qm::errorText(std::current_exception());
+        co_return;
+    }
+    if (!self || !stillShown(this))
+        co_return;
+    m_sent.insert(page);
+    refresh();
+}
+
+} // namespace qm

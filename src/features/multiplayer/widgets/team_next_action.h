@@ -1,0 +1,191 @@
+#pragma once
+// The two sides of the team close: the writer's form, one question a page,
+// and the watchers' live view of it, one card a page with agree or object.
+// Neither talks to the server; their owner (the team summary) saves the
+// writer's draft and sends the watchers' answers.
+
+#include "domain/models/decision.h"
+#include "features/multiplayer/widgets/team_close_model.h"
+
+#include "qm/time.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace qm {
+
+class BasisTag;
+class ChoiceChip;
+class IconButton;
+class KitButton;
+class KitText;
+class LineField;
+class LinearProgressBar;
+
+// A player of the room the PARK owner can be picked from.
+struct TeamCloseMember {
+    QString id;
+    QString name;
+    friend bool operator==(const TeamCloseMember&, const TeamCloseMember&) = default;
+};
+
+// Opens a date picker on the initial day; none when dismissed.
+using TeamCloseDatePicker = std::function<QCoro::Task<std::optional<qm::Instant>>(QWidget*, qm::Instant)>;
+
+// The toolkit's date picker from yesterday (24 hours before now) to 365 days
+// ahead. An initial day outside that range (a stored date long past) starts
+// the picker on the nearest selectable day.
+QCoro::Task<std::optional<qm::Instant>> teamCloseDefaultPicker(QWidget* context, qm::Instant initial);
+
+struct TeamNextActionConfig {
+    Decision decision = Decision::build;
+    std::function<void(const TeamCloseDraft&)> onChanged;
+    // The writer pressed the last page's button and that page does not block.
+    std::function<void()> onDone;
+    bool showBlockers = false;
+    std::optional<QString> ownerRoleName;
+    std::optional<QString> ownerRoleId;
+    // Read only when the form is created.
+    TeamCloseDraft draft;
+    QString defaultAiRole;
+    std::optional<TeamCloseField> initialPage;
+    std::optional<QString> parkOwnerId;
+    // Told the new page after a move by the forward or backward button.
+    std::function<void(TeamCloseField)> onPageChanged;
+    QList<TeamCloseMember> members;
+    // teamCloseDefaultPicker unless given.
+    TeamCloseDatePicker pickDate;
+};
+
+// The writer's form. The owner creates a new one for a fresh draft and calls
+// reconfigure on every rebuild; only the decision, the callbacks, the
+// blockers flag, the owner role, the members and the picker are read then.
+//
+// Keys: team_close_progress_bar, team_close_progress, team_close_page_<page>,
+// team_summary_next, team_close_back, team_summary_blocker, the inputs
+// team_close_experiment … team_close_notes, team_summary_due,
+// team_close_reopen, team_close_confidence_<value>, team_close_example,
+// team_close_show_example, team_close_park_owner (the drop-down),
+// team_close_park_owner_<id> (its entries), team_close_park_owner_name.
+class TeamNextActionForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TeamNextActionForm(TeamNextActionConfig config, QWidget* parent = nullptr);
+    ~TeamNextActionForm() override;
+
+    void reconfigure(TeamNextActionConfig config);
+
+    TeamCloseDraft draft() const;
+    TeamCloseField currentPage() const;
+    bool blockerShown() const { return m_showBlocker; }
+
+private:
+    QList<TeamCloseField> pages() const;
+    qm::Instant now() const;
+    void edited();
+    void emitDraft();
+    void prefillOwner();
+    void jumpToFirstBlocked();
+    void next();
+    void back();
+    void rebuildPage();
+    void refresh();
+    QWidget* buildTextPage(TeamCloseField page);
+    QWidget* buildDatePage(TeamCloseField page);
+    QWidget* buildConfidencePage();
+    QWidget* buildBasisPage();
+    QWidget* buildParkOwnerRow();
+    QCoro::Task<> pickDay(TeamCloseField page);
+    QCoro::Task<> pickOwner();
+
+    TeamNextActionConfig m_config;
+    QHash<int, QString> m_texts;
+    std::optional<int> m_confidence;
+    QString m_basis;
+    std::optional<qm::Instant> m_dueDate;
+    std::optional<qm::Instant> m_reopenOn;
+    std::optional<QString> m_ownerId;
+    bool m_ownerTouched = false;
+    int m_index = 0;
+    bool m_showBlocker = false;
+    QSet<TeamCloseField> m_revealed;
+
+    LinearProgressBar* m_progressBar = nullptr;
+    KitText* m_progress = nullptr;
+    QVBoxLayout* m_pageSlot = nullptr;
+    QWidget* m_page = nullptr;
+    KitText* m_blocker = nullptr;
+    KitButton* m_nextButton = nullptr;
+    KitButton* m_backButton = nullptr;
+    // Parts of the current page that follow edits without a new page.
+    QPointer<QWidget> m_textField;
+    QPointer<KitButton> m_showExample;
+    QPointer<KitText> m_writeFirst;
+    QPointer<KitButton> m_dateButton;
+    QPointer<KitButton> m_ownerDropDown;
+    QPointer<KitText> m_ownerName;
+    QList<QPointer<ChoiceChip>> m_confidenceChips;
+};
+
+struct TeamCloseLiveConfig {
+    Decision decision = Decision::build;
+    TeamCloseDraft draft;
+    QString writerName;
+    std::optional<TeamCloseField> writerPage;
+    // This member's answers on the server: true agrees, false objects.
+    std::map<TeamCloseField, bool> myAcks;
+    // Sends one answer; a failure is only logged.
+    std::function<QCoro::Task<>(TeamCloseField page, bool agree, QString note)> onAck;
+};
+
+// What every other member sees while the writer fills the close. Taps, notes
+// being typed and sent notes live in the view and survive reconfigure; a
+// page tapped here shows the tap whatever the server reports later.
+//
+// Keys: team_close_live, team_close_live_intro, team_close_live_<page>,
+// team_close_agree_<page>, team_close_object_<page>,
+// team_close_objection_<page>, team_close_objection_send_<page>.
+class TeamCloseLiveView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TeamCloseLiveView(TeamCloseLiveConfig config, QWidget* parent = nullptr);
+    ~TeamCloseLiveView() override;
+
+    void reconfigure(TeamCloseLiveConfig config);
+
+    // The member's choice on the page as shown: the tap here, else the server's.
+    std::optional<bool> choiceOn(TeamCloseField page) const;
+    bool noteSent(TeamCloseField page) const { return m_sent.contains(page); }
+
+private:
+    class PageCard;
+
+    void rebuildCards();
+    void refresh();
+    QCoro::Task<> tap(TeamCloseField page, bool agree);
+    QCoro::Task<> sendNote(TeamCloseField page);
+    qm::Instant now() const;
+
+    TeamCloseLiveConfig m_config;
+    std::map<TeamCloseField, bool> m_local;
+    std::map<TeamCloseField, QPointer<LineField>> m_inputs;
+    QSet<TeamCloseField> m_sent;
+    KitText* m_intro = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QList<PageCard*> m_pageCards;
+    QList<TeamCloseField> m_shownPages;
+};
+
+} // namespace qm
