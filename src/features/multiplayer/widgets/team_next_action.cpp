@@ -340,10 +340,10 @@ void TeamNextActionForm::prefillOwner()
         if (auto* line = qobject_cast<LineField*>(m_textField.data()); line && currentPage() == F::owner)
             line->setText(owner);
     }
-    QTimer::singleShot(0, this, [this] {
-        if (stillShown(this))
-            emitDraft();
-    });
+    // After the current frame; the timer dies with the form. A form just
+    // added to its owner's layout is shown only later in the same turn, so
+    // being shown is not asked here.
+    QTimer::singleShot(0, this, [this] { emitDraft(); });
 }
 
 void TeamNextActionForm::jumpToFirstBlocked()
