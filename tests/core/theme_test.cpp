@@ -232,6 +232,17 @@ TEST(AppThemeTest, italicStylesGiveItalicFontsAndOthersUpright)
     EXPECT_FALSE(slanted.withItalic(false).font(1.0).italic());
 }
 
+TEST(AppThemeTest, aStruckOutStyleStrikesItsFontAndKeepsTheRest)
+{
+    const TextStyle style = AppTheme::light().textTheme.bodySmall;
+    EXPECT_FALSE(style.font(1.0).strikeOut());
+    const TextStyle struck = style.withStrikeOut();
+    EXPECT_TRUE(struck.font(1.0).strikeOut());
+    EXPECT_EQ(struck.font(1.0).pixelSize(), style.font(1.0).pixelSize());
+    EXPECT_NE(struck, style);
+    EXPECT_FALSE(struck.withStrikeOut(false).font(1.0).strikeOut());
+}
+
 TEST(AppThemeTest, styleSheetCarriesThePaletteAndScaledSizes)
 {
     const QString sheet = AppTheme::dark().styleSheet(1.25);

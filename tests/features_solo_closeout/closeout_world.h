@@ -4,7 +4,11 @@
 
 #include "support/screen_world.h"
 
+#include "support/fake_share.h"
+
 #include "core/motion/motion.h"
+#include "data/providers/remote_data_providers.h"
+#include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/screens/summary_screen.h"
 
 #include <QLabel>
@@ -43,7 +47,23 @@ class CloseOutWorld : public ScreenWorld {
 public:
     static inline const QString kSession = QStringLiteral("s-closeout");
 
-    CloseOutWorld() { Motion::reducedOverride = false; }
+    // The share sheet is faked; the facilitator service is unavailable
+    // unless a base address is given (the development server's).
+    explicit CloseOutWorld(std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>(),
+                           std::optional<QString> facilitator = std::nullopt)
+        : ScreenWorld({shareServiceProvider.overrideWithValue(std::shared_ptr<ShareService>(share)),
+                       facilitatorAvailableProvider.overrideWith(
+                           [online = facilitator.has_value()](qm::Ref&) -> QCoro::Task<bool> { co_return online; }),
+                       apiConfigProvider.overrideWith([facilitator](qm::Ref&) {
+                           return ApiConfig::resolveFrom(facilitator.value_or(QStringLiteral("http://127.0.0.1:9")) + u'/',
+                                                         QString());
+                       })})
+        , share(std::move(share))
+    {
+        Motion::reducedOverride = false;
+    }
+
+    std::shared_ptr<FakeShare> share;
 
     // A finished guided sprint of four cards: answers on see, build and prove
     // cards, the two last tagged as assumptions, and its blank canvas (the

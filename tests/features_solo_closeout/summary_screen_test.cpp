@@ -210,12 +210,13 @@ TEST_F(SummaryScreenTest, anOpenDraftWithoutADecisionIsNotResumed)
     EXPECT_EQ(storedDraft(), CloseDraft(completeTest(), QStringLiteral("x"), true));
 }
 
-TEST_F(SummaryScreenTest, whatComesAfterTheActionHasNoViewYetSoACompleteCloseOutIsNotResumed)
+TEST_F(SummaryScreenTest, withoutViewsAfterTheActionACompleteCloseOutIsNotResumed)
 {
     w.seedSession(Decision::test);
     store(completeTest());
     storeDraft(CloseDraft(NextAction(), QString(), true));
-    w.open();
+    // A flow that ends with the next action.
+    w.open(CloseOutStepViews{});
     EXPECT_EQ(screen()->step(), Step::decision);
     EXPECT_FALSE(screen()->draftOpen());
 }
@@ -653,7 +654,7 @@ TEST_F(SummaryScreenTest, aFailedDecisionSaveStaysOnTheDecisionStep)
 TEST_F(SummaryScreenTest, aSavedActionWithNoStepViewLeftKeepsTheDraftOpenAndGoesHome)
 {
     w.seedSession(Decision::kill);
-    w.open();
+    w.open(CloseOutStepViews{});
     click(QStringLiteral("decision_kill"));
     ASSERT_TRUE(qm::test::runUntil([this] { return screen()->step() == Step::nextAction; }));
     type(QStringLiteral("reason_field"), QStringLiteral("มีวิธีที่ง่ายกว่าแล้ว"));

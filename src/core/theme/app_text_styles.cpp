@@ -44,6 +44,7 @@ QFont TextStyle::font(std::optional<qreal> textScale) const
     font.setWeight(QFont::Weight(weight));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     font.setItalic(italic);
+    font.setStrikeOut(strikeOut);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -78,6 +79,13 @@ TextStyle TextStyle::withItalic(bool value) const
 {
     TextStyle s = *this;
     s.italic = value;
+    return s;
+}
+
+TextStyle TextStyle::withStrikeOut(bool value) const
+{
+    TextStyle s = *this;
+    s.strikeOut = value;
     return s;
 }
 

@@ -21,6 +21,8 @@ struct TextStyle {
     // Latin face has tabular lining digits by default, so digits line up.
     bool tabularFigures = false;
     bool italic = false;
+    // Struck through (a line the player took out).
+    bool strikeOut = false;
 
     // The font of this style at the given text scale (the current one when
     // not given).
@@ -36,6 +38,7 @@ struct TextStyle {
     TextStyle withHeight(qreal value) const;
     TextStyle withSize(qreal value) const;
     TextStyle withItalic(bool value = true) const;
+    TextStyle withStrikeOut(bool value = true) const;
 
     bool operator==(const TextStyle&) const = default;
 };

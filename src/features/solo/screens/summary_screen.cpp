@@ -20,9 +20,12 @@
 #include "features/home/data/home_providers.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/bridge_exit_dialog.h"
+#include "features/solo/closeout/bridge_step.h"
 #include "features/solo/closeout/close_exit_dialog.h"
 #include "features/solo/closeout/decision_step.h"
 #include "features/solo/closeout/plan_step.h"
+#include "features/solo/closeout/prompt_flow.h"
+#include "features/solo/closeout/summary_step.h"
 #include "features/solo/summary/summary_providers.h"
 #include "features/solo/summary/summary_store.h"
 
@@ -62,10 +65,12 @@ constexpr ActionField kTextFields[] = {
 
 CloseOutStepViews CloseOutStepViews::standard()
 {
-    // The bridge and summary steps have no views yet: a close-out that gets
-    // past its plan keeps its draft open and waits at home.
     CloseOutStepViews views;
     views.plan = [](SummaryScreen& screen) -> QWidget* { return new PlanStep(screen); };
+    views.bridge = [](SummaryScreen& screen) -> QWidget* { return new BridgeStep(screen); };
+    views.summary = [](SummaryScreen& screen) -> QWidget* { return new SummaryStep(screen); };
+    views.prepareSummary = [](SummaryScreen& screen) { PromptFlow::prepareInput(screen); };
+    views.summaryReadyToLeave = [](SummaryScreen& screen) { return PromptFlow::readyToLeave(screen); };
     return views;
 }
 

@@ -10,6 +10,7 @@
 #include "features/closeout/close_plan.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/prompt_input.h"
+#include "features/solo/summary/prompt_diff.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"
@@ -51,6 +52,21 @@ struct CloseOutStepViews {
 
     // The views this build of the app has.
     static CloseOutStepViews standard();
+};
+
+// What the summary step's prompt flow keeps for as long as the screen lives.
+struct SummaryPromptState {
+    // The first-prompt editor's text, as typed.
+    QString text;
+    // The prompt as composed from the canvas when the editor was first filled.
+    QString drafted;
+    bool hydrated = false;
+    // The comparison made at the last save of the prompt.
+    std::optional<PromptDiff> lastDiff;
+    std::optional<QString> exampleNudge;
+    bool exampleNudgeShown = false;
+    // The error line of the prompt-input card.
+    std::optional<QString> inputError;
 };
 
 // Closes one finished solo session, one step after another on one screen:
@@ -99,6 +115,12 @@ public:
     const QString& promptInputText() const { return m_promptInputText; }
     void setFocusedPromptInput(std::optional<PromptInput> input, const QString& text);
     void setPromptInputText(const QString& text);
+    // The prompt flow of the summary step; notifyChanged() after a change.
+    SummaryPromptState& prompt() { return m_prompt; }
+    const SummaryPromptState& prompt() const { return m_prompt; }
+    // The session's answers and insights as the screen last watched them.
+    const QList<Answer>& answers() const { return m_answers; }
+    const QList<Insight>& insights() const { return m_insights; }
 
     // The working copy of the next action, one value per field.
     QString text(ActionField field) const;
@@ -164,6 +186,8 @@ public:
 
     // The current step's view (tests).
     QWidget* stepView() const { return m_stepView; }
+    // Tells the step views that the state changed.
+    void notifyChanged() { stateChanged(); }
     PageScaffold* scaffold() const { return m_scaffold; }
 
 signals:
@@ -215,6 +239,7 @@ private:
     bool m_bridgeSeeded = false;
     bool m_showPlanReveal = false;
     std::optional<PromptInput> m_focusedPromptInput;
+    SummaryPromptState m_prompt;
     QString m_basis;
     std::optional<qm::Instant> m_dueDate;
     bool m_actionHydrated = false;

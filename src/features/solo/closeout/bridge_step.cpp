@@ -1,0 +1,126 @@
+#include "features/solo/closeout/bridge_step.h"
+
+#include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/text_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/closeout/bridge_line.h"
+#include "features/closeout/bridge_line_rules.h"
+#include "features/closeout/bridge_line_store.h"
+#include "features/solo/screens/summary_screen.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qm {
+
+BridgeStep::BridgeStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+{
+    setObjectName(QStringLiteral("bridge_step"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new StepColumn();
+    outer->addWidget(column);
+
+    column->addWidget(new KitText(QStringLiteral("หลักที่คุณใช้มากที่สุดรอบนี้"), TextRoles::headlineSmall()));
+    column->addSpacing(16);
+    auto* inside = new QWidget();
+    auto* card = new QVBoxLayout(inside);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(8);
+    m_caption = new KitText(QString(), TextRoles::sectionLabel(), ColorRoles::inkMuted());
+    m_caption->setObjectName(QStringLiteral("bridge_deck"));
+    card->addWidget(m_caption);
+    m_principle = new KitText(QString(), TextRoles::bodyMedium());
+    card->addWidget(m_principle);
+    auto* principle = new AppCard(inside, AppCard::insetsAll(20), false, {},
+                                  [](const AppPalette& p) { return p.surfaceAlt; });
+    principle->setObjectName(QStringLiteral("bridge_principle"));
+    column->addWidget(principle);
+    column->addSpacing(24);
+    column->addWidget(new KitText(QStringLiteral("หลักนี้ใช้กับเรื่องอื่นนอกงานนี้ได้ยังไง? ยกหนึ่งสถานการณ์"),
+                                  TextRoles::titleSmall()));
+    column->addSpacing(12);
+    m_field = new GrowingTextField(2, 4);
+    m_field->setObjectName(QStringLiteral("bridge_field"));
+    m_field->setPlaceholderText(QStringLiteral("ใคร ทำอะไร ที่ไหน — เรื่องจริงหนึ่งเรื่อง"));
+    m_field->setText(screen.bridgeText());
+    SummaryScreen* owner = &screen;
+    m_field->setOnChanged([owner](const QString& text) {
+        owner->setBridgeText(text);
+        // Typing takes the error away at once.
+        if (owner->bridgeError())
+            owner->setBridgeError(std::nullopt);
+    });
+    column->addWidget(m_field);
+    column->addSpacing(8);
+    m_error = new ValidationLine();
+    m_error->setObjectName(QStringLiteral("bridge_error"));
+    column->addWidget(m_error);
+    column->addSpacing(8);
+    column->addWidget(
+        new PrincipleNote(QStringLiteral("หลักที่ถูกเรียกชื่อและใช้ซ้ำในที่ใหม่ ถึงจะติดตัวไปใช้ได้จริง (transfer)")));
+    column->addSpacing(24);
+    auto* save = filledButton(QStringLiteral("SEE THE SUMMARY"), [this, owner] {
+        // Always enabled: a second press while the first save runs saves the
+        // same record again.
+        const DeckId deck = m_deck;
+        owner->run("save bridge line", [deck](SummaryScreen& s) { return BridgeStep::save(s, deck); });
+    });
+    save->setObjectName(QStringLiteral("bridge_save"));
+    column->addWidget(save);
+    column->addStretch(1);
+
+    connect(&screen, &SummaryScreen::changed, this, [this] { sync(); });
+    sync();
+}
+
+void BridgeStep::sync()
+{
+    m_deck = mostExercisedDeck(m_screen.answers());
+    m_caption->setText(valueName(m_deck).toUpper());
+    m_principle->setText(deckPrinciple(m_deck));
+    m_error->setMessage(m_screen.bridgeError());
+    setFieldError(m_field, m_screen.bridgeError().has_value());
+    if (m_field->text() != m_screen.bridgeText())
+        m_field->setText(m_screen.bridgeText());
+}
+
+QCoro::Task<> BridgeStep::save(SummaryScreen& screen, DeckId deck)
+{
+    const QString line = screen.bridgeText();
+    if (std::optional<QString> message = bridgeBlocker(line)) {
+        screen.setBridgeError(std::move(message));
+        co_return;
+    }
+    QPointer<SummaryScreen> self(&screen);
+    qm::ProviderContainer* container = &screen.container();
+    const QString sessionId = screen.sessionId();
+    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
+    co_await saveSessionBridge(*repository, deck, sessionId, line, screen.clock());
+    container->invalidate(sessionBridgeProvider(sessionId));
+    container->invalidate(insightsForSessionProvider(sessionId));
+    if (!self)
+        co_return;
+    // With prompt inputs still missing the draft stays open until the last
+    // one is saved on the summary.
+    if (screen.missingInputs().isEmpty()) {
+        co_await screen.finishDraft();
+        if (!self)
+            co_return;
+    }
+    const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
+    co_await haptics->finalReveal();
+    if (!self)
+        co_return;
+    screen.setBridgeError(std::nullopt);
+    screen.continueFromBridge();
+}
+
+} // namespace qm

@@ -1,0 +1,431 @@
+#include "features/solo/closeout/summary_step.h"
+
+#include "core/motion/reveal_in.h"
+#include "core/routing/app_navigation.h"
+#include "core/theme/decision_style.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/rounded_box.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/state_views.h"
+#include "core/widgets/text_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/solo/closeout/label_value_row.h"
+#include "features/solo/closeout/prompt_flow.h"
+#include "features/solo/closeout/recap_view.h"
+#include "features/solo/screens/summary_screen.h"
+
+#include "qm/date_utils.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr AppIcon kDashboardCustomize{0xe99b};
+
+bool isBuildOrTest(std::optional<Decision> decision)
+{
+    return decision == Decision::build || decision == Decision::test;
+}
+
+QWidget* divider()
+{
+    auto* holder = new QWidget();
+    holder->setFixedHeight(32);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* line = new RoundedBox([](const AppPalette& p) { return p.border; }, {}, 0);
+    line->setFixedHeight(1);
+    column->addWidget(line, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+void clear(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The rows of the next action, in their order, each only with a value.
+QList<std::pair<QString, QString>> actionRows(const NextAction& action, std::optional<Decision> decision,
+                                              const qm::Clock& clock)
+{
+    const bool park = decision == Decision::park;
+    QList<std::pair<QString, QString>> rows;
+    const auto add = [&rows](const QString& label, const QString& value) {
+        if (!value.trimmed().isEmpty())
+            rows.push_back({label, value});
+    };
+    add(QStringLiteral("Experiment"), action.experiment());
+    add(QStringLiteral("Owner"), action.owner());
+    if (action.dueDate())
+        rows.push_back({park ? QStringLiteral("Reopen on") : QStringLiteral("Due"), formatDate(*action.dueDate(), clock)});
+    add(QStringLiteral("Metric"), action.metric());
+    add(QStringLiteral("Pre-mortem"), action.preMortem());
+    add(QStringLiteral("Example"), action.exampleIo());
+    add(park ? QStringLiteral("Reopen when") : decision == Decision::kill ? QStringLiteral("Why") : QStringLiteral("Reason"),
+        action.reason());
+    add(QStringLiteral("AI does"), action.aiRole());
+    add(QStringLiteral("Against reopening"), action.parkCounter());
+    if (!action.killedBy().trimmed().isEmpty())
+        rows.push_back({QStringLiteral("Killed by"), action.killedBy() == QLatin1String("__none__")
+                                                          ? QStringLiteral("None of the tagged assumptions")
+                                                          : action.killedBy()});
+    add(QStringLiteral("Notes"), action.notes());
+    if (action.confidence())
+        rows.push_back({QStringLiteral("Confidence"), QString::number(*action.confidence()) + u'%'});
+    if (!action.basis().isEmpty())
+        rows.push_back({QStringLiteral("Rests on"), action.basis() == QLatin1String("fact")
+                                                        ? QStringLiteral("A fact I observed")
+                                                        : QStringLiteral("An assumption I am making")});
+    return rows;
+}
+
+} // namespace
+
+// --- The decision banner ------------------------------------------------------------------
+
+DecisionBanner::DecisionBanner(Decision decision, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("decision_banner"));
+    const QColor color = DecisionStyle::color(decision);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(color), 0.10), ColorRoles::fixed(color), 16);
+    outer->addWidget(box);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+    row->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, ColorRoles::fixed(color)), 0, Qt::AlignVCenter);
+    row->addWidget(new KitText(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::fixed(color)), 1,
+                   Qt::AlignVCenter);
+}
+
+// --- The prompt-input card --------------------------------------------------------------------
+
+PromptInputCard::PromptInputCard(SummaryScreen& screen, PromptInput input, int missingCount, QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_input(input), m_missingCount(missingCount)
+{
+    setObjectName(QStringLiteral("prompt_input_gate"));
+    const PromptInputCopy copy = promptInputCopy(input);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* caption = new KitText(QStringLiteral("YOUR FIRST PROMPT · ขาดอีก %1 อย่าง").arg(missingCount),
+                                TextRoles::labelSmall(), ColorRoles::inkMuted());
+    caption->setObjectName(QStringLiteral("prompt_input_count"));
+    column->addWidget(caption);
+    column->addWidget(new KitText(QStringLiteral("prompt ที่ดีแยกงานเป็น โจทย์ → ความสามารถ → ข้อมูล → ข้อห้าม → ผลที่ยอมรับ ก่อน "
+                                                 "ตอบทีละข้อ แล้ว prompt จะประกอบจากคำของคุณเอง"),
+                                  TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    auto* question = new KitText(copy.question, TextRoles::titleSmall());
+    question->setObjectName(QStringLiteral("prompt_input_question"));
+    column->addWidget(question);
+    m_field = new GrowingTextField(1, 3);
+    m_field->setObjectName(QStringLiteral("prompt_input_field"));
+    m_field->setPlaceholderText(copy.hint);
+    m_field->setText(screen.promptInputText());
+    SummaryScreen* owner = &screen;
+    m_field->setOnChanged([owner](const QString& text) {
+        owner->setPromptInputText(text);
+        if (owner->prompt().inputError) {
+            owner->prompt().inputError.reset();
+            owner->notifyChanged();
+        }
+    });
+    column->addWidget(m_field);
+    m_error = new ValidationLine();
+    m_error->setObjectName(QStringLiteral("prompt_input_error"));
+    column->addWidget(m_error);
+    column->addWidget(new PrincipleNote(copy.principle));
+    auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [owner, input] {
+        owner->run("save prompt input", [input](SummaryScreen& s) { return PromptFlow::saveInput(s, input); });
+    });
+    save->setObjectName(QStringLiteral("prompt_input_save"));
+    save->setFullWidth(true);
+    column->addWidget(save);
+    sync();
+}
+
+void PromptInputCard::sync()
+{
+    m_error->setMessage(m_screen.prompt().inputError);
+    setFieldError(m_field, m_screen.prompt().inputError.has_value());
+}
+
+// --- The step ---------------------------------------------------------------------------------
+
+SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+{
+    setObjectName(QStringLiteral("summary_step"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new StepColumn();
+    outer->addWidget(column);
+
+    m_headline = new KitText(QString(), TextRoles::headlineSmall());
+    m_headline->setObjectName(QStringLiteral("summary_headline"));
+    column->addWidget(new RevealIn(m_headline));
+    column->addSpacing(12);
+    auto* banner = new QWidget();
+    m_banner = new QVBoxLayout(banner);
+    m_banner->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(banner);
+    column->addSpacing(16);
+    m_recap = new RecapSection(screen.container(), screen.sessionId());
+    column->addWidget(m_recap);
+    auto* content = new QWidget();
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    column->addWidget(content);
+    auto* gate = new QWidget();
+    m_gate = new QVBoxLayout(gate);
+    m_gate->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(gate);
+
+    m_editorBlock = new QWidget();
+    auto* editor = new QVBoxLayout(m_editorBlock);
+    editor->setContentsMargins(0, 0, 0, 0);
+    editor->setSpacing(8);
+    editor->addWidget(divider());
+    editor->addWidget(new KitText(QStringLiteral("YOUR FIRST PROMPT"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    editor->addWidget(new KitText(QStringLiteral("Built from your own canvas. Edit it until an AI could act on it "
+                                                 "without asking you anything."),
+                                  TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    m_editor = new GrowingTextField(8, 60);
+    m_editor->setObjectName(QStringLiteral("prompt_draft"));
+    SummaryScreen* owner = &screen;
+    m_editor->setOnChanged([owner](const QString& text) { owner->prompt().text = text; });
+    editor->addWidget(m_editor);
+    auto* save = outlinedButton(QStringLiteral("SAVE & COPY PROMPT"), [owner] {
+        owner->run("save prompt", [](SummaryScreen& s) { return PromptFlow::save(s); });
+    });
+    save->setObjectName(QStringLiteral("prompt_save"));
+    save->setFullWidth(true);
+    editor->addWidget(save);
+    auto* diff = new QWidget();
+    m_diff = new QVBoxLayout(diff);
+    m_diff->setContentsMargins(0, 4, 0, 0);
+    editor->addWidget(diff);
+    m_nudge = new ValidationLine();
+    m_nudge->setObjectName(QStringLiteral("example_io_nudge"));
+    editor->addWidget(m_nudge);
+    m_editorBlock->hide();
+    column->addWidget(m_editorBlock);
+    column->addSpacing(24);
+
+    auto* shares = new QHBoxLayout();
+    shares->setContentsMargins(0, 0, 0, 0);
+    shares->setSpacing(12);
+    const auto withMarkdown = [owner](const char* what, QCoro::Task<> (*action)(SummaryScreen&, QString)) {
+        return [owner, what, action] {
+            owner->run(what, [action](SummaryScreen& s) -> QCoro::Task<> {
+                const std::optional<Opportunity> canvas = s.opportunity();
+                const QString markdown = PromptFlow::markdown(s, canvas.value_or(Opportunity()), s.insights());
+                co_await action(s, markdown);
+            });
+        };
+    };
+    auto* copyButton = outlinedButton(QStringLiteral("COPY"), withMarkdown("copy summary", &PromptFlow::copy));
+    copyButton->setObjectName(QStringLiteral("summary_copy"));
+    auto* exportButton = filledButton(QStringLiteral("EXPORT"), withMarkdown("export summary", &PromptFlow::exportMarkdown));
+    exportButton->setObjectName(QStringLiteral("summary_export"));
+    for (KitButton* button : {copyButton, exportButton}) {
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        shares->addWidget(button, 1);
+    }
+    column->column()->addLayout(shares);
+    column->addSpacing(12);
+
+    QPointer<SummaryScreen> guard(&screen);
+    const QString sessionId = screen.sessionId();
+    m_opportunityCanvas = outlinedButton(QStringLiteral("AI OPPORTUNITY CANVAS"), [guard, sessionId] {
+        if (guard)
+            AppNavigation::pushOpportunityCanvas(guard, sessionId);
+    });
+    m_opportunityCanvas->setObjectName(QStringLiteral("open_opportunity_canvas"));
+    m_opportunityCanvas->setFullWidth(true);
+    column->addWidget(m_opportunityCanvas);
+    column->addSpacing(8);
+    auto* edit = outlinedButton(QStringLiteral("EDIT THE CANVAS"), [guard, sessionId] {
+        if (guard)
+            AppNavigation::goCanvas(guard, sessionId);
+    });
+    edit->setObjectName(QStringLiteral("summary_edit_canvas"));
+    edit->setFullWidth(true);
+    column->addWidget(edit);
+    column->addSpacing(8);
+    auto* ideas = textButton(QStringLiteral("Saved. See all my ideas"), [guard] {
+        if (guard)
+            AppNavigation::goIdeas(guard);
+    });
+    ideas->setObjectName(QStringLiteral("summary_ideas"));
+    column->addWidget(ideas, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    connect(&screen, &SummaryScreen::changed, this, [this] { sync(); });
+    sync();
+}
+
+void SummaryStep::sync()
+{
+    const std::optional<Opportunity> canvas = m_screen.opportunity();
+    if (!canvas)
+        return;
+    const std::optional<Decision> decision = canvas->decision();
+    const bool buildOrTest = isBuildOrTest(decision);
+    const QString problem = canvas->problem().trimmed();
+    m_headline->setText(problem.isEmpty() ? QStringLiteral("AI OPPORTUNITY") : problem);
+    if (m_bannerFor != decision) {
+        m_bannerFor = decision;
+        clear(m_banner);
+        if (decision)
+            m_banner->addWidget(new RevealIn(new DecisionBanner(*decision), RevealIn::kStagger));
+    }
+    syncContent(*canvas, m_screen.currentAction());
+    syncPrompt(*canvas, buildOrTest);
+    m_opportunityCanvas->setVisible(buildOrTest);
+}
+
+void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& action)
+{
+    if (m_contentFor && m_contentFor->first == canvas && m_contentFor->second == action)
+        return;
+    m_contentFor = std::pair(canvas, action);
+    clear(m_content);
+    int filled = 0;
+    for (const CanvasField& field : canvas.canvasFields()) {
+        if (field.value.trimmed().isEmpty())
+            continue;
+        ++filled;
+        auto* block = new QWidget();
+        block->setObjectName(QStringLiteral("summary_field_") + field.key);
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 0, 0, 16);
+        column->setSpacing(4);
+        column->addWidget(new KitText(field.label, TextRoles::labelSmall(), ColorRoles::inkMuted()));
+        column->addWidget(new KitText(field.value.trimmed(), TextRoles::bodyMedium()));
+        m_content->addWidget(block);
+    }
+    if (filled == 0) {
+        QPointer<SummaryScreen> guard(&m_screen);
+        const QString sessionId = m_screen.sessionId();
+        auto* empty = new EmptyStateView(kDashboardCustomize, nullptr, QStringLiteral("The canvas is still empty"),
+                                         QStringLiteral("Fill in a few fields and this summary fills itself in."),
+                                         QStringLiteral("OPEN THE CANVAS"), [guard, sessionId] {
+                                             if (guard)
+                                                 AppNavigation::goCanvas(guard, sessionId);
+                                         });
+        empty->setObjectName(QStringLiteral("summary_empty_canvas"));
+        m_content->addWidget(empty);
+    }
+    if (!action.isEmpty()) {
+        m_content->addWidget(divider());
+        auto* caption = new KitText(QStringLiteral("NEXT ACTION"), TextRoles::labelSmall(), ColorRoles::inkMuted());
+        m_content->addWidget(caption);
+        m_content->addSpacing(8);
+        for (const auto& [label, value] : actionRows(action, canvas.decision(), m_screen.clock())) {
+            auto* row = new LabelValueRow(label, value);
+            row->setAccessibleName(label + QStringLiteral(": ") + value);
+            m_content->addWidget(row);
+        }
+    }
+}
+
+void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
+{
+    const QList<PromptInput> missing = buildOrTest ? missingPromptInputs(canvas) : QList<PromptInput>();
+    std::optional<PromptInput> shown;
+    if (m_screen.focusedPromptInput() && missing.contains(*m_screen.focusedPromptInput()))
+        shown = m_screen.focusedPromptInput();
+    else if (!missing.isEmpty())
+        shown = missing.first();
+
+    if (!shown) {
+        if (m_card) {
+            clear(m_gate);
+            m_card = nullptr;
+        }
+    } else if (!m_card || m_card->input() != *shown || m_card->missingCount() != missing.size()) {
+        clear(m_gate);
+        m_gate->addWidget(divider());
+        m_card = new PromptInputCard(m_screen, *shown, int(missing.size()));
+        m_gate->addWidget(m_card);
+    } else {
+        m_card->sync();
+    }
+
+    const bool editor = buildOrTest && missing.isEmpty();
+    // The editor is filled once, from the stored records: it waits until the
+    // session's insights have been read, so a saved prompt is never hidden
+    // behind the composed one.
+    if (editor && !m_screen.prompt().hydrated) {
+        const auto insights = m_screen.container().read(insightsForSessionProvider(m_screen.sessionId()));
+        if (const QList<Insight>* read = insights.valueOrNull())
+            PromptFlow::hydrate(m_screen, canvas, *read);
+    }
+    const bool showEditor = editor && m_screen.prompt().hydrated;
+    if (showEditor && m_editorBlock->isHidden()) {
+        m_editor->setText(m_screen.prompt().text);
+        m_editorBlock->show();
+    } else if (!showEditor && !m_editorBlock->isHidden()) {
+        m_editorBlock->hide();
+    }
+    if (showEditor)
+        syncDiff();
+}
+
+void SummaryStep::syncDiff()
+{
+    const SummaryPromptState& prompt = m_screen.prompt();
+    m_nudge->setMessage(prompt.exampleNudge);
+    if (m_diffFor == prompt.lastDiff)
+        return;
+    m_diffFor = prompt.lastDiff;
+    clear(m_diff);
+    if (!prompt.lastDiff)
+        return;
+    const PromptDiff& diff = *prompt.lastDiff;
+    auto* inside = new QWidget();
+    auto* column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new KitText(QStringLiteral("WHAT YOU CHANGED"), TextRoles::sectionLabel(), ColorRoles::inkMuted()));
+    auto* summary = new KitText(promptDiffSummary(diff), TextRoles::bodyMedium());
+    summary->setObjectName(QStringLiteral("prompt_diff_summary"));
+    column->addWidget(summary);
+    for (const QString& line : diff.replacedLines().mid(0, 3)) {
+        auto* text = new KitText(QStringLiteral("− ") + line, TextRoles::bodySmall(), ColorRoles::inkMuted());
+        text->setObjectName(QStringLiteral("prompt_diff_replaced"));
+        text->setStyleAdjust([](TextStyle s) { return s.withStrikeOut(); });
+        text->setMaxLines(2);
+        column->addWidget(text);
+    }
+    for (const QString& line : diff.changedLines().mid(0, 3)) {
+        auto* text = new KitText(QStringLiteral("+ ") + line, TextRoles::bodySmall());
+        text->setObjectName(QStringLiteral("prompt_diff_changed"));
+        text->setMaxLines(2);
+        column->addWidget(text);
+    }
+    auto* card = new AppCard(inside, AppCard::insetsAll(20), false, {}, [](const AppPalette& p) { return p.surfaceAlt; });
+    card->setObjectName(QStringLiteral("prompt_diff"));
+    m_diff->addWidget(card);
+}
+
+} // namespace qm

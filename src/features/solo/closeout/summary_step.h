@@ -1,0 +1,86 @@
+#pragma once
+
+#include "domain/models/decision.h"
+#include "domain/models/opportunity.h"
+#include "features/closeout/next_action.h"
+#include "features/closeout/prompt_input.h"
+#include "features/solo/summary/prompt_diff.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace qm {
+
+class GrowingTextField;
+class KitButton;
+class KitText;
+class RecapSection;
+class SummaryScreen;
+class ValidationLine;
+
+// The decision as a tinted banner: its icon and label in its colour.
+class DecisionBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit DecisionBanner(Decision decision, QWidget* parent = nullptr);
+};
+
+// One prompt input the canvas still lacks: its question, the field, the
+// error line, the principle and the save button.
+class PromptInputCard : public QWidget {
+    Q_OBJECT
+public:
+    PromptInputCard(SummaryScreen& screen, PromptInput input, int missingCount, QWidget* parent = nullptr);
+
+    PromptInput input() const { return m_input; }
+    int missingCount() const { return m_missingCount; }
+    void sync();
+
+private:
+    SummaryScreen& m_screen;
+    PromptInput m_input;
+    int m_missingCount;
+    GrowingTextField* m_field = nullptr;
+    ValidationLine* m_error = nullptr;
+};
+
+// The last close-out step: what the session produced (headline, decision,
+// recap, canvas fields, next action), for BUILD and TEST the prompt inputs
+// still missing and then the first prompt, and the Markdown's copy and
+// export with the links onwards. Everything it changes lives in the screen.
+class SummaryStep : public QWidget {
+    Q_OBJECT
+public:
+    explicit SummaryStep(SummaryScreen& screen, QWidget* parent = nullptr);
+
+    PromptInputCard* inputCard() const { return m_card; }
+    GrowingTextField* promptEditor() const { return m_editor; }
+
+private:
+    void sync();
+    void syncContent(const Opportunity& canvas, const NextAction& action);
+    void syncPrompt(const Opportunity& canvas, bool buildOrTest);
+    void syncDiff();
+
+    SummaryScreen& m_screen;
+    KitText* m_headline = nullptr;
+    QVBoxLayout* m_banner = nullptr;
+    std::optional<std::optional<Decision>> m_bannerFor;
+    RecapSection* m_recap = nullptr;
+    QVBoxLayout* m_content = nullptr;
+    std::optional<std::pair<Opportunity, NextAction>> m_contentFor;
+    QVBoxLayout* m_gate = nullptr;
+    PromptInputCard* m_card = nullptr;
+    QWidget* m_editorBlock = nullptr;
+    GrowingTextField* m_editor = nullptr;
+    QVBoxLayout* m_diff = nullptr;
+    std::optional<std::optional<PromptDiff>> m_diffFor;
+    ValidationLine* m_nudge = nullptr;
+    KitButton* m_opportunityCanvas = nullptr;
+};
+
+} // namespace qm
