@@ -5,7 +5,9 @@
 //   - BM_SummaryOpen/<kind>: made, every watched record read, the step view
 //     built and painted: "stored" sessions have a stored next action and open
 //     on the decision step, "draft" sessions have an open close draft and
-//     resume into the stepper.
+//     resume into the stepper, "summary" sessions have a complete next
+//     action, a bridge line and an open draft and resume on the summary step
+//     (recap section, canvas, next action and the prompt's gate or editor).
 // Each iteration opens another session, as the first visit of a run would.
 // After the run it prints the figures against one 60 Hz frame.
 //
@@ -14,7 +16,9 @@
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
+#include "features/closeout/next_action_store.h"
 #include "features/solo/screens/summary_screen.h"
+#include "features/solo/summary/summary_store.h"
 #include "frame_report.h"
 #include "heavy_store.h"
 
@@ -91,6 +95,33 @@ struct Opened {
             },
             &scheduler);
     }
+    // A next action that every decision accepts, and an open draft, so that
+    // the session resumes on its summary step.
+    void closeUpToTheSummary(const std::vector<QString>& ids)
+    {
+        NextAction::Fields f;
+        f.experiment = QStringLiteral("ส่งอีเมลตอบกลับอัตโนมัติ 20 ฉบับ");
+        f.owner = QStringLiteral("คุณ");
+        f.dueDate = clock().now() + std::chrono::hours(24 * 7);
+        f.metric = QStringLiteral("ตอบภายใน 2 ชั่วโมง ไม่น้อยกว่า 80%");
+        f.preMortem = QStringLiteral("ลูกค้าไม่เชื่อคำตอบอัตโนมัติและโทรกลับมาถามซ้ำ");
+        f.exampleIo = QStringLiteral("Input: อีเมลลูกค้าร้องเรียน → Output: ป้ายด่วนพร้อมเหตุผล");
+        f.confidence = 60;
+        f.basis = QStringLiteral("fact");
+        f.reason = QStringLiteral("งบประมาณยังไม่พอ");
+        f.killedBy = QStringLiteral("__none__");
+        f.parkCounter = QStringLiteral("ทีมตอบอีเมลทันอยู่แล้วในช่วงนี้");
+        f.aiRole = QStringLiteral("อ่าน → จัดกลุ่ม → แจ้งเตือน");
+        const NextAction action(f);
+        for (const QString& id : ids) {
+            settle([](std::shared_ptr<SessionRepositoryImpl> r, QString id, NextAction a) -> QCoro::Task<int> {
+                co_await saveNextAction(*r, id, a, clock());
+                co_await saveCloseDraft(*r, id, CloseDraft(a, QString(), true), clock());
+                co_return 0;
+            }(repository, id, action));
+        }
+    }
+
     qm::FakeScheduler scheduler;
     std::shared_ptr<SessionRepositoryImpl> repository;
     std::unique_ptr<qm::ProviderContainer> container;
@@ -116,7 +147,9 @@ const std::vector<QString>& sessionsOf(const std::string& kind)
             if (daily || !decided)
                 continue;
             const bool stored = i % 3 != 0;
-            if (kind == "draft" ? (!stored && i % 2 == 0) : (stored && i % 2 == (kind == "first" ? 0 : 1)))
+            if (kind == "summary" ? (!stored && i % 2 == 1)
+                                  : kind == "draft" ? (!stored && i % 2 == 0)
+                                                    : (stored && i % 2 == (kind == "first" ? 0 : 1)))
                 list.push_back(bench::heavySessionId(i));
         }
     }
@@ -184,15 +217,17 @@ void BM_SummaryOpen(benchmark::State& state, std::string kind)
 }
 BENCHMARK_CAPTURE(BM_SummaryOpen, stored, std::string("stored"))->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK_CAPTURE(BM_SummaryOpen, draft, std::string("draft"))->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK_CAPTURE(BM_SummaryOpen, summary, std::string("summary"))->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 } // namespace qm
 
 int main(int argc, char** argv)
 {
-    return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
+    return qm::bench::runOffscreen(argc, argv, [] { qm::opened().closeUpToTheSummary(qm::sessionsOf("summary")); }, [] {
         qm::bench::printMedian("summary first frame", qm::g_firstFrame);
         qm::bench::printMedian("summary open, stored action", qm::g_open["stored"]);
         qm::bench::printMedian("summary open, resumed draft", qm::g_open["draft"]);
+        qm::bench::printMedian("summary open, summary step", qm::g_open["summary"]);
     });
 }

@@ -1,5 +1,6 @@
 #include "closeout_fixtures.h"
 
+#include "features/closeout/bridge_line_store.h"
 #include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/summary/summary_store.h"
@@ -15,8 +16,11 @@ using qm::NextAction;
 using qm::Opportunity;
 using qm::SoloSession;
 
+// Canvas fields beyond the problem, by key.
+using CanvasValues = std::vector<std::pair<QString, QString>>;
+
 QCoro::Task<> seed(qm::SessionRepository& sessions, const qm::Clock& clock, QString id,
-                   std::optional<Decision> decision, std::optional<NextAction> draft)
+                   std::optional<Decision> decision, std::optional<NextAction> draft, CanvasValues canvas = {})
 {
     SoloSession::Fields s;
     s.id = id;
@@ -49,7 +53,10 @@ QCoro::Task<> seed(qm::SessionRepository& sessions, const qm::Clock& clock, QStr
     o.decision = decision;
     o.createdAt = clock.now();
     o.updatedAt = clock.now();
-    co_await sessions.saveOpportunity(Opportunity(o));
+    Opportunity opportunity(o);
+    for (const auto& [key, value] : canvas)
+        opportunity = opportunity.withField(key, value);
+    co_await sessions.saveOpportunity(opportunity);
     if (draft)
         co_await qm::saveCloseDraft(sessions, id, CloseDraft(*draft, QString(), true), clock);
 }
@@ -91,6 +98,34 @@ QCoro::Task<> seedCloseOutSessions(qm::SessionRepository& sessions, const qm::Cl
     NextAction::Fields kill;
     kill.reason = QStringLiteral("ปัญหาเกิดเดือนละครั้ง ไม่คุ้มสร้าง");
     co_await seed(sessions, clock, QStringLiteral("gallery-kill"), Decision::kill, NextAction(kill));
+
+    // Past the next action: the bridge line, then the summary.
+    kill.killedBy = QStringLiteral("__none__");
+    co_await seed(sessions, clock, QStringLiteral("gallery-bridge"), Decision::kill, NextAction(kill));
+    co_await qm::saveNextAction(sessions, QStringLiteral("gallery-bridge"), NextAction(kill), clock);
+    const QString bridge = QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน: ดูยอดจริงก่อนตั้งงบเดือนหน้า");
+    // Named first: GCC 12 miscompiles braced temporaries inside co_await.
+    const CanvasValues killCanvas{{QStringLiteral("user"), QStringLiteral("เซลส์ทีมเล็ก 5 คน")},
+                                  {QStringLiteral("currentWorkflow"), QStringLiteral("ไล่โทรลีดจากสเปรดชีตทุกเช้า")}};
+    co_await seed(sessions, clock, QStringLiteral("gallery-summary-kill"), Decision::kill, NextAction(kill), killCanvas);
+    co_await qm::saveNextAction(sessions, QStringLiteral("gallery-summary-kill"), NextAction(kill), clock);
+    co_await qm::saveSessionBridge(sessions, qm::DeckId::prove, QStringLiteral("gallery-summary-kill"), bridge, clock);
+    const CanvasValues promptReady{
+        {QStringLiteral("user"), QStringLiteral("เซลส์ทีมเล็ก 5 คน")},
+        {QStringLiteral("aiRole"), QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์")},
+        {QStringLiteral("data"), QStringLiteral("ไฟล์ export จาก CRM ย้อนหลัง 90 วัน")},
+        {QStringLiteral("risk"), QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")},
+        {QStringLiteral("successMetric"), QStringLiteral("Reply time under 1 day for 80% of new leads")},
+    };
+    CanvasValues gate = promptReady;
+    gate.erase(gate.begin() + 2, gate.begin() + 4); // no data, no risk
+    const NextAction test(filledTest(clock));
+    co_await seed(sessions, clock, QStringLiteral("gallery-summary-gate"), Decision::test, test, gate);
+    co_await qm::saveNextAction(sessions, QStringLiteral("gallery-summary-gate"), test, clock);
+    co_await qm::saveSessionBridge(sessions, qm::DeckId::prove, QStringLiteral("gallery-summary-gate"), bridge, clock);
+    co_await seed(sessions, clock, QStringLiteral("gallery-summary-prompt"), Decision::test, test, promptReady);
+    co_await qm::saveNextAction(sessions, QStringLiteral("gallery-summary-prompt"), test, clock);
+    co_await qm::saveSessionBridge(sessions, qm::DeckId::prove, QStringLiteral("gallery-summary-prompt"), bridge, clock);
 }
 
 QCoro::Task<> seedPlanSession(qm::SessionRepository& sessions, const qm::Clock& clock)
