@@ -588,7 +588,7 @@ TEST_F(CloseOutStepsTest, exportSharesTheMarkdownAndFallsBackToTheClipboard)
 
 // --- A whole close-out ------------------------------------------------------------------------------
 
-TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionToTheExportedSummary)
+TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanToTheExportedSummary)
 {
     w.seedSession(std::nullopt, kProblem);
     // Everything but the confidence was answered during play.
@@ -607,9 +607,14 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionToTheExportedSu
     click(QStringLiteral("action_next"));
     ASSERT_TRUE(w.shows(QStringLiteral("action_review")));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->step() != Step::nextAction; }));
-    if (w.screen()->step() == Step::plan)
-        w.screen()->continueFromPlan();
+    // The plan with its reveal, tapped to skip, then on to the bridge line.
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->step() == Step::plan; }));
+    ASSERT_TRUE(w.screen()->showPlanReveal());
+    ASSERT_TRUE(w.waitFor(QStringLiteral("plan_reveal")));
+    w.click(QStringLiteral("plan_reveal"));
+    CloseOutWorld::settle();
+    EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));
+    click(QStringLiteral("plan_continue"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("bridge_step")); }));
 
     type(QStringLiteral("bridge_field"), kBridge);

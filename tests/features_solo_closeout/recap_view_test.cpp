@@ -93,7 +93,7 @@ TEST(RecapViewTest, anUnsureFieldIsMarkedForConfirmingAndQuotesShowWhereItCameFr
     EXPECT_EQ(sure->accessibleName(), QStringLiteral("USER. เซลส์ทีมเล็ก."));
     QWidget* header = view.findChild<QWidget*>(QStringLiteral("recap_header"));
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->accessibleName(), QStringLiteral("AI recap. 2 of 12 fields filled from your answers."));
+    EXPECT_EQ(header->accessibleName(), QStringLiteral("AI recap. 2 of 2 fields filled from your answers."));
     EXPECT_EQ(recapLabel(QStringLiteral("somethingElse")), QStringLiteral("somethingElse"));
 }
 
