@@ -155,7 +155,10 @@ TEST(TeamCanvasScreen, theSameTextWithSpacesAround_sendsNothing)
     t.id = t.team.start();
     t.toCanvas();
     t.write(t.pim, QStringLiteral("user"), QStringLiteral("Team leads"));
-    ASSERT_TRUE(t.team.waitUntil([&] { return Team::editorLine(t.oat, QStringLiteral("user")) == QStringLiteral("Last edited by Pim"); }));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        return Team::editorLine(t.oat, QStringLiteral("user")) == QStringLiteral("Last edited by Pim")
+            && Team::editorLine(t.hana, QStringLiteral("user")) == QStringLiteral("Last edited by Pim");
+    }));
 
     t.write(t.oat, QStringLiteral("user"), QStringLiteral("  Team leads \n"));
     t.team.waitUntil([] { return false; }, 400ms);
