@@ -179,8 +179,11 @@ TEST(TeamCardScreen, revealAnywayAsksFirstAndWaitKeepsTheCardOpen)
     TeamPlayer& host = *team.host;
     typeAnswer(host, kConcrete);
     host.world().click(QStringLiteral("team_submit_answer"));
-    ASSERT_TRUE(team.until([&] { return host.world().shows(QStringLiteral("team_host_reveal")); }));
-    EXPECT_EQ(buttonLabel(host, QStringLiteral("team_host_reveal")), QStringLiteral("REVEAL ANYWAY (1/3)"));
+    // The waiting view shows before the server's count has the answer in it.
+    ASSERT_TRUE(team.until([&] {
+        return host.world().shows(QStringLiteral("team_host_reveal"))
+            && buttonLabel(host, QStringLiteral("team_host_reveal")) == QStringLiteral("REVEAL ANYWAY (1/3)");
+    }));
 
     host.world().click(QStringLiteral("team_host_reveal"));
     ScreenWorld::settle();
