@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +50,7 @@ const qm::FakeClock& clock()
 
 const QString& folder()
 {
-    static QTemporaryDir temporary;
-    static const QString path = [] {
-        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
-        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
-        const QString inside = QDir(base).filePath(QStringLiteral("daily-bench"));
-        QDir(inside).removeRecursively();
-        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
-        return inside;
-    }();
+    static const QString path = bench::freshScreenFolder(QStringLiteral("daily-bench"));
     return path;
 }
 

@@ -1,6 +1,8 @@
 #include "frame_report.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,17 @@
 #include <cstdio>
 
 namespace qm::bench {
+
+QString freshScreenFolder(const QString& name)
+{
+    static QTemporaryDir temporary;
+    const QByteArray chosen = qgetenv("QM_BENCH_DIR");
+    const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
+    const QString inside = QDir(base).filePath(name);
+    QDir(inside).removeRecursively();
+    QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
+    return inside;
+}
 
 double median(QList<double> times)
 {

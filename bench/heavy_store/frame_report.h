@@ -1,8 +1,9 @@
 #pragma once
-// What every screen benchmark shares: its run on the offscreen platform and
-// the report of each measured time against one 60 Hz frame.
+// What every screen benchmark shares: its folder, its run on the offscreen
+// platform and the report of each measured time against one 60 Hz frame.
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -14,6 +15,10 @@ double median(QList<double> times);
 
 // Prints the median of the times beside one 60 Hz frame; nothing for none.
 void printMedian(const std::string& what, const QList<double>& times);
+
+// The benchmark's own folder under QM_BENCH_DIR (else under a temporary
+// folder kept for the run), emptied, with an empty "prefs" folder inside.
+QString freshScreenFolder(const QString& name);
 
 // Starts the application on the offscreen platform, runs prepare, then the
 // benchmarks the command line asks for, then report.

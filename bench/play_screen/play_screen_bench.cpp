@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -54,15 +53,7 @@ const qm::FakeClock& clock()
 
 const QString& folder()
 {
-    static QTemporaryDir temporary;
-    static const QString path = [] {
-        const QByteArray chosen = qgetenv("QM_BENCH_DIR");
-        const QString base = chosen.isEmpty() ? temporary.path() : QString::fromLocal8Bit(chosen);
-        const QString inside = QDir(base).filePath(QStringLiteral("play-screen-bench"));
-        QDir(inside).removeRecursively();
-        QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
-        return inside;
-    }();
+    static const QString path = bench::freshScreenFolder(QStringLiteral("play-screen-bench"));
     return path;
 }
 
