@@ -6,6 +6,7 @@
 #include "core/widgets/page_view.h"
 #include "core/widgets/text_views.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -179,6 +180,30 @@ TEST_F(LayoutsTest, validationLineTakesNoRoomWithoutAMessage)
     line->clear();
     EXPECT_FALSE(line->isVisibleTo(window()));
     EXPECT_EQ(line->message(), std::nullopt);
+}
+
+TEST_F(LayoutsTest, replaceChildLeavesOnlyTheNewViewAndCentredKeepsItsChildsSizeInTheMiddle)
+{
+    auto* holder = show(new QWidget());
+    new QVBoxLayout(holder);
+    holder->resize(300, 300);
+    QPointer<QWidget> first = box(40, 20);
+    replaceChild(holder, first);
+    QWidget* second = centred(box(60, 30));
+    replaceChild(holder, second);
+    QApplication::processEvents();
+    ASSERT_EQ(holder->layout()->count(), 1);
+    EXPECT_EQ(holder->layout()->itemAt(0)->widget(), second);
+    EXPECT_TRUE(second->isVisibleTo(window()));
+    // The old view is hidden at once and deleted once control returns.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    QWidget* child = second->findChild<QWidget*>();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->size(), QSize(60, 30));
+    EXPECT_EQ(child->geometry().center().x(), second->rect().center().x());
+    EXPECT_NEAR(child->geometry().center().y(), second->rect().center().y(), 1);
 }
 
 TEST_F(LayoutsTest, pagerChangesPageByAnimationAndByADragPastHalfway)

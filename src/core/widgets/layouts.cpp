@@ -285,4 +285,28 @@ void StepColumn::refit()
                                  int(std::lround(m.bottom())));
 }
 
+QWidget* centred(QWidget* child)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+void replaceChild(QWidget* holder, QWidget* child)
+{
+    QLayout* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(child);
+    child->show();
+}
+
 } // namespace qm

@@ -73,6 +73,13 @@ private:
     qreal m_spacing;
 };
 
+// A box holding the child in its middle, at the child's size.
+QWidget* centred(QWidget* child);
+
+// Puts the child in the holder's layout in place of what it held (the old
+// views are hidden at once and deleted later).
+void replaceChild(QWidget* holder, QWidget* child);
+
 // The scrolling column of a step page: content centred at most maxWidth wide
 // on windows at least minWindowWidth wide (centeredPadding), with insets of
 // 16 at the sides, 8 above and 48 below unless others are given.

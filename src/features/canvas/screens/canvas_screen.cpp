@@ -111,31 +111,6 @@ QWidget* introduction()
     return intro;
 }
 
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
-// Swaps the one view inside a holder.
-void replaceChild(QWidget* holder, QWidget* child)
-{
-    QLayout* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(child);
-    child->show();
-}
-
 } // namespace
 
 CanvasScreen::CanvasScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent)

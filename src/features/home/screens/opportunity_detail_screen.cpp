@@ -79,16 +79,6 @@ QWidget* keyValue(const QString& key, const QString& label, const QString& value
     return row;
 }
 
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 OpportunityDetailPane::OpportunityDetailPane(qm::ProviderContainer& container, QString opportunityId, QWidget* parent)

@@ -48,16 +48,6 @@ QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
     return layout;
 }
 
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
 class Divider : public QWidget {
 public:
     Divider() { setFixedHeight(1); }

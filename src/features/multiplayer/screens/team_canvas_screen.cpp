@@ -40,31 +40,6 @@ QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
     return layout;
 }
 
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
-// Swaps the one view inside a holder.
-void replaceChild(QWidget* holder, QWidget* child)
-{
-    QLayout* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(child);
-    child->show();
-}
-
 // One field: the shared tile and, when somebody edited it, who did.
 QWidget* teamCanvasField(int number, const CanvasField& field, const std::optional<QString>& editor,
                          std::function<void()> onTap)

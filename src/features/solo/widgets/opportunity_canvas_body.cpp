@@ -58,16 +58,6 @@ TextRole bold(TextRole role)
     return [role](const TextTheme& theme) { return role(theme).withWeight(700); };
 }
 
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
 // The captured area: the page background under the blocks, so that the
 // image has it too.
 class CanvasArea : public QWidget {
