@@ -1,7 +1,9 @@
 // ReservedRecords decodes each stored reserved record once per version: a
 // read without a write in between decodes nothing, a put decodes only the
 // record it changed, an undecodable record is reported once, and a decoder
-// that throws fails every read instead of being remembered as a value.
+// that throws fails every read instead of being remembered as a value. A
+// written kind's records are made from its codec alone, and a one-record
+// reader gets the first record that decodes.
 
 #include "data/local/reserved_records.h"
 #include "data/local/session_repository_impl.h"
@@ -35,6 +37,14 @@ struct Counted {
             return std::nullopt;
         return insight.text().mid(2).toInt();
     }
+};
+
+// A written kind: "n=<number>", pinned for numbers above ten.
+struct CountedWriting {
+    using Written = int;
+    static constexpr QLatin1String marker = Counted::marker;
+    static QString encode(int n) { return QStringLiteral("n=") + QString::number(n); }
+    static bool pinned(int n) { return n > 10; }
 };
 
 // Another kind on the same box, with its own memo.
@@ -137,6 +147,49 @@ TEST_F(ReservedRecordsTest, listsOfAnotherStore_giveThatStoresRecords)
                                                .text = "n=5", .createdAt = qm::Instant::local(2024, 5, 1, 9, 1)})};
     EXPECT_EQ(values(m_records.of<Counted>(elsewhere)), (QList<int>{5}));
     EXPECT_EQ(values(await(m_records.all<Counted>())), (QList<int>{1}));
+}
+
+TEST_F(ReservedRecordsTest, writtenRecord_takesMarkerTextAndPinFromItsCodec_andReadsBackAfterASave)
+{
+    const qm::Instant at = qm::Instant::local(2024, 5, 1, 9, 30);
+    struct Case {
+        int written;
+        bool pinned;
+    };
+    for (const Case& c : {Case{3, false}, Case{12, true}}) {
+        const Insight record = ReservedRecords::record<CountedWriting>("g1", "s1", c.written, at);
+        EXPECT_EQ(record, Insight({.id = "g1",
+                                   .sessionId = "s1",
+                                   .cardId = QStringLiteral("__growth__"),
+                                   .text = QStringLiteral("n=") + QString::number(c.written),
+                                   .pinned = c.pinned,
+                                   .createdAt = at}));
+        await(m_repo->saveInsight(record));
+        EXPECT_EQ(values(await(m_records.ofSession<Counted>("s1"))), (QList<int>{c.written}))
+            << "a second save under the id replaces the record";
+    }
+}
+
+TEST_F(ReservedRecordsTest, first_skipsOtherKindsAndUndecodableRecords_withADebugLineEach)
+{
+    const auto record = [](const char* id, QLatin1String marker, const char* text) {
+        return Insight({.id = id, .sessionId = "s1", .cardId = marker, .text = text});
+    };
+    const QList<Insight> insights = {
+        record("p1", Other::marker, "n=8"),
+        record("bad", Counted::marker, "not a count"),
+        record("g2", Counted::marker, "n=2"),
+        record("g1", Counted::marker, "n=1"),
+    };
+    qm::test::LogCapture debug;
+    const auto found = ReservedRecords::first<Counted>(insights);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value, 2);
+    EXPECT_EQ(found->insight.id(), "g2");
+    EXPECT_EQ(Counted::decoded, (QStringList{"bad", "g2"})) << "decoding went on past the first record found";
+    EXPECT_EQ(debug.lines(), (QStringList{"insight \"bad\": skipping a __growth__ record that does not decode"}));
+
+    EXPECT_FALSE(ReservedRecords::first<Counted>({record("p1", Other::marker, "n=8")}));
 }
 
 } // namespace

@@ -17,10 +17,24 @@
 // a put that changes a record, a reopening or another repository's records
 // all decode again. A record that does not decode is skipped, with one
 // debug line when it is first met.
+//
+// A kind that is written also says what its writers give, the text stored of
+// it and whether its record is pinned,
+//
+//   struct CloseDraftCodec {
+//       using Written = CloseDraft;
+//       static constexpr QLatin1String marker = ReservedInsight::closeDraftMarker;
+//       static QString encode(const CloseDraft& draft);
+//       static bool pinned(const CloseDraft& draft);
+//   };
+//
+// and its records are made by ReservedRecords::record, never field by field.
 
 #include "domain/models/id_hash.h"
 #include "domain/models/insight.h"
 #include "domain/repositories/session_repository.h"
+#include "qm/json.h"
+#include "qm/time.h"
 
 #include <QCoroTask>
 #include <QLatin1String>
@@ -43,6 +57,21 @@ concept ReservedCodec = requires(const Insight& insight) {
     { C::decode(insight) } -> std::same_as<std::optional<typename C::Value>>;
 };
 
+template <typename C>
+concept WrittenReservedCodec = requires(const typename C::Written& written) {
+    { C::marker } -> std::convertible_to<QLatin1String>;
+    { C::encode(written) } -> std::same_as<QString>;
+    { C::pinned(written) } -> std::same_as<bool>;
+};
+
+// The writing side of a kind whose writers compose its JSON object; its
+// records are not pinned.
+struct JsonObjectRecord {
+    using Written = qm::Json;
+    static QString encode(const qm::Json& object) { return qm::toJsonText(object); }
+    static bool pinned(const qm::Json&) { return false; }
+};
+
 // One decoded record and the insight that holds it.
 template <typename Value>
 struct Reserved {
@@ -63,6 +92,37 @@ void reportUndecodable(QLatin1String marker, const Insight& insight);
 
 class ReservedRecords {
 public:
+    // The record of the kind holding the written value. The id is the kind's
+    // record id (see ReservedInsight): saving it replaces the record it names.
+    template <WrittenReservedCodec C>
+    static Insight record(QString id, QString sessionId, const typename C::Written& written, qm::Instant savedAt)
+    {
+        return Insight({
+            .id = std::move(id),
+            .sessionId = std::move(sessionId),
+            .cardId = C::marker,
+            .text = C::encode(written),
+            .pinned = C::pinned(written),
+            .createdAt = savedAt,
+        });
+    }
+
+    // The first decodable record of the kind among the insights, decoded
+    // afresh, with a debug line for each record before it that does not
+    // decode: for readers of one record that keep no store.
+    template <ReservedCodec C>
+    static std::optional<Reserved<typename C::Value>> first(const QList<Insight>& insights)
+    {
+        for (const Insight& insight : insights) {
+            if (insight.cardId() != C::marker)
+                continue;
+            if (std::optional<typename C::Value> value = C::decode(insight))
+                return Reserved<typename C::Value>{insight, std::move(*value)};
+            detail::reportUndecodable(C::marker, insight);
+        }
+        return std::nullopt;
+    }
+
     explicit ReservedRecords(std::shared_ptr<SessionRepository> repository) : m_repository(std::move(repository)) {}
 
     // The decodable records of the kind among the insights, in their order.

@@ -25,7 +25,7 @@ int clampedInt(const qm::Json& number, int low, int high)
 
 } // namespace
 
-std::optional<CalibrationPointCodec::Value> CalibrationPointCodec::decode(const Insight& insight)
+std::optional<OutcomeCodec::Value> OutcomeCodec::decode(const Insight& insight)
 {
     const std::optional<qm::Json> object = qm::tryParseObject(insight.text());
     if (!object)
@@ -97,17 +97,17 @@ QString CalibrationBand::message() const
 
 QList<CalibrationPoint> calibrationPointsFrom(const QList<Insight>& insights)
 {
-    ReservedList<CalibrationPointCodec> outcomes;
+    ReservedList<OutcomeCodec> outcomes;
     for (const Insight& insight : insights) {
-        if (insight.cardId() != CalibrationPointCodec::marker)
+        if (insight.cardId() != OutcomeCodec::marker)
             continue;
-        if (auto point = CalibrationPointCodec::decode(insight))
+        if (auto point = OutcomeCodec::decode(insight))
             outcomes.append({insight, std::move(*point)});
     }
     return calibrationPointsFrom(outcomes);
 }
 
-QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<CalibrationPointCodec>& outcomes)
+QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<OutcomeCodec>& outcomes)
 {
     QList<QString> order;
     QHash<QString, CalibrationPoint> kept;

@@ -63,8 +63,8 @@ private:
 
 // The "__outcome__" records, for ReservedRecords: text that is not a JSON
 // object does not decode; a record without a numeric confidence or a known
-// outcome has no point.
-struct CalibrationPointCodec {
+// outcome has no point. A check-in writes the whole outcome object.
+struct OutcomeCodec : JsonObjectRecord {
     using Value = std::optional<CalibrationPoint>;
     static constexpr QLatin1String marker = ReservedInsight::outcomeMarker;
     static std::optional<Value> decode(const Insight& insight);
@@ -74,7 +74,7 @@ struct CalibrationPointCodec {
 // of equal rounds the latest; in the order their sessions were first met.
 QList<CalibrationPoint> calibrationPointsFrom(const QList<Insight>& insights);
 // The same over the decoded outcome records.
-QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<CalibrationPointCodec>& outcomes);
+QList<CalibrationPoint> calibrationPointsFrom(const ReservedList<OutcomeCodec>& outcomes);
 
 // Always the four bands 0–49, 50–69, 70–89, 90–100.
 QList<CalibrationBand> calibrationBands(const QList<CalibrationPoint>& points);

@@ -50,14 +50,25 @@ private:
 };
 
 // The "__bridge__" records, for ReservedRecords. Every one reads: as its
-// line, or as none where tryDecode finds no line.
+// line, or as none where tryDecode finds no line. A line is written with its
+// deck's principle; the session-end line (no card) is pinned.
 struct BridgeLineCodec {
     using Value = std::optional<BridgeLine>;
+    struct Written {
+        DeckId deck;
+        QString line;
+        std::optional<QString> cardId;
+    };
     static constexpr QLatin1String marker = ReservedInsight::bridgeMarker;
     static std::optional<Value> decode(const Insight& insight)
     {
         return std::optional<Value>(std::in_place, BridgeLine::tryDecode(insight));
     }
+    static QString encode(const Written& written)
+    {
+        return BridgeLine::encode(written.deck, deckPrinciple(written.deck), written.line, written.cardId);
+    }
+    static bool pinned(const Written& written) { return !written.cardId; }
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "features/closeout/bridge_line_store.h"
 
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/bridge_line.h"
@@ -10,14 +11,8 @@ namespace qm {
 QCoro::Task<> saveSessionBridge(SessionRepository& repository, DeckId deck, QString sessionId, QString line,
                                 const qm::Clock& clock)
 {
-    const Insight record({
-        .id = sessionBridgeId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::bridgeMarker,
-        .text = BridgeLine::encode(deck, deckPrinciple(deck), line),
-        .pinned = true,
-        .createdAt = clock.now(),
-    });
+    const Insight record = ReservedRecords::record<BridgeLineCodec>(
+        sessionBridgeId(sessionId), sessionId, BridgeLineCodec::Written{deck, line, std::nullopt}, clock.now());
     co_await repository.saveInsight(record);
 }
 
@@ -30,8 +25,8 @@ const qm::FutureProviderFamily<QString, QString> sessionBridgeProvider(
         for (const Insight& insight : insights) {
             if (insight.id() != id)
                 continue;
-            const std::optional<BridgeLine> line = BridgeLine::tryDecode(insight);
-            co_return line ? line->text() : QString();
+            const std::optional<BridgeLineCodec::Value> line = BridgeLineCodec::decode(insight);
+            co_return line && *line ? (*line)->text() : QString();
         }
         co_return QString();
     },

@@ -1,5 +1,6 @@
 #include "features/closeout/close_draft.h"
 
+#include "data/local/reserved_records.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/summary_json.h"
 
@@ -38,22 +39,15 @@ QString closeDraftId(const QString& sessionId)
 
 Insight closeDraftInsight(const QString& sessionId, const CloseDraft& draft, const qm::Instant& savedAt)
 {
-    return Insight({
-        .id = closeDraftId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::closeDraftMarker,
-        .text = draft.encode(),
-        .pinned = false,
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<CloseDraftCodec>(closeDraftId(sessionId), sessionId, draft, savedAt);
 }
 
 std::optional<CloseDraft> openCloseDraft(const QList<Insight>& insights, const QString& sessionId)
 {
     for (const Insight& insight : insights) {
-        if (insight.sessionId() != sessionId || insight.cardId() != ReservedInsight::closeDraftMarker)
+        if (insight.sessionId() != sessionId || insight.cardId() != CloseDraftCodec::marker)
             continue;
-        const std::optional<CloseDraft> draft = CloseDraft::tryDecode(insight.text());
+        const std::optional<CloseDraft> draft = CloseDraftCodec::decode(insight);
         if (draft && draft->open())
             return draft;
     }

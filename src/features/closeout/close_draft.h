@@ -43,8 +43,11 @@ private:
 // The "__close_draft__" records, for ReservedRecords.
 struct CloseDraftCodec {
     using Value = CloseDraft;
+    using Written = CloseDraft;
     static constexpr QLatin1String marker = ReservedInsight::closeDraftMarker;
     static std::optional<CloseDraft> decode(const Insight& insight) { return CloseDraft::tryDecode(insight.text()); }
+    static QString encode(const CloseDraft& draft) { return draft.encode(); }
+    static bool pinned(const CloseDraft&) { return false; }
 };
 
 // "close_draft_" followed by the session id.

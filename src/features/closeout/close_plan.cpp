@@ -1,6 +1,6 @@
 #include "features/closeout/close_plan.h"
 
-#include "domain/models/reserved_insight.h"
+#include "features/closeout/next_action_record.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/text_measures.h"
 #include "qm/date_utils.h"
@@ -162,9 +162,9 @@ QString lastCommittedOwner(const QList<Insight>& insights, const QString& sessio
     const Insight* newest = nullptr;
     QString owner;
     for (const Insight& insight : insights) {
-        if (insight.cardId() != ReservedInsight::nextActionMarker || insight.sessionId() == sessionId)
+        if (insight.cardId() != NextActionCodec::marker || insight.sessionId() == sessionId)
             continue;
-        const QString candidate = NextAction::decode(insight.text()).owner().trimmed();
+        const QString candidate = NextActionCodec::decode(insight)->owner().trimmed();
         if (candidate.isEmpty())
             continue;
         if (!newest || newest->createdAt() < insight.createdAt()) {

@@ -1,28 +1,19 @@
 #include "features/closeout/next_action_record.h"
 
-#include "domain/models/reserved_insight.h"
+#include "data/local/reserved_records.h"
 
 namespace qm {
 
 Insight nextActionInsight(const QString& sessionId, const NextAction& action, const qm::Instant& savedAt)
 {
-    return Insight({
-        .id = ReservedInsight::nextActionId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::nextActionMarker,
-        .text = action.encode(),
-        .pinned = true,
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<NextActionCodec>(ReservedInsight::nextActionId(sessionId), sessionId, action,
+                                                    savedAt);
 }
 
 NextAction nextActionFrom(const QList<Insight>& insights)
 {
-    for (const Insight& insight : insights) {
-        if (insight.cardId() == ReservedInsight::nextActionMarker)
-            return NextAction::decode(insight.text());
-    }
-    return NextAction::empty();
+    const auto first = ReservedRecords::first<NextActionCodec>(insights);
+    return first ? first->value : NextAction::empty();
 }
 
 } // namespace qm

@@ -77,14 +77,8 @@ qm::Json confidenceJson(std::optional<int> confidence)
 
 Insight decisionInsight(const QString& sessionId, const qm::Json& json, const qm::Instant& savedAt)
 {
-    return Insight({
-        .id = ReservedInsight::dailyDecisionId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::dailyDecisionMarker,
-        .text = qm::toJsonText(json),
-        .pinned = false,
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<StoredDailyDecisionCodec>(ReservedInsight::dailyDecisionId(sessionId), sessionId,
+                                                             json, savedAt);
 }
 
 // The decision JSON of a close; the records are made outside the coroutines.
@@ -392,14 +386,8 @@ QString dailyDraftId(const QString& sessionId)
 
 QCoro::Task<> saveDailyDraft(SessionRepository& sessions, QString sessionId, DailyDraft draft, const qm::Clock& clock)
 {
-    const Insight record({
-        .id = dailyDraftId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::dailyDraftMarker,
-        .text = draft.encode(),
-        .pinned = false,
-        .createdAt = clock.now(),
-    });
+    const Insight record =
+        ReservedRecords::record<DailyDraftCodec>(dailyDraftId(sessionId), sessionId, draft, clock.now());
     co_await sessions.saveInsight(record);
 }
 
@@ -467,13 +455,13 @@ QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QLi
         bool bridgeSeen = false;
         bool draftSeen = false;
         for (const Insight* insight : own) {
-            if (!bridgeSeen && insight->cardId() == ReservedInsight::bridgeMarker) {
+            if (!bridgeSeen && insight->cardId() == BridgeLineCodec::marker) {
                 bridgeSeen = true;
-                const auto line = BridgeLine::tryDecode(*insight);
-                bridge = line ? line->text() : insight->text();
-            } else if (!draftSeen && insight->cardId() == ReservedInsight::dailyDraftMarker) {
+                const auto line = BridgeLineCodec::decode(*insight);
+                bridge = line && *line ? (*line)->text() : insight->text();
+            } else if (!draftSeen && insight->cardId() == DailyDraftCodec::marker) {
                 draftSeen = true;
-                draft = DailyDraft::tryDecode(insight->text());
+                draft = DailyDraftCodec::decode(*insight);
             }
         }
         collected.append({session.startedAt(), PendingDaily{session.id(), firstCard, std::move(draft), title,

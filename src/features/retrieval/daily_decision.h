@@ -139,8 +139,19 @@ struct StoredDailyDecision {
     friend bool operator==(const StoredDailyDecision&, const StoredDailyDecision&) = default;
 };
 
-// The "__daily_decision__" records, for ReservedRecords.
-struct StoredDailyDecisionCodec {
+// The "__daily_draft__" records, for ReservedRecords.
+struct DailyDraftCodec {
+    using Value = DailyDraft;
+    using Written = DailyDraft;
+    static constexpr QLatin1String marker = ReservedInsight::dailyDraftMarker;
+    static std::optional<DailyDraft> decode(const Insight& insight) { return DailyDraft::tryDecode(insight.text()); }
+    static QString encode(const DailyDraft& draft) { return draft.encode(); }
+    static bool pinned(const DailyDraft&) { return false; }
+};
+
+// The "__daily_decision__" records, for ReservedRecords; a close and the
+// answer to a reopen each write the whole decision object.
+struct StoredDailyDecisionCodec : JsonObjectRecord {
     using Value = StoredDailyDecision;
     static constexpr QLatin1String marker = ReservedInsight::dailyDecisionMarker;
     static std::optional<StoredDailyDecision> decode(const Insight& insight)

@@ -3,6 +3,7 @@
 // answers and bridge lines), the user's verdicts on them, and the spacing
 // state of an item.
 
+#include "data/local/reserved_records.h"
 #include "domain/models/enum_names.h"
 #include "domain/models/insight.h"
 #include "domain/models/reserved_insight.h"
@@ -68,7 +69,7 @@ struct RecallReview {
 };
 
 // The "__recall__" records as reviews, for ReservedRecords.
-struct RecallReviewCodec {
+struct RecallReviewCodec : JsonObjectRecord {
     using Value = RecallReview;
     static constexpr QLatin1String marker = ReservedInsight::recallMarker;
     static std::optional<RecallReview> decode(const Insight& insight) { return RecallReview::tryDecode(insight); }

@@ -1,5 +1,6 @@
 #include "features/retrieval/spaced_recall.h"
 
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
@@ -45,27 +46,15 @@ Insight recallReviewInsight(const RecallItem& item, const QString& note, const Q
     json["recalled"] = recalled.trimmed().toStdString();
     json["note"] = note.trimmed().toStdString();
     json["original"] = item.text.toStdString();
-    return Insight({
-        .id = ReservedInsight::recallId(item.id, stage, dateKey(now)),
-        .sessionId = item.sessionId,
-        .cardId = ReservedInsight::recallMarker,
-        .text = qm::toJsonText(json),
-        .pinned = false,
-        .createdAt = now,
-    });
+    return ReservedRecords::record<RecallReviewCodec>(ReservedInsight::recallId(item.id, stage, dateKey(now)),
+                                                      item.sessionId, json, now);
 }
 
 Insight cardBridgeInsight(const ThinkingCard& card, const QString& sessionId, const QString& line,
                           const qm::Instant& now)
 {
-    return Insight({
-        .id = ReservedInsight::cardBridgeId(sessionId, card.id()),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::bridgeMarker,
-        .text = BridgeLine::encode(card.deck(), deckPrinciple(card.deck()), line, card.id()),
-        .pinned = false,
-        .createdAt = now,
-    });
+    return ReservedRecords::record<BridgeLineCodec>(ReservedInsight::cardBridgeId(sessionId, card.id()), sessionId,
+                                                    BridgeLineCodec::Written{card.deck(), line, card.id()}, now);
 }
 
 } // namespace

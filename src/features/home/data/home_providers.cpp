@@ -1,8 +1,9 @@
 #include "features/home/data/home_providers.h"
 
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
-#include "domain/models/reserved_insight.h"
 #include "features/closeout/answer_evidence.h"
+#include "features/closeout/prompt_record.h"
 #include "features/retrieval/recall_types.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CalibrationBand>> {
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        co_return calibrationBands(calibrationPointsFrom(records->of<CalibrationPointCodec>(insights)));
+        co_return calibrationBands(calibrationPointsFrom(records->of<OutcomeCodec>(insights)));
     },
     {.name = "calibrationBandsProvider"});
 
@@ -96,15 +97,15 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
                     ++stats.seeConcrete;
             }
         }
-        for (const Insight& insight : insights) {
-            if (insight.cardId() != ReservedInsight::promptMarker || insight.text().trimmed().isEmpty())
+        for (const auto& [insight, prompt] : records->of<PromptCodec>(insights)) {
+            if (prompt.trimmed().isEmpty())
                 continue;
             ++stats.promptInsights;
-            if (!promptHasPlaceholder(insight.text()))
+            if (!promptHasPlaceholder(prompt))
                 ++stats.promptsReady;
         }
         const auto [hits, counted] =
-            calibrationHitRate(calibrationPointsFrom(records->of<CalibrationPointCodec>(insights)));
+            calibrationHitRate(calibrationPointsFrom(records->of<OutcomeCodec>(insights)));
         stats.calibrationHits = hits;
         stats.calibrationCounted = counted;
         for (const auto& [insight, review] : records->of<RecallReviewCodec>(insights)) {

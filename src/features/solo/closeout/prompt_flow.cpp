@@ -2,10 +2,13 @@
 
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/close_plan.h"
+#include "features/closeout/prompt_record.h"
 #include "features/solo/screens/summary_screen.h"
 #include "features/solo/summary/markdown_export.h"
 #include "features/solo/summary/prompt_diff.h"
@@ -21,30 +24,17 @@ namespace qm {
 
 namespace {
 
-const QString kPromptCard = QStringLiteral("__prompt__");
-
 bool isBuildOrTest(std::optional<Decision> decision)
 {
     return decision == Decision::build || decision == Decision::test;
-}
-
-Insight promptRecord(const QString& sessionId, const QString& text, const qm::Instant& now)
-{
-    Insight::Fields f;
-    f.id = PromptFlow::promptRecordId(sessionId);
-    f.sessionId = sessionId;
-    f.cardId = kPromptCard;
-    f.text = text;
-    f.pinned = true;
-    f.createdAt = now;
-    return Insight(f);
 }
 
 QCoro::Task<> storePrompt(SummaryScreen& screen)
 {
     qm::ProviderContainer* container = &screen.container();
     const QString sessionId = screen.sessionId();
-    const Insight record = promptRecord(sessionId, screen.prompt().text, screen.clock().now());
+    const Insight record = ReservedRecords::record<PromptCodec>(ReservedInsight::promptId(sessionId), sessionId,
+                                                                screen.prompt().text, screen.clock().now());
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await repository->saveInsight(record);
     container->invalidate(insightsForSessionProvider(sessionId));
@@ -74,18 +64,10 @@ PromptInputCopy promptInputCopy(PromptInput input)
     return {};
 }
 
-QString PromptFlow::promptRecordId(const QString& sessionId)
-{
-    return QStringLiteral("prompt_") + sessionId;
-}
-
 QString PromptFlow::savedPrompt(const QList<Insight>& insights)
 {
-    for (const Insight& insight : insights) {
-        if (insight.cardId() == kPromptCard)
-            return insight.text().trimmed().isEmpty() ? QString() : insight.text();
-    }
-    return {};
+    const auto first = ReservedRecords::first<PromptCodec>(insights);
+    return first && !first->value.trimmed().isEmpty() ? first->value : QString();
 }
 
 void PromptFlow::prepareInput(SummaryScreen& screen)

@@ -31,8 +31,6 @@ struct PromptFlow {
     static inline const QString kSubject = QStringLiteral("AI Opportunity");
     static inline const QString kCopied = QStringLiteral("Copied to clipboard as Markdown");
 
-    // "prompt_" + session id.
-    static QString promptRecordId(const QString& sessionId);
     // The text of the session's saved prompt, or "" (a blank one counts as none).
     static QString savedPrompt(const QList<Insight>& insights);
 

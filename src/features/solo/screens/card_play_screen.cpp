@@ -16,7 +16,9 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/home/data/home_providers.h"
 #include "features/solo/controller/solo_game_controller.h"
@@ -24,6 +26,7 @@
 #include "features/solo/play/answer_stages.h"
 #include "features/solo/play/play_views.h"
 #include "features/solo/play/playing_card.h"
+#include "features/solo/thread/session_thread.h"
 #include "features/solo/thread/thread_views.h"
 #include "features/solo/widgets/answer_guidance.h"
 #include "features/solo/widgets/problem_spine_editor.h"
@@ -1052,6 +1055,17 @@ QCoro::Task<> CardPlayScreen::undoFill()
     refresh();
 }
 
+template <typename Codec>
+QCoro::Task<> CardPlayScreen::saveThreadLine(QString text)
+{
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    const Insight record = ReservedRecords::record<Codec>(ReservedInsight::threadLineId(Codec::marker, sessionId),
+                                                          sessionId, text, container->read(clockProvider)->now());
+    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
+    co_await repository->saveInsight(record);
+}
+
 QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
 {
     const std::optional<SoloGameState> state = gameState();
@@ -1087,7 +1101,7 @@ QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
             refresh();
         }
     }
-    co_await saveThreadInsight(QStringLiteral("__anchor__"), problem);
+    co_await saveThreadLine<AnchorLineCodec>(problem);
     co_await container->read(hapticServiceProvider)->submit();
     if (!self)
         co_return;
@@ -1105,7 +1119,7 @@ QCoro::Task<> CardPlayScreen::finishConnect(bool skipped)
     QPointer<CardPlayScreen> self(this);
     const QString text = m_connectText.trimmed();
     if (!skipped && !text.isEmpty()) {
-        co_await saveThreadInsight(QStringLiteral("__connect__"), text);
+        co_await saveThreadLine<ConnectLineCodec>(text);
         if (self)
             ++m_connectCount;
     }
@@ -1126,7 +1140,7 @@ QCoro::Task<> CardPlayScreen::finishReframe()
     QPointer<CardPlayScreen> self(this);
     const QString text = m_reframeText.trimmed();
     if (!text.isEmpty())
-        co_await saveThreadInsight(QStringLiteral("__reframe__"), text);
+        co_await saveThreadLine<ReframeLineCodec>(text);
     if (!self)
         co_return;
     m_showReframe = false;
@@ -1134,18 +1148,5 @@ QCoro::Task<> CardPlayScreen::finishReframe()
     co_await finishAfterNext();
 }
 
-QCoro::Task<> CardPlayScreen::saveThreadInsight(QString marker, QString text)
-{
-    qm::ProviderContainer* container = m_container;
-    Insight::Fields f;
-    f.id = marker + QLatin1Char('_') + m_sessionId;
-    f.sessionId = m_sessionId;
-    f.cardId = marker;
-    f.text = text.trimmed();
-    f.pinned = true;
-    f.createdAt = container->read(clockProvider)->now();
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await repository->saveInsight(Insight(std::move(f)));
-}
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #include "features/solo/summary/check_in_record.h"
 
-#include "domain/models/reserved_insight.h"
+#include "features/calibration/calibration.h"
 #include "features/closeout/next_action_rules.h"
 
 namespace qm {
@@ -32,14 +32,8 @@ Insight outcomeInsight(const AssumptionVerdicts& verdicts, const CheckIn& checkI
     if (preMortem)
         json["pre_mortem"] = qm::json::toJson(wireName(*preMortem));
     const QString sessionId = checkIn.session().id();
-    return Insight({
-        .id = ReservedInsight::outcomeId(sessionId, checkIn.round()),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::outcomeMarker,
-        .text = qm::toJsonText(json),
-        .pinned = false,
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<OutcomeCodec>(ReservedInsight::outcomeId(sessionId, checkIn.round()), sessionId,
+                                                 json, savedAt);
 }
 
 Insight parkReviewInsight(const AssumptionVerdicts& verdicts, const CheckIn& checkIn, ParkChoice choice,
@@ -56,14 +50,8 @@ Insight parkReviewInsight(const AssumptionVerdicts& verdicts, const CheckIn& che
     if (!verdicts.isEmpty())
         json["assumptions"] = verdictObject(verdicts);
     const QString sessionId = checkIn.session().id();
-    return Insight({
-        .id = ReservedInsight::parkReviewId(sessionId, savedAt),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::parkReviewMarker,
-        .text = qm::toJsonText(json),
-        .pinned = false,
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<ParkReviewCodec>(ReservedInsight::parkReviewId(sessionId, savedAt), sessionId,
+                                                    json, savedAt);
 }
 
 NextAction parkReviewedAction(const NextAction& action, ParkChoice choice, const AssumptionVerdicts& verdicts,

@@ -4,9 +4,11 @@
 // "__park_review__" record per review (every review stays stored), and what a
 // reopen review does to the next action and the canvas decision.
 
+#include "data/local/reserved_records.h"
 #include "domain/models/answer.h"
 #include "domain/models/decision.h"
 #include "domain/models/insight.h"
+#include "domain/models/reserved_insight.h"
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/outcome.h"
@@ -17,6 +19,12 @@
 #include <optional>
 
 namespace qm {
+
+// The "__park_review__" records, for ReservedRecords: written whole by a
+// review, read only for their times.
+struct ParkReviewCodec : JsonObjectRecord {
+    static constexpr QLatin1String marker = ReservedInsight::parkReviewMarker;
+};
 
 // The outcome record of the check-in's round, saved at the given moment. It
 // keeps the confidence, basis and due date the outcome is judged against.

@@ -1,6 +1,6 @@
 #include "features/solo/summary/growth_plan_record.h"
 
-#include "domain/models/reserved_insight.h"
+#include "data/local/reserved_records.h"
 
 namespace qm {
 
@@ -11,23 +11,13 @@ QString growthPlanId(const QString& sessionId)
 
 Insight growthPlanInsight(const QString& sessionId, const GrowthPlan& plan, const qm::Instant& savedAt)
 {
-    return Insight({
-        .id = growthPlanId(sessionId),
-        .sessionId = sessionId,
-        .cardId = ReservedInsight::growthMarker,
-        .text = plan.encode(),
-        .pinned = !plan.pinned().isEmpty(),
-        .createdAt = savedAt,
-    });
+    return ReservedRecords::record<GrowthPlanCodec>(growthPlanId(sessionId), sessionId, plan, savedAt);
 }
 
 GrowthPlan growthPlanFrom(const QList<Insight>& insights)
 {
-    for (const Insight& insight : insights) {
-        if (insight.cardId() == ReservedInsight::growthMarker)
-            return GrowthPlan::tryDecode(insight.text());
-    }
-    return {};
+    const auto first = ReservedRecords::first<GrowthPlanCodec>(insights);
+    return first ? first->value : GrowthPlan();
 }
 
 } // namespace qm

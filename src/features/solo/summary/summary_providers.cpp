@@ -1,8 +1,9 @@
 #include "features/solo/summary/summary_providers.h"
 
 #include "data/providers/local_data_providers.h"
-#include "domain/models/reserved_insight.h"
+#include "features/calibration/calibration.h"
 #include "features/closeout/next_action_record.h"
+#include "features/solo/summary/check_in_record.h"
 #include "features/solo/summary/growth_plan_record.h"
 
 namespace qm {
@@ -47,11 +48,11 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
 
         CheckInSources sources;
         for (const Insight& insight : insights) {
-            if (insight.cardId() == ReservedInsight::nextActionMarker)
-                sources.actions.insert(insight.sessionId(), NextAction::decode(insight.text()));
-            else if (insight.cardId() == ReservedInsight::outcomeMarker)
+            if (insight.cardId() == NextActionCodec::marker)
+                sources.actions.insert(insight.sessionId(), *NextActionCodec::decode(insight));
+            else if (insight.cardId() == OutcomeCodec::marker)
                 sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
-            else if (insight.cardId() == ReservedInsight::parkReviewMarker)
+            else if (insight.cardId() == ParkReviewCodec::marker)
                 sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
         }
         // Opportunities come most recently updated first; a session's first one is its canvas.

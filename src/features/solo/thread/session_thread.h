@@ -5,16 +5,32 @@
 // fills. Pure functions; the card play screen stores what the user writes.
 
 #include "domain/models/opportunity.h"
+#include "domain/models/reserved_insight.h"
 #include "domain/models/thinking_card.h"
 #include "domain/repositories/card_repository.h"
 
 #include <QHash>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace qm {
+
+// The thread's lines the user writes (the anchored problem, a connection, a
+// reframe), for ReservedRecords: one pinned record of each kind per session,
+// its text trimmed.
+template <const QLatin1String& Marker>
+struct ThreadLineCodec {
+    using Written = QString;
+    static constexpr QLatin1String marker = Marker;
+    static QString encode(const QString& line) { return line.trimmed(); }
+    static bool pinned(const QString&) { return true; }
+};
+using AnchorLineCodec = ThreadLineCodec<ReservedInsight::anchorMarker>;
+using ConnectLineCodec = ThreadLineCodec<ReservedInsight::connectMarker>;
+using ReframeLineCodec = ThreadLineCodec<ReservedInsight::reframeMarker>;
 
 struct Lens {
     QString label;
