@@ -8,7 +8,7 @@
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/provider_scope.h"
-#include "data/local/local_card_datasource.h"
+#include "data/local/asset_locator.h"
 #include "data/providers/preferences_provider.h"
 #include "features/canvas/screens/canvas_screen.h"
 #include "features/home/screens/home_screen.h"
@@ -141,7 +141,7 @@ int runQuillmereApp(QApplication& application)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // A desktop window has no orientations to ask for.
-    AppFonts::load(QDir(LocalCardDatasource::defaultAssetsRoot()).filePath(QStringLiteral("fonts")));
+    AppFonts::load(QDir(AssetLocator::root()).filePath(QStringLiteral("fonts")));
     // Held until the application ends.
     const SingleInstanceLock instance(applicationSupportFolder());
     if (!instance.held()) {

@@ -1,6 +1,6 @@
 #include "kit_fixture.h"
 
-#include "core/widgets/asset_bundle.h"
+#include "data/local/asset_locator.h"
 #include "core/widgets/hero_illustration.h"
 #include "core/widgets/lottie_player.h"
 
@@ -12,8 +12,8 @@ namespace {
 
 class HeroIllustrationTest : public KitFixture {
 protected:
-    HeroIllustrationTest() { AssetBundle::setRoot(QStringLiteral(QM_KIT_FIXTURES)); }
-    ~HeroIllustrationTest() override { AssetBundle::setRoot(QString()); }
+    HeroIllustrationTest() { AssetLocator::setRoot(QStringLiteral(QM_KIT_FIXTURES)); }
+    ~HeroIllustrationTest() override { AssetLocator::setRoot(QString()); }
 
     HeroIllustration* hero(const QString& asset)
     {

@@ -1,5 +1,6 @@
 #include "card_fixture.h"
 
+#include "data/local/asset_locator.h"
 #include "data/local/local_card_datasource.h"
 #include "domain/models/deck.h"
 
@@ -335,12 +336,26 @@ TEST(LocalCardDatasource, inactiveCard_countsTowardItsDeckAndIsFound)
     EXPECT_FALSE(card->isActive());
 }
 
-TEST(LocalCardDatasource, defaultAssetsRoot_isTheAssetsFolderBesideTheModule)
+TEST(AssetLocator, defaultRoot_isTheAssetsFolderBesideTheModule_untilAnotherIsSet)
 {
-    // Here the module holding the loader is the test executable itself; in the
+    // Here the module holding the locator is the test executable itself; in the
     // product it is app.so, whose assets the build copies beside it.
-    EXPECT_EQ(QDir(LocalCardDatasource::defaultAssetsRoot()).absolutePath(),
-              QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("assets")));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("assets"));
+    EXPECT_EQ(QDir(AssetLocator::defaultRoot()).absolutePath(), beside);
+    EXPECT_EQ(QDir(AssetLocator::root()).absolutePath(), beside);
+
+    AssetLocator::setRoot(QStringLiteral("/elsewhere/assets"));
+    EXPECT_EQ(AssetLocator::root(), QStringLiteral("/elsewhere/assets"));
+    EXPECT_EQ(AssetLocator::resolve(QStringLiteral("assets/cards/see.json")),
+              QStringLiteral("/elsewhere/assets/cards/see.json"));
+    EXPECT_EQ(AssetLocator::resolve(QStringLiteral("cards/see.json")), QStringLiteral("/elsewhere/assets/cards/see.json"))
+        << "the assets/ in front is optional";
+    // A default-made datasource reads from the folder set.
+    LocalCardDatasource elsewhere;
+    EXPECT_THROW(qm::test::await(elsewhere.load()), CardContentException);
+
+    AssetLocator::setRoot(QString());
+    EXPECT_EQ(QDir(AssetLocator::root()).absolutePath(), beside);
 }
 
 } // namespace

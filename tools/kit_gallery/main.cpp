@@ -15,9 +15,9 @@
 #include "core/motion/reveal_in.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
-#include "core/widgets/asset_bundle.h"
 #include "core/widgets/hero_illustration.h"
 #include "core/widgets/provider_scope.h"
+#include "data/local/asset_locator.h"
 #include "data/providers/preferences_provider.h"
 
 #include "qm/prefs.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kit_gallery: no fonts loaded\n");
         return 1;
     }
-    qm::AssetBundle::setRoot(assets);
+    qm::AssetLocator::setRoot(assets);
     const QStringList wanted = arguments.mid(1);
     QTemporaryDir prefs;
     bool ok = true;

@@ -3,24 +3,16 @@
 #include "data/local/app_constants.h"
 #include "domain/models/deck.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
-
-#if defined(Q_OS_UNIX)
-#include <dlfcn.h>
-#endif
 
 namespace qm {
 
 namespace {
 
 const QString kDeckIndexPath = QStringLiteral("assets/cards/decks.json");
-const QString kAssetsPrefix = QStringLiteral("assets/");
 constexpr int kDeckCount = 5;
 
 QString quoted(const QString& text)
@@ -28,23 +20,7 @@ QString quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// The folder of the binary this code is linked into: app.so in the product.
-QString moduleDir()
-{
-#if defined(Q_OS_UNIX)
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&moduleDir), &info) != 0 && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-#endif
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-}
-
 } // namespace
-
-QString LocalCardDatasource::defaultAssetsRoot()
-{
-    return QDir(moduleDir()).filePath(QStringLiteral(QM_ASSETS_SUBDIR));
-}
 
 LocalCardDatasource::LocalCardDatasource(QString assetsRoot) : m_assetsRoot(std::move(assetsRoot)) {}
 
@@ -60,15 +36,9 @@ int LocalCardDatasource::requiredCount(DeckId deck)
     return 0;
 }
 
-QString LocalCardDatasource::resolve(const QString& path) const
-{
-    const QString inside = path.startsWith(kAssetsPrefix) ? path.mid(kAssetsPrefix.size()) : path;
-    return QDir(m_assetsRoot).filePath(inside);
-}
-
 qm::Json LocalCardDatasource::readJsonList(const QString& path) const
 {
-    QFile file(resolve(path));
+    QFile file(AssetLocator::resolve(m_assetsRoot, path));
     if (!file.open(QIODevice::ReadOnly))
         throw CardContentException(QStringLiteral("Cannot read asset ") + quoted(path) + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();

@@ -3,6 +3,7 @@
 // "assets/cards/decks.json" and one card file per deck. They are read and
 // validated once, then kept in memory for the life of the app.
 
+#include "data/local/asset_locator.h"
 #include "domain/models/deck_id.h"
 #include "domain/models/thinking_card.h"
 #include "domain/repositories/card_repository.h"
@@ -19,12 +20,9 @@ namespace qm {
 
 class LocalCardDatasource {
 public:
-    // The asset folder of the running module: data/assets beside app.so.
-    static QString defaultAssetsRoot();
-
     // assetsRoot is the folder that asset paths such as "assets/cards/see.json"
     // start from, i.e. the folder named assets itself.
-    explicit LocalCardDatasource(QString assetsRoot = defaultAssetsRoot());
+    explicit LocalCardDatasource(QString assetsRoot = AssetLocator::root());
 
     // Returns at once once loaded. Throws CardContentException (or the deck
     // decoder's own error) and then leaves nothing loaded; a later call starts again.
@@ -51,7 +49,6 @@ private:
 
     const Loaded& loaded() const;
     qm::Json readJsonList(const QString& path) const;
-    QString resolve(const QString& path) const;
 
     QString m_assetsRoot;
     std::optional<Loaded> m_loaded;
