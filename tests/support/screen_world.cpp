@@ -1,5 +1,7 @@
 #include "support/screen_world.h"
 
+#include "app/quillmere_app.h"
+
 #include "core/motion/motion.h"
 #include "core/routing/app_routes.h"
 #include "core/services/settings_providers.h"
@@ -94,20 +96,44 @@ ScreenWorld::ScreenWorld(std::vector<qm::Override> extra)
     : m_clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 7, 9, 0)))
     , m_haptics(std::make_shared<RecordingHaptics>())
     , m_uuids(std::make_shared<SequenceUuidSource>())
+    , m_extra(std::move(extra))
 {
     EXPECT_TRUE(m_dir.isValid());
     Motion::reducedOverride = true;
     const QDir dir(m_dir.path());
     dir.mkpath(QStringLiteral("prefs"));
     dir.mkpath(QStringLiteral("boxes"));
+    openStore();
+    qm::test::await(m_sessions->init());
+    qm::test::await(m_cards->init());
+    m_container = std::make_unique<qm::ProviderContainer>(overrides(), &m_scheduler);
+}
+
+ScreenWorld::~ScreenWorld()
+{
+    QApplication::processEvents();
+    // Pages go before the router and the container whose providers they watch.
+    m_app.reset();
+    m_window.reset();
+    m_router.reset();
+    m_container.reset();
+    settle();
+    Motion::reducedOverride = false;
+}
+
+void ScreenWorld::openStore()
+{
+    const QDir dir(m_dir.path());
     m_sessions = std::make_shared<FlakySessionRepository>(
         std::make_shared<SessionRepositoryImpl>(dir.filePath(QStringLiteral("boxes")), m_clock));
     // Seeded so that every run deals the same cards.
     m_cards = std::make_shared<CardRepositoryImpl>(
         std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)), QRandomGenerator(20250307));
-    qm::test::await(m_sessions->init());
-    qm::test::await(m_cards->init());
-    const QString prefs = dir.filePath(QStringLiteral("prefs"));
+}
+
+std::vector<qm::Override> ScreenWorld::overrides() const
+{
+    const QString prefs = QDir(m_dir.path()).filePath(QStringLiteral("prefs"));
     const qm::FakeClock* clock = m_clock.get();
     std::vector<qm::Override> overrides{
         clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
@@ -117,20 +143,52 @@ ScreenWorld::ScreenWorld(std::vector<qm::Override> extra)
         preferencesProvider.overrideWith([prefs, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, *clock); }),
         hapticServiceProvider.overrideWithValue(std::make_shared<HapticService>([] { return true; }, m_haptics)),
     };
-    for (auto& o : extra)
-        overrides.push_back(std::move(o));
-    m_container = std::make_unique<qm::ProviderContainer>(std::move(overrides), &m_scheduler);
+    overrides.insert(overrides.end(), m_extra.begin(), m_extra.end());
+    return overrides;
 }
 
-ScreenWorld::~ScreenWorld()
+QuillmereApp& ScreenWorld::startApp(QSize size)
 {
-    QApplication::processEvents();
-    // Pages go before the router and the container whose providers they watch.
+    m_window.reset();
+    m_router.reset();
+    m_app = std::make_unique<QuillmereApp>(overrides(), &m_scheduler);
+    m_app->router().setTransitionDuration(std::chrono::milliseconds(0));
+    m_app->resize(size);
+    m_app->show();
+    settle();
+    return *m_app;
+}
+
+QuillmereApp& ScreenWorld::restartApp()
+{
+    const QSize size = m_app ? m_app->size() : QSize(420, 900);
+    // Every holder of the store lets it go, so that its boxes unlock and the
+    // next start opens them from the files alone.
+    m_app.reset();
     m_window.reset();
     m_router.reset();
     m_container.reset();
     settle();
-    Motion::reducedOverride = false;
+    m_sessions.reset();
+    m_cards.reset();
+    openStore();
+    m_container = std::make_unique<qm::ProviderContainer>(overrides(), &m_scheduler);
+    return startApp(size);
+}
+
+QWidget* ScreenWorld::window() const
+{
+    return m_app ? static_cast<QWidget*>(m_app.get()) : m_window.get();
+}
+
+qm::ProviderContainer& ScreenWorld::container()
+{
+    return m_app ? m_app->container() : *m_container;
+}
+
+qm::Router& ScreenWorld::router() const
+{
+    return m_app ? m_app->router() : *m_router;
 }
 
 void ScreenWorld::seed(const SoloSession::Fields& session)
@@ -163,6 +221,7 @@ void ScreenWorld::open(const QString& location, AppScreens screens, QSize size)
     qm::RouterConfig config = appRouterConfig(withStandIns(std::move(screens)));
     config.initialLocation = location;
     config.transition = std::chrono::milliseconds(0);
+    m_app.reset();
     m_window.reset();
     m_router = std::make_unique<qm::Router>(std::move(config));
     m_window = std::make_unique<QWidget>();
@@ -177,7 +236,7 @@ void ScreenWorld::open(const QString& location, AppScreens screens, QSize size)
 
 void ScreenWorld::resize(QSize size)
 {
-    m_window->resize(size);
+    window()->resize(size);
     settle();
 }
 
@@ -200,27 +259,27 @@ bool ScreenWorld::waitFor(const QString& key)
 
 bool ScreenWorld::wentTo(const QString& location)
 {
-    return qm::test::runUntil([this, location] { return m_router->location() == location; });
+    return qm::test::runUntil([this, location] { return router().location() == location; });
 }
 
 QString ScreenWorld::location() const
 {
-    return m_router->location();
+    return router().location();
 }
 
 QWidget* ScreenWorld::page() const
 {
-    return m_router->currentPage();
+    return router().currentPage();
 }
 
 QWidget* ScreenWorld::find(const QString& key) const
 {
-    return ViewFinder::find(m_window.get(), key);
+    return ViewFinder::find(window(), key);
 }
 
 bool ScreenWorld::shows(const QString& key) const
 {
-    return ViewFinder::exists(m_window.get(), key);
+    return ViewFinder::exists(window(), key);
 }
 
 void ScreenWorld::click(QWidget* view)

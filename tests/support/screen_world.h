@@ -31,6 +31,7 @@
 
 namespace qm {
 class CardRepositoryImpl;
+class QuillmereApp;
 }
 
 namespace qm::test {
@@ -66,6 +67,17 @@ public:
     void open(const QString& location, AppScreens screens, QSize size = QSize(420, 900));
     void resize(QSize size);
 
+    // --- The application's root view ---------------------------------------
+    // Starts the root view on this world's store, preferences and fakes, as
+    // the running app starts: at the splash, with a container of its own
+    // made from the same overrides. From then on the window, the router, the
+    // finders and container() are the root view's.
+    QuillmereApp& startApp(QSize size = QSize(420, 900));
+    // Closes the root view and starts it again on the same folder, with the
+    // store and the decks opened afresh by its start-up, as a second launch.
+    QuillmereApp& restartApp();
+    QuillmereApp* app() const { return m_app.get(); }
+
     // Lets the posted notifications, queued calls and store reads run.
     static void settle();
     // Runs the fake scheduler on, then settles.
@@ -75,7 +87,7 @@ public:
     bool wentTo(const QString& location);
     QString location() const;
     QWidget* page() const;
-    qm::Router& router() const { return *m_router; }
+    qm::Router& router() const;
 
     QWidget* find(const QString& key) const;
     template <typename T>
@@ -88,8 +100,8 @@ public:
     static void click(QWidget* view);
     void click(const QString& key) { click(find(key)); }
 
-    QWidget* window() const { return m_window.get(); }
-    qm::ProviderContainer& container() { return *m_container; }
+    QWidget* window() const;
+    qm::ProviderContainer& container();
     FlakySessionRepository& sessions() { return *m_sessions; }
     qm::FakeClock& clock() { return *m_clock; }
     qm::FakeScheduler& scheduler() { return m_scheduler; }
@@ -98,6 +110,9 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    std::vector<qm::Override> overrides() const;
+    void openStore();
+
     QTemporaryDir m_dir;
     std::shared_ptr<qm::FakeClock> m_clock;
     std::shared_ptr<RecordingHaptics> m_haptics;
@@ -108,6 +123,8 @@ private:
     std::unique_ptr<qm::ProviderContainer> m_container;
     std::unique_ptr<qm::Router> m_router;
     std::unique_ptr<QWidget> m_window;
+    std::vector<qm::Override> m_extra;
+    std::unique_ptr<QuillmereApp> m_app;
 };
 
 } // namespace qm::test
