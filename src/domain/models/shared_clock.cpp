@@ -1,5 +1,7 @@
 #include "domain/models/shared_clock.h"
 
+#include "qm/lenient_json.h"
+
 #include <cmath>
 
 namespace qm {
@@ -9,12 +11,9 @@ namespace {
 // A text that does not parse reads as absent; another JSON type fails.
 std::optional<qm::Instant> lenientTime(const qm::Json& json, std::string_view key)
 {
-    const qm::Json* value = qm::json::presentValue(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
+    if (const qm::Json* value = qm::json::presentValue(json, key); value && !value->is_string())
         qm::json::wrongType(key, "text", *value);
-    const auto parsed = qm::Instant::parseIso8601(qm::textOf(*value));
+    const auto parsed = qm::json::lenientTime(json, key);
     if (!parsed)
         return std::nullopt;
     return parsed->toUtc();

@@ -2,7 +2,6 @@
 
 #include "data/local/reserved_records.h"
 #include "domain/models/reserved_insight.h"
-#include "features/closeout/summary_json.h"
 
 namespace qm {
 
@@ -29,7 +28,7 @@ std::optional<CloseDraft> CloseDraft::tryDecode(const QString& text)
         return std::nullopt;
     const auto action = json->find("action");
     return CloseDraft(action != json->end() && action->is_object() ? NextAction::fromJson(*action) : NextAction::empty(),
-                      summaryjson::textOr(*json, "bridge"), qm::json::optionalFlag(*json, "open", false));
+                      qm::json::optionalText(*json, "bridge"), qm::json::optionalFlag(*json, "open", false));
 }
 
 QString closeDraftId(const QString& sessionId)

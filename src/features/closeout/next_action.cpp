@@ -1,6 +1,6 @@
 #include "features/closeout/next_action.h"
 
-#include "features/closeout/summary_json.h"
+#include "qm/lenient_json.h"
 
 
 namespace qm {
@@ -73,21 +73,21 @@ qm::Json NextAction::toJson() const
 
 NextAction NextAction::fromJson(const qm::Json& json)
 {
-    using namespace summaryjson;
+    using qm::json::optionalText;
     return NextAction(Fields{
-        .experiment = textOr(json, "experiment"),
-        .owner = textOr(json, "owner"),
-        .dueDate = dateOr(json, "due_date"),
-        .metric = textOr(json, "metric"),
-        .notes = textOr(json, "notes"),
-        .preMortem = textOr(json, "pre_mortem"),
-        .exampleIo = textOr(json, "example_io"),
-        .confidence = integerOr(json, "confidence"),
-        .basis = textOr(json, "basis"),
-        .reason = textOr(json, "reason"),
-        .killedBy = textOr(json, "killed_by"),
-        .parkCounter = textOr(json, "park_counter"),
-        .aiRole = textOr(json, "ai_role"),
+        .experiment = optionalText(json, "experiment"),
+        .owner = optionalText(json, "owner"),
+        .dueDate = qm::json::lenientTime(json, "due_date"),
+        .metric = optionalText(json, "metric"),
+        .notes = optionalText(json, "notes"),
+        .preMortem = optionalText(json, "pre_mortem"),
+        .exampleIo = optionalText(json, "example_io"),
+        .confidence = qm::json::nullableInt(json, "confidence"),
+        .basis = optionalText(json, "basis"),
+        .reason = optionalText(json, "reason"),
+        .killedBy = optionalText(json, "killed_by"),
+        .parkCounter = optionalText(json, "park_counter"),
+        .aiRole = optionalText(json, "ai_role"),
     });
 }
 

@@ -8,6 +8,7 @@
 #include "features/closeout/next_action_store.h"
 #include "features/closeout/text_measures.h"
 #include "qm/date_utils.h"
+#include "qm/lenient_json.h"
 
 #include <QTextBoundaryFinder>
 
@@ -49,20 +50,6 @@ std::optional<QString> replaced(const std::optional<QString>& blocked, const QSt
     if (blocked)
         return message;
     return std::nullopt;
-}
-
-QString textOr(const qm::Json& json, const char* key)
-{
-    const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? qm::textOf(*found) : QString();
-}
-
-std::optional<qm::Instant> dateOr(const qm::Json& json, const char* key)
-{
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string())
-        return std::nullopt;
-    return qm::Instant::parseIso8601(qm::textOf(*found));
 }
 
 std::string isoOrEmpty(const std::optional<qm::Instant>& date)
@@ -166,16 +153,16 @@ DailyClosure DailyClosure::fromJson(const qm::Json& json)
             confidence = static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
     }
     return DailyClosure({
-        .counter = textOr(json, "counter"),
-        .nextStep = textOr(json, "next_step"),
-        .dueDate = dateOr(json, "due_date"),
-        .metric = textOr(json, "metric"),
+        .counter = qm::json::lenientText(json, "counter"),
+        .nextStep = qm::json::lenientText(json, "next_step"),
+        .dueDate = qm::json::lenientTime(json, "due_date"),
+        .metric = qm::json::lenientText(json, "metric"),
         .confidence = confidence,
-        .reopenReason = textOr(json, "reopen_reason"),
-        .reopenDate = dateOr(json, "reopen_date"),
-        .killWhy = textOr(json, "why"),
-        .parkCounter = textOr(json, "park_counter"),
-        .aiRole = textOr(json, "ai_role"),
+        .reopenReason = qm::json::lenientText(json, "reopen_reason"),
+        .reopenDate = qm::json::lenientTime(json, "reopen_date"),
+        .killWhy = qm::json::lenientText(json, "why"),
+        .parkCounter = qm::json::lenientText(json, "park_counter"),
+        .aiRole = qm::json::lenientText(json, "ai_role"),
     });
 }
 
@@ -202,7 +189,7 @@ std::optional<DailyDraft> DailyDraft::tryDecode(const QString& text)
     const auto closure = json->find("closure");
     if (closure != json->end() && closure->is_object())
         draft.closure = DailyClosure::fromJson(*closure);
-    draft.bridge = textOr(*json, "bridge");
+    draft.bridge = qm::json::lenientText(*json, "bridge");
     return draft;
 }
 
@@ -220,12 +207,12 @@ std::optional<StoredDailyDecision> StoredDailyDecision::tryDecode(const Insight&
     if (!parsed)
         return std::nullopt;
     return StoredDailyDecision{
-        .parkCounter = textOr(*json, "park_counter"),
-        .cardId = textOr(*json, "card_id"),
+        .parkCounter = qm::json::lenientText(*json, "park_counter"),
+        .cardId = qm::json::lenientText(*json, "card_id"),
         .decision = *parsed,
-        .reopenReason = textOr(*json, "reopen_reason"),
-        .reopenDate = dateOr(*json, "reopen_date"),
-        .reopenedAt = dateOr(*json, "reopened_at"),
+        .reopenReason = qm::json::lenientText(*json, "reopen_reason"),
+        .reopenDate = qm::json::lenientTime(*json, "reopen_date"),
+        .reopenedAt = qm::json::lenientTime(*json, "reopened_at"),
     };
 }
 

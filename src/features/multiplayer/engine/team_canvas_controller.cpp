@@ -4,6 +4,7 @@
 #include "data/providers/remote_data_providers.h"
 
 #include "qm/errors.h"
+#include "qm/lenient_json.h"
 
 #include <QDebug>
 
@@ -21,17 +22,6 @@ Opportunity blankCanvas(const QString& sessionId, qm::Instant now)
     fields.createdAt = now;
     fields.updatedAt = now;
     return Opportunity(std::move(fields));
-}
-
-// A text member of the event, or "" when it is missing or not a text.
-QString textOf(const qm::Json& event, const char* key)
-{
-    if (!event.is_object())
-        return {};
-    const auto found = event.find(key);
-    if (found == event.end() || !found->is_string())
-        return {};
-    return QString::fromStdString(found->get<std::string>());
 }
 
 } // namespace
@@ -120,8 +110,8 @@ void TeamCanvasController::onEdit(const qm::Json& event)
     const std::optional<TeamCanvas> current = held();
     if (!current)
         return;
-    const QString field = textOf(event, "field");
-    const QString userId = textOf(event, "user_id");
+    const QString field = qm::json::lenientText(event, "field");
+    const QString userId = qm::json::lenientText(event, "user_id");
     if (!field.isEmpty() && !userId.isEmpty()) {
         // Who edited shows at once; the new text follows with the reload.
         TeamCanvas::Attribution attribution = current->attribution();

@@ -6,6 +6,7 @@
 #include "features/multiplayer/widgets/team_experiment.h"
 
 #include "qm/date_utils.h"
+#include "qm/lenient_json.h"
 
 #include <QStringList>
 
@@ -47,20 +48,6 @@ void putText(qm::Json& object, const char* key, const QString& text)
 {
     if (!text.isEmpty())
         object[key] = qm::json::toJson(text);
-}
-
-QString readText(const qm::Json& object, std::string_view key)
-{
-    const qm::Json* value = qm::json::presentValue(object, key);
-    return value && value->is_string() ? qm::textOf(*value) : QString();
-}
-
-std::optional<qm::Instant> readDay(const qm::Json& object, std::string_view key)
-{
-    const qm::Json* value = qm::json::presentValue(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return qm::Instant::parseIso8601(qm::textOf(*value));
 }
 
 std::optional<int> readConfidence(const qm::Json& object)
@@ -184,25 +171,25 @@ TeamCloseDraft teamCloseDraftFromJson(const qm::Json& json)
     if (!json.is_object())
         return TeamCloseDraft();
     std::optional<QString> ownerId;
-    if (QString id = readText(json, "owner_id"); !id.isEmpty())
+    if (QString id = qm::json::lenientText(json, "owner_id"); !id.isEmpty())
         ownerId = std::move(id);
     return TeamCloseDraft({
         .action = NextAction({
-            .experiment = readText(json, "title"),
-            .owner = readText(json, "owner_name"),
-            .dueDate = readDay(json, "due_date"),
-            .metric = readText(json, "metric"),
-            .notes = readText(json, "notes"),
-            .preMortem = readText(json, "pre_mortem"),
-            .exampleIo = readText(json, "example_io"),
+            .experiment = qm::json::lenientText(json, "title"),
+            .owner = qm::json::lenientText(json, "owner_name"),
+            .dueDate = qm::json::lenientTime(json, "due_date"),
+            .metric = qm::json::lenientText(json, "metric"),
+            .notes = qm::json::lenientText(json, "notes"),
+            .preMortem = qm::json::lenientText(json, "pre_mortem"),
+            .exampleIo = qm::json::lenientText(json, "example_io"),
             .confidence = readConfidence(json),
-            .basis = readText(json, "basis"),
-            .reason = readText(json, "reason"),
+            .basis = qm::json::lenientText(json, "basis"),
+            .reason = qm::json::lenientText(json, "reason"),
             .killedBy = {},
-            .parkCounter = readText(json, "counter_argument"),
-            .aiRole = readText(json, "ai_role"),
+            .parkCounter = qm::json::lenientText(json, "counter_argument"),
+            .aiRole = qm::json::lenientText(json, "ai_role"),
         }),
-        .reopenOn = readDay(json, "reopen_on"),
+        .reopenOn = qm::json::lenientTime(json, "reopen_on"),
         .ownerId = std::move(ownerId),
     });
 }

@@ -1,5 +1,7 @@
 #include "features/multiplayer/widgets/team_experiment.h"
 
+#include "qm/lenient_json.h"
+
 namespace qm {
 
 namespace {
@@ -12,17 +14,6 @@ std::optional<E> fromWireValue(const qm::Json& value)
     if (!value.is_string())
         return std::nullopt;
     return fromWireName<E>(qm::textOf(value));
-}
-
-std::optional<qm::Instant> lenientDate(const qm::Json& object, std::string_view key)
-{
-    const qm::Json* value = j::presentValue(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    const QString text = qm::textOf(*value);
-    if (text.isEmpty())
-        return std::nullopt;
-    return qm::Instant::parseIso8601(text);
 }
 
 std::optional<int> confidenceOf(const qm::Json& object)
@@ -102,11 +93,11 @@ TeamExperiment TeamExperiment::fromJson(const qm::Json& json)
         .id = idOf(json),
         .title = j::optionalText(json, "title"),
         .ownerName = j::optionalText(json, "owner_name"),
-        .dueDate = lenientDate(json, "due_date"),
+        .dueDate = j::lenientTime(json, "due_date"),
         .metric = j::optionalText(json, "metric"),
         .decision = decision ? fromWireValue<Decision>(*decision) : std::nullopt,
         .reason = j::optionalText(json, "reason"),
-        .reopenOn = lenientDate(json, "reopen_on"),
+        .reopenOn = j::lenientTime(json, "reopen_on"),
         .outcome = outcome ? TeamOutcomeX::tryParse(*outcome) : std::nullopt,
         .outcomeNote = j::optionalText(json, "outcome_note"),
         .sessionName = j::optionalText(json, "session_name"),
@@ -116,7 +107,7 @@ TeamExperiment TeamExperiment::fromJson(const qm::Json& json)
         .basis = j::optionalText(json, "basis"),
         .counterArgument = j::optionalText(json, "counter_argument"),
         .counterVerdict = verdict ? CounterVerdictX::tryParse(*verdict) : std::nullopt,
-        .outcomeAt = lenientDate(json, "outcome_at"),
+        .outcomeAt = j::lenientTime(json, "outcome_at"),
     });
 }
 

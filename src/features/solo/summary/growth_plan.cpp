@@ -1,6 +1,6 @@
 #include "features/solo/summary/growth_plan.h"
 
-#include "features/closeout/summary_json.h"
+#include "qm/json.h"
 #include "features/closeout/text_measures.h"
 
 
@@ -133,7 +133,7 @@ GrowthPlan GrowthPlan::tryDecode(const QString& text)
         }
         return list;
     };
-    return GrowthPlan(summaryjson::textOr(*json, "line"), readList("suggestions"), readList("pinned"));
+    return GrowthPlan(qm::json::optionalText(*json, "line"), readList("suggestions"), readList("pinned"));
 }
 
 std::optional<QString> growthLineBlocker(const QString& line)
