@@ -124,7 +124,8 @@ template <typename Record, typename Before>
 QList<Record> freshDecode(const QString& folder, const QString& box, Before before)
 {
     QList<Record> records;
-    for (const auto& [key, value] : readBoxFile(folder, box).live) {
+    const BoxFile file = readBoxFile(folder, box);
+    for (const auto& [key, value] : file.live) {
         try {
             records.append(Record::fromJson(qm::json::requireObject(qm::parseJson(value))));
         } catch (const std::exception&) {

@@ -368,7 +368,8 @@ TEST_F(OpportunityCanvasTest, offlineALineIsAskedForFirstThenSavedAndTheOfflineP
     EXPECT_EQ(text(QStringLiteral("canvas_growth_line")), QStringLiteral("ของฉัน: ab cd, e f!gh"));
     ASSERT_TRUE(qm::test::runUntil([this] { return storedPlan().suggestions().size() == 6; }));
     EXPECT_EQ(storedPlan().line(), QStringLiteral("ab cd, e f!gh"));
-    for (const GrowthSuggestion& s : storedPlan().suggestions())
+    const GrowthPlan plan = storedPlan();
+    for (const GrowthSuggestion& s : plan.suggestions())
         EXPECT_FALSE(s.ai());
 }
 

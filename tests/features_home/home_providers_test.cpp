@@ -122,7 +122,8 @@ TEST(Opportunities, newestUpdateFirst_byId_andVisibleWithoutBlankDrafts)
     EXPECT_FALSE(home.read(opportunityByIdProvider(QStringLiteral("zzz"))));
 
     ids.clear();
-    for (const Opportunity& o : home.container.read(visibleOpportunitiesProvider).value())
+    const auto visible = home.container.read(visibleOpportunitiesProvider);
+    for (const Opportunity& o : visible.value())
         ids.append(o.id());
     EXPECT_EQ(ids, (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
 

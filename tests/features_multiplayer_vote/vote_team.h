@@ -93,7 +93,10 @@ struct VoteTeam {
     // The revealed answer the player wrote.
     TeamAnswer answerOf(TeamPlayer& player)
     {
-        for (const TeamAnswer& answer : host().view(session)->revealedAnswers) {
+        // A named copy: a loop over a member of the temporary would run on a
+        // destroyed list.
+        const std::optional<TeamGameView> view = host().view(session);
+        for (const TeamAnswer& answer : view->revealedAnswers) {
             if (answer.userId() == player.user.id())
                 return answer;
         }
