@@ -71,6 +71,72 @@ TEST(RevealAndVote, theHostForcesTheVoteWhileTheDevilsAdvocateHasNotWritten)
     EXPECT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
 }
 
+TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    const TeamAnswer hanas = team.answerOf(hana);
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("reveal_answer_") + hanas.id()));
+
+    // The same order everywhere, the count, the names once the view is in.
+    ASSERT_TRUE(team.world.waitUntil([&] { return cardOrder(pim).size() == 2; }));
+    EXPECT_EQ(cardOrder(hana), cardOrder(pim));
+    EXPECT_EQ(textOf(pim, QStringLiteral("reveal_count")), QStringLiteral("2 answers"));
+    auto* hanaOnPim = pim.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id());
+    ASSERT_NE(hanaOnPim, nullptr);
+    EXPECT_EQ(hanaOnPim->nameLine(), QStringLiteral("HANA"));
+    EXPECT_TRUE(hana.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id())->isOwn());
+    EXPECT_EQ(hana.world().haptics().played.size(), 1u);  // the reveal's one haptic
+
+    // The vote waits for this round's devil's advocate.
+    EXPECT_TRUE(team.shows(hana, QStringLiteral("reveal_waiting_dissent")));
+    EXPECT_FALSE(isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_to_vote")));
+    const QString dissenterId = *hana.view(team.session)->dissenterId;
+    TeamPlayer* dissenter = nullptr;
+    for (TeamPlayer* player : team.members) {
+        if (player->user.id() == dissenterId)
+            dissenter = player;
+    }
+    ASSERT_NE(dissenter, nullptr);
+    EXPECT_TRUE(team.shows(*dissenter, QStringLiteral("dissent_composer")));
+    await(team.actions(*dissenter)->postDissent(QStringLiteral("Buddies burn out by week three")));
+    ASSERT_TRUE(team.world.waitUntil([&] { return isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))); }));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("reveal_force_vote")));
+    team.click(hana, QStringLiteral("reveal_to_vote"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamVote(team.cardId)));
+
+    // Each votes for their own answer: a tie.
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+    for (TeamPlayer* player : team.members) {
+        EXPECT_FALSE(isEnabled(player->world().find(QStringLiteral("vote_submit"))));
+        team.click(*player, QStringLiteral("vote_option_") + team.answerOf(*player).id());
+        ASSERT_TRUE(isEnabled(player->world().find(QStringLiteral("vote_submit"))));
+        team.click(*player, QStringLiteral("vote_submit"));
+        if (player != team.members.back())
+            ASSERT_TRUE(team.shows(*player, QStringLiteral("vote_waiting")));
+    }
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_results")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("vote_results_title")), QStringLiteral("It's a tie"));
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("vote_tie_notice")));
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("dissent_card")));
+    auto* pin = hana.world().find<KitButton>(QStringLiteral("vote_pin_insight"));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->label(), QStringLiteral("PIN BOTH INSIGHTS"));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("vote_pin_insight")));
+
+    // Pinning pins every leader, then the team moves to the canvas.
+    team.click(hana, QStringLiteral("vote_pin_insight"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+    EXPECT_EQ(hana.state(team.session)->pinnedAnswerIds().size(), 2);
+}
+
+
 TEST(RevealAndVote, aCardRevealedWithNoAnswersStillFollowsTheSession)
 {
     VoteTeam team({QStringLiteral("Pim")});
