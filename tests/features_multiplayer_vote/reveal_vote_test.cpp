@@ -8,6 +8,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
+#include "features/multiplayer/widgets/team_worked_example.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,44 @@ TEST(RevealAndVote, mutedReactionsHideTheBarsAndALateTapSaysSo)
     ASSERT_TRUE(team.world.waitUntil([&] { return chipOn(pim, hanas, RevealReaction::idea) == nullptr; }));
     ASSERT_TRUE(team.shows(pim, QStringLiteral("snack_bar")));
     EXPECT_EQ(textOf(pim, QStringLiteral("snack_bar_text")), QStringLiteral("The host has muted reactions for this session."));
+}
+
+// The worked example sits under the answers of a member who answered the
+// session's current card, while the deck's streak still offers it.
+TEST(RevealAndVote, theWorkedExampleShowsToMembersWhoAnsweredWhileTheDeckOffersIt)
+{
+    VoteTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& kai = team.member(2);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    const SessionCard card = *hana.view(team.session)->sessionCard;
+    // Three answers on the deck in a row without a nudge: Pim's example has
+    // faded.
+    for (int i = 0; i < 3; ++i)
+        await(recordTeamAttempt(pim.container(), card.deck(), false));
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("dissent_section")));
+
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("deck_worked_example")));
+    auto* example = hana.world().find<TeamWorkedExample>(QStringLiteral("team_worked_example"));
+    ASSERT_NE(example, nullptr);
+    EXPECT_TRUE(example->showsExample());
+    // Under the answers, above the devil's advocate.
+    QWidget* list = hana.world().find(QStringLiteral("reveal_list"));
+    const auto top = [&](const QString& key) { return hana.world().find(key)->mapTo(list, QPoint()).y(); };
+    EXPECT_GT(top(QStringLiteral("team_worked_example")),
+              top(QStringLiteral("reveal_answer_") + team.answerOf(pim).id()));
+    EXPECT_LT(top(QStringLiteral("team_worked_example")), top(QStringLiteral("dissent_section")));
+
+    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("deck_worked_example")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_worked_example")));
+    // Kai did not answer: nothing to compare with.
+    EXPECT_FALSE(kai.world().shows(QStringLiteral("deck_worked_example")));
+    EXPECT_EQ(kai.world().find(QStringLiteral("team_worked_example")), nullptr);
 }
 
 TEST(ReactionCounts, countRawTextsAndTakeTheUsersFirstReaction)

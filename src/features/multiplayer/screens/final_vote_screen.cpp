@@ -17,8 +17,9 @@
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
+#include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
-#include "features/multiplayer/widgets/submitted_progress.h"
+#include "features/multiplayer/widgets/host_controls.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -78,13 +79,12 @@ ColorRole decisionColor(Decision decision, qreal opacity = 1)
 
 const QList<Decision> kDecisions{Decision::build, Decision::test, Decision::park, Decision::kill};
 
-QWidget* decisionCard(Decision decision, bool chosen, bool canChoose, std::function<void()> onTap)
+BallotOption* decisionCard(Decision decision, std::function<void()> onChoose)
 {
-    auto* frame = new TapFrame(chosen ? decisionColor(decision, 0.12) : TeamParts::surface(),
-                               chosen ? decisionColor(decision) : TeamParts::border(), chosen ? 2 : 1,
-                               canChoose ? std::move(onTap) : std::function<void()>());
-    frame->setObjectName(QStringLiteral("final_decision_") + wireName(decision));
-    auto* row = new QHBoxLayout(frame);
+    auto* card = new BallotOption(FrameLook{TeamParts::surface(), TeamParts::border(), 1},
+                                  FrameLook{decisionColor(decision, 0.12), decisionColor(decision), 2}, std::move(onChoose));
+    card->setObjectName(QStringLiteral("final_decision_") + wireName(decision));
+    auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
     row->addWidget(new KitIcon(DecisionStyle::icon(decision), 24, decisionColor(decision)), 0, Qt::AlignVCenter);
@@ -95,13 +95,12 @@ QWidget* decisionCard(Decision decision, bool chosen, bool canChoose, std::funct
     column->addWidget(label);
     column->addWidget(TeamParts::text(description(decision), TextRoles::bodySmall(), ColorRoles::inkMuted()));
     row->addWidget(texts, 1);
-    if (chosen)
-        row->addWidget(new KitIcon(KitIcons::checkCircle, 20, decisionColor(decision)), 0, Qt::AlignVCenter);
-    Accessibility::makeSingleNode(frame, QAccessible::Button,
+    auto* check = new KitIcon(KitIcons::checkCircle, 20, decisionColor(decision));
+    row->addWidget(check, 0, Qt::AlignVCenter);
+    card->setMarks(check, nullptr);
+    Accessibility::makeSingleNode(card, QAccessible::Button,
                                   DecisionStyle::label(decision) + QStringLiteral(". ") + description(decision));
-    Accessibility::setSelected(frame, chosen);
-    frame->setEnabled(canChoose);
-    return frame;
+    return card;
 }
 
 QString runoffTitle(const FinalRunoff& runoff)
@@ -494,6 +493,69 @@ private:
     KeyedSlot* m_bar;
 };
 
+// ------------------------------------------------------------- choice
+
+// The decisions (or the re-vote's), with the re-vote's banner above them.
+class FinalVoteScreen::ChoiceView : public BallotChoiceView {
+public:
+    explicit ChoiceView(FinalVoteScreen* screen)
+        : BallotChoiceView(QStringLiteral("final_vote_choice"), QStringLiteral("What should happen next?"),
+                           QStringLiteral("Secret vote. Everything is revealed at once."),
+                           QStringLiteral("LOCK IN MY VOTE"), QStringLiteral("final_vote_submit"), 720)
+        , m_screen(screen)
+    {
+    }
+
+    void refresh(const TeamGameView& view, const std::optional<Decision>& chosen, bool sending)
+    {
+        const std::optional<FinalRunoff> runoff =
+            view.finalRunoff && view.finalRunoff->options().size() > 1 && !view.finalRunoff->forcedPark()
+                ? view.finalRunoff
+                : std::nullopt;
+        above()->present(runoff ? runoff->toText() : QString(), [&]() -> QWidget* {
+            if (!runoff)
+                return nullptr;
+            auto* box = new QWidget;
+            auto* column = columnOf(box);
+            column->addSpacing(16);
+            column->addWidget(runoffBanner(*runoff));
+            return box;
+        });
+        const QList<Decision> offered = view.finalOptions();
+        QStringList names;
+        for (Decision option : offered)
+            names << wireName(option);
+        QPointer<FinalVoteScreen> self(m_screen);
+        options()->present(KeyedSlot::keyOf(names), [&] {
+            m_cards.clear();
+            auto* box = new QWidget;
+            auto* column = columnOf(box, 12);
+            for (Decision option : offered) {
+                BallotOption* card = decisionCard(option, [self, option] {
+                    if (self)
+                        self->choose(option);
+                });
+                m_cards.emplace_back(option, card);
+                column->addWidget(card);
+            }
+            return box;
+        });
+        for (const auto& [decision, card] : m_cards) {
+            if (card)
+                card->setState(chosen == decision, !sending);
+        }
+        // A pick made before a re-vote opened stays the pick, shown or not.
+        setSending(chosen.has_value(), sending, [self] {
+            if (self)
+                self->submit();
+        });
+    }
+
+private:
+    FinalVoteScreen* m_screen;
+    std::vector<std::pair<Decision, QPointer<BallotOption>>> m_cards;
+};
+
 // ------------------------------------------------------------- screen
 
 FinalVoteScreen::FinalVoteScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent)
@@ -553,109 +615,46 @@ void FinalVoteScreen::render(qm::WidgetRef& ref)
         return;
     }
     if (!view->myFinalDecision) {
-        const QList<Decision> options = view->finalOptions();
-        const std::optional<FinalRunoff> runoff =
-            view->finalRunoff && view->finalRunoff->options().size() > 1 && !view->finalRunoff->forcedPark()
-                ? view->finalRunoff
-                : std::nullopt;
-        QStringList parts{m_chosen ? wireName(*m_chosen) : QString(), QString::number(m_sending),
-                          runoff ? runoff->toText() : QString()};
-        for (Decision option : options)
-            parts << wireName(option);
-        QPointer<FinalVoteScreen> self(this);
-        m_body->present(KeyedSlot::keyOf(parts), [self, options, runoff, chosen = m_chosen, sending = m_sending] {
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("final_vote_choice"));
-            auto* column = columnOf(box);
-            auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 16), 0);
-            list->addWidget(TeamParts::text(QStringLiteral("What should happen next?"), TextRoles::headlineSmall(),
-                                            ColorRoles::ink(), true));
-            list->addSpacing(8);
-            list->addWidget(TeamParts::text(QStringLiteral("Secret vote. Everything is revealed at once."),
-                                            TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
-            if (runoff) {
-                list->addSpacing(16);
-                list->addWidget(runoffBanner(*runoff));
-            }
-            list->addSpacing(24);
-            for (int i = 0; i < options.size(); ++i) {
-                if (i > 0)
-                    list->addSpacing(12);
-                const Decision option = options[i];
-                list->addWidget(decisionCard(option, chosen == option, !sending, [self, option] {
-                    if (self)
-                        self->choose(option);
-                }));
-            }
-            list->addSpacing(32);
-            list->addStretch(1);
-            column->addWidget(list, 1);
-            auto* submit = new BusyButton(QStringLiteral("LOCK IN MY VOTE"));
-            submit->setObjectName(QStringLiteral("final_vote_submit"));
-            submit->setFullWidth(true);
-            submit->setBusy(sending);
-            if (chosen && !sending) {
-                submit->setOnPressed([self] {
-                    if (self)
-                        self->submit();
-                });
-            }
-            column->addWidget(TeamParts::bottomBar(submit));
-            return box;
+        m_body->present(QStringLiteral("choice"), [this] {
+            auto* built = new ChoiceView(this);
+            m_choice = built;
+            return built;
         });
+        if (m_choice)
+            m_choice->refresh(*view, m_ballot.chosen(), m_ballot.isSending());
         return;
     }
     const Decision mine = *view->myFinalDecision;
     const int counted = finalVoteTotal(*view);
-    const int expected = view->expectedCount >= 1 ? view->expectedCount : int(view->players.size());
+    const int expected = expectedTotal(*view);
     m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), wireName(mine), QString::number(counted),
                                       QString::number(expected)}),
                     [mine, counted, expected] {
-                        auto* box = new QWidget;
-                        box->setObjectName(QStringLiteral("final_vote_waiting"));
-                        auto* column = columnOf(box);
-                        column->setContentsMargins(32, 32, 32, 32);
-                        column->addStretch(1);
-                        column->addWidget(new KitIcon(DecisionStyle::icon(mine), 40, decisionColor(mine)), 0,
-                                          Qt::AlignHCenter);
-                        column->addSpacing(16);
-                        column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_you_voted"),
-                                                               QStringLiteral("You voted ") + DecisionStyle::label(mine),
-                                                               TextRoles::headlineSmall(), ColorRoles::ink(), true));
-                        column->addSpacing(8);
-                        column->addWidget(TeamParts::text(QStringLiteral("Everything is revealed at once."),
-                                                          TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
-                        column->addSpacing(32);
-                        column->addWidget(new SubmittedProgress(counted, expected, false));
-                        column->addStretch(1);
-                        return box;
+                        return ballotWaitingView(
+                            QStringLiteral("final_vote_waiting"),
+                            new KitIcon(DecisionStyle::icon(mine), 40, decisionColor(mine)),
+                            TeamParts::keyedText(QStringLiteral("final_vote_you_voted"),
+                                                 QStringLiteral("You voted ") + DecisionStyle::label(mine),
+                                                 TextRoles::headlineSmall(), ColorRoles::ink(), true),
+                            QStringLiteral("Everything is revealed at once."), counted, expected);
                     });
 }
 
 void FinalVoteScreen::choose(Decision decision)
 {
-    m_chosen = decision;
+    m_ballot.choose(decision);
     m_ref.renderNow();
 }
 
 QCoro::Task<> FinalVoteScreen::submit()
 {
-    if (!m_chosen || m_sending)
-        co_return;
-    QPointer<FinalVoteScreen> self(this);
-    m_sending = true;
-    m_ref.renderNow();
-    const Decision chosen = *m_chosen;
+    // Named first: temporaries inside a co_await expression are miscompiled.
     const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
-    co_await actions->voteFinal(chosen);
-    if (!self)
-        co_return;
-    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
-    co_await haptics->submit();
-    if (!self)
-        co_return;
-    m_sending = false;
-    m_ref.renderNow();
+    QPointer<QWidget> owner(this);
+    std::function<QCoro::Task<>(Decision)> send = [actions](Decision decision) { return actions->voteFinal(decision); };
+    std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    std::function<void()> changed = [this] { m_ref.renderNow(); };
+    co_await m_ballot.cast(std::move(owner), std::move(send), std::move(haptics), std::move(changed));
 }
 
 QCoro::Task<> FinalVoteScreen::startRevote()

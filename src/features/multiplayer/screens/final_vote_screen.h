@@ -6,6 +6,7 @@
 // session has moved to its summary, until they choose SEE THE SUMMARY.
 
 #include "domain/models/decision.h"
+#include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/state.h"
@@ -60,8 +61,8 @@ public:
     FinalVoteScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
     ~FinalVoteScreen() override;
 
-    const std::optional<Decision>& chosen() const { return m_chosen; }
-    bool isSending() const { return m_sending; }
+    const std::optional<Decision>& chosen() const { return m_ballot.chosen(); }
+    bool isSending() const { return m_ballot.isSending(); }
 
     void choose(Decision decision);
     QCoro::Task<> submit();
@@ -69,17 +70,18 @@ public:
     QCoro::Task<> startRevote();
 
 private:
+    class ChoiceView;
     class TallyView;
 
     void render(qm::WidgetRef& ref);
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
-    std::optional<Decision> m_chosen;
-    bool m_sending = false;
+    Ballot<Decision> m_ballot;
     bool m_hapticPlayed = false;
     TeamScreenFrame* m_frame = nullptr;
     KeyedSlot* m_body = nullptr;
+    QPointer<ChoiceView> m_choice;
     QPointer<TallyView> m_tally;
     qm::WidgetRef m_ref;  // last: its subscriptions end first
 };

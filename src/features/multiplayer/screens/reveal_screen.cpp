@@ -20,13 +20,16 @@
 #include "features/multiplayer/screens/team_screen_frame.h"
 #include "features/multiplayer/widgets/group_norms.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
+#include "features/multiplayer/widgets/team_worked_example.h"
 
 #include "qm/errors.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qm {
@@ -60,6 +63,30 @@ QString signedInId(const qm::AsyncValue<std::optional<AuthUser>>& user)
     const std::optional<AuthUser>* known = user.valueOrNull();
     return known && known->has_value() ? (*known)->id() : QString();
 }
+
+// A view with space above it that takes no room while the view hides itself
+// (the worked example hides while it loads and when it is not offered).
+class SpacedWhileShown : public QWidget {
+public:
+    SpacedWhileShown(QWidget* child, int space)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, space, 0, 0);
+        column->addWidget(child);
+        setVisible(!child->isHidden());
+        child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            setVisible(true);
+        else if (event->type() == QEvent::HideToParent)
+            setVisible(false);
+        return QWidget::eventFilter(watched, event);
+    }
+};
 
 bool dissentPending(const TeamGameView& view)
 {
@@ -123,22 +150,23 @@ void RevealedAnswerCard::setReactions(const QList<Reaction>& reactions, bool mut
     }
     const std::map<QString, int> counts = countsOf(reactions, m_answer.id());
     const std::optional<RevealReaction> mine = mineOf(reactions, m_answer.id(), m_userId);
-    QStringList parts{mine ? RevealReactionX::wireKey(*mine) : QString()};
-    for (const auto& [text, count] : counts)
-        parts << text << QString::number(count);
+    // One bar for as long as it shows, so that a chip's fill can move.
     QPointer<RevealedAnswerCard> self(this);
-    m_reactions->present(KeyedSlot::keyOf(parts), [self, counts, mine]() -> QWidget* {
+    m_reactions->present(QStringLiteral("bar"), [self, counts, mine]() -> QWidget* {
         auto* box = new QWidget;
         auto* column = columnOf(box);
         column->addSpacing(16);
-        column->addWidget(new ReactionBar(counts,
-                                          [self](RevealReaction reaction) {
-                                              if (self && self->m_onReact)
-                                                  self->m_onReact(reaction);
-                                          },
-                                          mine));
+        self->m_bar = new ReactionBar(counts,
+                                      [self](RevealReaction reaction) {
+                                          if (self && self->m_onReact)
+                                              self->m_onReact(reaction);
+                                      },
+                                      mine);
+        column->addWidget(self->m_bar);
         return box;
     });
+    if (m_bar)
+        m_bar->setReactions(counts, mine);
 }
 
 std::map<QString, int> RevealedAnswerCard::countsOf(const QList<Reaction>& reactions, const QString& answerId)
@@ -163,13 +191,14 @@ std::optional<RevealReaction> RevealedAnswerCard::mineOf(const QList<Reaction>& 
 
 // ------------------------------------------------------------- answer list
 
-// The revealed answers with their header, then the devil's advocate. Made
-// once per set of answers and names; reactions and the session's notes are
-// handed in on every render.
+// The revealed answers with their header, the worked example of the card,
+// then the devil's advocate. Made once per set of answers and names;
+// reactions and the session's notes are handed in on every render.
 class RevealScreen::AnswerList : public QWidget {
 public:
     AnswerList(RevealScreen* screen, const QList<TeamAnswer>& answers, const QString& userId,
                const TeamGameView* view)
+        : m_cardId(screen->sessionCardId()), m_answers(answers), m_userId(userId)
     {
         setObjectName(QStringLiteral("reveal_list"));
         auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
@@ -208,6 +237,8 @@ public:
             cells.push_back(cell);
         }
         list->addWidget(new ResponsiveColumns(std::move(cells), 3, 320, 16));
+        m_example = new KeyedSlot;
+        list->addWidget(m_example);
         m_dissent = new KeyedSlot;
         list->addWidget(m_dissent);
         list->addSpacing(32);
@@ -220,10 +251,12 @@ public:
         for (RevealedAnswerCard* card : m_cards)
             card->setReactions(reactions, muted);
         if (!view) {
+            m_example->clear();
             m_dissent->clear();
             m_dissentSection = nullptr;
             return;
         }
+        refreshExample(container, *view);
         if (m_dissentSection) {
             m_dissentSection->setView(*view);
         } else {
@@ -235,6 +268,23 @@ public:
     }
 
 private:
+    // The example shows while this card is the session's current one and the
+    // user answered it: it is there to compare the user's own answer with.
+    void refreshExample(qm::ProviderContainer& container, const TeamGameView& view)
+    {
+        const QString me = m_userId.isEmpty() ? view.myUserId : m_userId;
+        const bool answered = !me.isEmpty() && std::any_of(m_answers.begin(), m_answers.end(),
+                                                           [&](const TeamAnswer& a) { return a.userId() == me; });
+        if (!answered || !view.sessionCard || view.sessionCard->id() != m_cardId) {
+            m_example->clear();
+            return;
+        }
+        const SessionCard card = *view.sessionCard;
+        m_example->present(QStringLiteral("example"), [&container, card] {
+            return new SpacedWhileShown(new TeamWorkedExample(container, card), 12);
+        });
+    }
+
     static QWidget* spacedAbove(QWidget* child, int space)
     {
         auto* box = new QWidget;
@@ -244,8 +294,12 @@ private:
         return box;
     }
 
+    QString m_cardId;
+    QList<TeamAnswer> m_answers;
+    QString m_userId;
     QList<RevealedAnswerCard*> m_cards;
     QPointer<DissentSection> m_dissentSection;
+    KeyedSlot* m_example;
     KeyedSlot* m_dissent;
 };
 

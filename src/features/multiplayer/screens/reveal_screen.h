@@ -29,6 +29,7 @@ namespace qm {
 
 class KeyedSlot;
 class KitText;
+class ReactionBar;
 class TeamScreenFrame;
 
 // One revealed answer: who wrote it, what it says, and its reactions.
@@ -59,6 +60,7 @@ private:
     std::function<void(RevealReaction)> m_onReact;
     KitText* m_name;
     KeyedSlot* m_reactions;
+    QPointer<ReactionBar> m_bar;
 };
 
 class RevealScreen : public QWidget {

@@ -1,7 +1,10 @@
 #include "features/multiplayer/screens/team_screen_frame.h"
 
 #include "core/layout/max_width_box.h"
+#include "core/motion/animated_value.h"
+#include "core/motion/motion.h"
 #include "core/motion/reduced_motion_listener.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
@@ -71,34 +74,73 @@ void TeamScreenFrame::followSession(const QString& sessionId, PhaseRouter::Stays
 
 TapFrame::TapFrame(ColorRole fill, ColorRole border, qreal borderWidth, std::function<void()> onTap, qreal radius,
                    QWidget* parent)
-    : QWidget(parent)
-    , m_fill(std::move(fill))
-    , m_border(std::move(border))
-    , m_borderWidth(borderWidth)
-    , m_radius(radius)
-    , m_onTap(std::move(onTap))
+    : TapFrame(FrameLook{fill, border, borderWidth}, FrameLook{fill, border, borderWidth}, false, std::move(onTap), parent)
 {
-    if (m_onTap) {
+    m_radius = radius;
+}
+
+TapFrame::TapFrame(FrameLook look, FrameLook chosenLook, bool chosen, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , m_look(std::move(look))
+    , m_chosenLook(std::move(chosenLook))
+    , m_chosen(chosen)
+    , m_radius(28)
+    , m_highlight(new AnimatedValue(chosen ? 1 : 0, this))
+{
+    connect(m_highlight, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    setOnTap(std::move(onTap));
+}
+
+void TapFrame::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    if (m_onTap)
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
+    else
+        unsetCursor();
+    setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TapFrame::setChosen(bool chosen)
+{
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    m_highlight->animateTo(chosen ? 1 : 0, Motion::duration(this, kChoiceChange), Motion::easeOutCubic());
+}
+
+qreal TapFrame::highlight() const
+{
+    return m_highlight->value();
+}
+
+QColor TapFrame::fillColor() const
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    return lerpColor(m_look.fill(palette), m_chosenLook.fill(palette), highlight());
 }
 
 QColor TapFrame::borderColor() const
 {
-    return m_border(PaletteContext::palette(this));
+    const AppPalette& palette = PaletteContext::palette(this);
+    return lerpColor(m_look.border(palette), m_chosenLook.border(palette), highlight());
+}
+
+qreal TapFrame::borderWidth() const
+{
+    return m_look.borderWidth + (m_chosenLook.borderWidth - m_look.borderWidth) * highlight();
 }
 
 void TapFrame::paintEvent(QPaintEvent*)
 {
-    const AppPalette& palette = PaletteContext::palette(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = m_borderWidth / 2;
+    const qreal width = borderWidth();
+    const qreal inset = width / 2;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
-    painter.fillPath(shape, m_fill(palette));
-    painter.setPen(QPen(m_border(palette), m_borderWidth));
+    painter.fillPath(shape, fillColor());
+    painter.setPen(QPen(borderColor(), width));
     painter.drawPath(shape);
 }
 

@@ -15,9 +15,10 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/engine/team_norms.h"
+#include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
 #include "features/multiplayer/widgets/group_norms.h"
-#include "features/multiplayer/widgets/submitted_progress.h"
+#include "features/multiplayer/widgets/host_controls.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -42,11 +43,6 @@ QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
-}
-
-int expectedOf(const TeamGameView& view)
-{
-    return view.expectedCount >= 1 ? view.expectedCount : int(view.players.size());
 }
 
 QString votesWord(int votes)
@@ -89,27 +85,27 @@ private:
     QPointer<DissentSection> m_section;
 };
 
-QWidget* insightOption(const TeamAnswer& answer, const QString& name, bool own, bool chosen, bool canChoose,
-                       std::function<void()> onTap)
+BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool own, std::function<void()> onChoose)
 {
-    auto* frame = new TapFrame(TeamParts::surface(), chosen ? ColorRoles::ink() : TeamParts::border(), chosen ? 2 : 1,
-                               canChoose ? std::move(onTap) : std::function<void()>());
-    frame->setObjectName(QStringLiteral("vote_option_") + answer.id());
-    auto* row = new QHBoxLayout(frame);
+    auto* option = new BallotOption(FrameLook{TeamParts::surface(), TeamParts::border(), 1},
+                                    FrameLook{TeamParts::surface(), ColorRoles::ink(), 2}, std::move(onChoose));
+    option->setObjectName(QStringLiteral("vote_option_") + answer.id());
+    auto* row = new QHBoxLayout(option);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(new KitIcon(chosen ? kRadioOn : kRadioOff, 20, chosen ? ColorRoles::ink() : ColorRoles::inkMuted()),
-                   0, Qt::AlignTop);
+    auto* on = new KitIcon(kRadioOn, 20, ColorRoles::ink());
+    auto* off = new KitIcon(kRadioOff, 20, ColorRoles::inkMuted());
+    row->addWidget(on, 0, Qt::AlignTop);
+    row->addWidget(off, 0, Qt::AlignTop);
+    option->setMarks(on, off);
     auto* texts = new QWidget;
     auto* column = columnOf(texts, 4);
     column->addWidget(TeamParts::text(name.toUpper() + (own ? QStringLiteral(" (YOU)") : QString()),
                                       TextRoles::labelSmall(), ColorRoles::inkMuted()));
     column->addWidget(TeamParts::text(answer.content(), TextRoles::bodyMedium(), ColorRoles::ink()));
     row->addWidget(texts, 1);
-    Accessibility::makeSingleNode(frame, QAccessible::Button, name + QStringLiteral(": ") + answer.content());
-    Accessibility::setSelected(frame, chosen);
-    frame->setEnabled(canChoose);
-    return frame;
+    Accessibility::makeSingleNode(option, QAccessible::Button, name + QStringLiteral(": ") + answer.content());
+    return option;
 }
 
 QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, bool leader, bool pinned)
@@ -160,69 +156,55 @@ QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, boo
 
 // ------------------------------------------------------------- choice
 
-class VoteScreen::ChoiceView : public QWidget {
+class VoteScreen::ChoiceView : public BallotChoiceView {
 public:
     explicit ChoiceView(VoteScreen* screen)
+        : BallotChoiceView(QStringLiteral("vote_choice"), QStringLiteral("Which insight matters most?"),
+                           QStringLiteral("One vote each. Nobody sees who voted for what."), QStringLiteral("CAST VOTE"),
+                           QStringLiteral("vote_submit"), 1200)
+        , m_screen(screen)
     {
-        setObjectName(QStringLiteral("vote_choice"));
-        auto* column = columnOf(this);
-        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
-        list->addWidget(TeamParts::text(QStringLiteral("Which insight matters most?"), TextRoles::headlineSmall(),
-                                        ColorRoles::ink(), true));
-        list->addSpacing(8);
-        list->addWidget(TeamParts::text(QStringLiteral("One vote each. Nobody sees who voted for what."),
-                                        TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
-        list->addSpacing(16);
         m_dissent = new DissentSlot;
-        list->addWidget(m_dissent);
-        list->addSpacing(24);
-        m_options = new KeyedSlot;
-        list->addWidget(m_options);
-        list->addSpacing(32);
-        list->addStretch(1);
-        column->addWidget(list, 1);
-        QPointer<VoteScreen> self(screen);
-        m_submit = new BusyButton(QStringLiteral("CAST VOTE"));
-        m_submit->setObjectName(QStringLiteral("vote_submit"));
-        m_submit->setFullWidth(true);
-        column->addWidget(TeamParts::bottomBar(m_submit));
-        m_screen = screen;
+        above()->present(QStringLiteral("dissent"), [this] { return m_dissent; });
     }
 
     void refresh(qm::ProviderContainer& container, const QList<TeamAnswer>& answers, const TeamGameView& view,
                  const std::optional<QString>& chosen, bool sending)
     {
-        m_dissent->refresh(container, &view, 0);
-        QStringList parts{chosen.value_or(QString()), QString::number(sending), view.myUserId};
+        m_dissent->refresh(container, &view, 16);
+        QStringList parts{view.myUserId};
         for (const TeamAnswer& answer : answers)
             parts << answer.id() << answer.userId() << answer.content() << view.nameFor(answer.userId());
         QPointer<VoteScreen> self(m_screen);
-        m_options->present(KeyedSlot::keyOf(parts), [&] {
+        options()->present(KeyedSlot::keyOf(parts), [&] {
+            m_options.clear();
             std::vector<QWidget*> cells;
             for (const TeamAnswer& answer : answers) {
                 const QString id = answer.id();
-                QWidget* option = insightOption(answer, view.nameFor(answer.userId()), answer.userId() == view.myUserId,
-                                                chosen == id, !sending, [self, id] {
-                                                    if (self)
-                                                        self->choose(id);
-                                                });
+                BallotOption* option = insightOption(answer, view.nameFor(answer.userId()),
+                                                     answer.userId() == view.myUserId, [self, id] {
+                                                         if (self)
+                                                             self->choose(id);
+                                                     });
+                m_options.emplace_back(id, option);
                 cells.push_back(spacedAbove(option, 12));
             }
             return new ResponsiveColumns(std::move(cells), 2, 320, 16);
         });
-        m_submit->setBusy(sending);
-        m_submit->setOnPressed(chosen && !sending ? std::function<void()>([self] {
+        for (const auto& [id, option] : m_options) {
+            if (option)
+                option->setState(chosen == id, !sending);
+        }
+        setSending(chosen.has_value(), sending, [self] {
             if (self)
                 self->submit();
-        })
-                                                  : std::function<void()>());
+        });
     }
 
 private:
-    VoteScreen* m_screen = nullptr;
+    VoteScreen* m_screen;
     DissentSlot* m_dissent;
-    KeyedSlot* m_options;
-    BusyButton* m_submit;
+    std::vector<std::pair<QString, QPointer<BallotOption>>> m_options;
 };
 
 // ------------------------------------------------------------- results
@@ -430,25 +412,14 @@ void VoteScreen::render(qm::WidgetRef& ref)
     if (view->phase != SessionPhase::voteResult && !view->everyoneVoted()) {
         if (view->myVoteTargetId) {
             const int total = view->insightTotal;
-            const int expected = expectedOf(*view);
+            const int expected = expectedTotal(*view);
             m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), QString::number(total), QString::number(expected)}),
                             [total, expected] {
-                                auto* box = new QWidget;
-                                box->setObjectName(QStringLiteral("vote_waiting"));
-                                auto* column = columnOf(box);
-                                column->setContentsMargins(32, 32, 32, 32);
-                                column->addStretch(1);
-                                column->addWidget(new KitIcon(kBallot, 40, ColorRoles::inkMuted()), 0, Qt::AlignHCenter);
-                                column->addSpacing(16);
-                                column->addWidget(TeamParts::text(QStringLiteral("Vote cast"), TextRoles::headlineSmall(),
-                                                                  ColorRoles::ink(), true));
-                                column->addSpacing(8);
-                                column->addWidget(TeamParts::text(QStringLiteral("Waiting..."), TextRoles::bodyMedium(),
-                                                                  ColorRoles::inkMuted(), true));
-                                column->addSpacing(32);
-                                column->addWidget(new SubmittedProgress(total, expected, false));
-                                column->addStretch(1);
-                                return box;
+                                return ballotWaitingView(QStringLiteral("vote_waiting"),
+                                                         new KitIcon(kBallot, 40, ColorRoles::inkMuted()),
+                                                         TeamParts::text(QStringLiteral("Vote cast"),
+                                                                         TextRoles::headlineSmall(), ColorRoles::ink(), true),
+                                                         QStringLiteral("Waiting..."), total, expected);
                             });
             return;
         }
@@ -458,7 +429,7 @@ void VoteScreen::render(qm::WidgetRef& ref)
             return built;
         });
         if (m_choice)
-            m_choice->refresh(*m_container, ordered, *view, m_chosen, m_sending);
+            m_choice->refresh(*m_container, ordered, *view, m_ballot.chosen(), m_ballot.isSending());
         return;
     }
     m_body->present(QStringLiteral("results"), [this] {
@@ -479,28 +450,23 @@ std::shared_ptr<TeamGameActions> VoteScreen::actions() const
 
 void VoteScreen::choose(const QString& answerId)
 {
-    m_chosen = answerId;
+    m_ballot.choose(answerId);
     m_ref.renderNow();
 }
 
 QCoro::Task<> VoteScreen::submit()
 {
     const std::shared_ptr<TeamGameActions> session = actions();
-    if (!m_chosen || m_sending || !session)
+    if (!session)
         co_return;
-    QPointer<VoteScreen> self(this);
-    m_sending = true;
-    m_ref.renderNow();
-    const QString chosen = *m_chosen;
-    co_await session->voteInsight(chosen);
-    if (!self)
-        co_return;
-    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
-    co_await haptics->submit();
-    if (!self)
-        co_return;
-    m_sending = false;
-    m_ref.renderNow();
+    // Named first: temporaries inside a co_await expression are miscompiled.
+    QPointer<QWidget> owner(this);
+    std::function<QCoro::Task<>(QString)> send = [session](QString answerId) {
+        return session->voteInsight(std::move(answerId));
+    };
+    std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    std::function<void()> changed = [this] { m_ref.renderNow(); };
+    co_await m_ballot.cast(std::move(owner), std::move(send), std::move(haptics), std::move(changed));
 }
 
 QCoro::Task<> VoteScreen::pin(QStringList leaders)

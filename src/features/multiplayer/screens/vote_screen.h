@@ -6,6 +6,7 @@
 // card: the session comes from the card registry, else from the answers.
 
 #include "domain/models/team_answer.h"
+#include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/state.h"
@@ -28,8 +29,8 @@ public:
     ~VoteScreen() override;
 
     const std::optional<QString>& sessionId() const { return m_sessionId; }
-    const std::optional<QString>& chosenAnswerId() const { return m_chosen; }
-    bool isSending() const { return m_sending; }
+    const std::optional<QString>& chosenAnswerId() const { return m_ballot.chosen(); }
+    bool isSending() const { return m_ballot.isSending(); }
 
     void choose(const QString& answerId);
     QCoro::Task<> submit();
@@ -47,8 +48,7 @@ private:
     qm::ProviderContainer* m_container;
     QString m_cardId;
     std::optional<QString> m_sessionId;
-    std::optional<QString> m_chosen;
-    bool m_sending = false;
+    Ballot<QString> m_ballot;
     TeamScreenFrame* m_frame = nullptr;
     KeyedSlot* m_body = nullptr;
     QPointer<ChoiceView> m_choice;

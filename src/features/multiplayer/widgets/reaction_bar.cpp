@@ -1,5 +1,8 @@
 #include "features/multiplayer/widgets/reaction_bar.h"
 
+#include "core/motion/animated_value.h"
+#include "core/motion/motion.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
@@ -20,7 +23,7 @@ constexpr int kMinHeight = 48;
 } // namespace
 
 ReactionChip::ReactionChip(RevealReaction reaction, int count, bool mine, std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), m_reaction(reaction), m_count(count), m_mine(mine)
+    : QAbstractButton(parent), m_reaction(reaction), m_count(count), m_mine(mine), m_fill(new AnimatedValue(mine ? 1 : 0, this))
 {
     setObjectName(QStringLiteral("reaction_") + RevealReactionX::wireKey(reaction));
     setCursor(Qt::PointingHandCursor);
@@ -37,21 +40,38 @@ ReactionChip::ReactionChip(RevealReaction reaction, int count, bool mine, std::f
     emoji->setSingleLine(true);
     emoji->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(emoji, 0, Qt::AlignVCenter);
-    const ColorRole countRole = mine ? ColorRole([](const AppPalette& p) { return p.surface; })
-                                : count < 1 ? ColorRoles::inkMuted()
-                                            : ColorRoles::ink();
-    m_countText = new KitText(QString::number(count), TextRoles::labelLarge(), countRole, this);
+    m_countText = new KitText(QString(), TextRoles::labelLarge(), ColorRoles::ink(), this);
     m_countText->setObjectName(QStringLiteral("reaction_count"));
     m_countText->setSingleLine(true);
     m_countText->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_countText, 0, Qt::AlignVCenter);
-
-    Accessibility::makeSingleNode(this, QAccessible::Button, label());
-    Accessibility::setSelected(this, mine);
+    describe();
+    connect(m_fill, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
     });
+}
+
+void ReactionChip::setState(int count, bool mine)
+{
+    if (count == m_count && mine == m_mine)
+        return;
+    m_count = count;
+    if (mine != m_mine)
+        m_fill->animateTo(mine ? 1 : 0, Motion::duration(this, kFillChange), Motion::easeOutCubic());
+    m_mine = mine;
+    describe();
+}
+
+void ReactionChip::describe()
+{
+    m_countText->setText(QString::number(m_count));
+    m_countText->setColor(m_mine       ? ColorRole([](const AppPalette& p) { return p.surface; })
+                          : m_count < 1 ? ColorRoles::inkMuted()
+                                        : ColorRoles::ink());
+    Accessibility::makeSingleNode(this, QAccessible::Button, label());
+    Accessibility::setSelected(this, m_mine);
 }
 
 QString ReactionChip::label() const
@@ -63,10 +83,15 @@ QString ReactionChip::label() const
     return text;
 }
 
+qreal ReactionChip::fill() const
+{
+    return m_fill->value();
+}
+
 QColor ReactionChip::fillColor() const
 {
     const AppPalette& palette = PaletteContext::palette(this);
-    return m_mine ? palette.ink : palette.surface;
+    return lerpColor(palette.surface, palette.ink, fill());
 }
 
 QColor ReactionChip::countColor() const
@@ -85,12 +110,13 @@ void ReactionChip::paintEvent(QPaintEvent*)
     const AppPalette& palette = PaletteContext::palette(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal width = m_mine ? 2 : 1;
+    const qreal t = fill();
+    const qreal width = 1 + t;
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPainterPath pill;
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.fillPath(pill, fillColor());
-    painter.setPen(QPen(m_mine ? palette.ink : palette.border, width));
+    painter.setPen(QPen(lerpColor(palette.border, palette.ink, t), width));
     painter.drawPath(pill);
 }
 
@@ -111,6 +137,12 @@ ReactionBar::ReactionBar(std::map<QString, int> counts, std::function<void(Revea
         flow->addWidget(chip);
         m_chips.append(chip);
     }
+}
+
+void ReactionBar::setReactions(const std::map<QString, int>& counts, std::optional<RevealReaction> mine)
+{
+    for (ReactionChip* chip : m_chips)
+        chip->setState(countOf(counts, chip->reaction()), mine == chip->reaction());
 }
 
 ReactionChip* ReactionBar::chip(RevealReaction reaction) const

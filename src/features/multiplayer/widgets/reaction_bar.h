@@ -11,24 +11,33 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 
 namespace qm {
 
+class AnimatedValue;
 class KitText;
 
+// One reaction with its count. The fill of the user's own reaction comes and
+// goes over 200 ms, at once under reduced motion.
 class ReactionChip : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kFillChange{200};
+
     ReactionChip(RevealReaction reaction, int count, bool mine, std::function<void()> onTap, QWidget* parent = nullptr);
 
     RevealReaction reaction() const { return m_reaction; }
     int count() const { return m_count; }
     bool isMine() const { return m_mine; }
+    void setState(int count, bool mine);
     // "Strong. 2. You reacted", "Insight. No reactions".
     QString label() const;
+    // How far the chip is drawn as the user's, 0 to 1.
+    qreal fill() const;
     QColor fillColor() const;
     QColor countColor() const;
 
@@ -38,10 +47,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describe();
+
     RevealReaction m_reaction;
     int m_count;
     bool m_mine;
     KitText* m_countText;
+    AnimatedValue* m_fill;
 };
 
 class ReactionBar : public QWidget {
@@ -51,6 +63,8 @@ public:
     ReactionBar(std::map<QString, int> counts, std::function<void(RevealReaction)> onReact,
                 std::optional<RevealReaction> mine, QWidget* parent = nullptr);
 
+    // New counts and the user's reaction, on the chips already there.
+    void setReactions(const std::map<QString, int>& counts, std::optional<RevealReaction> mine);
     // The chip of a reaction (each reaction has one).
     ReactionChip* chip(RevealReaction reaction) const;
 
