@@ -24,6 +24,7 @@
 #include "features/multiplayer/screens/team_canvas_screen.h"
 #include "features/multiplayer/screens/team_card_screen.h"
 #include "features/multiplayer/screens/team_home_screen.h"
+#include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/screens/vote_screen.h"
 #include "features/multiplayer/widgets/team_check_in_section.h"
 #include "features/onboarding/onboarding_screen.h"
@@ -83,6 +84,7 @@ AppScreens standardScreens(qm::ProviderContainer& container)
     screens.finalVote = [&container](const QString& sessionId) { return new FinalVoteScreen(container, sessionId); };
     screens.lobby = [&container](const QString& roomId) { return new LobbyScreen(container, roomId); };
     screens.teamCard = [&container](const QString& sessionId) { return new TeamCardScreen(container, sessionId); };
+    screens.teamSummary = [&container](const QString& sessionId) { return new TeamSummaryScreen(container, sessionId); };
     // The screens of later subsystems join here as they land; until then
     // their routes show the not-found screen.
     return screens;

@@ -1,0 +1,989 @@
+#include "features/multiplayer/screens/team_summary_screen.h"
+
+#include "core/layout/max_width_box.h"
+#include "core/motion/reduced_motion_listener.h"
+#include "core/motion/reveal_in.h"
+#include "core/routing/app_navigation.h"
+#include "core/theme/decision_style.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/rounded_box.h"
+#include "core/widgets/section_views.h"
+#include "core/widgets/share.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
+#include "features/multiplayer/engine/team_canvas_controller.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/connection_banner.h"
+#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/team_next_action.h"
+#include "features/multiplayer/widgets/team_outcome_sheet.h"
+#include "features/solo/summary/markdown_export.h"
+#include "qm/date_utils.h"
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr AppIcon kBookmark{0xe866};
+constexpr AppIcon kDashboard{0xe871};
+const QColor kBlue(0xFF2563EB);
+const QColor kGreen(0xFF16A34A);
+const QColor kRed(0xFFDC2626);
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QColor tint(QColor color, qreal opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+
+KitText* keyed(KitText* text, const QString& key)
+{
+    text->setObjectName(key);
+    return text;
+}
+
+QString ruleText(Decision decision)
+{
+    switch (decision) {
+    case Decision::build:
+    case Decision::test:
+        return QStringLiteral("A ") + DecisionStyle::label(decision).toUpper() +
+               QStringLiteral(" needs an experiment, an owner, a deadline, a metric with a number, a pre-mortem, what "
+                              "the AI does as verbs, one example input → accepted output, and how sure you are — on a "
+                              "fact or an assumption. One question at a time.");
+    case Decision::park:
+        return QStringLiteral("A PARK needs what would reopen it, the strongest reason it never should, and the day to "
+                              "look again — otherwise it is a quiet kill.");
+    case Decision::kill:
+        return QStringLiteral("Stopping is a real decision. Say why in one line so the next team does not rediscover it.");
+    }
+    return {};
+}
+
+// The writer as the progress line names them: the last to save the draft,
+// else the closer.
+std::optional<QString> writerNameOf(const std::optional<TeamGameView>& view)
+{
+    if (!view)
+        return std::nullopt;
+    if (view->close && view->close->updatedBy() && !view->close->updatedBy()->isEmpty())
+        return view->nameFor(*view->close->updatedBy());
+    const QString closer = view->closerId();
+    if (closer.isEmpty())
+        return std::nullopt;
+    return view->nameFor(closer);
+}
+
+QString promptInputName(PromptInput input) { return valueName(input); }
+
+} // namespace
+
+// What one build reads off the canvas and the session view.
+struct TeamSummaryScreen::Snapshot {
+    Opportunity opportunity;
+    Decision decision = Decision::park;
+    bool forcedPark = false;
+    bool writer = true;
+};
+
+TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_sessionId(std::move(sessionId))
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(QStringLiteral("team_summary_screen"));
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    m_store = container.read(experimentStoreProvider);
+
+    // No way back: the members leave through the final button, or after a
+    // failed save through LEAVE WITHOUT SAVING.
+    m_scaffold = new PageScaffold(QStringLiteral("SUMMARY"), PageScaffold::Leading::none);
+    m_scaffold->setPopGuard([]() -> QCoro::Task<bool> { co_return false; });
+    m_body = new QWidget;
+    auto* column = columnOf(m_body);
+    column->addWidget(new ConnectionBanner(container));
+    m_scaffold->setBody(m_body);
+    auto* listener = new ReducedMotionListener(container, m_scaffold, this);
+    columnOf(this)->addWidget(listener);
+    m_ref.renderNow();
+}
+
+TeamSummaryScreen::~TeamSummaryScreen()
+{
+    // The last 700 ms of typing still go out: started, not awaited.
+    if (m_saveTimer.isActive() && m_store) {
+        m_saveTimer.cancel();
+        const std::shared_ptr<ExperimentStore> store = m_store;
+        const QString sessionId = m_sessionId;
+        const qm::Json draft = teamCloseDraftToJson(m_draft);
+        const QString page = m_currentPage ? valueName(*m_currentPage) : QString();
+        [](std::shared_ptr<ExperimentStore> store, QString sessionId, qm::Json draft, QString page) -> QCoro::Task<> {
+            try {
+                co_await store->saveCloseDraft(sessionId, draft, page);
+            } catch (...) {
+                qDebug().noquote() << "save close draft failed:" << qm::errorText(std::current_exception());
+            }
+        }(store, sessionId, draft, page);
+    }
+}
+
+// --- Rules ---------------------------------------------------------------------
+
+Decision TeamSummaryScreen::decisionOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view)
+{
+    if (opportunity.decision())
+        return *opportunity.decision();
+    if (view) {
+        const QList<Decision> winners = view->winningDecisions();
+        if (winners.size() == 1)
+            return winners.first();
+    }
+    return Decision::park;
+}
+
+bool TeamSummaryScreen::forcedParkOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view)
+{
+    if (view && view->finalRunoff && view->finalRunoff->forcedPark())
+        return true;
+    if (opportunity.decision())
+        return false;
+    return !view || view->winningDecisions().size() != 1;
+}
+
+bool TeamSummaryScreen::writesByRight(const std::optional<TeamGameView>& view)
+{
+    if (!view)
+        return true;
+    const QString closer = view->closerId();
+    return closer.isEmpty() || view->myUserId.isEmpty() || view->myUserId == closer;
+}
+
+bool TeamSummaryScreen::isWriter() const
+{
+    if (writesByRight(m_view))
+        return true;
+    return m_takeOver && m_view->mayClose(m_view->myUserId);
+}
+
+QString TeamSummaryScreen::markdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft,
+                                    const std::optional<TeamGameView>& view, const qm::Instant& now)
+{
+    QStringList blocks;
+    blocks << buildOpportunityMarkdown(draft.action(), opportunity, now);
+    const QString close = teamCloseMarkdown(opportunity, decision, draft);
+    if (!close.isEmpty())
+        blocks << close;
+    if (view) {
+        const QString record = teamRecordMarkdown(*view);
+        if (!record.isEmpty())
+            blocks << record;
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+// --- Watching ------------------------------------------------------------------
+
+void TeamSummaryScreen::render(qm::WidgetRef& ref)
+{
+    // Leaving watches nothing more, so that forgetting the room ends the
+    // session's engine and canvas controller for good.
+    if (m_leaving)
+        return;
+    m_canvas = ref.watch(teamCanvasProvider(m_sessionId));
+    const qm::AsyncValue<TeamGameView> view = ref.watch(teamGameStateProvider(m_sessionId));
+    // The latest known view stays while a refresh loads or after one failed.
+    if (const TeamGameView* value = view.valueOrNull())
+        m_view = *value;
+    m_viewSettled = m_viewSettled || view.hasData() || view.hasError();
+    rebuild();
+}
+
+TeamSummaryScreen::Snapshot TeamSummaryScreen::snapshot() const
+{
+    Snapshot s;
+    s.opportunity = m_canvas.valueOrNull() ? m_canvas.valueOrNull()->opportunity : Opportunity();
+    s.decision = decisionOf(s.opportunity, m_view);
+    s.forcedPark = forcedParkOf(s.opportunity, m_view);
+    s.writer = isWriter();
+    return s;
+}
+
+void TeamSummaryScreen::seed(const Opportunity& opportunity, Decision decision)
+{
+    if (m_seeded)
+        return;
+    m_seeded = true;
+    ++m_formGeneration;
+    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
+    noteSeenClose();
+    // The page the form opens on: the server's when the draft is resumed
+    // (and the decision has it), else the first. Every save names it, since
+    // the server keeps no draft without a page.
+    const QList<TeamCloseField> pages = teamClosePagesFor(decision);
+    const auto openingPage = [&pages](std::optional<TeamCloseField> page) {
+        return page && pages.contains(*page) ? page : std::optional<TeamCloseField>(pages.first());
+    };
+    if (close && close->hasDraft() && !close->closed()) {
+        // Resumes where the server's draft stands, also after a take-over.
+        m_draft = teamCloseDraftFromJson(close->draft());
+        m_initialPage = teamCloseFieldNamed(close->page());
+        m_currentPage = openingPage(m_initialPage);
+        return;
+    }
+    m_currentPage = openingPage(std::nullopt);
+    std::optional<QString> parkOwner;
+    std::optional<QString> parkOwnerName;
+    std::optional<QString> winning;
+    if (m_view) {
+        const QString owner = m_view->parkOwnerId();
+        if (!owner.isEmpty()) {
+            parkOwner = owner;
+            parkOwnerName = m_view->nameFor(owner);
+        }
+        if (m_view->insightLeaders.size() == 1)
+            if (const std::optional<TeamAnswer> answer = m_view->answerById(m_view->insightLeaders.first()))
+                winning = answer->content();
+    }
+    m_draft = teamClosePrefill(decision, opportunity, parkOwner, parkOwnerName, winning);
+}
+
+void TeamSummaryScreen::noteSeenClose()
+{
+    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
+    m_seenUpdatedBy = close ? close->updatedBy() : std::nullopt;
+    m_seenDraft = close ? close->draft() : qm::Json::object();
+}
+
+bool TeamSummaryScreen::seedIsStale() const
+{
+    if (!m_seeded || !m_view || !m_view->close || m_view->close->closed())
+        return false;
+    const TeamCloseState& close = *m_view->close;
+    const std::optional<QString>& by = close.updatedBy();
+    if (!by || by->isEmpty() || *by == m_view->myUserId)
+        return false;
+    // Another member saved since this writer last looked: their draft is
+    // newer than this writer's seed.
+    return by != m_seenUpdatedBy || close.draft() != m_seenDraft;
+}
+
+void TeamSummaryScreen::reseed()
+{
+    // What another writer saved since this one's seed wins over what this
+    // one has not sent yet: a returning closer never overwrites it.
+    m_saveTimer.cancel();
+    m_seeded = false;
+}
+
+// --- Building ------------------------------------------------------------------
+
+void TeamSummaryScreen::show(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    static_cast<QVBoxLayout*>(m_body->layout())->addWidget(m_content, 1);
+}
+
+void TeamSummaryScreen::rebuild()
+{
+    if (!m_canvas.hasData()) {
+        if (m_canvas.hasError()) {
+            m_scroll = nullptr;
+            show(new ErrorStateView(QStringLiteral("Could not load the summary"),
+                                    qm::errorText(m_canvas.error()),
+                                    [this] {
+                                        m_container->invalidate(teamCanvasControllerProvider(m_sessionId));
+                                        m_container->invalidate(teamCanvasProvider(m_sessionId));
+                                    }));
+        } else if (!m_content || !m_content->findChild<Spinner*>(QStringLiteral("team_summary_loading"))) {
+            m_scroll = nullptr;
+            auto* box = new QWidget;
+            auto* spinner = new Spinner(32);
+            spinner->setObjectName(QStringLiteral("team_summary_loading"));
+            columnOf(box)->addWidget(spinner, 0, Qt::AlignCenter);
+            show(box);
+        }
+        return;
+    }
+    Snapshot s = snapshot();
+    if (s.writer) {
+        if (seedIsStale())
+            reseed();
+        // Seeded once the session is known (or known to be missing), so that
+        // a resumed draft is not hidden under a prefill.
+        if (m_viewSettled)
+            seed(s.opportunity, s.decision);
+        noteSeenClose();
+    } else {
+        const qm::Json stored = m_view && m_view->close ? m_view->close->draft() : qm::Json::object();
+        m_draft = teamCloseDraftFromJson(stored);
+    }
+
+    if (m_step == Step::nextAction) {
+        // One page for the whole close: the form keeps its place (and the
+        // writer's focus) while the lines around it follow each edit.
+        if (!m_closePage || m_content != m_closePage) {
+            m_closePage = new QWidget;
+            auto* column = columnOf(m_closePage);
+            auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 32), 0);
+            list->setObjectName(QStringLiteral("team_close_list"));
+            m_closeTop = new QWidget;
+            columnOf(m_closeTop);
+            m_closeSlot = new QWidget;
+            columnOf(m_closeSlot);
+            m_closeUnder = new QWidget;
+            columnOf(m_closeUnder);
+            list->addWidget(m_closeTop);
+            list->addWidget(m_closeSlot);
+            list->addWidget(m_closeUnder);
+            list->addStretch(1);
+            column->addWidget(list, 1);
+            m_scroll = list;
+            show(m_closePage);
+        }
+        refill(m_closeTop, nextActionTop(s));
+        QWidget* view = closeView(s);
+        if (view->parentWidget() != m_closeSlot)
+            m_closeSlot->layout()->addWidget(view);
+        refill(m_closeUnder, nextActionUnder(s));
+        return;
+    }
+    // The summary keeps its scroll position across rebuilds.
+    const int scrolled = m_scroll && m_content != m_closePage ? m_scroll->verticalScrollBar()->value() : 0;
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 32), 0);
+    list->setObjectName(QStringLiteral("team_summary_list"));
+    list->addWidget(buildSummary(s));
+    list->addStretch(1);
+    column->addWidget(list, 1);
+    column->addWidget(bottomBar(s));
+    show(page);
+    m_scroll = list;
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+void TeamSummaryScreen::refill(QWidget* slot, QWidget* content)
+{
+    for (QWidget* old : slot->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (content)
+        slot->layout()->addWidget(content);
+}
+
+QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
+{
+    auto* box = new QWidget;
+    auto* column = columnOf(box);
+    column->addWidget(new KitText(QStringLiteral("What happens next?"), TextRoles::headlineSmall()));
+    column->addSpacing(12);
+
+    if (s.forcedPark) {
+        auto* banner = new RoundedBox([](const AppPalette& p) { return p.surface; },
+                                      [](const AppPalette& p) { return p.border; }, 16);
+        auto* row = new QHBoxLayout(banner);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(10);
+        row->addWidget(new KitIcon(KitIcons::helpOutline, 18, ColorRoles::inkMuted()), 0, Qt::AlignTop);
+        row->addWidget(keyed(new KitText(QStringLiteral("ไม่มีมติเดียว — โหวตเสมอสองรอบ หรือจบก่อนโหวต ผลจึงเป็น PARK: "
+                                                        "บอกว่าอะไรจะทำให้กลับมาเปิด และวันที่จะกลับมาดู"),
+                                         TextRoles::bodySmall(), ColorRoles::inkMuted()),
+                             QStringLiteral("team_summary_forced_park")),
+                       1);
+        column->addWidget(banner);
+        column->addSpacing(12);
+    }
+
+    auto* decided = new QHBoxLayout;
+    decided->setSpacing(8);
+    decided->addWidget(new KitIcon(DecisionStyle::icon(s.decision), 18, ColorRoles::fixed(DecisionStyle::color(s.decision))));
+    decided->addWidget(keyed(new KitText(QStringLiteral("The team decided ") + DecisionStyle::label(s.decision),
+                                         TextRoles::bodyMedium(), ColorRoles::inkMuted()),
+                             QStringLiteral("team_close_decision")),
+                       1);
+    column->addLayout(decided);
+    column->addSpacing(12);
+
+    auto* rule = new RoundedBox(ColorRoles::fixed(tint(kBlue, 0.10)), ColorRoles::fixed(tint(kBlue, 0.40)), 16);
+    rule->setObjectName(QStringLiteral("team_close_rule"));
+    auto* ruleColumn = columnOf(rule);
+    ruleColumn->setContentsMargins(16, 14, 16, 14);
+    ruleColumn->addWidget(new KitText(ruleText(s.decision), TextRoles::bodyMedium()));
+    column->addWidget(rule);
+    column->addSpacing(12);
+
+    // The progress line.
+    const bool closed = m_view && m_view->close && m_view->close->closed();
+    const int remaining = teamCloseRemaining(s.decision, m_draft);
+    QString line;
+    if (closed)
+        line = QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
+    else if (remaining == 0)
+        line = QStringLiteral("ปิดให้จบ · ครบแล้ว รอกดบันทึก");
+    else
+        line = QStringLiteral("ปิดให้จบ · เหลือ ") + QString::number(remaining) + QStringLiteral(" ข้อ");
+    if (!closed)
+        if (const std::optional<QString> name = writerNameOf(m_view))
+            line += QStringLiteral("  ·  คนจด: ") + *name;
+    auto* progress = new QWidget;
+    progress->setObjectName(QStringLiteral("team_close_remaining"));
+    progress->setAccessibleName(line);
+    progress->setAccessibleDescription(QStringLiteral("live"));
+    auto* progressRow = new QHBoxLayout(progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(8);
+    progressRow->addWidget(new KitIcon(closed ? KitIcons::checkCircle : KitIcons::edit, 18,
+                                       ColorRoles::fixed(closed ? kGreen : kBlue)));
+    progressRow->addWidget(keyed(new KitText(line, TextRoles::bodySmall(), ColorRoles::inkMuted()),
+                                 QStringLiteral("team_close_remaining_text")),
+                           1);
+    column->addWidget(progress);
+    column->addSpacing(16);
+    return box;
+}
+
+QWidget* TeamSummaryScreen::nextActionUnder(const Snapshot& s)
+{
+    if (s.writer || !m_view)
+        return nullptr;
+    const bool closed = m_view->close && m_view->close->closed();
+    auto* box = new QWidget;
+    auto* column = columnOf(box);
+    {
+        column->addSpacing(16);
+        const QString closer = m_view->closerId();
+        if (!closed && m_view->mayClose(m_view->myUserId) && !m_view->isPresent(closer)) {
+            auto* takeOver = filledButton(m_view->nameFor(closer) + QStringLiteral(" ออกไปแล้ว — ทำต่อแทน"), [this] {
+                // The next build makes this member the writer, seeded afresh
+                // from the server's draft and page.
+                m_takeOver = true;
+                m_seeded = false;
+                rebuild();
+            });
+            takeOver->setObjectName(QStringLiteral("team_close_take_over"));
+            column->addWidget(takeOver);
+            column->addSpacing(8);
+        }
+        auto* toSummary = outlinedButton(QStringLiteral("ไปหน้าสรุป"), [this] {
+            m_step = Step::summary;
+            rebuild();
+        });
+        toSummary->setObjectName(QStringLiteral("team_close_view_summary"));
+        column->addWidget(toSummary);
+    }
+    return box;
+}
+
+void TeamSummaryScreen::retireCloseView()
+{
+    // Later, not now: a re-seed can come from inside one of the old form's
+    // own signals (an edit).
+    if (QWidget* old = m_closeView.data()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_closeView = nullptr;
+}
+
+QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
+{
+    const QString key = s.writer ? QStringLiteral("team_close_form_") + QString::number(m_formGeneration)
+                                 : QStringLiteral("team_close_live");
+    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
+    if (s.writer) {
+        TeamNextActionConfig config;
+        config.decision = s.decision;
+        config.onChanged = [this](const TeamCloseDraft& draft) { onDraftChanged(draft); };
+        config.onPageChanged = [this](TeamCloseField page) { onPageChanged(page); };
+        config.onDone = [this] { onFormDone(); };
+        config.showBlockers = m_showBlockers;
+        if (m_view) {
+            const std::optional<QString> owner = m_view->roles.holder(TeamRole::owner);
+            if (owner && !owner->isEmpty()) {
+                config.ownerRoleId = *owner;
+                config.ownerRoleName = m_view->nameFor(*owner);
+            }
+            for (const TeamPlayer& player : m_view->players)
+                config.members << TeamCloseMember{player.userId, player.name};
+            const QString parkOwner = m_view->parkOwnerId();
+            if (!parkOwner.isEmpty())
+                config.parkOwnerId = parkOwner;
+        }
+        config.draft = m_draft;
+        config.defaultAiRole = s.opportunity.aiRole();
+        config.initialPage = m_initialPage;
+        if (auto* form = qobject_cast<TeamNextActionForm*>(m_closeView.data()); form && m_closeViewKey == key) {
+            form->reconfigure(std::move(config));
+            return form;
+        }
+        retireCloseView();
+        auto* form = new TeamNextActionForm(std::move(config));
+        form->setObjectName(key);
+        m_closeView = form;
+        m_closeViewKey = key;
+        return form;
+    }
+
+    TeamCloseLiveConfig config;
+    config.decision = s.decision;
+    config.draft = m_draft;
+    config.writerName = writerNameOf(m_view).value_or(QString());
+    config.writerPage = close ? teamCloseFieldNamed(close->page()) : std::nullopt;
+    if (close) {
+        for (const TeamCloseAck& ack : close->acks()) {
+            if (ack.userId() != m_view->myUserId)
+                continue;
+            if (const std::optional<TeamCloseField> page = teamCloseFieldNamed(ack.page()))
+                config.myAcks[*page] = ack.agree();
+        }
+    }
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    config.onAck = [container, sessionId](TeamCloseField page, bool agree, QString note) -> QCoro::Task<> {
+        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
+        co_await store->ackClosePage(sessionId, valueName(page), agree, note);
+    };
+    if (auto* live = qobject_cast<TeamCloseLiveView*>(m_closeView.data()); live && m_closeViewKey == key) {
+        live->reconfigure(std::move(config));
+        return live;
+    }
+    retireCloseView();
+    auto* live = new TeamCloseLiveView(std::move(config));
+    m_closeView = live;
+    m_closeViewKey = key;
+    return live;
+}
+
+QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
+{
+    auto* box = new QWidget;
+    auto* column = columnOf(box);
+
+    auto* headline = new KitText(QStringLiteral("Thinking is done.\nNow test it."), TextRoles::headlineMedium());
+    headline->setObjectName(QStringLiteral("team_summary_headline"));
+    headline->setAlignment(Qt::AlignHCenter);
+    column->addWidget(new RevealIn(headline, std::chrono::milliseconds(0)));
+    column->addSpacing(16);
+
+    const QColor color = DecisionStyle::color(s.decision);
+    auto* banner = new RoundedBox(ColorRoles::fixed(tint(color, 0.10)), ColorRoles::fixed(tint(color, 0.50)), 28);
+    banner->setObjectName(QStringLiteral("team_summary_decision"));
+    auto* bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(20, 16, 20, 16);
+    bannerRow->setSpacing(14);
+    bannerRow->addWidget(new KitIcon(DecisionStyle::icon(s.decision), 28, ColorRoles::fixed(color)));
+    auto* words = new QWidget;
+    auto* wordsColumn = columnOf(words, 2);
+    wordsColumn->addWidget(new KitText(QStringLiteral("DECISION"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+    auto* label = keyed(new KitText(DecisionStyle::label(s.decision), TextRoles::titleLarge()),
+                        QStringLiteral("team_summary_decision_label"));
+    label->setStyleAdjust([](TextStyle style) {
+        style.weight = 700;
+        return style;
+    });
+    wordsColumn->addWidget(label);
+    bannerRow->addWidget(words, 1);
+    column->addWidget(banner);
+    column->addSpacing(20);
+
+    if (m_view) {
+        column->addWidget(new TeamRecordSection(*m_view));
+        column->addSpacing(12);
+    }
+
+    // The canvas.
+    QList<CanvasField> filled;
+    for (const CanvasField& field : s.opportunity.canvasFields())
+        if (!field.value.trimmed().isEmpty())
+            filled << field;
+    if (filled.isEmpty()) {
+        auto* empty = new EmptyStateView(kDashboard, nullptr, QStringLiteral("The canvas is empty"),
+                                         QStringLiteral("Nothing was filled in during the session. You can still export "
+                                                        "what you have."));
+        empty->setObjectName(QStringLiteral("team_summary_canvas_empty"));
+        column->addWidget(empty);
+    } else {
+        auto* canvas = new QWidget;
+        canvas->setObjectName(QStringLiteral("team_summary_canvas"));
+        auto* canvasColumn = columnOf(canvas, 12);
+        for (const CanvasField& field : filled) {
+            auto* item = new QWidget;
+            auto* itemColumn = columnOf(item, 2);
+            itemColumn->addWidget(new KitText(field.label, TextRoles::bodySmall(), ColorRoles::inkMuted()));
+            itemColumn->addWidget(new KitText(field.value, TextRoles::bodyMedium()));
+            canvasColumn->addWidget(item);
+        }
+        column->addWidget(canvas);
+    }
+    column->addSpacing(20);
+
+    // The next action.
+    const NextAction& action = m_draft.action();
+    if (!action.isEmpty()) {
+        column->addWidget(new SectionLabel(QStringLiteral("NEXT ACTION")));
+        const qm::Clock& clock = *m_container->read(clockProvider);
+        QString confidence;
+        if (action.confidence()) {
+            confidence = QString::number(*action.confidence()) + QStringLiteral("%");
+            if (!action.basis().isEmpty())
+                confidence += QStringLiteral(" · ") + action.basis();
+        }
+        struct Row {
+            const char* label;
+            QString value;
+            const char* key;
+        };
+        const std::vector<Row> rows = {
+            {"Experiment", action.experiment(), "team_summary_experiment"},
+            {"Owner", action.owner(), "team_summary_owner"},
+            {"Due", action.dueDate() ? formatDate(*action.dueDate(), clock) : QString(), "team_summary_due"},
+            {"Metric", action.metric(), "team_summary_metric"},
+            {"Pre-mortem", action.preMortem(), "team_summary_pre_mortem"},
+            {"AI does", action.aiRole(), "team_summary_ai_role"},
+            {"Example", action.exampleIo(), "team_summary_example_io"},
+            {"Confidence", confidence, "team_summary_confidence"},
+            {"Reason", action.reason(), "team_summary_reason"},
+            {"Case against", action.parkCounter(), "team_summary_counter"},
+            {"Look again", m_draft.reopenOn() ? formatDate(*m_draft.reopenOn(), clock) : QString(),
+             "team_summary_look_again"},
+            {"Notes", action.notes(), "team_summary_notes"},
+        };
+        auto* block = new QWidget;
+        block->setObjectName(QStringLiteral("team_summary_next_action"));
+        auto* blockColumn = columnOf(block, 8);
+        for (const Row& row : rows) {
+            if (row.value.trimmed().isEmpty())
+                continue;
+            auto* line = new QWidget;
+            line->setObjectName(QString::fromLatin1(row.key));
+            auto* lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 0);
+            lineRow->setSpacing(12);
+            auto* name = new KitText(QString::fromLatin1(row.label), TextRoles::bodySmall(), ColorRoles::inkMuted());
+            name->setFixedWidth(96);
+            lineRow->addWidget(name, 0, Qt::AlignTop);
+            lineRow->addWidget(keyed(new KitText(row.value, TextRoles::bodyMedium()),
+                                     QString::fromLatin1(row.key) + QStringLiteral("_value")),
+                               1);
+            blockColumn->addWidget(line);
+        }
+        column->addWidget(block);
+        column->addSpacing(20);
+    }
+
+    // The prompt draft.
+    const std::optional<QString> prompt = teamPromptDraft(s.opportunity, s.decision, m_draft);
+    const bool asksPrompt = s.decision == Decision::build || s.decision == Decision::test;
+    const QList<PromptInput> missing = asksPrompt ? teamPromptMissing(s.opportunity, m_draft) : QList<PromptInput>();
+    if (prompt || !missing.isEmpty()) {
+        column->addWidget(new SectionLabel(QStringLiteral("PROMPT DRAFT")));
+        if (prompt) {
+            auto* boxed = new RoundedBox([](const AppPalette& p) { return p.surfaceAlt; }, {}, 12);
+            boxed->setObjectName(QStringLiteral("team_summary_prompt"));
+            auto* boxedColumn = columnOf(boxed);
+            boxedColumn->setContentsMargins(14, 12, 14, 12);
+            // Selectable, so a part of the prompt can be copied too.
+            auto* text = new QLabel;
+            text->setObjectName(QStringLiteral("team_summary_prompt_text"));
+            text->setTextFormat(Qt::PlainText);
+            text->setText(*prompt);
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPointSizeF(TextRoles::bodySmall()(PaletteContext::theme(this).textTheme).size * 0.75);
+            text->setFont(mono);
+            text->setStyleSheet(QStringLiteral("color: %1;").arg(PaletteContext::palette(this).ink.name()));
+            boxedColumn->addWidget(text);
+            column->addWidget(boxed);
+        } else {
+            QStringList names;
+            for (PromptInput input : missing)
+                names << promptInputName(input);
+            column->addWidget(keyed(new KitText(QStringLiteral("ยังประกอบ prompt ไม่ได้ — บน canvas ยังขาด: ") +
+                                                    names.join(QStringLiteral(", ")),
+                                                TextRoles::bodySmall(), ColorRoles::inkMuted()),
+                                    QStringLiteral("team_summary_prompt_missing")));
+        }
+        column->addSpacing(20);
+    }
+
+    if (!s.opportunity.id().isEmpty())
+        column->addWidget(new TeamOutcomesSection(*m_container, s.opportunity.id()));
+    return box;
+}
+
+QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
+{
+    auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; }, {}, 0);
+    bar->setObjectName(QStringLiteral("team_summary_bar"));
+    auto* inner = new QWidget;
+    auto* column = columnOf(inner, 8);
+
+    const QColor ink = PaletteContext::palette(this).ink;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* exportButton = outlinedButton(QStringLiteral("EXPORT"), [this] { exportMarkdown(); });
+    exportButton->setObjectName(QStringLiteral("team_summary_export"));
+    exportButton->setIcon(toQIcon(KitIcons::share, ink, 18));
+    auto* copyButton = outlinedButton(QStringLiteral("COPY"), [this] { copy(); });
+    copyButton->setObjectName(QStringLiteral("team_summary_copy"));
+    copyButton->setIcon(toQIcon(KitIcons::contentCopy, ink, 18));
+    for (KitButton* button : {exportButton, copyButton}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(button, 1);
+    }
+    column->addLayout(row);
+
+    auto* save = outlinedButton(QStringLiteral("SAVE TO IDEAS"),
+                                m_saving ? std::function<void()>() : std::function<void()>([this] { saveToIdeas(); }));
+    save->setObjectName(QStringLiteral("team_summary_save"));
+    save->setIcon(toQIcon(kBookmark, ink, 18));
+    column->addWidget(save);
+
+    if (m_saveError) {
+        auto* note = new RoundedBox(ColorRoles::fixed(tint(kRed, 0.08)), ColorRoles::fixed(tint(kRed, 0.40)), 16);
+        note->setObjectName(QStringLiteral("team_summary_save_error"));
+        note->setAccessibleName(*m_saveError);
+        note->setAccessibleDescription(QStringLiteral("live"));
+        auto* noteColumn = columnOf(note, 4);
+        noteColumn->setContentsMargins(14, 12, 14, 8);
+        auto* noteRow = new QHBoxLayout;
+        noteRow->setSpacing(8);
+        noteRow->addWidget(new KitIcon(AppIcons::errorOutline, 18, ColorRoles::fixed(kRed)), 0, Qt::AlignTop);
+        noteRow->addWidget(keyed(new KitText(*m_saveError, TextRoles::bodySmall()),
+                                 QStringLiteral("team_summary_save_error_text")),
+                           1);
+        noteColumn->addLayout(noteRow);
+        auto* leaveButton = textButton(QStringLiteral("LEAVE WITHOUT SAVING"), [this] { leave(); });
+        leaveButton->setObjectName(QStringLiteral("team_summary_leave"));
+        noteColumn->addWidget(leaveButton, 0, Qt::AlignRight);
+        column->addWidget(note);
+    }
+
+    const bool start = s.writer && s.decision == Decision::test && !m_draft.action().experiment().trimmed().isEmpty();
+    auto* done = new BusyButton(start ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
+                                ButtonVariant::filled,
+                                m_saving ? std::function<void()>() : std::function<void()>([this] { finish(); }));
+    done->setObjectName(QStringLiteral("team_summary_done"));
+    done->setBusy(m_saving);
+    column->addWidget(done);
+
+    auto* outer = columnOf(bar);
+    auto* line = new RoundedBox([](const AppPalette& p) { return p.border; }, {}, 0);
+    line->setFixedHeight(1);
+    outer->addWidget(line);
+    auto* padded = new QWidget;
+    auto* paddedColumn = columnOf(padded);
+    paddedColumn->setContentsMargins(16, 12, 16, 12);
+    paddedColumn->addWidget(new MaxWidthBox(inner, 720));
+    outer->addWidget(padded);
+    return bar;
+}
+
+// --- The writer's draft ----------------------------------------------------------
+
+void TeamSummaryScreen::onDraftChanged(const TeamCloseDraft& draft)
+{
+    m_draft = draft;
+    rebuild();
+    scheduleSave();
+}
+
+void TeamSummaryScreen::onPageChanged(TeamCloseField page)
+{
+    m_currentPage = page;
+    saveDraftNow();
+}
+
+void TeamSummaryScreen::onFormDone()
+{
+    const Snapshot s = snapshot();
+    if (!teamCloseProblem(s.decision, m_draft)) {
+        m_step = Step::summary;
+        m_showBlockers = false;
+    } else {
+        m_showBlockers = true;
+    }
+    rebuild();
+}
+
+void TeamSummaryScreen::scheduleSave()
+{
+    m_saveTimer.cancel();
+    m_saveTimer = m_container->scheduler().after(kSaveDelay, [this] { saveDraftNow(); });
+}
+
+void TeamSummaryScreen::saveDraftNow()
+{
+    m_saveTimer.cancel();
+    if (!m_store)
+        return;
+    if (seedIsStale()) {
+        reseed();
+        rebuild();
+        return;
+    }
+    const qm::Json draft = teamCloseDraftToJson(m_draft);
+    const QString page = m_currentPage ? valueName(*m_currentPage) : QString();
+    [](std::shared_ptr<ExperimentStore> store, QString sessionId, qm::Json draft, QString page) -> QCoro::Task<> {
+        try {
+            co_await store->saveCloseDraft(sessionId, draft, page);
+        } catch (...) {
+            // The next edit or page move sends the whole draft again.
+            qDebug().noquote() << "save close draft failed:" << qm::errorText(std::current_exception());
+        }
+    }(m_store, m_sessionId, draft, page);
+}
+
+// --- The summary's actions ---------------------------------------------------------
+
+void TeamSummaryScreen::copy()
+{
+    const Snapshot s = snapshot();
+    Clipboard::setText(markdown(s.opportunity, s.decision, m_draft, m_view, m_container->read(clockProvider)->now()));
+    hideCurrentSnackBar(this);
+    showSnackBar(this, QStringLiteral("Copied to clipboard"));
+}
+
+void TeamSummaryScreen::exportMarkdown()
+{
+    [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
+        const Snapshot s = self->snapshot();
+        const std::shared_ptr<ShareService> service = self->m_container->read(shareServiceProvider);
+        // Made before the await: a braced temporary inside a co_await is
+        // destroyed twice by this compiler.
+        ShareRequest request;
+        request.text = markdown(s.opportunity, s.decision, self->m_draft, self->m_view,
+                                self->m_container->read(clockProvider)->now());
+        request.subject = QStringLiteral("AI Opportunity");
+        request.anchor = shareAnchorOf(self);
+        bool shared = false;
+        try {
+            shared = co_await service->share(std::move(request)) != ShareOutcome::unavailable;
+            if (!shared)
+                qDebug().noquote() << "share failed: no share sheet on this desktop";
+        } catch (...) {
+            qDebug().noquote() << "share failed:" << qm::errorText(std::current_exception());
+        }
+        if (shared || !self)
+            co_return;
+        self->copy();
+    }(this);
+}
+
+void TeamSummaryScreen::saveToIdeas()
+{
+    invalidateSessionData(*m_container, m_sessionId);
+    hideCurrentSnackBar(this);
+    SnackBarSpec spec;
+    spec.text = QStringLiteral("Saved to Ideas");
+    spec.actionLabel = QStringLiteral("VIEW");
+    QPointer<TeamSummaryScreen> self(this);
+    spec.onAction = [self] {
+        if (self)
+            AppNavigation::goIdeas(self);
+    };
+    // Stays until dismissed or its action is used.
+    spec.duration = std::chrono::hours(24 * 365);
+    showSnackBar(this, std::move(spec));
+}
+
+void TeamSummaryScreen::finish()
+{
+    if (m_saving)
+        return;
+    const Snapshot s = snapshot();
+    if (!s.writer) {
+        leave();
+        return;
+    }
+    if (teamCloseProblem(s.decision, m_draft)) {
+        // Back to the close, on a fresh form that opens on the blocking page.
+        m_step = Step::nextAction;
+        m_showBlockers = true;
+        ++m_formGeneration;
+        m_initialPage = teamCloseFirstBlocked(s.decision, m_draft);
+        rebuild();
+        return;
+    }
+    m_saving = true;
+    m_saveError.reset();
+    rebuild();
+    [](QPointer<TeamSummaryScreen> self, Snapshot s) -> QCoro::Task<> {
+        qm::ProviderContainer* container = self->m_container;
+        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
+        const TeamCloseDraft draft = self->m_draft;
+        std::exception_ptr failure;
+        try {
+            co_await store->save(s.opportunity.id(), draft.action(), s.decision, draft.ownerId(), draft.reopenOn());
+            container->invalidate(teamExperimentsProvider(s.opportunity.id()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        // The plan is stored: a draft save still waiting is dropped.
+        self->m_saveTimer.cancel();
+        self->m_saving = false;
+        if (failure) {
+            self->m_saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));
+            qDebug().noquote() << "save experiment failed:" << qm::errorText(failure);
+            self->rebuild();
+            co_return;
+        }
+        self->rebuild();
+        self->leave();
+    }(this, s);
+}
+
+void TeamSummaryScreen::leave()
+{
+    m_leaving = true;
+    m_ref.renderNow();
+    [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
+        qm::ProviderContainer* container = self->m_container;
+        const std::shared_ptr<const ActiveRoomStore> rooms = container->read(activeRoomStoreProvider);
+        co_await rooms->clear();
+        container->invalidate(activeTeamRoomProvider);
+        if (self)
+            AppNavigation::goHome(self);
+    }(this);
+}
+
+} // namespace qm
