@@ -1,0 +1,527 @@
+// The team summary screen with members on the development server: one writer
+// fills the close while the others follow it live, the draft's autosave, the
+// take-over of an absent writer and the re-seed of a writer whose draft
+// another member replaced, the summary's final button with its failure and
+// its end of the session; and the rules that pick the decision.
+
+#include "support/team_world.h"
+
+#include "core/routing/app_routes.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/share.h"
+#include "features/multiplayer/realtime/session_gateway.h"
+#include "features/multiplayer/screens/team_summary_screen.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/solo/summary/markdown_export.h"
+
+#include "qm/testsupport.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+using F = TeamCloseField;
+
+AppScreens summaryScreens(qm::ProviderContainer& container)
+{
+    AppScreens screens;
+    screens.teamSummary = [&container](const QString& id) { return new TeamSummaryScreen(container, id); };
+    return screens;
+}
+
+QString textOf(ScreenWorld& world, const QString& key)
+{
+    auto* text = world.find<KitText>(key);
+    return text ? text->text() : QStringLiteral("<%1 not shown>").arg(key);
+}
+
+QString buttonLabel(ScreenWorld& world, const QString& key)
+{
+    auto* button = world.find<KitButton>(key);
+    return button ? button->label() : QStringLiteral("<%1 not shown>").arg(key);
+}
+
+QString fieldText(ScreenWorld& world, const QString& key)
+{
+    QWidget* field = world.find(key);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(field))
+        return area->toPlainText();
+    return QStringLiteral("<%1 not shown>").arg(key);
+}
+
+// Types at the end of the field's text, as an input method commits it.
+void type(ScreenWorld& world, const QString& key, const QString& text)
+{
+    QWidget* field = world.find(key);
+    ASSERT_NE(field, nullptr) << key.toStdString();
+    field->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->end(false);
+        line->insert(text);
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(field)) {
+        area->moveCursor(QTextCursor::End);
+        area->insertPlainText(text);
+    } else {
+        FAIL() << key.toStdString() << " is not a text field";
+    }
+    ScreenWorld::settle();
+}
+
+const QString kExperiment = QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์");
+const QString kMetric = QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%");
+const QString kPreMortem = QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก");
+const QString kAiRole = QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น");
+const QString kExample = QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน → Output: HIGH, โทรภายในวันนี้");
+
+// A TEST plan that passes every page, owned by the named member.
+TeamCloseDraft completeDraft(const QString& owner, const std::optional<QString>& ownerId)
+{
+    NextAction::Fields plan;
+    plan.experiment = kExperiment;
+    plan.owner = owner;
+    plan.dueDate = qm::Instant::local(2031, 3, 5, 0, 0, 0);
+    plan.metric = kMetric;
+    plan.preMortem = kPreMortem;
+    plan.aiRole = kAiRole;
+    plan.exampleIo = kExample;
+    plan.confidence = 70;
+    plan.basis = QStringLiteral("assumption");
+    return TeamCloseDraft({NextAction(plan), std::nullopt, ownerId});
+}
+
+// Hana hosts, Pim and Oat join; the room's roles are set before the start,
+// and the final vote closes on the decision the whole team gives.
+class TeamSummaryTest : public ::testing::Test {
+protected:
+    TeamWorld team;
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    TeamPlayer& oat = team.guest(QStringLiteral("Oat"));
+    QString sessionId;
+    QString opportunityId;
+
+    void play(TeamRoleAssignments roles, Decision decision = Decision::test)
+    {
+        team.gather();
+        const auto gateway = hana.container().read(sessionGatewayProvider);
+        await(gateway->setRoomRoles(team.room.id(), std::move(roles)));
+        sessionId = team.start();
+        // Once the host's client has dealt the first card, straight on to the
+        // final vote: the server does not check the phase order.
+        ASSERT_TRUE(team.waitForAll(sessionId, [](const TeamGameView& v) {
+            return v.phase == SessionPhase::thinking && v.sessionCard;
+        }));
+        await(hana.sessions()->advancePhase(sessionId, SessionPhase::finalVote));
+        ASSERT_TRUE(team.waitForPhase(sessionId, SessionPhase::finalVote));
+        for (TeamPlayer* player : {&hana, &pim, &oat})
+            await(player->sessions()->submitFinalVote(sessionId, decision));
+        ASSERT_TRUE(team.waitForPhase(sessionId, SessionPhase::summary));
+        const std::optional<CanvasSnapshot> canvas = await(gateway->opportunity(sessionId));
+        ASSERT_TRUE(canvas.has_value());
+        opportunityId = canvas->opportunity.id();
+    }
+
+    void open(TeamPlayer& player)
+    {
+        player.world().open(AppRoutes::pathTeamSummary(sessionId), summaryScreens(player.container()), QSize(900, 1400));
+    }
+    bool shows(TeamPlayer& player, const QString& key)
+    {
+        return team.waitUntil([&] { return player.world().shows(key); });
+    }
+    void click(TeamPlayer& player, const QString& key)
+    {
+        ASSERT_TRUE(shows(player, key)) << key.toStdString();
+        player.world().click(key);
+        ScreenWorld::settle();
+    }
+
+    // The close as the server holds it, asked without moving any clock.
+    std::optional<TeamCloseState> serverClose()
+    {
+        return await(hana.container().read(sessionGatewayProvider)->teamNotes(sessionId)).close();
+    }
+    TeamCloseDraft serverDraft()
+    {
+        const std::optional<TeamCloseState> close = serverClose();
+        return close ? teamCloseDraftFromJson(close->draft()) : TeamCloseDraft();
+    }
+    // A draft saved by the member's client, as its team summary does; done
+    // once every member's engine has it.
+    void saveAs(TeamPlayer& player, const TeamCloseDraft& draft, F page)
+    {
+        const qm::Json json = teamCloseDraftToJson(draft);
+        await(player.container().read(experimentStoreProvider)->saveCloseDraft(sessionId, json, valueName(page)));
+        const QString by = player.user.id();
+        EXPECT_TRUE(team.waitForAll(sessionId, [&](const TeamGameView& view) {
+            return view.close && view.close->updatedBy() == by && view.close->draft() == json;
+        }));
+    }
+    QList<TeamExperiment> experiments()
+    {
+        return await(hana.container().read(experimentStoreProvider)->list(opportunityId));
+    }
+    std::optional<QString> activeRoom(TeamPlayer& player)
+    {
+        return await(player.container().read(activeRoomStoreProvider)->read());
+    }
+    // Until the member's view of the session no longer counts the other as present.
+    bool seesGone(TeamPlayer& watcher, TeamPlayer& gone)
+    {
+        return team.waitUntil([&] {
+            const std::optional<TeamGameView> view = watcher.view(sessionId);
+            return view && !view->isPresent(gone.user.id());
+        });
+    }
+};
+
+TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSavedAndTheSessionEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}, {TeamRole::owner, pim.user.id()}}));
+    for (TeamPlayer* player : {&hana, &pim, &oat})
+        open(*player);
+    ScreenWorld& writer = hana.world();
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_experiment")));
+    ASSERT_TRUE(shows(pim, QStringLiteral("team_close_live")));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_close_decision")), QStringLiteral("The team decided TEST"));
+    EXPECT_FALSE(writer.shows(QStringLiteral("team_summary_forced_park")));
+    EXPECT_TRUE(shows(pim, QStringLiteral("team_close_view_summary")));
+    // The writer is here: nobody is offered the take-over.
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_take_over")));
+    EXPECT_EQ(textOf(pim.world(), QStringLiteral("team_close_remaining_text")),
+              QStringLiteral("ปิดให้จบ · เหลือ 9 ข้อ  ·  คนจด: Hana"));
+
+    // Page by page; the owner role's holder fills the owner.
+    type(writer, QStringLiteral("team_close_experiment"), kExperiment);
+    click(hana, QStringLiteral("team_summary_next"));
+    EXPECT_EQ(fieldText(writer, QStringLiteral("team_close_owner")), QStringLiteral("Pim"));
+    click(hana, QStringLiteral("team_summary_next"));
+    click(hana, QStringLiteral("team_summary_due"));
+    click(hana, QStringLiteral("date_picker_ok"));
+    click(hana, QStringLiteral("team_summary_next"));
+    type(writer, QStringLiteral("team_close_metric"), kMetric);
+
+    // The watchers see the experiment page as saved and the writer on the metric.
+    ASSERT_TRUE(team.waitUntil([&] {
+        auto* card = pim.world().find(QStringLiteral("team_close_live_experiment"));
+        if (!card)
+            return false;
+        for (KitText* text : card->findChildren<KitText*>())
+            if (text->text() == kExperiment)
+                return true;
+        return false;
+    }));
+    click(pim, QStringLiteral("team_close_agree_experiment"));
+    ASSERT_TRUE(team.waitUntil([&] {
+        const std::optional<TeamCloseState> close = serverClose();
+        return close && !close->acks().isEmpty();
+    }));
+    EXPECT_EQ(serverClose()->acks().first().userId(), pim.user.id());
+    EXPECT_TRUE(serverClose()->acks().first().agree());
+
+    click(hana, QStringLiteral("team_summary_next"));
+    type(writer, QStringLiteral("team_close_pre_mortem"), kPreMortem);
+    click(hana, QStringLiteral("team_summary_next"));
+    type(writer, QStringLiteral("team_close_ai_role"), kAiRole);
+    click(hana, QStringLiteral("team_summary_next"));
+    type(writer, QStringLiteral("team_close_example_io"), kExample);
+    click(hana, QStringLiteral("team_summary_next"));
+    click(hana, QStringLiteral("team_close_confidence_70"));
+    click(hana, QStringLiteral("team_summary_next"));
+    click(hana, QStringLiteral("basis_fact"));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_close_remaining_text")),
+              QStringLiteral("ปิดให้จบ · ครบแล้ว รอกดบันทึก  ·  คนจด: Hana"));
+    click(hana, QStringLiteral("team_summary_next"));
+    click(hana, QStringLiteral("team_summary_next"));  // CONTINUE on the notes page
+
+    // The summary: the plan's rows and the writer's START EXPERIMENT.
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_summary_done")));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_decision_label")), QStringLiteral("TEST"));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_ai_role_value")), kAiRole);
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_example_io_value")), kExample);
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_confidence_value")), QStringLiteral("70% · fact"));
+    EXPECT_FALSE(writer.shows(QStringLiteral("team_summary_counter")));
+    EXPECT_EQ(buttonLabel(writer, QStringLiteral("team_summary_done")), QStringLiteral("START EXPERIMENT"));
+    click(hana, QStringLiteral("team_summary_done"));
+
+    // Saved once, owned by the owner role's holder; the close is closed for
+    // the watchers, and the writer's session is over.
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().location() == QStringLiteral("/"); }));
+    const QList<TeamExperiment> saved = experiments();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().title(), kExperiment);
+    EXPECT_EQ(saved.first().ownerName(), QStringLiteral("Pim"));
+    EXPECT_EQ(saved.first().decision(), Decision::test);
+    EXPECT_EQ(saved.first().confidence(), 70);
+    EXPECT_EQ(activeRoom(hana), std::nullopt);
+    EXPECT_TRUE(seesGone(pim, hana)) << "the writer's engine still follows the session";
+    ASSERT_TRUE(team.waitUntil([&] {
+        return textOf(pim.world(), QStringLiteral("team_close_remaining_text")) ==
+               QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
+    }));
+
+    // A watcher reads the summary and leaves without saving anything.
+    click(oat, QStringLiteral("team_close_view_summary"));
+    EXPECT_EQ(buttonLabel(oat.world(), QStringLiteral("team_summary_done")), QStringLiteral("DONE"));
+    EXPECT_EQ(textOf(oat.world(), QStringLiteral("team_summary_experiment_value")), kExperiment);
+    click(oat, QStringLiteral("team_summary_done"));
+    ASSERT_TRUE(team.waitUntil([&] { return oat.world().location() == QStringLiteral("/"); }));
+    EXPECT_EQ(experiments().size(), 1);
+    EXPECT_EQ(activeRoom(oat), std::nullopt);
+    EXPECT_TRUE(seesGone(pim, oat));
+}
+
+TEST_F(TeamSummaryTest, theDraftGoesOut700msAfterTheLastEdit_atOnceOnAPageMove_andWhenTheScreenCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    open(hana);
+    ScreenWorld& writer = hana.world();
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_experiment")));
+    ScreenWorld::settle();
+
+    // Three edits 300 ms apart: nothing until 700 ms after the third.
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral("ให้ AI "));
+    writer.advance(300ms);
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral("จัดอันดับลีด "));
+    writer.advance(300ms);
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral("20 ราย"));
+    writer.advance(699ms);
+    EXPECT_EQ(serverDraft().action().experiment(), QString()) << "saved before 700 ms";
+    writer.advance(1ms);
+    ASSERT_TRUE(team.waitUntil([&] { return serverDraft().action().experiment() == u"ให้ AI จัดอันดับลีด 20 ราย"; }));
+    EXPECT_EQ(serverClose()->updatedBy(), hana.user.id());
+
+    // A page move goes out at once, with the new page.
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral(" ต่อวัน"));
+    click(hana, QStringLiteral("team_summary_next"));
+    EXPECT_EQ(serverClose()->page(), QStringLiteral("owner"));
+    EXPECT_EQ(serverDraft().action().experiment(), u"ให้ AI จัดอันดับลีด 20 ราย ต่อวัน");
+
+    // Leaving 200 ms after an edit still sends it (the owner field holds the
+    // owner role's holder already).
+    type(writer, QStringLiteral("team_close_owner"), QStringLiteral(" and Oat"));
+    const QString owner = fieldText(writer, QStringLiteral("team_close_owner"));
+    ASSERT_TRUE(owner.endsWith(QStringLiteral(" and Oat")));
+    writer.advance(200ms);
+    writer.router().go(QStringLiteral("/"));
+    ScreenWorld::settle();
+    ASSERT_TRUE(team.waitUntil([&] { return serverDraft().action().owner() == owner; }));
+}
+
+TEST_F(TeamSummaryTest, anAbsentScribe_isTakenOverByAMemberWhoMayClose_fromTheServersDraftAndPage)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, pim.user.id()}, {TeamRole::owner, hana.user.id()}}));
+    // Pim wrote two pages, then left the session.
+    NextAction::Fields firstPages;
+    firstPages.experiment = kExperiment;
+    firstPages.owner = QStringLiteral("Pim");
+    saveAs(pim, TeamCloseDraft({NextAction(firstPages), std::nullopt, std::nullopt}), F::dueDate);
+    disposeTeamEngines(pim.container());
+    ASSERT_TRUE(seesGone(hana, pim));
+
+    open(hana);
+    open(oat);
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_live")));
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_take_over")));
+    EXPECT_EQ(buttonLabel(hana.world(), QStringLiteral("team_close_take_over")),
+              QStringLiteral("Pim ออกไปแล้ว — ทำต่อแทน"));
+    // A member without a closing role may only watch.
+    ASSERT_TRUE(shows(oat, QStringLiteral("team_close_live")));
+    EXPECT_FALSE(oat.world().shows(QStringLiteral("team_close_take_over")));
+
+    click(hana, QStringLiteral("team_close_take_over"));
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_summary_due")));
+    EXPECT_EQ(textOf(hana.world(), QStringLiteral("team_close_progress")), QStringLiteral("3/10"));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_live")));
+    click(hana, QStringLiteral("team_summary_due"));
+    click(hana, QStringLiteral("date_picker_ok"));
+    click(hana, QStringLiteral("team_summary_next"));
+    type(hana.world(), QStringLiteral("team_close_metric"), kMetric);
+    hana.world().advance(700ms);
+
+    // Pim's pages stay; Hana's go on from them.
+    ASSERT_TRUE(team.waitUntil([&] { return serverDraft().action().metric() == kMetric; }));
+    EXPECT_EQ(serverDraft().action().experiment(), kExperiment);
+    EXPECT_EQ(serverDraft().action().owner(), QStringLiteral("Pim"));
+    EXPECT_TRUE(serverDraft().action().dueDate().has_value());
+    EXPECT_EQ(serverClose()->updatedBy(), hana.user.id());
+    // The watchers name the new writer.
+    ASSERT_TRUE(team.waitUntil([&] {
+        return textOf(oat.world(), QStringLiteral("team_close_remaining_text")).endsWith(QStringLiteral("คนจด: Hana"));
+    }));
+}
+
+TEST_F(TeamSummaryTest, aWriterWhoseDraftAnotherMemberReplaced_continuesFromTheServersDraft_andKeepsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, pim.user.id()}, {TeamRole::owner, hana.user.id()}}));
+    open(pim);
+    ScreenWorld& writer = pim.world();
+    ASSERT_TRUE(shows(pim, QStringLiteral("team_close_experiment")));
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral("ทดลองกับลูกค้า 5 ราย"));
+    writer.advance(700ms);
+    ASSERT_TRUE(team.waitUntil([&] { return serverDraft().action().experiment() == u"ทดลองกับลูกค้า 5 ราย"; }));
+
+    // Meanwhile Hana, who took the close over while Pim's connection was
+    // gone, wrote on to the metric.
+    NextAction::Fields hanas;
+    hanas.experiment = kExperiment;
+    hanas.owner = QStringLiteral("Hana");
+    hanas.metric = QStringLiteral("ตอบภายใน 1 วัน");
+    saveAs(hana, TeamCloseDraft({NextAction(hanas), std::nullopt, std::nullopt}), F::metric);
+
+    // Pim's form takes Hana's draft and page before Pim sends anything more.
+    ASSERT_TRUE(team.waitUntil([&] {
+        return fieldText(writer, QStringLiteral("team_close_metric")) == u"ตอบภายใน 1 วัน";
+    }));
+    type(writer, QStringLiteral("team_close_metric"), QStringLiteral(" อย่างน้อย 80%"));
+    writer.advance(700ms);
+    ASSERT_TRUE(team.waitUntil([&] { return serverClose()->updatedBy() == pim.user.id(); }));
+    EXPECT_EQ(serverDraft().action().experiment(), kExperiment);
+    EXPECT_EQ(serverDraft().action().owner(), QStringLiteral("Hana"));
+    EXPECT_EQ(serverDraft().action().metric(), u"ตอบภายใน 1 วัน อย่างน้อย 80%");
+}
+
+TEST_F(TeamSummaryTest, aFinishWithABlockingPage_goesBackToItWithItsMessage_andSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    // The stored close stands on its notes page with the metric still vague.
+    TeamCloseDraft draft = completeDraft(QStringLiteral("Oat"), std::nullopt);
+    NextAction::Fields vague = draft.action().fields();
+    vague.metric = QStringLiteral("ลูกค้าพอใจ");
+    saveAs(hana, TeamCloseDraft({NextAction(vague), std::nullopt, std::nullopt}), F::notes);
+
+    open(hana);
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_notes")));
+    EXPECT_EQ(textOf(hana.world(), QStringLiteral("team_close_remaining_text")),
+              QStringLiteral("ปิดให้จบ · เหลือ 1 ข้อ  ·  คนจด: Hana"));
+    click(hana, QStringLiteral("team_summary_next"));
+    // Back on the metric page, its message shown, still on the close.
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_metric")));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("team_summary_blocker")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_summary_done")));
+    EXPECT_TRUE(experiments().isEmpty());
+    EXPECT_FALSE(serverClose()->closed());
+}
+
+TEST_F(TeamSummaryTest, aFailedSave_saysWhy_keepsThePlan_andATryAgainSavesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    saveAs(hana, completeDraft(QStringLiteral("Oat"), oat.user.id()), F::notes);
+    open(hana);
+    click(hana, QStringLiteral("team_summary_next"));  // CONTINUE: nothing blocks
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_summary_done")));
+
+    // The sign-in has gone: the server answers 401.
+    const std::optional<QString> token = hana.tokens().token();
+    hana.tokens().set(std::nullopt);
+    click(hana, QStringLiteral("team_summary_done"));
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_summary_save_error")));
+    EXPECT_EQ(textOf(hana.world(), QStringLiteral("team_summary_save_error_text")),
+              QStringLiteral("Your session expired, so this could not be saved. Export or copy the summary before you "
+                             "leave."));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("team_summary_leave")));
+    EXPECT_EQ(hana.world().location(), AppRoutes::pathTeamSummary(sessionId));
+    EXPECT_EQ(textOf(hana.world(), QStringLiteral("team_summary_metric_value")), kMetric);
+    EXPECT_EQ(activeRoom(hana), team.room.id());
+
+    hana.tokens().set(token);
+    click(hana, QStringLiteral("team_summary_done"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().location() == QStringLiteral("/"); }));
+    const QList<TeamExperiment> saved = experiments();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().ownerName(), QStringLiteral("Oat"));
+    EXPECT_EQ(activeRoom(hana), std::nullopt);
+}
+
+TEST_F(TeamSummaryTest, copyJoinsTheExportTheCloseAndTheRecord_andExportWithoutAShareSheetCopies)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    saveAs(hana, completeDraft(QStringLiteral("Oat"), std::nullopt), F::notes);
+    open(oat);
+    click(oat, QStringLiteral("team_close_view_summary"));
+    ASSERT_TRUE(team.waitUntil([&] {
+        return oat.world().shows(QStringLiteral("team_summary_prompt")) ||
+               oat.world().shows(QStringLiteral("team_summary_prompt_missing"));
+    }));
+
+    Clipboard::setText(QString());
+    click(oat, QStringLiteral("team_summary_copy"));
+    const QString copied = Clipboard::text();
+    const QStringList blocks = copied.split(QStringLiteral("\n\n## Team close\n"));
+    ASSERT_EQ(blocks.size(), 2) << copied.toStdString();
+    EXPECT_TRUE(blocks[1].contains(QStringLiteral("- **AI does:** ") + kAiRole));
+    EXPECT_TRUE(blocks[1].contains(QStringLiteral("- **Confidence:** 70% · assumption")));
+    // The team record closes it: the roles and the final vote.
+    EXPECT_TRUE(blocks[1].contains(QStringLiteral("\n\n## Roles\n")));
+    EXPECT_TRUE(blocks[1].contains(QStringLiteral("## Final vote\n")));
+
+    // The desktop has no share sheet: the same text is copied.
+    Clipboard::setText(QString());
+    click(oat, QStringLiteral("team_summary_export"));
+    ASSERT_TRUE(team.waitUntil([&] { return Clipboard::text() == copied; }));
+}
+
+// ---------------------------------------------------------------- the decision
+
+TEST(TeamSummaryRules, theDecisionAndTheForcedParkBanner)
+{
+    const auto view = [](QStringList leaders, bool forcedPark) {
+        TeamGameView v;
+        v.finalLeaders = std::move(leaders);
+        if (forcedPark) {
+            FinalRunoff::Fields runoff;
+            runoff.forcedPark = true;
+            v.finalRunoff = FinalRunoff(runoff);
+        }
+        return std::optional<TeamGameView>(v);
+    };
+    Opportunity::Fields decided;
+    decided.decision = Decision::build;
+    const Opportunity withDecision(decided);
+    const Opportunity undecided;
+    struct Case {
+        const char* name;
+        Opportunity opportunity;
+        std::optional<TeamGameView> view;
+        Decision decision;
+        bool forcedPark;
+    };
+    const std::vector<Case> cases = {
+        {"a tie of park and test", undecided, view({"park", "test"}, false), Decision::park, true},
+        {"one leader", undecided, view({"test"}, false), Decision::test, false},
+        {"no leader", undecided, view({}, false), Decision::park, true},
+        {"no session view", undecided, std::nullopt, Decision::park, true},
+        {"the canvas decides", withDecision, view({"test"}, false), Decision::build, false},
+        {"a forced runoff over a canvas decision", withDecision, view({"park"}, true), Decision::build, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TeamSummaryScreen::decisionOf(c.opportunity, c.view), c.decision) << c.name;
+        EXPECT_EQ(TeamSummaryScreen::forcedParkOf(c.opportunity, c.view), c.forcedPark) << c.name;
+    }
+}
+
+TEST(TeamSummaryRules, theExportIsTheOpportunityAloneWithoutACloseOrARecord)
+{
+    const qm::Instant now = qm::Instant::utc(2030, 1, 2, 9, 0, 0);
+    Opportunity::Fields fields;
+    fields.problem = QStringLiteral("New hires quit in week one");
+    const Opportunity opportunity(fields);
+    const TeamCloseDraft empty;
+    EXPECT_EQ(TeamSummaryScreen::markdown(opportunity, Decision::park, empty, std::nullopt, now),
+              buildOpportunityMarkdown(empty.action(), opportunity, now));
+    // An empty record adds nothing either.
+    EXPECT_EQ(TeamSummaryScreen::markdown(opportunity, Decision::park, empty, TeamGameView(), now),
+              buildOpportunityMarkdown(empty.action(), opportunity, now));
+}
+
+} // namespace
+} // namespace qm::test
