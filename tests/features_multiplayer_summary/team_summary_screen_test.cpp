@@ -18,10 +18,15 @@
 
 #include "qm/testsupport.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
 
 namespace qm::test {
 namespace {
@@ -468,6 +473,45 @@ TEST_F(TeamSummaryTest, copyJoinsTheExportTheCloseAndTheRecord_andExportWithoutA
     Clipboard::setText(QString());
     click(oat, QStringLiteral("team_summary_export"));
     ASSERT_TRUE(team.waitUntil([&] { return Clipboard::text() == copied; }));
+}
+
+// The route opens and paints its first frame within a frame's time, for the
+// writer's form and a watcher's live view of a close in progress.
+TEST_F(TeamSummaryTest, opensAndPaintsWithin16ms)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    saveAs(hana, completeDraft(QStringLiteral("Oat"), std::nullopt), F::metric);
+    for (TeamPlayer* player : {&hana, &pim}) {
+        // The canvas is loaded as the screen's first visit loads it.
+        open(*player);
+        ASSERT_TRUE(shows(*player, QStringLiteral("team_close_remaining")));
+    }
+    const auto measure = [&](TeamPlayer& player, const char* what, const QString& key) {
+        const auto make = [&] { return std::make_unique<TeamSummaryScreen>(player.container(), sessionId); };
+        {
+            // Warm: fonts, glyph caches and styles are loaded once per run.
+            std::unique_ptr<QWidget> warm = make();
+            warm->resize(420, 900);
+            QImage frame(warm->size(), QImage::Format_ARGB32_Premultiplied);
+            warm->render(&frame);
+            EXPECT_NE(warm->findChild<QWidget*>(key), nullptr) << what;
+        }
+        qint64 best = std::numeric_limits<qint64>::max();
+        // The best of ten: a busy machine slows some runs, never all.
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<QWidget> page = make();
+            page->resize(420, 900);
+            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+            page->render(&frame);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        std::printf("/team/summary (%s) opens and paints in %.2f ms\n", what, best / 1e6);
+        EXPECT_LT(best, 16'000'000) << what;
+    };
+    measure(hana, "writer", QStringLiteral("team_close_metric"));
+    measure(pim, "watcher", QStringLiteral("team_close_live"));
 }
 
 // ---------------------------------------------------------------- the decision

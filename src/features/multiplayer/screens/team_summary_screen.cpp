@@ -595,10 +595,21 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     auto* box = new QWidget;
     auto* column = columnOf(box);
 
-    auto* headline = new KitText(QStringLiteral("Thinking is done.\nNow test it."), TextRoles::headlineMedium());
+    auto* headline = new QWidget;
     headline->setObjectName(QStringLiteral("team_summary_headline"));
-    headline->setAlignment(Qt::AlignHCenter);
-    column->addWidget(new RevealIn(headline, std::chrono::milliseconds(0)));
+    auto* lines = columnOf(headline);
+    for (const QString& line : {QStringLiteral("Thinking is done."), QStringLiteral("Now test it.")}) {
+        auto* text = new KitText(line, TextRoles::headlineMedium());
+        text->setAlignment(Qt::AlignHCenter);
+        lines->addWidget(text);
+    }
+    // It enters once; the rebuilds that follow the session show it in place.
+    if (m_headlineEntered) {
+        column->addWidget(headline);
+    } else {
+        column->addWidget(new RevealIn(headline, std::chrono::milliseconds(0)));
+        m_headlineEntered = true;
+    }
     column->addSpacing(16);
 
     const QColor color = DecisionStyle::color(s.decision);
@@ -624,7 +635,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
 
     if (m_view) {
         column->addWidget(new TeamRecordSection(*m_view));
-        column->addSpacing(12);
+        column->addSpacing(20);
     }
 
     // The canvas.
@@ -774,6 +785,7 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
                                 m_saving ? std::function<void()>() : std::function<void()>([this] { saveToIdeas(); }));
     save->setObjectName(QStringLiteral("team_summary_save"));
     save->setIcon(toQIcon(kBookmark, ink, 18));
+    save->setFullWidth(true);
     column->addWidget(save);
 
     if (m_saveError) {
@@ -979,7 +991,23 @@ void TeamSummaryScreen::leave()
     [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
         qm::ProviderContainer* container = self->m_container;
         const std::shared_ptr<const ActiveRoomStore> rooms = container->read(activeRoomStoreProvider);
-        co_await rooms->clear();
+        std::exception_ptr failure;
+        try {
+            co_await rooms->clear();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The room is still remembered: the member stays on the summary.
+            qDebug().noquote() << "forget team room failed:" << qm::errorText(failure);
+            if (!self)
+                co_return;
+            self->m_leaving = false;
+            self->m_ref.renderNow();
+            hideCurrentSnackBar(self);
+            showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            co_return;
+        }
         container->invalidate(activeTeamRoomProvider);
         if (self)
             AppNavigation::goHome(self);

@@ -110,6 +110,7 @@ private:
     std::optional<TeamCloseField> m_initialPage;
     std::optional<TeamCloseField> m_currentPage;
     bool m_takeOver = false;
+    bool m_headlineEntered = false;
     qm::TimerHandle m_saveTimer;
     std::shared_ptr<ExperimentStore> m_store;
     // The server's close as this writer last saw it: a change since then by
