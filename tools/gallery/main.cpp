@@ -169,6 +169,13 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-final@member:/team/final/{session}"),
     QStringLiteral("team-tally@host:/team/final/{session}"),
     QStringLiteral("team-tally@member:/team/final/{session}"),
+    QStringLiteral("team-summary@host:/team/summary/{session}"),
+    QStringLiteral("team-closing@host:/team/summary/{session}"),
+    QStringLiteral("team-closing@member:/team/summary/{session}"),
+    QStringLiteral("team-closing@member:/team/summary/{session}#team_close_view_summary"),
+    QStringLiteral("team-ready@host:/team/summary/{session}#team_summary_next"),
+    QStringLiteral("team-saved@member:/team/summary/{session}"),
+    QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary"),
 };
 
 // Locations rendered on a store without any session.

@@ -10,6 +10,10 @@
 #include "domain/repositories/auth_repository.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
+#include "features/closeout/next_action.h"
+#include "features/multiplayer/realtime/session_gateway.h"
+#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/widgets/team_close_model.h"
 
 #include "devserver/card_catalog.h"
 #include "devserver/dev_server.h"
@@ -66,17 +70,37 @@ struct Member {
     }
     std::shared_ptr<qm::RoomRepository> rooms() { return container.read(qm::roomRepositoryProvider); }
     std::shared_ptr<qm::TeamSessionRepository> sessions() { return container.read(qm::teamSessionRepositoryProvider); }
+    std::shared_ptr<qm::ExperimentStore> experiments() { return container.read(qm::experimentStoreProvider); }
 
     std::shared_ptr<MemoryTokenStore> tokens;
     qm::ProviderContainer container;
     qm::AuthUser user;
 };
 
-const std::array<QString, 10> kStages{
-    QStringLiteral("lobby"),  QStringLiteral("thinking"), QStringLiteral("waiting"), QStringLiteral("reveal"),
-    QStringLiteral("vote"),   QStringLiteral("results"),  QStringLiteral("canvas"),  QStringLiteral("final"),
-    QStringLiteral("tally"),  QStringLiteral("summary"),
+const std::array<QString, 13> kStages{
+    QStringLiteral("lobby"),   QStringLiteral("thinking"), QStringLiteral("waiting"), QStringLiteral("reveal"),
+    QStringLiteral("vote"),    QStringLiteral("results"),  QStringLiteral("canvas"),  QStringLiteral("final"),
+    QStringLiteral("tally"),   QStringLiteral("summary"),  QStringLiteral("closing"), QStringLiteral("ready"),
+    QStringLiteral("saved"),
 };
+
+// The team's TEST plan as far as the named page; every page from "ready" on.
+qm::NextAction::Fields plan(bool whole)
+{
+    qm::NextAction::Fields fields;
+    fields.experiment = QStringLiteral("ให้ AI ตอบคำถามตั้งค่าของลูกค้าใหม่ 20 รายแรก เป็นเวลา 1 สัปดาห์");
+    fields.owner = QStringLiteral("Pim");
+    fields.dueDate = qm::Instant::local(2031, 3, 5, 0, 0, 0);
+    fields.metric = QStringLiteral("ลูกค้าใหม่ตั้งค่าเสร็จในวันแรก อย่างน้อย 80%");
+    if (!whole)
+        return fields;
+    fields.preMortem = QStringLiteral("ลูกค้าไม่อ่านคำตอบยาว ๆ เลยโทรมาถามเหมือนเดิม");
+    fields.aiRole = QStringLiteral("อ่านคำถาม → หาขั้นตอนในคู่มือ → ตอบเป็นขั้น ๆ → ส่งต่อคนเมื่อไม่แน่ใจ");
+    fields.exampleIo = QStringLiteral("Input: เชื่อมบัญชีธนาคารไม่ได้ → Output: สามขั้นตอนพร้อมลิงก์หน้าตั้งค่า");
+    fields.confidence = 60;
+    fields.basis = QStringLiteral("assumption");
+    return fields;
+}
 
 } // namespace
 
@@ -119,6 +143,9 @@ struct TeamStage::Impl {
                 finish(oat->sessions()->submitFinalVote(sessionId, qm::Decision::build));
             },
             [this] { finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::summary)); },
+            [this] { startClose(); },
+            [this] { saveDraft(plan(true), qm::TeamCloseField::notes); },
+            [this] { saveExperiment(); },
         };
         for (int i = 0; i <= last; ++i)
             steps[static_cast<std::size_t>(i)]();
@@ -172,6 +199,43 @@ struct TeamStage::Impl {
         finish(host->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
         finish(oat->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
         finish(pim->sessions()->submitVote(sessionId, cardId, by(oat.get()), qm::VoteType::insight));
+    }
+
+    // The host writes the close (the scribe) for Pim (the owner); Pim agrees
+    // with the experiment and Oat objects to the metric.
+    void startClose()
+    {
+        const auto gateway = host->container.read(qm::sessionGatewayProvider);
+        const qm::TeamRoleAssignments roles{{qm::TeamRole::scribe, host->user.id()}, {qm::TeamRole::owner, pim->user.id()}};
+        finish(gateway->setRoomRoles(roomId, roles));
+        saveDraft(plan(false), qm::TeamCloseField::preMortem);
+        finish(pim->experiments()->ackClosePage(sessionId, QStringLiteral("experiment"), true, QString()));
+        finish(oat->experiments()->ackClosePage(sessionId, QStringLiteral("metric"), false,
+                                                QStringLiteral("80% สูงไปสำหรับสัปดาห์แรก ลอง 60% ก่อน")));
+    }
+
+    void saveDraft(const qm::NextAction::Fields& fields, qm::TeamCloseField page)
+    {
+        const qm::TeamCloseDraft draft({qm::NextAction(fields), std::nullopt, pim->user.id()});
+        finish(host->experiments()->saveCloseDraft(sessionId, qm::teamCloseDraftToJson(draft), qm::valueName(page)));
+    }
+
+    // The plan saved as the team's experiment, and Pim's check-in of it.
+    void saveExperiment()
+    {
+        const auto gateway = host->container.read(qm::sessionGatewayProvider);
+        const std::optional<qm::CanvasSnapshot> canvas = finish(gateway->opportunity(sessionId));
+        if (!canvas)
+            throw qm::ContentError(QStringLiteral("the session has no canvas"));
+        const QString opportunityId = canvas->opportunity.id();
+        finish(host->experiments()->save(opportunityId, qm::NextAction(plan(true)), qm::Decision::test, pim->user.id(),
+                                         std::nullopt));
+        const QList<qm::TeamExperiment> saved = finish(host->experiments()->list(opportunityId));
+        if (saved.isEmpty())
+            throw qm::ContentError(QStringLiteral("the experiment was not saved"));
+        finish(pim->experiments()->postOutcome(saved.last().id(), qm::TeamOutcome::worked,
+                                               QStringLiteral("ตั้งค่าเสร็จในวันแรก 17 จาก 20 ราย"),
+                                               qm::PreMortemVerdict::partly));
     }
 
     void openCanvas()

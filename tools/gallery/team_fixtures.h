@@ -15,6 +15,10 @@
 //   final     the final vote open
 //   tally     everyone has voted on the decision
 //   summary   the final vote closed
+//   closing   the host (scribe) has written the close up to its pre-mortem for
+//             Pim (owner); Pim agrees with the experiment, Oat objects to the metric
+//   ready     the host's close complete, on its notes page
+//   saved     the plan saved as the team's experiment, Pim's outcome recorded
 //
 // A team location reads "team-<stage>@<host|member>:<path>", where the path
 // may hold {room}, {session} and {card} (the current session card).
