@@ -175,14 +175,16 @@ QWidget* tallyRow(Decision decision, int votes, int total, bool winner, bool min
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, decisionColor(decision)), 0, Qt::AlignVCenter);
-    top->addWidget(TeamParts::text(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::ink()), 1);
+    top->addWidget(TeamParts::text(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::ink()), 1,
+                   Qt::AlignVCenter);
     if (mine)
         top->addWidget(TeamParts::keyedText(QStringLiteral("final_tally_mine"), QStringLiteral("your vote"),
-                                            TextRoles::labelSmall(), ColorRoles::inkMuted()));
+                                            TextRoles::labelSmall(), ColorRoles::inkMuted()),
+                       0, Qt::AlignVCenter);
     auto* number = TeamParts::keyedText(QStringLiteral("final_tally_count"), QString::number(votes),
                                         TextRoles::titleMedium(), ColorRoles::ink());
     number->setStyleAdjust([](TextStyle s) { return s.withWeight(700); });
-    top->addWidget(number);
+    top->addWidget(number, 0, Qt::AlignVCenter);
     column->addLayout(top);
     column->addWidget(new ShareBar(total > 0 ? qreal(votes) / total : 0, DecisionStyle::color(decision)));
     QString label = DecisionStyle::label(decision) + QStringLiteral(". ") + QString::number(votes) + QStringLiteral(" of ") +
