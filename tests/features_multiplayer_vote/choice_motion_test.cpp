@@ -133,6 +133,38 @@ TEST(ChoiceMotion, aStateOfAnOptionThatCannotBeChosenTakesNoTap)
     EXPECT_EQ(taps, 1);
 }
 
+// On the reveal: the user's reaction comes back from the server onto the chip
+// that was tapped, which then fills.
+TEST(ChoiceMotion, aReactionFillsTheChipThatWasTapped)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.reveal();
+    pim.world().open(AppRoutes::pathTeamReveal(team.cardId), voteScreens(pim.container()), QSize(900, 1000));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(team.world.waitUntil([&] {
+        card = pim.world().find(QStringLiteral("reveal_answer_") + team.answerOf(hana).id());
+        return card && card->findChild<ReactionChip*>(QStringLiteral("reaction_fire"));
+    }));
+    ReactionChip* fire = card->findChild<ReactionChip*>(QStringLiteral("reaction_fire"));
+
+    Moments moments;
+    ScreenWorld::click(fire);
+    ASSERT_TRUE(team.world.waitUntil([&] {
+        auto* now = card->findChild<ReactionChip*>(QStringLiteral("reaction_fire"));
+        return now && now->isMine();
+    }));
+    EXPECT_EQ(card->findChild<ReactionChip*>(QStringLiteral("reaction_fire")), fire);
+    EXPECT_EQ(fire->count(), 1);
+    EXPECT_NEAR(fire->fill(), 0.0, 1e-6);  // animation time has not moved yet
+    moments.time.advance(100ms);
+    EXPECT_NEAR(fire->fill(), eased(0.5), 1e-6);
+    moments.time.advance(100ms);
+    EXPECT_NEAR(fire->fill(), 1.0, 1e-6);
+}
+
 // On the screens: choosing another option moves the old one out and the new
 // one in, on the same views.
 TEST(ChoiceMotion, theVoteScreensMoveTheChoiceOnTheOptionsAlreadyShown)
