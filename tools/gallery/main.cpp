@@ -10,7 +10,7 @@
 // in "#key": the view with that key is pressed before the capture (a dialog
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
 // types the text into the field with that key instead ("#plan_reveal=<ms>" holds the
-// plan reveal at that moment of its run). Before each capture the page's scheduler is
+// plan reveal at that moment of its run; "#~key" scrolls that view into sight). Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h, the home sessions of home_fixtures.h, the sessions in
 // play of play_fixtures.h and the canvas sessions of canvas_fixtures.h; a
@@ -53,6 +53,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -329,7 +330,9 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             }
         }
         for (const QString& step : presses) {
-            const QString press = step.section(QLatin1Char('='), 0, 0);
+            // "#~key" scrolls the view with that key into sight instead of pressing it.
+            const bool scrollTo = step.startsWith(QLatin1Char('~'));
+            const QString press = step.section(QLatin1Char('='), 0, 0).mid(scrollTo ? 1 : 0);
             // A page that reads the store first shows the view a moment later.
             QElapsedTimer waiting;
             waiting.start();
@@ -339,13 +342,20 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
                 target = qm::ViewFinder::find(&app, press);
             }
             // A composite view takes a press on the part under its centre.
-            while (!step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
+            while (!scrollTo && !step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
                 QWidget* inner = target->childAt(target->rect().center());
                 if (!inner)
                     break;
                 target = inner;
             }
-            if (step.contains(QLatin1Char('='))) {
+            if (scrollTo && target) {
+                for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+                    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                        area->ensureWidgetVisible(target, 0, 16);
+                        break;
+                    }
+                }
+            } else if (step.contains(QLatin1Char('='))) {
                 if (auto* reveal = qobject_cast<qm::PlanReveal*>(target)) {
                     reveal->holdAt(step.section(QLatin1Char('='), 1).toDouble() / reveal->duration().count());
                 } else if (auto* field = qobject_cast<QPlainTextEdit*>(target)) {

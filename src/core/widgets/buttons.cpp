@@ -1,5 +1,6 @@
 #include "core/widgets/buttons.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/progress.h"
@@ -73,8 +74,36 @@ void KitButton::setFullWidth(bool fullWidth)
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+void KitButton::setGlyph(AppIcon icon, int size)
+{
+    m_glyph = icon;
+    m_glyphSize = size;
+    m_glyphColor = glyphColor();
+    setIconSize(QSize(size, size));
+    setIcon(toQIcon(icon, m_glyphColor, size));
+}
+
+QColor KitButton::glyphColor() const
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    // The style sheet's label colours: the palette of the moment, so that a
+    // running change of theme carries the glyph along with the label.
+    if (!isEnabled())
+        return AppColors::withOpacity(palette.ink, 0.38);
+    return m_variant == ButtonVariant::filled ? palette.background : palette.ink;
+}
+
 void KitButton::paintEvent(QPaintEvent*)
 {
+    if (m_glyph) {
+        const QColor color = glyphColor();
+        if (color != m_glyphColor) {
+            m_glyphColor = color;
+            // Made anew only when the colour changed; the icon's size, and so
+            // the button's, stays.
+            setIcon(toQIcon(*m_glyph, color, m_glyphSize));
+        }
+    }
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);

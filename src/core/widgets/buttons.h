@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <optional>
 
 namespace qm {
 
@@ -32,6 +33,10 @@ public:
     bool hasAction() const { return bool(m_onPressed); }
     // Filled buttons stretch across their row; others keep their width.
     void setFullWidth(bool fullWidth);
+    // A glyph before the label, drawn in the label's colour of the theme in
+    // force (dimmed with it while disabled), so that it follows a change of
+    // theme; a colour fixed when the button is made is the light theme's.
+    void setGlyph(AppIcon icon, int size = 18);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,8 +44,13 @@ protected:
     std::function<void()> m_onPressed;
 
 private:
+    QColor glyphColor() const;
+
     QString m_label;
     ButtonVariant m_variant;
+    std::optional<AppIcon> m_glyph;
+    int m_glyphSize = 18;
+    QColor m_glyphColor;  // the colour the icon was made in
 };
 
 KitButton* filledButton(const QString& label, std::function<void()> onPressed = {}, QWidget* parent = nullptr);

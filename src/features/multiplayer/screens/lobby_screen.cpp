@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/lobby_screen.h"
 
+#include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/routing/app_routes.h"
@@ -88,12 +89,23 @@ bool isHiddenFromMe(const std::exception_ptr& failure)
     }
 }
 
-// The footer's top border line.
+// The footer's top border line across the window; its controls keep to
+// the list's readable width, centred under it.
 class FooterBar : public QWidget {
 public:
+    static constexpr qreal kMaxWidth = 720;
+    static QMarginsF insets() { return QMarginsF(16, 12, 16, 16); }
+
     FooterBar() { setAttribute(Qt::WA_StyledBackground, false); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (layout())
+            layout()->setContentsMargins(centeredPadding(insets(), width(), kMaxWidth).toMargins());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -229,7 +241,7 @@ public:
 
         m_footer = new FooterBar;
         m_footer->setObjectName(QStringLiteral("lobby_footer"));
-        m_footerColumn = columnOf(m_footer, 8, QMargins(16, 12, 16, 16));
+        m_footerColumn = columnOf(m_footer, 8, FooterBar::insets().toMargins());
         outer->addWidget(m_footer);
     }
 

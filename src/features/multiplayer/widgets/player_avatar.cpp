@@ -172,7 +172,9 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
     auto* name = new KitText(shownName(), TextRoles::titleMedium(), ColorRoles::ink());
     name->setObjectName(QStringLiteral("player_name"));
     name->setSingleLine(true);
-    nameRow->addWidget(name, 1);
+    // The name takes its own width, giving way (cut with an ellipsis) only
+    // when the row is short, so that the chip sits right after it.
+    nameRow->addWidget(name, 0);
     if (m_member.role() == RoomRole::host) {
         // The role chip: ink on an 18 % tint of the host's yellow.
         auto* chip = new Pill(QStringLiteral("HOST"), ColorRoles::ink());
@@ -180,6 +182,7 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
         chip->setFill(ColorRoles::fixed(AppColors::withOpacity(kHostYellow, 0.18)));
         nameRow->addWidget(chip, 0, Qt::AlignVCenter);
     }
+    nameRow->addStretch(1);
     column->addLayout(nameRow);
 
     auto* statusRow = new QHBoxLayout;

@@ -81,6 +81,43 @@ void RoomQrCode::paintEvent(QPaintEvent*)
 
 // --- RoomCodeCard --------------------------------------------------------------
 
+namespace {
+
+// The code, selectable, in large bold type with wide spacing. Its colour is
+// the style sheet's ink; its font follows the theme in force and its text
+// scale, both known only once it sits under the theme.
+class CodeText : public QLabel {
+public:
+    explicit CodeText(const QString& code)
+    {
+        setObjectName(QStringLiteral("room_code_text"));
+        setTextFormat(Qt::PlainText);
+        setText(code);
+        setAlignment(Qt::AlignHCenter);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        applyStyle();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange)
+            applyStyle();
+    }
+
+private:
+    void applyStyle()
+    {
+        const QFont font =
+            TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800).withLetterSpacing(4).font();
+        if (font != this->font())
+            setFont(font);
+    }
+};
+
+} // namespace
+
 RoomCodeCard::RoomCodeCard(qm::ProviderContainer& container, const QString& code, QWidget* parent)
     : QWidget(parent), m_container(&container), m_code(code)
 {
@@ -94,16 +131,7 @@ RoomCodeCard::RoomCodeCard(qm::ProviderContainer& container, const QString& code
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
 
-    auto* codeLabel = new QLabel;
-    codeLabel->setObjectName(QStringLiteral("room_code_text"));
-    codeLabel->setTextFormat(Qt::PlainText);
-    codeLabel->setText(code);
-    codeLabel->setAlignment(Qt::AlignHCenter);
-    codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    const TextStyle style = TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800)
-                                .withLetterSpacing(4);
-    codeLabel->setFont(style.font());
-    codeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(PaletteContext::palette(this).ink.name()));
+    auto* codeLabel = new CodeText(code);
     codeLabel->setAccessibleName(spokenCode(code));
     column->addWidget(codeLabel);
 
@@ -111,20 +139,19 @@ RoomCodeCard::RoomCodeCard(qm::ProviderContainer& container, const QString& code
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    const QColor ink = PaletteContext::palette(this).ink;
     QPointer<RoomCodeCard> self(this);
     auto* copyButton = outlinedButton(QStringLiteral("COPY"), [self] {
         if (self)
             self->copy();
     });
     copyButton->setObjectName(QStringLiteral("room_code_copy"));
-    copyButton->setIcon(toQIcon(KitIcons::contentCopy, ink, 18));
+    copyButton->setGlyph(KitIcons::contentCopy);
     auto* inviteButton = outlinedButton(QStringLiteral("INVITE"), [self] {
         if (self)
             self->invite();
     });
     inviteButton->setObjectName(QStringLiteral("room_code_invite"));
-    inviteButton->setIcon(toQIcon(KitIcons::share, ink, 18));
+    inviteButton->setGlyph(KitIcons::share);
     for (KitButton* button : {copyButton, inviteButton}) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(button, 1);
