@@ -63,6 +63,10 @@ public:
     {
         return tables.watch(sessionId + u'/' + table);
     }
+    qm::Stream<qm::Json> roomTableEvents(QString roomId, QString table) override
+    {
+        return tables.watch(QStringLiteral("room:") + roomId + u'/' + table);
+    }
     QCoro::Task<> disconnect() override { co_return; }
     QCoro::Task<> dispose() override { co_return; }
 

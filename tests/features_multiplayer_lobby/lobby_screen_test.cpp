@@ -177,6 +177,43 @@ TEST_F(LobbyScreenTest, threeMembersMeetGetReadyLoseOneAndFollowTheStartIntoTheS
     EXPECT_EQ(pinned.entries()[0].first, TeamRole::owner);
 }
 
+TEST_F(LobbyScreenTest, aRoleTheHostHandsOnReachesEveryOtherMemberAtOnce)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    TeamPlayer& oat = team.guest(QStringLiteral("Oat"));
+    const Room room = team.gather();
+    for (TeamPlayer* player : {&hana, &pim, &oat})
+        openLobby(*player, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 3 && tileCount(pim) == 3 && tileCount(oat) == 3; }));
+
+    // The timekeeper's watch goes to a guest who does not hold it by
+    // rotation; nothing else about the room changes.
+    const QString rotating = holderOf(hana, QStringLiteral("timekeeper"));
+    TeamPlayer& picked = rotating.startsWith(QStringLiteral("Pim")) ? oat : pim;
+    const QString pickedName = picked.user.displayName();
+    hana.world().click(QStringLiteral("team_role_timekeeper"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().find(QStringLiteral("role_pick_") + picked.user.id()) != nullptr; }));
+    hana.world().click(QStringLiteral("role_pick_") + picked.user.id());
+
+    // Every member's panel names the new holder, no longer rotating.
+    const bool everyoneSees = team.waitUntil([&] {
+        return holderOf(hana, QStringLiteral("timekeeper")) == pickedName &&
+               holderOf(pim, QStringLiteral("timekeeper")) == pickedName &&
+               holderOf(oat, QStringLiteral("timekeeper")) == pickedName;
+    });
+    ASSERT_TRUE(everyoneSees) << holderOf(pim, QStringLiteral("timekeeper")).toStdString() << " / "
+                              << holderOf(oat, QStringLiteral("timekeeper")).toStdString();
+    // The roles the host did not touch still rotate, alike on every client.
+    for (const QString& role : {QStringLiteral("owner"), QStringLiteral("scribe")}) {
+        EXPECT_TRUE(holderOf(pim, role).endsWith(QStringLiteral(" · หมุนเวียน"))) << role.toStdString();
+        EXPECT_EQ(holderOf(pim, role), holderOf(hana, role)) << role.toStdString();
+        EXPECT_EQ(holderOf(oat, role), holderOf(hana, role)) << role.toStdString();
+    }
+    EXPECT_EQ(await(pim.rooms()->byId(room.id()))->problem(), room.problem());
+    EXPECT_FALSE(await(pim.rooms()->byId(room.id()))->isLocked());
+}
+
 TEST_F(LobbyScreenTest, aHostAloneCannotStartAndTheRoomLockReachesTheGuest)
 {
     TeamPlayer& hana = team.host();

@@ -543,7 +543,16 @@ void RealtimeRepositoryImpl::onLastListener(const QString& name)
 
 qm::Stream<qm::Json> RealtimeRepositoryImpl::sessionTableEvents(QString sessionId, QString table)
 {
-    const QString channelName = sessionChannel(sessionId);
+    return tableEvents(sessionChannel(sessionId), std::move(table));
+}
+
+qm::Stream<qm::Json> RealtimeRepositoryImpl::roomTableEvents(QString roomId, QString table)
+{
+    return tableEvents(roomChannel(roomId), std::move(table));
+}
+
+qm::Stream<qm::Json> RealtimeRepositoryImpl::tableEvents(const QString& channelName, QString table)
+{
     auto key = std::make_pair(channelName, table);
     if (const auto found = m_tables.find(key); found != m_tables.end())
         return found->second->out.stream();

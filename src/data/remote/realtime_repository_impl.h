@@ -77,6 +77,7 @@ public:
     qm::Stream<QList<TeamAnswer>> watchRevealedAnswers(QString sessionCardId) override;
     qm::Stream<QList<Reaction>> watchReactions(QString sessionCardId) override;
     qm::Stream<qm::Json> sessionTableEvents(QString sessionId, QString table) override;
+    qm::Stream<qm::Json> roomTableEvents(QString roomId, QString table) override;
 
     QCoro::Task<> disconnect() override;
     QCoro::Task<> dispose() override;
@@ -107,6 +108,8 @@ private:
                                     QString sessionCardId, std::function<qm::Stream<T>(const QString&)> follow);
 
     qm::Stream<qm::Json> channel(const QString& name);
+    // The channel's events of one table, one filter per pair for any number of listeners.
+    qm::Stream<qm::Json> tableEvents(const QString& channelName, QString table);
     void onFirstListener(const QString& name);
     void onLastListener(const QString& name);
     void adopt(std::shared_ptr<Piece> piece);

@@ -74,6 +74,9 @@ public:
     virtual qm::Stream<QList<Reaction>> watchReactions(QString sessionCardId) = 0;
     // The payloads of the session's events of one table; any number of listeners.
     virtual qm::Stream<qm::Json> sessionTableEvents(QString sessionId, QString table) = 0;
+    // The same for the room's events, also those that leave the room's own
+    // record as it was (a change of its roles).
+    virtual qm::Stream<qm::Json> roomTableEvents(QString roomId, QString table) = 0;
 
     // Ends the connection (sign-out); the channels stay for the next connect.
     virtual QCoro::Task<> disconnect() = 0;

@@ -455,6 +455,14 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
     column->addWidget(m_slot, 1);
     m_scaffold->setBody(page);
     columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
+    // The room stream passes on only a room that differs from the last one,
+    // and the roles are not part of it: a reassignment would reach the other
+    // members only with the room's next real change.
+    qm::ProviderContainer* held = &container;
+    m_roomEvents = container.read(realtimeRepositoryProvider)
+                       ->roomTableEvents(m_roomId, QStringLiteral("rooms"))
+                       .listen([held, roomId = m_roomId](const qm::Json&) { held->invalidate(roomRolesProvider(roomId)); },
+                               [](std::exception_ptr) {});
     m_ref.renderNow();
 }
 

@@ -5,6 +5,7 @@
 #include "domain/models/room_member.h"
 
 #include "qm/state.h"
+#include "qm/streams.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -78,7 +79,10 @@ private:
     Body* m_body = nullptr;
     enum class Shown { none, loading, error, body };
     Shown m_shown = Shown::none;
-    qm::WidgetRef m_ref;  // last: its subscriptions end first
+    qm::WidgetRef m_ref;
+    // Every change event of the room, also one that leaves the room's record
+    // as it was (a role handed to another member): the roles load again.
+    qm::Subscription m_roomEvents;  // last: the subscriptions end first
 };
 
 } // namespace qm
