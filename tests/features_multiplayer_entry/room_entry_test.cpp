@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm::test {
 namespace {
 
@@ -249,7 +251,13 @@ TEST(RoomEntryScripted, create_sendsTheTrimmedOrDefaultName_andAFailureLeavesThe
     type(world, QStringLiteral("create_room_name_field"), QStringLiteral("Sales  "));
     server.reply(500, R"({"error":"no"})");
     world.click(QStringLiteral("create_room_cta"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return server.requests().size() == 5; }));
+    // Counted by room requests: the realtime socket's attempts reach this server too.
+    const auto roomPosts = [&] {
+        return std::count_if(server.requests().begin(), server.requests().end(), [](const devserver::HttpRequest& r) {
+            return r.method == "POST" && r.target == "/rooms";
+        });
+    };
+    ASSERT_TRUE(qm::test::runUntil([&] { return roomPosts() == 4; }));
     EXPECT_EQ(server.lastBody()["session_name"], "Sales");
 }
 

@@ -38,7 +38,6 @@ namespace {
 constexpr AppIcon kLock{0xe897};
 constexpr int kMaxProblem = 240;
 constexpr int kMaxName = 48;
-const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
 
 QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
 {
@@ -145,16 +144,9 @@ QWidget* sectionIntro(const QString& label, const std::optional<QString>& line)
 } // namespace
 
 CreateRoomScreen::CreateRoomScreen(qm::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent)
-    , m_container(&container)
-    , m_scaffold(new PageScaffold(QStringLiteral("CREATE ROOM"), PageScaffold::Leading::back))
-    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+    : RoomFormPage(container, QStringLiteral("create_room_screen"), QStringLiteral("CREATE ROOM"), parent)
 {
-    setObjectName(QStringLiteral("create_room_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
-    columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
-    m_ref.renderNow();
+    start();
 }
 
 CreateRoomScreen::~CreateRoomScreen() = default;
@@ -185,46 +177,31 @@ QString CreateRoomScreen::resolvedName() const
     return name.isEmpty() ? QStringLiteral("Team session") : name;
 }
 
-void CreateRoomScreen::render(qm::WidgetRef& ref)
+bool CreateRoomScreen::formFor(const std::optional<AuthUser>& user) const
 {
-    const qm::AsyncValue<std::optional<AuthUser>> user = ref.watch(currentUserProvider);
-    const std::optional<AuthUser>* known = user.valueOrNull();
     // Only a guest is turned away; anyone else, also nobody yet, gets the form.
-    const bool guest = known && known->has_value() && (*known)->isGuest();
-    if (m_guestShown == guest)
-        return;
-    m_guestShown = guest;
-    if (QWidget* old = m_scaffold->body())
-        old->hide();
+    return !(user && user->isGuest());
+}
+
+void CreateRoomScreen::forgetForm()
+{
     m_problemField = nullptr;
     m_nameField = nullptr;
     m_playerChips.clear();
     m_typeCards.clear();
     m_timerChips.clear();
-    m_error = nullptr;
-    m_cta = nullptr;
     m_hint = nullptr;
-    m_scaffold->setBody(guest ? guestView() : buildForm());
-    refreshControls();
 }
 
-QWidget* CreateRoomScreen::guestView()
+QWidget* CreateRoomScreen::buildTurnedAway()
 {
-    QPointer<CreateRoomScreen> self(this);
-    auto* view = new EmptyStateView(kLock, nullptr, QStringLiteral("Hosting needs an account"),
-                                    QStringLiteral("Guests can join a room and play. Sign in with your email to create one."),
-                                    QStringLiteral("SIGN IN"), [self] {
-                                        if (self)
-                                            AppNavigation::pushSignIn(self);
-                                    });
-    view->setObjectName(QStringLiteral("create_guest_view"));
-    return view;
+    return signInView(QStringLiteral("create_guest_view"), kLock, QStringLiteral("Hosting needs an account"),
+                      QStringLiteral("Guests can join a room and play. Sign in with your email to create one."));
 }
 
 QWidget* CreateRoomScreen::buildForm()
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 8, 16, 48), 0);
-    list->setObjectName(QStringLiteral("create_form"));
+    StepColumn* list = formColumn(QStringLiteral("create_form"), QMarginsF(16, 8, 16, 48));
     QPointer<CreateRoomScreen> self(this);
 
     list->addWidget(sectionIntro(QStringLiteral("THE PROBLEM"),
@@ -302,18 +279,10 @@ QWidget* CreateRoomScreen::buildForm()
     list->addWidget(timers);
     list->addSpacing(20);
 
-    m_error = new ErrorNote;
-    m_error->setObjectName(QStringLiteral("create_error"));
-    list->addWidget(m_error);
-    list->addSpacing(12);
-
-    m_cta = new BusyButton(QStringLiteral("CREATE ROOM"), ButtonVariant::filled, [self] {
+    addFoot(list, QStringLiteral("create_error"), QStringLiteral("CREATE ROOM"), QStringLiteral("create_room_cta"), [self] {
         if (self)
             self->create();
     });
-    m_cta->setObjectName(QStringLiteral("create_room_cta"));
-    m_cta->spinner()->setFixedSize(20, 20);
-    list->addWidget(m_cta);
     list->addSpacing(8);
     m_hint = new KitText(QStringLiteral("Describe the problem to continue."), TextRoles::bodySmall(), ColorRoles::inkMuted());
     m_hint->setObjectName(QStringLiteral("create_problem_hint"));
@@ -325,25 +294,26 @@ QWidget* CreateRoomScreen::buildForm()
 
 void CreateRoomScreen::refreshControls()
 {
+    const bool busy = isBusy();
     if (m_problemField)
-        m_problemField->setEnabled(!m_busy);
+        m_problemField->setEnabled(!busy);
     if (m_nameField)
-        m_nameField->setEnabled(!m_busy);
+        m_nameField->setEnabled(!busy);
     for (ChoiceChip* chip : m_playerChips) {
         chip->setSelected(chip->label() == QString::number(m_maxPlayers));
-        chip->setEnabled(!m_busy);
+        chip->setEnabled(!busy);
     }
     for (std::size_t i = 0; i < m_typeCards.size(); ++i) {
         static_cast<SessionTypeCard*>(m_typeCards[i])->setChosen(static_cast<int>(i) == static_cast<int>(m_type));
-        m_typeCards[i]->setEnabled(!m_busy);
+        m_typeCards[i]->setEnabled(!busy);
     }
     for (std::size_t i = 0; i < m_timerChips.size(); ++i) {
         m_timerChips[i]->setSelected(static_cast<int>(i) == static_cast<int>(m_timer));
-        m_timerChips[i]->setEnabled(!m_busy);
+        m_timerChips[i]->setEnabled(!busy);
     }
     if (m_cta) {
-        m_cta->setBusy(m_busy);
-        if (!m_busy)
+        m_cta->setBusy(busy);
+        if (!busy)
             m_cta->setEnabled(problemValid());
     }
     if (m_hint)
@@ -352,7 +322,7 @@ void CreateRoomScreen::refreshControls()
 
 void CreateRoomScreen::setMaxPlayers(int players)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     m_maxPlayers = players;
     refreshControls();
@@ -360,7 +330,7 @@ void CreateRoomScreen::setMaxPlayers(int players)
 
 void CreateRoomScreen::setSessionType(TeamSessionType type)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     m_type = type;
     refreshControls();
@@ -368,7 +338,7 @@ void CreateRoomScreen::setSessionType(TeamSessionType type)
 
 void CreateRoomScreen::setTimer(TeamTimer timer)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     m_timer = timer;
     refreshControls();
@@ -376,48 +346,33 @@ void CreateRoomScreen::setTimer(TeamTimer timer)
 
 QCoro::Task<> CreateRoomScreen::create()
 {
-    if (m_busy || !problemValid())
+    if (isBusy() || !problemValid())
         co_return;
-    m_busy = true;
-    if (m_error)
-        m_error->setMessage(std::nullopt);
-    refreshControls();
-
     QPointer<CreateRoomScreen> self(this);
-    qm::ProviderContainer& container = *m_container;
+    qm::ProviderContainer* container = m_container;
     const int maxPlayers = m_maxPlayers;
     const QString problem = m_problem.trimmed();
     const QString name = resolvedName();
     const TeamSessionType type = m_type;
     const TeamTimer timer = m_timer;
-    std::optional<QString> message;
-    try {
-        const std::shared_ptr<RoomRepository> rooms = container.read(roomRepositoryProvider);
+    // Named before the await: this compiler destroys temporaries made
+    // inside a co_await expression twice.
+    const std::function<QCoro::Task<>()> request = [=]() -> QCoro::Task<> {
+        const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
         const Room room = co_await rooms->createRoom(maxPlayers, problem, name);
-        const std::shared_ptr<const ActiveRoomStore> store = container.read(activeRoomStoreProvider);
+        const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
         co_await store->writeSessionType(room.id(), wireName(type));
         co_await store->writeTimer(room.id(), timer);
-        container.invalidate(activeTeamRoomProvider);
+        container->invalidate(activeTeamRoomProvider);
         if (!self)
             co_return;
-        co_await container.read(hapticServiceProvider)->submit();
-        if (!self)
-            co_return;
-        AppNavigation::goTeamLobby(self, room.id());
-    } catch (const ApiError& error) {
-        qDebug().noquote() << "create room failed:" << error.toString();
-        message = friendlyError(error.statusCode());
-    } catch (...) {
-        qDebug().noquote() << "create room failed:" << qm::errorText(std::current_exception());
-        message = kUnreachable;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (m_error)
-        m_error->setMessage(message);
-    refreshControls();
+        co_await container->read(hapticServiceProvider)->submit();
+        if (self)
+            AppNavigation::goTeamLobby(self, room.id());
+    };
+    const std::function<QString(const ApiError&)> refused = [](const ApiError& error) { return friendlyError(error.statusCode()); };
+    co_await runRequest("create room", request, refused);
 }
 
 } // namespace qm

@@ -28,31 +28,10 @@
 
 namespace qm {
 
-namespace {
-
-const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-} // namespace
-
 JoinRoomScreen::JoinRoomScreen(qm::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent)
-    , m_container(&container)
-    , m_scaffold(new PageScaffold(QStringLiteral("JOIN ROOM"), PageScaffold::Leading::back))
-    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+    : RoomFormPage(container, QStringLiteral("join_room_screen"), QStringLiteral("JOIN ROOM"), parent)
 {
-    setObjectName(QStringLiteral("join_room_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
-    columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
-    m_ref.renderNow();
+    start();
 }
 
 JoinRoomScreen::~JoinRoomScreen() = default;
@@ -90,41 +69,25 @@ QString JoinRoomScreen::codeText() const
     return m_code;
 }
 
-void JoinRoomScreen::render(qm::WidgetRef& ref)
+bool JoinRoomScreen::formFor(const std::optional<AuthUser>& user) const
 {
-    const qm::AsyncValue<std::optional<AuthUser>> user = ref.watch(currentUserProvider);
-    const std::optional<AuthUser>* known = user.valueOrNull();
-    const bool signedIn = known && known->has_value();
-    if (m_signedInShown == signedIn)
-        return;
-    m_signedInShown = signedIn;
-    if (QWidget* old = m_scaffold->body())
-        old->hide();
+    return user.has_value();
+}
+
+void JoinRoomScreen::forgetForm()
+{
     m_field = nullptr;
-    m_error = nullptr;
-    m_cta = nullptr;
-    m_scaffold->setBody(signedIn ? codeEntry() : signedOutView());
-    refreshControls();
 }
 
-QWidget* JoinRoomScreen::signedOutView()
+QWidget* JoinRoomScreen::buildTurnedAway()
 {
-    QPointer<JoinRoomScreen> self(this);
-    auto* view = new EmptyStateView(AppIcons::person, nullptr, QStringLiteral("Pick a name first"),
-                                    QStringLiteral("Your team needs to know who is answering. Sign in or choose a guest "
-                                                   "nickname."),
-                                    QStringLiteral("SIGN IN"), [self] {
-                                        if (self)
-                                            AppNavigation::pushSignIn(self);
-                                    });
-    view->setObjectName(QStringLiteral("join_signed_out"));
-    return view;
+    return signInView(QStringLiteral("join_signed_out"), AppIcons::person, QStringLiteral("Pick a name first"),
+                      QStringLiteral("Your team needs to know who is answering. Sign in or choose a guest nickname."));
 }
 
-QWidget* JoinRoomScreen::codeEntry()
+QWidget* JoinRoomScreen::buildForm()
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 24, 16, 48), 0);
-    list->setObjectName(QStringLiteral("join_code_entry"));
+    StepColumn* list = formColumn(QStringLiteral("join_code_entry"), QMarginsF(16, 24, 16, 48));
     QPointer<JoinRoomScreen> self(this);
     auto* heading = new KitText(QStringLiteral("Enter the room code"), TextRoles::headlineSmall(), ColorRoles::ink());
     heading->setAlignment(Qt::AlignHCenter);
@@ -152,18 +115,10 @@ QWidget* JoinRoomScreen::codeEntry()
     list->addWidget(m_field);
     list->addSpacing(16);
 
-    m_error = new ErrorNote;
-    m_error->setObjectName(QStringLiteral("join_error"));
-    list->addWidget(m_error);
-    list->addSpacing(12);
-
-    m_cta = new BusyButton(QStringLiteral("JOIN ROOM"), ButtonVariant::filled, [self] {
+    addFoot(list, QStringLiteral("join_error"), QStringLiteral("JOIN ROOM"), QStringLiteral("join_room_cta"), [self] {
         if (self)
             self->join(self->m_code);
     });
-    m_cta->setObjectName(QStringLiteral("join_room_cta"));
-    m_cta->spinner()->setFixedSize(20, 20);
-    list->addWidget(m_cta);
     list->addStretch(1);
     // Focused once the page is shown.
     QTimer::singleShot(0, m_field, [field = QPointer<LineField>(m_field)] {
@@ -182,68 +137,52 @@ void JoinRoomScreen::edited(const QString& text)
         m_field->setText(shown.text);
     m_field->setCursorPosition(shown.cursor);
     m_field->deselect();
-    if (m_error)
-        m_error->setMessage(std::nullopt);
+    setError(std::nullopt);
     refreshControls();
 }
 
 void JoinRoomScreen::refreshControls()
 {
+    const bool busy = isBusy();
     if (m_field)
-        m_field->setEnabled(!m_busy);
+        m_field->setEnabled(!busy);
     if (m_cta) {
-        m_cta->setBusy(m_busy);
-        if (!m_busy)
+        m_cta->setBusy(busy);
+        if (!busy)
             m_cta->setEnabled(RoomCode::isValid(m_code));
     }
 }
 
 QCoro::Task<> JoinRoomScreen::join(QString text)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     const QString code = RoomCode::normalize(text);
     if (!RoomCode::isValid(code)) {
-        if (m_error)
-            m_error->setMessage(QStringLiteral("That is not a room code. Codes look like QM-7532."));
+        setError(QStringLiteral("That is not a room code. Codes look like QM-7532."));
         co_return;
     }
-    m_busy = true;
-    if (m_error)
-        m_error->setMessage(std::nullopt);
-    refreshControls();
-
     QPointer<JoinRoomScreen> self(this);
-    qm::ProviderContainer& container = *m_container;
-    std::optional<QString> message;
-    try {
-        const qm::AsyncValue<std::optional<AuthUser>> user = container.read(currentUserProvider);
+    qm::ProviderContainer* container = m_container;
+    // Named before the await: this compiler destroys temporaries made
+    // inside a co_await expression twice.
+    const std::function<QCoro::Task<>()> request = [=]() -> QCoro::Task<> {
+        const qm::AsyncValue<std::optional<AuthUser>> user = container->read(currentUserProvider);
         const std::optional<AuthUser>* known = user.valueOrNull();
         const QString name = known && known->has_value() ? (*known)->label() : QStringLiteral("Player");
-        const std::shared_ptr<RoomRepository> rooms = container.read(roomRepositoryProvider);
+        const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
         const Room room = co_await rooms->joinRoom(code, name);
-        const std::shared_ptr<const ActiveRoomStore> store = container.read(activeRoomStoreProvider);
+        const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
-        container.invalidate(activeTeamRoomProvider);
+        container->invalidate(activeTeamRoomProvider);
         if (!self)
             co_return;
-        co_await container.read(hapticServiceProvider)->submit();
-        if (!self)
-            co_return;
-        AppNavigation::goTeamLobby(self, room.id());
-    } catch (const ApiError& error) {
-        qDebug().noquote() << "join room failed:" << error.toString();
-        message = friendlyError(error, code);
-    } catch (...) {
-        qDebug().noquote() << "join room failed:" << qm::errorText(std::current_exception());
-        message = kUnreachable;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (m_error)
-        m_error->setMessage(message);
-    refreshControls();
+        co_await container->read(hapticServiceProvider)->submit();
+        if (self)
+            AppNavigation::goTeamLobby(self, room.id());
+    };
+    const std::function<QString(const ApiError&)> refused = [code](const ApiError& error) { return friendlyError(error, code); };
+    co_await runRequest("join room", request, refused);
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/multiplayer/screens/room_form_page.h"
+
 #include "qm/state.h"
 
 #include <QCoroTask>
@@ -11,15 +13,12 @@
 namespace qm {
 
 class ApiError;
-class BusyButton;
-class ErrorNote;
 class LineField;
-class PageScaffold;
 
 // Lets anyone signed in, guests too, enter a room by its code at
 // "/team/join": typed digit by digit or pasted, also as a whole invite link.
 // The joined room becomes the active room and its lobby opens.
-class JoinRoomScreen : public QWidget {
+class JoinRoomScreen : public RoomFormPage {
     Q_OBJECT
 public:
     explicit JoinRoomScreen(qm::ProviderContainer& container, QWidget* parent = nullptr);
@@ -30,26 +29,18 @@ public:
     static QString friendlyError(const ApiError& error, const QString& code);
 
     QString codeText() const;
-    bool isBusy() const { return m_busy; }
     QCoro::Task<> join(QString text);
 
 private:
-    void render(qm::WidgetRef& ref);
-    QWidget* codeEntry();
-    QWidget* signedOutView();
-    void refreshControls();
+    bool formFor(const std::optional<AuthUser>& user) const override;
+    QWidget* buildForm() override;
+    QWidget* buildTurnedAway() override;
+    void refreshControls() override;
+    void forgetForm() override;
     void edited(const QString& text);
 
-    qm::ProviderContainer* m_container;
     QString m_code;
-    bool m_busy = false;
-    std::optional<bool> m_signedInShown;
-
-    PageScaffold* m_scaffold;
     LineField* m_field = nullptr;
-    ErrorNote* m_error = nullptr;
-    BusyButton* m_cta = nullptr;
-    qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
 } // namespace qm

@@ -1,0 +1,143 @@
+#include "features/multiplayer/screens/room_form_page.h"
+
+#include "core/motion/reduced_motion_listener.h"
+#include "core/routing/app_navigation.h"
+#include "core/services/settings_providers.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/layouts.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/progress.h"
+#include "core/widgets/state_views.h"
+#include "data/providers/remote_data_providers.h"
+#include "data/remote/api_error.h"
+#include "features/multiplayer/widgets/connection_banner.h"
+#include "features/multiplayer/widgets/error_note.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+QVBoxLayout* columnOf(QWidget* widget)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+RoomFormPage::RoomFormPage(qm::ProviderContainer& container, const QString& key, const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_container(&container)
+    , m_scaffold(new PageScaffold(title, PageScaffold::Leading::back))
+    , m_slot(new QWidget)
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+{
+    setObjectName(key);
+    setProperty("appPage", true);
+    setAttribute(Qt::WA_StyledBackground);
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    column->addWidget(new ConnectionBanner(container));
+    columnOf(m_slot);
+    column->addWidget(m_slot, 1);
+    m_scaffold->setBody(page);
+    columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
+}
+
+QString RoomFormPage::unreachableText()
+{
+    return QStringLiteral("Could not reach the server. Check your connection and try again.");
+}
+
+void RoomFormPage::start()
+{
+    m_ref.renderNow();
+}
+
+void RoomFormPage::render(qm::WidgetRef& ref)
+{
+    const qm::AsyncValue<std::optional<AuthUser>> user = ref.watch(currentUserProvider);
+    const std::optional<AuthUser>* known = user.valueOrNull();
+    const bool form = formFor(known ? *known : std::nullopt);
+    if (m_formShown == form)
+        return;
+    m_formShown = form;
+    m_error = nullptr;
+    m_cta = nullptr;
+    forgetForm();
+    replaceChild(m_slot, form ? buildForm() : buildTurnedAway());
+    refreshControls();
+}
+
+StepColumn* RoomFormPage::formColumn(const QString& key, QMarginsF insets)
+{
+    auto* list = new StepColumn(720, insets, 0);
+    list->setObjectName(key);
+    return list;
+}
+
+void RoomFormPage::addFoot(StepColumn* list, const QString& errorKey, const QString& label, const QString& key,
+                           std::function<void()> onPressed)
+{
+    m_error = new ErrorNote;
+    m_error->setObjectName(errorKey);
+    list->addWidget(m_error);
+    list->addSpacing(12);
+    m_cta = new BusyButton(label, ButtonVariant::filled, std::move(onPressed));
+    m_cta->setObjectName(key);
+    m_cta->spinner()->setFixedSize(20, 20);
+    list->addWidget(m_cta);
+}
+
+QWidget* RoomFormPage::signInView(const QString& key, AppIcon icon, const QString& title, const QString& text)
+{
+    QPointer<RoomFormPage> self(this);
+    auto* view = new EmptyStateView(icon, nullptr, title, text, QStringLiteral("SIGN IN"), [self] {
+        if (self)
+            AppNavigation::pushSignIn(self);
+    });
+    view->setObjectName(key);
+    return view;
+}
+
+void RoomFormPage::setError(const std::optional<QString>& message)
+{
+    if (m_error)
+        m_error->setMessage(message);
+}
+
+QCoro::Task<> RoomFormPage::runRequest(const char* what, const std::function<QCoro::Task<>()>& request,
+                                       const std::function<QString(const ApiError&)>& refused)
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    setError(std::nullopt);
+    refreshControls();
+    QPointer<RoomFormPage> self(this);
+    std::optional<QString> message;
+    try {
+        co_await request();
+    } catch (const ApiError& error) {
+        qDebug().noquote() << what << "failed:" << error.toString();
+        message = refused(error);
+    } catch (...) {
+        qDebug().noquote() << what << "failed:" << qm::errorText(std::current_exception());
+        message = unreachableText();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    setError(message);
+    refreshControls();
+}
+
+} // namespace qm
