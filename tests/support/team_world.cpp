@@ -95,6 +95,15 @@ void TeamPlayer::enter(const QString& roomId)
     await(container().read(activeRoomStoreProvider)->write(roomId));
 }
 
+void TeamPlayer::arrive()
+{
+    const std::optional<AuthUser> signedIn = container().read(authRepositoryProvider)->currentUser();
+    EXPECT_TRUE(signedIn.has_value()) << "arrive() before a sign-in";
+    if (signedIn)
+        user = *signedIn;
+    connect();
+}
+
 void TeamPlayer::connect()
 {
     await(container().read(realtimeRepositoryProvider)->connect());
@@ -124,6 +133,11 @@ TeamPlayer& TeamWorld::host(const QString& name)
         email, QStringLiteral("correct horse"), name));
     player.connect();
     return player;
+}
+
+TeamPlayer& TeamWorld::newcomer()
+{
+    return add();
 }
 
 TeamPlayer& TeamWorld::guest(const QString& name)

@@ -61,6 +61,9 @@ public:
     std::optional<TeamGameView> view(const QString& sessionId);
     // Remembers the room as the member's active room, as entering it does.
     void enter(const QString& roomId);
+    // After signing in through the screens: takes the signed-in user and
+    // opens the realtime connection, as the application does on a sign-in.
+    void arrive();
 
     AuthUser user;
 
@@ -81,6 +84,9 @@ public:
     // A member with an account (hosts need one), or a guest; signed in and connected.
     TeamPlayer& host(const QString& name = QStringLiteral("Hana"));
     TeamPlayer& guest(const QString& name);
+    // A member who has not signed in yet (they sign in through the screens,
+    // then arrive()).
+    TeamPlayer& newcomer();
     const std::vector<std::unique_ptr<TeamPlayer>>& players() const { return m_players; }
 
     // The first member creates a room and every other member joins it; each
