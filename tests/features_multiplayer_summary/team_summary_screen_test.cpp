@@ -308,7 +308,12 @@ TEST_F(TeamSummaryTest, theDraftGoesOut700msAfterTheLastEdit_atOnceOnAPageMove_a
     // A page move goes out at once, with the new page.
     type(writer, QStringLiteral("team_close_experiment"), QStringLiteral(" ต่อวัน"));
     click(hana, QStringLiteral("team_summary_next"));
-    EXPECT_EQ(serverClose()->page(), QStringLiteral("owner"));
+    // No clock moves while the server is asked (the question may overtake
+    // the save on another connection, so it is asked again).
+    EXPECT_TRUE(runUntil([&] {
+        const std::optional<TeamCloseState> close = serverClose();
+        return close && close->page() == QStringLiteral("owner");
+    }));
     EXPECT_EQ(serverDraft().action().experiment(), u"ให้ AI จัดอันดับลีด 20 ราย ต่อวัน");
 
     // Leaving 200 ms after an edit still sends it (the owner field holds the

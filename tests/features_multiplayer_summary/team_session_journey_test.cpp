@@ -1,0 +1,313 @@
+// A whole team session through the application's screens: three members,
+// each with a container, store and window of their own on the development
+// server, from the sign-in and the room through the card, the reveal, the
+// vote, the canvas and the final vote to the close, the saved experiment and
+// the owner's check-in from home. Every step waits for what the screens show
+// or for the session's phase, never for a time.
+
+#include "support/team_world.h"
+
+#include "app/quillmere_app.h"
+#include "core/routing/app_routes.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/press_scale.h"
+#include "core/widgets/inputs.h"
+#include "features/canvas/widgets/canvas_field_editor.h"
+#include "features/multiplayer/screens/team_canvas_state.h"
+#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/experiment_store.h"
+
+#include "qm/testsupport.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+struct Journey {
+    TeamWorld team;
+    TeamPlayer& hana = team.newcomer();
+    TeamPlayer& pim = team.newcomer();
+    TeamPlayer& oat = team.newcomer();
+    std::vector<TeamPlayer*> everyone{&hana, &pim, &oat};
+    QString sessionId;
+
+    void open(TeamPlayer& player, const QString& location)
+    {
+        player.world().open(location, standardScreens(player.container()), QSize(900, 1200));
+    }
+    bool shows(TeamPlayer& player, const QString& key)
+    {
+        return team.waitUntil([&] { return player.world().shows(key); });
+    }
+    void click(TeamPlayer& player, const QString& key)
+    {
+        ASSERT_TRUE(shows(player, key)) << key.toStdString() << " at " << player.world().location().toStdString();
+        ASSERT_TRUE(player.world().find(key)->isEnabled()) << key.toStdString();
+        player.world().click(key);
+        ScreenWorld::settle();
+    }
+    // A card of the team home is pressed where its press feedback sits.
+    void tap(TeamPlayer& player, const QString& key)
+    {
+        ASSERT_TRUE(team.waitUntil([&] {
+            auto* card = player.world().find<AppCard>(key);
+            return card && card->isEnabled() && card->pressScale();
+        })) << key.toStdString();
+        ScreenWorld::click(player.world().find<AppCard>(key)->pressScale());
+        ScreenWorld::settle();
+    }
+    void type(TeamPlayer& player, const QString& key, const QString& text)
+    {
+        ASSERT_TRUE(shows(player, key)) << key.toStdString();
+        QWidget* field = player.world().find(key);
+        field->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(field)) {
+            line->selectAll();
+            line->insert(text);
+        } else if (auto* area = qobject_cast<QPlainTextEdit*>(field)) {
+            area->selectAll();
+            area->insertPlainText(text);
+        } else {
+            FAIL() << key.toStdString() << " is not a text field";
+        }
+        ScreenWorld::settle();
+    }
+    bool at(TeamPlayer& player, const QString& location)
+    {
+        return team.waitUntil([&] { return player.world().location() == location; });
+    }
+    bool everyoneAt(const QString& location)
+    {
+        const bool there = team.waitUntil([&] {
+            for (TeamPlayer* player : everyone)
+                if (player->world().location() != location)
+                    return false;
+            return true;
+        });
+        for (TeamPlayer* player : everyone)
+            EXPECT_EQ(player->world().location(), location) << player->user.displayName().toStdString();
+        return there;
+    }
+    TeamPlayer& byId(const QString& userId)
+    {
+        for (TeamPlayer* player : everyone)
+            if (player->user.id() == userId)
+                return *player;
+        ADD_FAILURE() << "no member " << userId.toStdString();
+        return hana;
+    }
+};
+
+TEST(TeamSessionJourney, threeMembersPlayASessionToItsSavedExperimentAndTheOwnersCheckIn)
+{
+    Journey j;
+
+    // Hana registers; Pim and Oat come as guests.
+    j.open(j.hana, AppRoutes::team);
+    j.click(j.hana, QStringLiteral("team_sign_in"));
+    j.click(j.hana, QStringLiteral("sign_in_mode_register"));
+    j.type(j.hana, QStringLiteral("sign_in_name_field"), QStringLiteral("Hana"));
+    j.type(j.hana, QStringLiteral("sign_in_email_field"), QStringLiteral("hana@example.com"));
+    j.type(j.hana, QStringLiteral("sign_in_password_field"), QStringLiteral("correct horse"));
+    j.click(j.hana, QStringLiteral("sign_in_submit"));
+    ASSERT_TRUE(j.shows(j.hana, QStringLiteral("team_create_card")));
+    j.hana.arrive();
+    for (TeamPlayer* guest : {&j.pim, &j.oat}) {
+        j.open(*guest, AppRoutes::team);
+        j.click(*guest, QStringLiteral("team_sign_in"));
+        j.click(*guest, QStringLiteral("sign_in_mode_guest"));
+        j.type(*guest, QStringLiteral("sign_in_nickname_field"), guest == &j.pim ? QStringLiteral("Pim") : QStringLiteral("Oat"));
+        j.click(*guest, QStringLiteral("sign_in_guest_continue"));
+        ASSERT_TRUE(j.shows(*guest, QStringLiteral("team_join_card")));
+        guest->arrive();
+    }
+
+    // Hana creates the room, the others join it by its code.
+    j.tap(j.hana, QStringLiteral("team_create_card"));
+    j.type(j.hana, QStringLiteral("create_problem_field"), QStringLiteral("New hires quit in their first week"));
+    j.click(j.hana, QStringLiteral("create_room_cta"));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.hana.world().location().startsWith(QStringLiteral("/team/lobby/")); }));
+    const std::optional<QString> roomId = await(j.hana.container().read(activeRoomStoreProvider)->read());
+    ASSERT_TRUE(roomId.has_value());
+    const std::optional<Room> room = await(j.hana.rooms()->byId(*roomId));
+    ASSERT_TRUE(room.has_value());
+    const QString lobby = AppRoutes::pathTeamLobby(*roomId);
+    for (TeamPlayer* guest : {&j.pim, &j.oat}) {
+        j.tap(*guest, QStringLiteral("team_join_card"));
+        j.type(*guest, QStringLiteral("join_code_field"), room->code().right(4));
+        j.click(*guest, QStringLiteral("join_room_cta"));
+        ASSERT_TRUE(j.at(*guest, lobby));
+        j.click(*guest, QStringLiteral("lobby_ready_button"));
+    }
+
+    // The host starts; everyone follows the session to its first card.
+    j.click(j.hana, QStringLiteral("lobby_start_button"));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.hana.world().location().startsWith(QStringLiteral("/team/play/")); }));
+    j.sessionId = j.hana.world().location().section(QLatin1Char('/'), 3);
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamPlay(j.sessionId)));
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+
+    // Everyone answers; the host reveals.
+    const QStringList answers{QStringLiteral("3 of our 10 hires left in week 1, each after a day without a buddy."),
+                              QStringLiteral("2 of 5 new hires never got a laptop before day 3."),
+                              QStringLiteral("4 of 10 exit notes say nobody explained the first task.")};
+    for (std::size_t i = 0; i < j.everyone.size(); ++i) {
+        TeamPlayer& player = *j.everyone[i];
+        j.type(player, QStringLiteral("answer_field"), answers[int(i)]);
+        j.click(player, QStringLiteral("team_submit_answer"));
+        ASSERT_TRUE(j.team.waitUntil([&] {
+            const std::optional<TeamGameView> view = player.view(j.sessionId);
+            return view && view->hasSubmitted;
+        }));
+    }
+    // Once the server counts every answer, the host's button reveals them without asking.
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        auto* reveal = j.hana.world().find<KitButton>(QStringLiteral("team_host_reveal"));
+        return reveal && reveal->label() == QStringLiteral("REVEAL ANSWERS");
+    }));
+    j.click(j.hana, QStringLiteral("team_host_reveal"));
+    const QString cardId = j.hana.view(j.sessionId)->sessionCard->id();
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamReveal(cardId)));
+
+    // The round's devil's advocate speaks up, then the host opens the vote.
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.dissenterId.has_value(); }));
+    TeamPlayer& dissenter = j.byId(*j.hana.view(j.sessionId)->dissenterId);
+    j.type(dissenter, QStringLiteral("dissent_field"), QStringLiteral("Buddies burn out by week three"));
+    j.click(dissenter, QStringLiteral("dissent_submit"));
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        QWidget* toVote = j.hana.world().find(QStringLiteral("reveal_to_vote"));
+        return toVote && toVote->isEnabled();
+    }));
+    j.click(j.hana, QStringLiteral("reveal_to_vote"));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamVote(cardId)));
+
+    // Everyone votes for Pim's answer; the host pins it and the canvas opens.
+    const std::optional<TeamGameView> revealed = j.hana.view(j.sessionId);
+    ASSERT_TRUE(revealed.has_value());
+    QString pimsAnswer;
+    QString hanasAnswer;
+    for (const TeamAnswer& answer : revealed->revealedAnswers) {
+        if (answer.userId() == j.pim.user.id())
+            pimsAnswer = answer.id();
+        if (answer.userId() == j.hana.user.id())
+            hanasAnswer = answer.id();
+    }
+    ASSERT_FALSE(pimsAnswer.isEmpty());
+    ASSERT_FALSE(hanasAnswer.isEmpty());
+    for (TeamPlayer* player : j.everyone) {
+        // Pim votes for Hana's answer, the others for Pim's.
+        j.click(*player, QStringLiteral("vote_option_") + (player == &j.pim ? hanasAnswer : pimsAnswer));
+        j.click(*player, QStringLiteral("vote_submit"));
+    }
+    ASSERT_TRUE(j.shows(j.hana, QStringLiteral("vote_pin_insight")));
+    j.click(j.hana, QStringLiteral("vote_pin_insight"));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamCanvas(j.sessionId)));
+
+    // Oat fills a field of the canvas; the host ends it for the final vote.
+    j.click(j.oat, QStringLiteral("canvas_field_mvp"));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("canvas_field_editor")));
+    auto* editor = j.oat.world().find<CanvasFieldEditor>(QStringLiteral("canvas_field_editor"));
+    ASSERT_NE(editor, nullptr);
+    editor->field()->setText(QStringLiteral("A buddy for every hire for 2 weeks"));
+    ScreenWorld::click(editor->saveButton());
+    ScreenWorld::settle();
+    QString opportunityId;
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const auto canvas = j.hana.container().read(teamCanvasProvider(j.sessionId));
+        if (!canvas.hasData() || canvas.value().opportunity.mvp().isEmpty())
+            return false;
+        opportunityId = canvas.value().opportunity.id();
+        return true;
+    }));
+    j.click(j.hana, QStringLiteral("team_canvas_final_vote"));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamFinal(j.sessionId)));
+
+    // All three decide TEST; each goes on to the summary.
+    for (TeamPlayer* player : j.everyone) {
+        j.click(*player, QStringLiteral("final_decision_test"));
+        j.click(*player, QStringLiteral("final_vote_submit"));
+    }
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::summary));
+    for (TeamPlayer* player : j.everyone) {
+        j.click(*player, QStringLiteral("final_vote_continue"));
+        ASSERT_TRUE(j.at(*player, AppRoutes::pathTeamSummary(j.sessionId)));
+    }
+
+    // The closer writes the close page by page; the others watch.
+    const TeamGameView view = *j.hana.view(j.sessionId);
+    TeamPlayer& writer = j.byId(view.closerId());
+    const std::optional<QString> ownerId = view.roles.holder(TeamRole::owner);
+    ASSERT_TRUE(ownerId.has_value());
+    TeamPlayer& owner = j.byId(*ownerId);
+    for (TeamPlayer* player : j.everyone)
+        if (player != &writer)
+            ASSERT_TRUE(j.shows(*player, QStringLiteral("team_close_live")));
+    // The canvas's MVP is the experiment already.
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.click(writer, QStringLiteral("team_summary_next"));  // the owner role's holder
+    j.click(writer, QStringLiteral("team_summary_due"));
+    // Yesterday: the check-in is due at once.
+    const qm::Instant today = writer.world().clock().now();
+    const QDate yesterday = QDate(today.year(), today.month(), today.day()).addDays(-1);
+    for (int back = 0; back < 2 && !writer.world().shows(QStringLiteral("date_picker_day_") + yesterday.toString(Qt::ISODate)); ++back)
+        j.click(writer, QStringLiteral("date_picker_prev"));
+    j.click(writer, QStringLiteral("date_picker_day_") + yesterday.toString(Qt::ISODate));
+    j.click(writer, QStringLiteral("date_picker_ok"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.type(writer, QStringLiteral("team_close_metric"), QStringLiteral("ไม่มีใครลาออกในสัปดาห์แรก อย่างน้อย 9 จาก 10 คน"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.type(writer, QStringLiteral("team_close_pre_mortem"), QStringLiteral("บัดดี้ยุ่งจนไม่มีเวลาให้คนใหม่ในสัปดาห์ที่สอง"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.type(writer, QStringLiteral("team_close_ai_role"),
+           QStringLiteral("อ่านตารางงานของบัดดี้ → หาช่วงว่าง → นัดพบคนใหม่ → เตือนทั้งสองคน"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.type(writer, QStringLiteral("team_close_example_io"),
+           QStringLiteral("Input: พนักงานใหม่เริ่มวันจันทร์ → Output: นัดบัดดี้ 3 ครั้งในสัปดาห์แรก"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.click(writer, QStringLiteral("team_close_confidence_70"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.click(writer, QStringLiteral("basis_assumption"));
+    j.click(writer, QStringLiteral("team_summary_next"));
+    j.click(writer, QStringLiteral("team_summary_next"));  // CONTINUE on the notes page
+    ASSERT_TRUE(j.shows(writer, QStringLiteral("team_summary_done")));
+    EXPECT_EQ(writer.world().find<KitButton>(QStringLiteral("team_summary_done"))->label(),
+              QStringLiteral("START EXPERIMENT"));
+    j.click(writer, QStringLiteral("team_summary_done"));
+    ASSERT_TRUE(j.at(writer, QStringLiteral("/")));
+
+    // The others read the summary and leave too.
+    for (TeamPlayer* player : j.everyone) {
+        if (player == &writer)
+            continue;
+        j.click(*player, QStringLiteral("team_close_view_summary"));
+        j.click(*player, QStringLiteral("team_summary_done"));
+        ASSERT_TRUE(j.at(*player, QStringLiteral("/")));
+    }
+
+    // The owner finds the check-in on their home and records the outcome.
+    const QList<TeamExperiment> due = await(owner.container().read(experimentStoreProvider)->dueCheckIns());
+    ASSERT_EQ(due.size(), 1);
+    const TeamExperiment experiment = due.first();
+    EXPECT_EQ(experiment.title(), QStringLiteral("A buddy for every hire for 2 weeks"));
+    EXPECT_EQ(experiment.confidence(), 70);
+    j.open(owner, QStringLiteral("/"));
+    j.click(owner, QStringLiteral("team_check_in_open_") + experiment.id());
+    j.click(owner, QStringLiteral("team_outcome_worked"));
+    j.type(owner, QStringLiteral("team_outcome_note"), QStringLiteral("9 of 10 stayed past week one"));
+    j.click(owner, QStringLiteral("team_pre_mortem_partly"));
+    j.click(owner, QStringLiteral("team_outcome_submit"));
+    ASSERT_TRUE(j.shows(owner, QStringLiteral("team_calibration_line")));
+    EXPECT_TRUE(await(owner.container().read(experimentStoreProvider)->dueCheckIns()).isEmpty());
+    const QList<TeamExperiment> recorded = await(owner.container().read(experimentStoreProvider)->list(opportunityId));
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded.first().outcome(), TeamOutcome::worked);
+}
+
+} // namespace
+} // namespace qm::test
