@@ -285,6 +285,48 @@ TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSa
     EXPECT_TRUE(seesGone(pim, oat));
 }
 
+TEST_F(TeamSummaryTest, aParkAsksWhatWouldReopenIt_andSavesTheLookAgainDayForTheOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, pim.user.id()}, {TeamRole::owner, oat.user.id()}}, Decision::park));
+    open(pim);
+    ScreenWorld& writer = pim.world();
+    ASSERT_TRUE(shows(pim, QStringLiteral("team_close_reason")));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_close_decision")), QStringLiteral("The team decided PARK"));
+    // The team agreed on PARK: nothing was forced.
+    EXPECT_FALSE(writer.shows(QStringLiteral("team_summary_forced_park")));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_close_remaining_text")),
+              QStringLiteral("ปิดให้จบ · เหลือ 3 ข้อ  ·  คนจด: Pim"));
+
+    type(writer, QStringLiteral("team_close_reason"), QStringLiteral("ลูกค้าขอเกิน 5 รายต่อเดือน"));
+    click(pim, QStringLiteral("team_summary_next"));
+    type(writer, QStringLiteral("team_close_counter"), QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที"));
+    click(pim, QStringLiteral("team_summary_next"));
+    click(pim, QStringLiteral("team_close_reopen"));
+    click(pim, QStringLiteral("date_picker_ok"));
+    // The reopen page is the last: its CONTINUE reaches the summary.
+    click(pim, QStringLiteral("team_summary_next"));
+
+    ASSERT_TRUE(shows(pim, QStringLiteral("team_summary_done")));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_counter_value")),
+              QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที"));
+    EXPECT_EQ(textOf(writer, QStringLiteral("team_summary_owner_value")), QStringLiteral("Oat"));
+    EXPECT_TRUE(writer.shows(QStringLiteral("team_summary_look_again")));
+    // A PARK has no prompt to compose.
+    EXPECT_FALSE(writer.shows(QStringLiteral("team_summary_prompt")));
+    EXPECT_FALSE(writer.shows(QStringLiteral("team_summary_prompt_missing")));
+    EXPECT_EQ(buttonLabel(writer, QStringLiteral("team_summary_done")), QStringLiteral("DONE"));
+    click(pim, QStringLiteral("team_summary_done"));
+
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().location() == QStringLiteral("/"); }));
+    const QList<TeamExperiment> saved = experiments();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().decision(), Decision::park);
+    EXPECT_EQ(saved.first().ownerName(), QStringLiteral("Oat"));
+    EXPECT_EQ(saved.first().counterArgument(), QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที"));
+    EXPECT_TRUE(saved.first().reopenOn().has_value());
+    EXPECT_EQ(saved.first().headline(), QStringLiteral("PARK: ลูกค้าขอเกิน 5 รายต่อเดือน"));
+}
+
 TEST_F(TeamSummaryTest, theDraftGoesOut700msAfterTheLastEdit_atOnceOnAPageMove_andWhenTheScreenCloses)
 {
     ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
