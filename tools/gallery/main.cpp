@@ -177,6 +177,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-ready@host:/team/summary/{session}#team_summary_next"),
     QStringLiteral("team-saved@member:/team/summary/{session}"),
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary"),
+    QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary#~team_outcomes"),
 };
 
 // Locations rendered on a store without any session.
