@@ -5,6 +5,7 @@
 
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "qm/errors.h"
 #include "qm/scheduler.h"
@@ -187,6 +188,29 @@ TEST_F(SummaryStoreTest, aFirstOutcomeMakesRoundTwoDueThreeWeeksLaterAndResaving
     EXPECT_EQ(second.round(), 2);
     await(saveOutcome(*m_repo, {}, second, Outcome::worked, std::nullopt, *m_clock));
     EXPECT_TRUE(dueAt(at(12, 31)).isEmpty());
+}
+
+// A check-in falls due while the app runs: the next refresh of the session
+// data (any write, or the home's pull-to-refresh) lists it, as it does a
+// next action written after the list was first computed.
+TEST_F(SummaryStoreTest, aCheckInThatFallsDueLaterIsListedAtTheNextRefreshOfTheSessionData)
+{
+    m_clock->set(at(3, 7, 9));
+    await(saveNextAction(*m_repo, sid, NextAction({.experiment = QStringLiteral("x"), .dueDate = at(3, 10)}), *m_clock));
+    EXPECT_TRUE(value(dueCheckInsProvider).isEmpty());
+
+    m_clock->set(at(3, 10, 9, 30));
+    invalidateSessionData(m_container);
+    ASSERT_EQ(value(dueCheckInsProvider).size(), 1);
+    EXPECT_EQ(value(dueCheckInsProvider).first().session().id(), sid);
+
+    const QString later = QStringLiteral("s2");
+    m_repo->sessions.insert(later, test::session(later, at(3, 8), SoloMode::quickFlip, SessionStatus::completed,
+                                                 {QStringLiteral("see_01")}));
+    await(saveNextAction(*m_repo, later, NextAction({.experiment = QStringLiteral("y"), .dueDate = at(3, 9)}), *m_clock));
+    invalidateSessionData(m_container, later);
+    ASSERT_EQ(value(dueCheckInsProvider).size(), 2);
+    EXPECT_EQ(value(dueCheckInsProvider).first().session().id(), later);
 }
 
 struct ReviewCase {

@@ -42,6 +42,12 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CheckIn>> {
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const auto clock = ref.watch(clockProvider);
+        // Computed again at every refresh of the session data (after a
+        // write, or the home's pull-to-refresh), so that a check-in falling
+        // due while the app runs shows up then and not only after the next
+        // start. The records themselves are read from the store, so that an
+        // invalidation of this provider alone reads them fresh too.
+        co_await ref.watchFuture(allSessionsProvider);
         const QList<SoloSession> all = co_await sessions->all();
         const QList<Insight> insights = co_await sessions->allInsights();
         const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
