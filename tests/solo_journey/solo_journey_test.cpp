@@ -14,9 +14,13 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/text_views.h"
 #include "core/widgets/share.h"
 #include "data/providers/remote_data_providers.h"
+#include "features/closeout/prompt_input.h"
+#include "features/home/widgets/stat_tile.h"
 #include "features/solo/screens/card_play_screen.h"
+#include "features/solo/screens/summary_screen.h"
 #include "features/solo/widgets/answer_input.h"
 
 #include "devserver/dev_server.h"
@@ -27,6 +31,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -141,23 +147,27 @@ protected:
     // A real click in the middle of the shown view.
     void tap(const QString& key)
     {
-        ASSERT_TRUE(waitFor(key)) << "not shown: " << key.toStdString() << " at " << world->location().toStdString();
+        ASSERT_TRUE(waitFor(key)) << "not shown: " << key.toStdString() << " at " << world->location().toStdString()
+                                  << shownKeys().toStdString();
         QWidget* view = world->find(key);
         ASSERT_TRUE(until([&] { return view->isEnabled(); }, 3s)) << "disabled: " << key.toStdString();
-        // Scrolled to first, as a user would, when a list holds it.
-        for (QWidget* up = view->parentWidget(); up; up = up->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(up)) {
-                area->ensureWidgetVisible(view, 0, 0);
-                ScreenWorld::settle();
-            }
-        }
         // The click lands where a pointer would: on the topmost view under
         // the middle of the key's view, and goes up from there. What covers
         // it for a while (a snack bar) is waited out.
+        QPointer<QWidget> shown(view);
         QWidget* top = view->window();
-        const QPoint point = view->mapTo(top, view->rect().center());
+        QPoint point;
         QWidget* target = nullptr;
+        // Found afresh each time: a layout that settles moves the view.
         const auto uncovered = [&] {
+            if (!shown)
+                return false;
+            // Scrolled to first, as a user would, when a list holds it.
+            for (QWidget* up = view->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up))
+                    area->ensureWidgetVisible(view, 0, 0);
+            }
+            point = view->mapTo(top, view->rect().center());
             target = top->childAt(point);
             if (!target)
                 target = top;
@@ -165,7 +175,10 @@ protected:
         };
         ASSERT_TRUE(until(uncovered, 3s)) << key.toStdString() << " is covered by "
                                           << target->metaObject()->className() << " "
-                                          << target->objectName().toStdString();
+                                          << target->objectName().toStdString() << " at " << point.x() << ","
+                                          << point.y() << " in " << top->width() << "x" << top->height();
+        // Each action takes the user a second of the clock's time.
+        world->clock().set(world->clock().now() + std::chrono::seconds(1));
         paints.acted();
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, point));
         ScreenWorld::settle();
@@ -209,6 +222,16 @@ protected:
             return line->text();
         return QString();
     }
+    // The keys of the views on screen, for a failure's message.
+    QString shownKeys() const
+    {
+        QStringList keys;
+        for (QWidget* view : world->window()->findChildren<QWidget*>()) {
+            if (!view->objectName().isEmpty() && !view->objectName().startsWith(u'q') && view->isVisibleTo(world->window()))
+                keys << view->objectName();
+        }
+        return QStringLiteral("; shown: ") + keys.join(u' ');
+    }
     QString textOf(const QString& key) const
     {
         auto* text = world->find<KitText>(key);
@@ -217,16 +240,19 @@ protected:
     QString sessionOf(const QString& location) const { return location.section(u'/', 2, 2); }
 
     // --- Card play -------------------------------------------------------------
-    // Plays every card of the session on screen until its close-out opens;
-    // the first insight is pinned to the canvas on the way when asked.
-    void playToSummary(bool pinFirstInsight)
+    // Plays the cards of the session on screen until its close-out opens, or
+    // until that many cards are done; the first insight is pinned to the
+    // canvas on the way when asked.
+    void playToSummary(bool pinFirstInsight) { play(pinFirstInsight, -1); }
+    void play(bool pinFirstInsight, int cards)
     {
         const QString id = sessionOf(world->location());
         bool pinned = !pinFirstInsight;
-        for (int step = 0; step < 400; ++step) {
+        int done = 0;
+        for (int step = 0; step < 600; ++step) {
             if (HasFatalFailure())
                 return;
-            if (world->location().startsWith(QStringLiteral("/summary/")))
+            if (world->location().startsWith(QStringLiteral("/summary/")) || done == cards)
                 return;
             if (shows(QStringLiteral("anchor_offer"))) {
                 tap(QStringLiteral("anchor_accept"));
@@ -242,7 +268,20 @@ protected:
                 tap(QStringLiteral("play_write"));
                 answerShownCard();
             } else if (shows(QStringLiteral("play_next"))) {
-                type(QStringLiteral("insight_field"), QStringLiteral("คิวที่ไม่มีใครเห็นทำให้รอ 3 วัน"));
+                // The facilitator's follow-up, from the development server,
+                // is answered once; its reply becomes the insight.
+                if (!followedFacilitator
+                    && until([&] { return shows(QStringLiteral("facilitator_option_0")) || shows(QStringLiteral("facilitator_input")); }, 2s)) {
+                    followedFacilitator = true;
+                    if (shows(QStringLiteral("facilitator_option_0"))) {
+                        tap(QStringLiteral("facilitator_option_0"));
+                    } else {
+                        type(QStringLiteral("facilitator_input"), QStringLiteral("นับจากคิวเมื่อวาน 12 ราย"));
+                        tap(QStringLiteral("facilitator_send"));
+                    }
+                }
+                if (fieldText(QStringLiteral("insight_field")).trimmed().isEmpty())
+                    type(QStringLiteral("insight_field"), QStringLiteral("คิวที่ไม่มีใครเห็นทำให้รอ 3 วัน"));
                 if (!pinned) {
                     pinned = true;
                     tap(QStringLiteral("insight_pin"));
@@ -254,6 +293,7 @@ protected:
                     continue;
                 }
                 tap(QStringLiteral("play_next"));
+                ++done;
             } else {
                 until([] { return false; }, 20ms);
             }
@@ -277,7 +317,12 @@ protected:
             tap(QStringLiteral("sort_menu_0"));
             break;
         default:
-            type(QStringLiteral("answer_field"), QStringLiteral("ทีมขาย 4 คนตอบลีดใหม่ช้า 3 วันทุกครั้ง"));
+            // The first answer is vague, with nothing counted, so that the
+            // facilitator asks a follow-up; the rest name their numbers.
+            type(QStringLiteral("answer_field"), forms.size() == 1 && !answeredVaguely
+                                                     ? QStringLiteral("ลูกค้ารอนาน")
+                                                     : QStringLiteral("ทีมขาย 4 คนตอบลีดใหม่ช้า 3 วันทุกครั้ง"));
+            answeredVaguely = true;
             break;
         }
         if (shows(QStringLiteral("basis_fact")))
@@ -311,9 +356,15 @@ protected:
             {QStringLiteral("park_counter_field"), QStringLiteral("ทีมขายแก้ด้วยสเปรดชีตได้แล้ว ไม่มีใครบ่น")},
             {QStringLiteral("notes_field"), QStringLiteral("คุยกับหัวหน้าทีมขายก่อน")},
         };
+        bool duePicked = false;
         for (int page = 0; page < 20 && shows(QStringLiteral("action_stepper")); ++page) {
             if (HasFatalFailure())
                 return;
+            // The due day the stepper proposed is changed from its review row.
+            if (!duePicked && shows(QStringLiteral("review_edit_dueDate"))) {
+                tap(QStringLiteral("review_edit_dueDate"));
+                ASSERT_TRUE(waitFor(QStringLiteral("due_field")));
+            }
             for (const auto& [key, text] : texts) {
                 if (shows(key) && fieldText(key) != text)
                     retype(key, text);
@@ -324,6 +375,7 @@ protected:
                 tap(day);
                 tap(QStringLiteral("date_picker_ok"));
                 ASSERT_TRUE(until([&] { return !shows(QStringLiteral("date_picker")); }));
+                duePicked = true;
             }
             if (shows(QStringLiteral("confidence_slider"))) {
                 for (int i = 0; i < 2; ++i)
@@ -331,6 +383,8 @@ protected:
             }
             if (shows(QStringLiteral("basis_assumption")))
                 tap(QStringLiteral("basis_assumption"));
+            if (shows(QStringLiteral("killed_by_none")))
+                tap(QStringLiteral("killed_by_none"));
             tap(QStringLiteral("action_next"));
             ASSERT_FALSE(shows(QStringLiteral("action_error")) && !textOf(QStringLiteral("action_error")).isEmpty())
                 << textOf(QStringLiteral("action_error")).toStdString();
@@ -348,13 +402,97 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("summary_step")));
         for (int asked = 0; asked < 12 && shows(QStringLiteral("prompt_input_gate")); ++asked) {
             const QString question = textOf(QStringLiteral("prompt_input_question"));
-            if (fieldText(QStringLiteral("prompt_input_field")).trimmed().size() < 12)
-                retype(QStringLiteral("prompt_input_field"), QStringLiteral("ไฟล์ export จาก CRM ย้อนหลัง 90 วัน"));
+            auto* screen = qobject_cast<SummaryScreen*>(world->page());
+            ASSERT_TRUE(screen && screen->focusedPromptInput());
+            const std::map<PromptInput, QString> answers{
+                {PromptInput::problem, QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วันทุกสัปดาห์")},
+                {PromptInput::aiRole, QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์")},
+                {PromptInput::data, QStringLiteral("ไฟล์ export จาก CRM ย้อนหลัง 90 วัน")},
+                {PromptInput::risk, QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")},
+                {PromptInput::successMetric, QStringLiteral("ตอบลีดภายใน 1 วันได้ 80% ของลีด")},
+            };
+            retype(QStringLiteral("prompt_input_field"), answers.at(*screen->focusedPromptInput()));
             tap(QStringLiteral("prompt_input_save"));
             ASSERT_TRUE(until([&] { return !shows(QStringLiteral("prompt_input_gate"))
                                            || textOf(QStringLiteral("prompt_input_question")) != question; }))
                 << "the prompt input was not taken: " << question.toStdString();
         }
+    }
+
+    // A problem stated on the problem setup screen and the cards dealt.
+    void setUpProblem(const QString& mode, const QString& problem)
+    {
+        tap(QStringLiteral("app_shell_tab_1"));
+        ASSERT_TRUE(at(AppRoutes::playTab));
+        tap(QStringLiteral("mode_tile_") + mode);
+        ASSERT_TRUE(atPrefix(AppRoutes::problem));
+        type(QStringLiteral("problem_field"), problem);
+        tap(QStringLiteral("deal_button"));
+        ASSERT_TRUE(atPrefix(QStringLiteral("/play/"))) << world->location().toStdString();
+    }
+
+    // A due recall: what was answered then, typed from memory, revealed and
+    // judged as held.
+    void recall()
+    {
+        type(QStringLiteral("recall_input"), QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วัน"));
+        tap(QStringLiteral("recall_reveal"));
+        tap(QStringLiteral("recall_held"));
+        tap(QStringLiteral("recall_continue"));
+    }
+
+    // The daily card from its flip through the bridge line to the decision
+    // chosen, each of its pages filled, to the done view and home.
+    void playDaily(const QString& decision)
+    {
+        ASSERT_TRUE(at(AppRoutes::daily));
+        // A recall that has come due is answered first.
+        ASSERT_TRUE(until([&] { return shows(QStringLiteral("daily_flip")) || shows(QStringLiteral("recall_step")); }));
+        if (shows(QStringLiteral("recall_step")))
+            recall();
+        tap(QStringLiteral("daily_flip"));
+        type(QStringLiteral("daily_insight_input"), QStringLiteral("อ่านอีเมลทุกฉบับ → จัดกลุ่มภายใน 5 นาที → แจ้งเตือนหัวหน้า"));
+        tap(QStringLiteral("daily_save"));
+        if (until([&] { return shows(QStringLiteral("evidence_nudge")); }, 200ms))
+            tap(QStringLiteral("daily_save"));
+        type(QStringLiteral("daily_bridge_input"), QStringLiteral("ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"));
+        tap(QStringLiteral("daily_bridge_save"));
+        tap(QStringLiteral("daily_decision_") + decision);
+        const std::map<QString, QString> texts{
+            {QStringLiteral("daily_field_counter"), QStringLiteral("ลูกค้าอาจรอเพราะเอกสารไม่ครบ")},
+            {QStringLiteral("daily_field_nextStep"), QStringLiteral("ถามทีมขาย 3 คน")},
+            {QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้วทุกวัน")},
+            {QStringLiteral("daily_field_reopenReason"), QStringLiteral("เมื่อทีมมีคนดูแลข้อมูล")},
+            {QStringLiteral("daily_field_parkCounter"), QStringLiteral("ทีมไม่เคยขาดข้อมูลนี้จริง แค่รู้สึก")},
+        };
+        for (int page = 0; page < 8 && !shows(QStringLiteral("daily_done")); ++page) {
+            if (HasFatalFailure())
+                return;
+            for (const auto& [key, text] : texts) {
+                if (shows(key) && fieldText(key).trimmed().isEmpty())
+                    type(key, text);
+            }
+            if (shows(QStringLiteral("daily_confidence_slider")))
+                press(QStringLiteral("daily_confidence_slider"), Qt::Key_Right);
+            tap(QStringLiteral("daily_next"));
+            until([&] { return shows(QStringLiteral("daily_done")); }, 100ms);
+        }
+        ASSERT_TRUE(waitFor(QStringLiteral("daily_done")));
+        tap(QStringLiteral("daily_done_button"));
+        ASSERT_TRUE(at(AppRoutes::home));
+    }
+
+    QStringList recentOnHome() const
+    {
+        // The cards of the list, in their order; the section's other views
+        // (its frame, skeleton, empty and error views) carry no session id.
+        QStringList ids;
+        for (QWidget* card : world->window()->findChildren<QWidget*>()) {
+            const QString key = card->objectName();
+            if (key.startsWith(QStringLiteral("home_recent_")) && key.count(u'-') == 4 && card->isVisibleTo(world->window()))
+                ids << key.mid(int(qstrlen("home_recent_")));
+        }
+        return ids;
     }
 
     qm::FakeClock serverClock{qm::Instant::local(2025, 3, 7, 9, 0)};
@@ -363,6 +501,8 @@ protected:
     std::unique_ptr<ScreenWorld> world;
     PaintTimes paints{[this] { return world && world->app() ? world->page() : nullptr; }};
     std::set<AnswerInput::Form> forms;
+    bool followedFacilitator = false;
+    bool answeredVaguely = false;
 };
 
 TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
@@ -386,6 +526,7 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     const QString quick = sessionOf(world->location());
     playToSummary(true);
     ASSERT_TRUE(at(AppRoutes::pathSummary(quick)));
+    EXPECT_TRUE(followedFacilitator);
 
     // --- Its close-out: a TEST due in three days, its first prompt saved
     // (and so copied), then the Markdown copied.
@@ -393,7 +534,11 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     closeOut(QStringLiteral("test"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor(QStringLiteral("prompt_draft")));
-    const QString prompt = fieldText(QStringLiteral("prompt_draft"));
+    // What the canvas could not tell is left in brackets; each is written in.
+    QString prompt = fieldText(QStringLiteral("prompt_draft"));
+    ASSERT_TRUE(prompt.contains(u'['));
+    prompt.replace(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")), QStringLiteral("หัวหน้าทีมขาย ทุกเช้า 9 โมง"));
+    retype(QStringLiteral("prompt_draft"), prompt);
     tap(QStringLiteral("prompt_save"));
     ASSERT_TRUE(waitFor(QStringLiteral("prompt_diff")));
     EXPECT_EQ(Clipboard::text(), prompt);
@@ -414,6 +559,154 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     ASSERT_TRUE(at(AppRoutes::home));
     ASSERT_TRUE(waitFor(QStringLiteral("home_recent_") + quick));
     ASSERT_TRUE(waitFor(QStringLiteral("home_stats")));
+
+    // --- A guided sprint and a deep session through problem setup, closed
+    // as BUILD and KILL.
+    setUpProblem(QStringLiteral("guided_sprint"), QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วันทุกสัปดาห์"));
+    const QString sprint = sessionOf(world->location());
+    playToSummary(false);
+    ASSERT_TRUE(at(AppRoutes::pathSummary(sprint)));
+    closeOut(QStringLiteral("build"));
+    ASSERT_FALSE(HasFatalFailure());
+    tap(QStringLiteral("page_close"));
+    ASSERT_TRUE(at(AppRoutes::home));
+
+    setUpProblem(QStringLiteral("deep_session"), QStringLiteral("ใบเสนอราคาออกช้าเพราะรออนุมัติ 2 ชั้น"));
+    const QString deep = sessionOf(world->location());
+    playToSummary(false);
+    ASSERT_TRUE(at(AppRoutes::pathSummary(deep)));
+    closeOut(QStringLiteral("kill"));
+    ASSERT_FALSE(HasFatalFailure());
+    tap(QStringLiteral("page_close"));
+    ASSERT_TRUE(at(AppRoutes::home));
+
+    // --- Daily thinking from the mode select, to a KILL.
+    tap(QStringLiteral("app_shell_tab_1"));
+    tap(QStringLiteral("mode_tile_daily_thinking"));
+    playDaily(QStringLiteral("kill"));
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<SoloSession> firstDay = world->storedSessions();
+    ASSERT_EQ(firstDay.size(), 4);
+    for (const SoloSession& session : firstDay) {
+        EXPECT_EQ(session.status(), SessionStatus::completed) << session.id().toStdString();
+        // Every dealt card was answered, whatever its input.
+        const QList<Answer> answers = qm::test::await(world->sessions().answersFor(session.id()));
+        EXPECT_EQ(answers.size(), session.cardCount()) << session.id().toStdString();
+        for (const Answer& answer : answers)
+            EXPECT_FALSE(answer.content().trimmed().isEmpty()) << answer.cardId().toStdString();
+    }
+    std::printf("solo journey: answered through the input kinds");
+    for (AnswerInput::Form form : forms)
+        std::printf(" %d", int(form));
+    std::printf("\n");
+    EXPECT_TRUE(forms.count(AnswerInput::Form::text));
+    QString daily;
+    for (const SoloSession& session : firstDay) {
+        if (session.mode() == SoloMode::dailyThinking)
+            daily = session.id();
+    }
+    const QStringList firstRecent{daily, deep, sprint, quick};
+    ASSERT_TRUE(until([&] { return recentOnHome() == firstRecent; })) << recentOnHome().join(u',').toStdString();
+    // Seven SEE answers, all but the first with a number; no check-in or
+    // recall yet.
+    const std::vector<std::pair<const char*, QString>> stats{
+        {"stat_see_concrete", QStringLiteral("86%")}, {"stat_calibration", QStringLiteral("—")}, {"stat_retests", QStringLiteral("—")}};
+    for (const auto& [key, value] : stats) {
+        auto* tile = world->find<StatTile>(QString::fromLatin1(key));
+        ASSERT_NE(tile, nullptr) << key;
+        EXPECT_EQ(tile->valueText()->text(), value) << key;
+    }
+
+    // --- Three days on: the next session starts through its due recall.
+    world->clock().set(world->clock().now() + std::chrono::hours(72));
+    tap(QStringLiteral("app_shell_tab_1"));
+    tap(QStringLiteral("mode_tile_quick_flip"));
+    ASSERT_TRUE(atPrefix(QStringLiteral("/recall/"))) << world->location().toStdString();
+    const QString unfinished = sessionOf(world->location());
+    recall();
+    ASSERT_TRUE(at(AppRoutes::pathPlay(unfinished)));
+    // Two cards played, then left for later.
+    play(false, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    tap(QStringLiteral("play_exit"));
+    ASSERT_TRUE(at(AppRoutes::home));
+
+    // --- The check-in that fell due, recorded from home.
+    tap(QStringLiteral("check_in_card"));
+    ASSERT_TRUE(waitFor(QStringLiteral("check_in_flow")));
+    for (int page = 0; page < 12 && shows(QStringLiteral("check_in_next")); ++page) {
+        for (const char* chip : {"outcome_worked", "pre_mortem_didNot", "park_counter_held", "park_choice_keepParked"}) {
+            if (shows(QString::fromLatin1(chip)))
+                tap(QString::fromLatin1(chip));
+        }
+        for (QWidget* chip : world->window()->findChildren<QWidget*>()) {
+            const QString key = chip->objectName();
+            if (key.startsWith(QStringLiteral("assumption_")) && key.endsWith(QStringLiteral("_held")) && shows(key))
+                tap(key);
+        }
+        tap(QStringLiteral("check_in_next"));
+    }
+    tap(QStringLiteral("check_in_save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("check_in_feedback")));
+    tap(QStringLiteral("check_in_done"));
+    ASSERT_TRUE(until([&] { return !shows(QStringLiteral("check_in_flow")); }));
+
+    // --- Today's daily card from home, kept.
+    tap(QStringLiteral("home_daily_hero"));
+    playDaily(QStringLiteral("keep"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // --- The profile's figures.
+    tap(QStringLiteral("app_shell_tab_3"));
+    ASSERT_TRUE(at(AppRoutes::profile));
+    ASSERT_TRUE(waitFor(QStringLiteral("profile_list")));
+    // Nine SEE answers, eight with a number; one of the two prompts written
+    // out in full; the one check-in's 70% matched by "it worked"; both
+    // recalls held.
+    struct Figure {
+        const char* row;
+        QString value;
+        QString detail;
+    };
+    const std::vector<Figure> figures{
+        {"quality_see", QStringLiteral("89%"), QStringLiteral("8 จาก 9 คำตอบ")},
+        {"quality_prompts", QStringLiteral("1 / 2"), QStringLiteral("พร้อมลองใช้จริงวันนี้")},
+        {"quality_calibration", QStringLiteral("100%"), QStringLiteral("1 จาก 1 check-in")},
+        {"quality_retests", QStringLiteral("100%"), QStringLiteral("2 จาก 2 ครั้งที่เขียนใหม่")},
+    };
+    for (const Figure& figure : figures) {
+        QWidget* found = world->find(QString::fromLatin1(figure.row));
+        ASSERT_NE(found, nullptr) << figure.row;
+        EXPECT_EQ(found->findChild<KitText*>(QStringLiteral("quality_value"))->text(), figure.value) << figure.row;
+        EXPECT_EQ(found->findChild<KitText*>(QStringLiteral("quality_detail"))->text(), figure.detail) << figure.row;
+    }
+
+    // --- Started again on the same folder: home, everything still there,
+    // and the unfinished session resumes at its third card.
+    restart();
+    ASSERT_TRUE(at(AppRoutes::home));
+    const QList<SoloSession> stored = world->storedSessions();
+    ASSERT_EQ(stored.size(), 6);
+    QString keptDaily;
+    for (const SoloSession& session : stored) {
+        if (session.mode() == SoloMode::dailyThinking && session.id() != daily)
+            keptDaily = session.id();
+        EXPECT_EQ(session.status(), session.id() == unfinished ? SessionStatus::active : SessionStatus::completed)
+            << session.id().toStdString();
+    }
+    // The five started last, newest first.
+    const QStringList recent{keptDaily, unfinished, daily, deep, sprint};
+    ASSERT_TRUE(until([&] { return recentOnHome() == recent; })) << recentOnHome().join(u',').toStdString();
+    tap(QStringLiteral("home_continue"));
+    ASSERT_TRUE(at(AppRoutes::pathPlay(unfinished)));
+    ASSERT_TRUE(until([&] {
+        auto* screen = qobject_cast<CardPlayScreen*>(world->page());
+        return screen && screen->gameState().has_value();
+    }));
+    const SoloGameState resumed = *qobject_cast<CardPlayScreen*>(world->page())->gameState();
+    ASSERT_TRUE(resumed.session().has_value());
+    EXPECT_EQ(resumed.session()->currentIndex(), 2);
+    EXPECT_EQ(resumed.phase(), SoloPhase::cardIntro);
 }
 
 } // namespace
