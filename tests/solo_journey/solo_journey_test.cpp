@@ -419,11 +419,17 @@ protected:
         }
     }
 
-    // A problem stated on the problem setup screen and the cards dealt.
-    void setUpProblem(const QString& mode, const QString& problem)
+    // The mode select from the Play tab, or from home's FLIP SOLO on its own
+    // route; a problem stated on the problem setup screen and the cards dealt.
+    void setUpProblem(const QString& mode, const QString& problem, bool fromHome = false)
     {
-        tap(QStringLiteral("app_shell_tab_1"));
-        ASSERT_TRUE(at(AppRoutes::playTab));
+        if (fromHome) {
+            tap(QStringLiteral("home_solo_cta"));
+            ASSERT_TRUE(at(AppRoutes::modes));
+        } else {
+            tap(QStringLiteral("app_shell_tab_1"));
+            ASSERT_TRUE(at(AppRoutes::playTab));
+        }
         tap(QStringLiteral("mode_tile_") + mode);
         ASSERT_TRUE(atPrefix(AppRoutes::problem));
         type(QStringLiteral("problem_field"), problem);
@@ -571,7 +577,7 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     tap(QStringLiteral("page_close"));
     ASSERT_TRUE(at(AppRoutes::home));
 
-    setUpProblem(QStringLiteral("deep_session"), QStringLiteral("ใบเสนอราคาออกช้าเพราะรออนุมัติ 2 ชั้น"));
+    setUpProblem(QStringLiteral("deep_session"), QStringLiteral("ใบเสนอราคาออกช้าเพราะรออนุมัติ 2 ชั้น"), true);
     const QString deep = sessionOf(world->location());
     playToSummary(false);
     ASSERT_TRUE(at(AppRoutes::pathSummary(deep)));
