@@ -689,8 +689,22 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
 
     // --- Started again on the same folder: home, everything still there,
     // and the unfinished session resumes at its third card.
+    const auto records = [this] {
+        QStringList all;
+        for (const Insight& insight : qm::test::await(world->sessions().allInsights()))
+            all << insight.id() + u'=' + insight.text();
+        for (const SoloSession& session : world->storedSessions()) {
+            for (const Answer& answer : qm::test::await(world->sessions().answersFor(session.id())))
+                all << answer.id() + u'=' + answer.content();
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList before = records();
     restart();
     ASSERT_TRUE(at(AppRoutes::home));
+    // Every answer and record read back from the files as it was written.
+    EXPECT_EQ(records(), before);
     const QList<SoloSession> stored = world->storedSessions();
     ASSERT_EQ(stored.size(), 6);
     QString keptDaily;
