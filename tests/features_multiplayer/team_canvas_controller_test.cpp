@@ -1,7 +1,8 @@
 // The team canvas controller of several members on the development server:
 // edits from two members with the last editor of each field, a refused edit
 // put back, the blank canvas of a session the member may not see, one reload
-// at a time, and nothing heard after teardown.
+// at a time with one more after it for what came meanwhile, and nothing
+// heard after teardown.
 
 #include "engine_world.h"
 
@@ -21,10 +22,12 @@ using namespace std::chrono_literals;
 using qm::test::await;
 
 // Counts the canvas reads of one member and can hold them before they reach
-// the server; everything else goes straight through.
+// the server, or after the server has answered; everything else goes
+// straight through.
 struct CanvasProbe {
     int reads = 0;
     bool hold = false;
+    bool holdAnswer = false;
     int waiting = 0;
     qm::StreamController<bool> gate{qm::StreamMode::Broadcast};
     void release() { gate.add(true); }
@@ -47,7 +50,14 @@ public:
             co_await qm::firstOf(std::move(opened));
             --probe->waiting;
         }
-        co_return co_await m_inner->opportunity(sessionId);
+        std::optional<CanvasSnapshot> answer = co_await m_inner->opportunity(sessionId);
+        if (probe->holdAnswer) {
+            ++probe->waiting;
+            qm::Stream<bool> opened = probe->gate.stream();
+            co_await qm::firstOf(std::move(opened));
+            --probe->waiting;
+        }
+        co_return answer;
     }
 
     QCoro::Task<std::optional<SessionRestore>> sessionState(QString id) override { return m_inner->sessionState(id); }
@@ -296,32 +306,45 @@ TEST(TeamCanvasController, editEvent_namesTheEditorAtOnce_theValueFollowsWithThe
     EXPECT_EQ(editorOf(*team.canvasOf(team.pim), QStringLiteral("risk")), team.hana.id());
 }
 
-TEST(TeamCanvasController, editsWhileAReloadRuns_joinIt_andQueueNone)
+TEST(TeamCanvasController, editsWhileAReloadRuns_getExactlyOneMoreReloadAfterIt)
 {
-    Team team;
-    team.open(team.host);
-    team.open(team.pim);
-    team.pimProbe->hold = true;
-    const int before = team.pimProbe->reads;
-    const QStringList fields{QStringLiteral("problem"), QStringLiteral("user"), QStringLiteral("data"),
-                             QStringLiteral("risk"), QStringLiteral("value")};
-    for (const QString& field : fields)
-        await(team.controllerOf(team.host).setField(field, field + QStringLiteral(" text")));
-    ASSERT_TRUE(team.waitFor(team.pim, [&](const TeamCanvas& c) { return editorOf(c, QStringLiteral("value")) == team.hana.id(); }));
-    EXPECT_EQ(team.pimProbe->reads, before + 1);
-    EXPECT_EQ(team.pimProbe->waiting, 1);
+    // Held before its read, the running reload would see every edit; held
+    // after it, it has read the canvas before them, and only the reload after
+    // it brings them in.
+    struct Case {
+        const char* what;
+        bool answered;
+    };
+    for (const Case& row : {Case{"held before the read", false}, Case{"held after the read", true}}) {
+        SCOPED_TRACE(row.what);
+        Team team;
+        team.open(team.host);
+        team.open(team.pim);
+        const int before = team.pimProbe->reads;
+        (row.answered ? team.pimProbe->holdAnswer : team.pimProbe->hold) = true;
+        await(team.controllerOf(team.host).setField(QStringLiteral("problem"), QStringLiteral("problem text")));
+        ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }, 10s));
+        const QStringList fields{QStringLiteral("user"), QStringLiteral("data"), QStringLiteral("risk"),
+                                 QStringLiteral("value")};
+        for (const QString& field : fields)
+            await(team.controllerOf(team.host).setField(field, field + QStringLiteral(" text")));
+        ASSERT_TRUE(team.waitFor(team.pim, [&](const TeamCanvas& c) { return editorOf(c, QStringLiteral("value")) == team.hana.id(); }));
+        EXPECT_EQ(team.pimProbe->reads, before + 1) << "a second reload ran beside the first";
 
-    team.pimProbe->hold = false;
-    team.pimProbe->release();
-    ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().value() == QStringLiteral("value text"); }));
-    // Let anything queued come out: there is nothing.
-    runUntil([] { return false; }, 300ms);
-    EXPECT_EQ(team.pimProbe->reads, before + 1);
-    // The reload's result is the server's whole canvas, with its one named editor.
-    const TeamCanvas after = *team.canvasOf(team.pim);
-    EXPECT_EQ(after.opportunity().problem(), QStringLiteral("problem text"));
-    EXPECT_EQ(after.opportunity().data(), QStringLiteral("data text"));
-    EXPECT_EQ(editorOf(after, QStringLiteral("value")), team.hana.id());
+        team.pimProbe->hold = false;
+        team.pimProbe->holdAnswer = false;
+        team.pimProbe->release();
+        ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().value() == QStringLiteral("value text"); }))
+            << "the last edit never arrived";
+        // Let anything further queued come out: there is nothing.
+        runUntil([] { return false; }, 300ms);
+        EXPECT_EQ(team.pimProbe->reads, before + 2);
+        // The reload's result is the server's whole canvas, with its one named editor.
+        const TeamCanvas after = *team.canvasOf(team.pim);
+        EXPECT_EQ(after.opportunity().problem(), QStringLiteral("problem text"));
+        EXPECT_EQ(after.opportunity().data(), QStringLiteral("data text"));
+        EXPECT_EQ(editorOf(after, QStringLiteral("value")), team.hana.id());
+    }
 }
 
 TEST(TeamCanvasController, afterTeardown_lateResultsAndEventsChangeNothing)

@@ -526,6 +526,57 @@ TEST(Providers, asyncNotifierFamilyBuildsEachMemberWithItsKey)
     EXPECT_EQ(container.read(sessions("s2")).value(), "loaded s2");
 }
 
+// Builds 1 at once; reloads from a gate the test opens or fails.
+class Reloader : public qm::AsyncNotifier<int> {
+public:
+    QCoro::Task<int> build(qm::Ref&) override { co_return 1; }
+    QCoro::Task<> reload()
+    {
+        return reloadFrom([this](qm::Ref) { return gate.wait(); });
+    }
+    Gate<int> gate;
+};
+
+TEST(Providers, reloadFrom_showsLoadingThenTheValueOrTheFailure)
+{
+    qm::AsyncNotifierProvider<Reloader> reloader;
+    qm::ProviderContainer container;
+    EXPECT_EQ(qm::test::await(container.readFuture(reloader)), 1);
+    Reloader& notifier = container.notifier(reloader);
+
+    auto loading = notifier.reload();
+    EXPECT_EQ(describe(container.read(reloader)), "loading");
+    notifier.gate.open(2);
+    qm::test::await(std::move(loading));
+    EXPECT_EQ(describe(container.read(reloader)), "data 2");
+
+    auto failing = notifier.reload();
+    EXPECT_EQ(describe(container.read(reloader)), "loading");
+    notifier.gate.fail(ioError("disk gone"));
+    qm::test::await(std::move(failing));
+    EXPECT_EQ(describe(container.read(reloader)), "error");
+    EXPECT_THROW(std::rethrow_exception(container.read(reloader).error()), qm::IoError);
+}
+
+TEST(Providers, reloadFrom_endingAfterItsContainer_setsNothing)
+{
+    qm::AsyncNotifierProvider<Reloader> reloader;
+    std::optional<QCoro::Task<>> orphan;
+    Gate<int>* gate = nullptr;
+    {
+        qm::ProviderContainer container;
+        EXPECT_EQ(qm::test::await(container.readFuture(reloader)), 1);
+        Reloader& notifier = container.notifier(reloader);
+        gate = &notifier.gate;
+        orphan.emplace(notifier.reload());
+    }
+    qm::test::LogCapture debug;
+    // The running reload keeps its notifier, and the gate, alive.
+    gate->open(3);
+    qm::test::await(std::move(*orphan));
+    EXPECT_TRUE(debug.lines().isEmpty()) << debug.lines().join(u'\n').toStdString();
+}
+
 class Tally : public qm::Notifier<int> {
 public:
     explicit Tally(QString key) : m_key(std::move(key)) {}

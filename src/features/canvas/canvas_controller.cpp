@@ -59,19 +59,7 @@ QCoro::Task<> CanvasController::publishAndSave(Opportunity record)
 
 QCoro::Task<> CanvasController::reload()
 {
-    auto self = keepAlive(this);
-    setState(AsyncCanvas::loading());
-    std::optional<Opportunity> loaded;
-    std::exception_ptr failure;
-    try {
-        const qm::Ref access = ref();
-        loaded = co_await load(access);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!mounted())
-        co_return;
-    setState(loaded ? AsyncCanvas::data(std::move(*loaded)) : AsyncCanvas::error(failure));
+    return reloadFrom([this](qm::Ref access) { return load(std::move(access)); });
 }
 
 QCoro::Task<> CanvasController::setField(QString key, QString text)

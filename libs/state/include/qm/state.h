@@ -120,6 +120,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -384,6 +385,10 @@ public:
 protected:
     AsyncValue<S> state() const;
     void setState(AsyncValue<S> next);
+    // Shows loading, then the state load gives or its failure; once the
+    // notifier is no longer mounted it shows nothing. load gets this
+    // notifier's ref.
+    QCoro::Task<> reloadFrom(std::function<QCoro::Task<S>(Ref)> load);
 };
 
 // The notifier of a StateProvider.

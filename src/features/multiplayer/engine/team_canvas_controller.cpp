@@ -40,6 +40,9 @@ QCoro::Task<TeamCanvas> TeamCanvasController::build(qm::Ref& ref)
     ref.onDispose([this] { teardown(); });
     m_disposed = false;
     m_refreshing = false;
+    m_refreshAgain = false;
+    m_refreshesBegun = 0;
+    m_refreshesEnded = 0;
     m_refreshEnded = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
     const int generation = ++m_generation;
 
@@ -127,9 +130,13 @@ QCoro::Task<> TeamCanvasController::refresh()
     if (m_disposed)
         co_return;
     if (m_refreshing) {
+        m_refreshAgain = true;
+        const int served = m_refreshesBegun + 1;
         try {
-            qm::Stream<bool> ended = m_refreshEnded->stream();
-            co_await qm::firstOf(std::move(ended));
+            while (!m_disposed && m_refreshesEnded < served) {
+                qm::Stream<bool> ended = m_refreshEnded->stream();
+                co_await qm::firstOf(std::move(ended));
+            }
         } catch (...) {
             // Torn down while waiting.
         }
@@ -137,12 +144,17 @@ QCoro::Task<> TeamCanvasController::refresh()
     }
     const int generation = m_generation;
     m_refreshing = true;
-    co_await doRefresh();
-    if (generation != m_generation)
-        co_return;
+    do {
+        m_refreshAgain = false;
+        ++m_refreshesBegun;
+        co_await doRefresh();
+        if (generation != m_generation)
+            co_return;
+        ++m_refreshesEnded;
+        if (m_refreshEnded && !m_refreshEnded->isClosed())
+            m_refreshEnded->add(true);
+    } while (m_refreshAgain && !m_disposed);
     m_refreshing = false;
-    if (m_refreshEnded && !m_refreshEnded->isClosed())
-        m_refreshEnded->add(true);
 }
 
 QCoro::Task<> TeamCanvasController::doRefresh()

@@ -6,8 +6,9 @@
 // editor). Independent of the team game engine: it has a channel and
 // subscriptions of its own and never reads the engine's state.
 //
-// Reloads run one at a time: a signal that arrives while one runs is served
-// by that one, and none is queued behind it.
+// Reloads run one at a time, trailing: the running one may have read the
+// server before the change a later signal tells of, so every signal that
+// arrives while one runs is served by exactly one more reload after it.
 
 #include "features/multiplayer/engine/team_canvas.h"
 #include "features/multiplayer/realtime/session_channel.h"
@@ -57,7 +58,13 @@ private:
     qm::Subscription m_refreshSubscription;
     qm::Subscription m_editSubscription;
     bool m_refreshing = false;
-    // Tells the callers that joined the running refresh that it has ended.
+    // A signal came while a refresh ran: one more runs after it.
+    bool m_refreshAgain = false;
+    // Refreshes of this build begun and ended; a caller waits for the end of
+    // the first one begun after its call.
+    int m_refreshesBegun = 0;
+    int m_refreshesEnded = 0;
+    // Tells the waiting callers that a refresh has ended.
     std::unique_ptr<qm::StreamController<bool>> m_refreshEnded;
     bool m_disposed = false;
     // A build after an invalidation starts over; work of an earlier one stays out.

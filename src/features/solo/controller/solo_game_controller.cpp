@@ -106,19 +106,7 @@ QCoro::Task<SoloSession> SoloGameController::store(SoloSession session)
 
 QCoro::Task<> SoloGameController::reload()
 {
-    auto self = keepAlive(this);
-    setState(AsyncState::loading());
-    std::optional<SoloGameState> loaded;
-    std::exception_ptr failure;
-    try {
-        const qm::Ref access = ref();
-        loaded = co_await load(access);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!mounted())
-        co_return;
-    setState(loaded ? AsyncState::data(std::move(*loaded)) : AsyncState::error(failure));
+    return reloadFrom([this](qm::Ref access) { return load(std::move(access)); });
 }
 
 QCoro::Task<> SoloGameController::flipCard()

@@ -173,4 +173,22 @@ void AsyncNotifier<S>::setState(AsyncValue<S> next)
     std::static_pointer_cast<detail::TypedElement<S>>(element)->setState(std::move(next), true);
 }
 
+template <typename S>
+QCoro::Task<> AsyncNotifier<S>::reloadFrom(std::function<QCoro::Task<S>(Ref)> load)
+{
+    auto self = this->keepAlive(this);
+    setState(AsyncValue<S>::loading());
+    std::optional<S> loaded;
+    std::exception_ptr failure;
+    try {
+        const Ref access = this->ref();
+        loaded = co_await load(access);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!this->mounted())
+        co_return;
+    setState(loaded ? AsyncValue<S>::data(std::move(*loaded)) : AsyncValue<S>::error(failure));
+}
+
 } // namespace qm
