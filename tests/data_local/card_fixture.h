@@ -1,5 +1,5 @@
 #pragma once
-// A writable copy of the fixture decks (tests/data_cards/fixtures/valid) in a
+// A writable copy of the fixture decks (tests/data_local/fixtures/valid) in a
 // temporary folder, so each test can break one file and load the rest as they are.
 
 #include "qm/json.h"
