@@ -139,6 +139,20 @@ TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)
     EXPECT_FALSE(text->isElided());
 }
 
+// A line feed breaks the line, also where the rest would fit beside it; a
+// single-line text shows it as a space.
+TEST_F(LayoutsTest, textBreaksItsLineAtALineFeed)
+{
+    auto* text = new KitText(QStringLiteral("Everyone thinks differently.\nLet's see how."), TextRoles::bodyMedium());
+    text->setFixedWidth(600);
+    show(text);
+    EXPECT_EQ(text->visibleLines(), (QStringList{QStringLiteral("Everyone thinks differently."),
+                                                 QStringLiteral("Let's see how.")}));
+    EXPECT_EQ(text->heightForWidth(600), int(std::ceil(2 * text->style().lineHeight())));
+    text->setSingleLine(true);
+    EXPECT_EQ(text->visibleLines(), QStringList{QStringLiteral("Everyone thinks differently. Let's see how.")});
+}
+
 // The height a text remembers for a width follows every change that moves
 // its lines: the text, the line limit and the style.
 TEST_F(LayoutsTest, textHeightFollowsItsTextLimitAndStyleAtTheSameWidth)

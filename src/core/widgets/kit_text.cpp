@@ -164,7 +164,11 @@ std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
         const QString elided = metrics.elidedText(flat, Qt::ElideRight, width);
         return {Line{elided, 0, int(flat.size()), metrics.horizontalAdvance(elided), true}};
     }
-    QTextLayout layout(m_text, font);
+    // A line feed in the text is a line break; the layout breaks only at the
+    // line separator (one code unit too, so the lines' positions still hold).
+    QString broken = m_text;
+    broken.replace(QChar::LineFeed, QChar::LineSeparator);
+    QTextLayout layout(broken, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
