@@ -5,6 +5,8 @@
 
 #include "data/remote/api_error.h"
 
+#include <QRawFont>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -93,6 +95,16 @@ TEST(HostControlsMenuItems, tenEntriesInOrderWithTheirDividersAndOnlyTheEndInRed
                                   "Go to canvas", "Mute reactions", "Remove a player", "End session"}));
     EXPECT_EQ(dividersBefore, QStringList({"Lock answers", "Redraw card", "Remove a player"}));
     EXPECT_EQ(red, QStringList({"End session"}));
+}
+
+// Every entry's glyph is in the shipped icon font: a missing one shows as an
+// empty box.
+TEST(HostControlsMenuItems, everyGlyphIsInTheShippedIconFont)
+{
+    const QRawFont icons(QStringLiteral(QM_SHIPPED_ASSETS "/fonts/MaterialIcons-Regular.ttf"), 18);
+    ASSERT_TRUE(icons.isValid());
+    for (const HostControlsMenu::Item& item : HostControlsMenu::itemsFor(hostView(SessionPhase::thinking)))
+        EXPECT_TRUE(icons.supportsCharacter(uint(item.icon.codepoint))) << item.text.toStdString();
 }
 
 TEST(TeamFailures, aNewErrorIsAFailureEvenWithTheSameText)

@@ -26,7 +26,7 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kMoreVert{0xe5d4};
-constexpr AppIcon kMoreTime{0xe45a};
+constexpr AppIcon kMoreTime{0xe193};  // alarm with a plus
 
 constexpr AppIcon kLock{0xe897, true};
 constexpr AppIcon kVisibility{0xe8f4};
