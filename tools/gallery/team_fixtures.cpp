@@ -77,8 +77,9 @@ struct Member {
     qm::AuthUser user;
 };
 
-const std::array<QString, 13> kStages{
-    QStringLiteral("lobby"),   QStringLiteral("thinking"), QStringLiteral("waiting"), QStringLiteral("reveal"),
+const std::array<QString, 14> kStages{
+    QStringLiteral("lobby"),   QStringLiteral("thinking"), QStringLiteral("waiting"), QStringLiteral("answered"),
+    QStringLiteral("reveal"),
     QStringLiteral("vote"),    QStringLiteral("results"),  QStringLiteral("canvas"),  QStringLiteral("final"),
     QStringLiteral("tally"),   QStringLiteral("summary"),  QStringLiteral("closing"), QStringLiteral("ready"),
     QStringLiteral("saved"),
@@ -129,10 +130,8 @@ struct TeamStage::Impl {
             [this] { gather(); },
             [this] { start(); },
             [this] { answer({pim.get(), oat.get()}); },
-            [this] {
-                answer({host.get()});
-                finish(host->sessions()->revealAnswers(cardId));
-            },
+            [this] { answer({host.get()}); },
+            [this] { finish(host->sessions()->revealAnswers(cardId)); },
             [this] { finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::voting)); },
             [this] { voteForInsights(); },
             [this] { openCanvas(); },

@@ -8,7 +8,8 @@
 //   lobby     the room with both guests, Pim ready
 //   thinking  the session started, its first card dealt and in thinking
 //   waiting   Pim and Oat have answered, the host has not
-//   reveal    every answer in, revealed
+//   answered  every answer in, not yet revealed
+//   reveal    the answers revealed
 //   vote      the insight vote open
 //   results   everyone has voted
 //   canvas    the leading answer pinned, the canvas open with two fields filled
