@@ -36,7 +36,7 @@ namespace {
 
 constexpr AppIcon kEditNote{0xe745};
 constexpr AppIcon kVibration{0xe62d};
-constexpr AppIcon kMotionOff{0xf40b};
+constexpr AppIcon kMotionOff{0xe9c0}; // motion_photos_off
 
 const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
 

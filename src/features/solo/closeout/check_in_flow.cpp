@@ -32,7 +32,7 @@ namespace {
 
 using Kind = CheckInFlow::Question::Kind;
 
-constexpr AppIcon kEditOutline{0xf88d};
+constexpr AppIcon kEditOutline{0xe3c9, true};
 
 const QString kHindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)");
 
