@@ -20,6 +20,7 @@
 #include "frame_report.h"
 #include "heavy_store.h"
 
+#include "qm/task_wait.h"
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
 
@@ -48,16 +49,10 @@ const QString& folder()
     return path;
 }
 
+// Set-up waits as long as the heavy store takes.
 void settle(QCoro::Task<> task)
 {
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        co_await std::move(task);
-        done = true;
-    };
-    auto running = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qm::await(std::move(task), std::chrono::minutes(2));
 }
 
 struct Opened {

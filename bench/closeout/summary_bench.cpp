@@ -22,6 +22,7 @@
 #include "frame_report.h"
 #include "heavy_store.h"
 
+#include "qm/task_wait.h"
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
 
@@ -51,19 +52,11 @@ const QString& folder()
     return path;
 }
 
+// Set-up waits as long as the heavy store takes.
 template <typename T>
 T settle(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        result.emplace(co_await std::move(task));
-        done = true;
-    };
-    auto running = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return std::move(*result);
+    return qm::await(std::move(task), std::chrono::minutes(2));
 }
 
 struct Opened {

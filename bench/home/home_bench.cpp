@@ -29,6 +29,7 @@
 #include "features/retrieval/spaced_recall.h"
 #include "features/solo/summary/summary_providers.h"
 
+#include "qm/task_wait.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -66,36 +67,11 @@ QString freshFolder(const QString& name)
     return inside;
 }
 
-// Runs the event loop without waiting until the task is done.
+// Set-up waits as long as the heavy store takes.
 template <typename T>
 T settle(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-void settle(QCoro::Task<> task)
-{
-    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<int> {
-        co_await std::move(inner);
-        co_return 0;
-    };
-    settle(wrapped(std::move(task)));
+    return qm::await(std::move(task), std::chrono::minutes(2));
 }
 
 std::shared_ptr<const qm::Clock> sharedClock() { return std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {}); }

@@ -24,6 +24,7 @@
 // A team location reads "team-<stage>@<host|member>:<path>", where the path
 // may hold {room}, {session} and {card} (the current session card).
 
+#include "qm/task_wait.h"
 #include "qm/state.h"
 
 #include <QCoreApplication>
@@ -38,33 +39,12 @@
 
 namespace gallery {
 
-// Runs the event loop until the task ends; gives its result or rethrows.
+// Runs the event loop until the task ends; gives its result or rethrows. A
+// step on the development server never takes minutes.
 template <typename T>
 T finish(QCoro::Task<T> task)
 {
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
-    auto waiter = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(0);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = waiter();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return qm::await(std::move(task), std::chrono::minutes(1));
 }
 
 class TeamStage {
