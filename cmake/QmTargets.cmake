@@ -31,10 +31,12 @@ function(qm_library name)
   qm_warnings(qm_${name})
 endfunction()
 
-# qm_test(NAME SOURCES... [DEPS ...]): one GoogleTest executable registered with CTest.
-# The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# qm_test(NAME SOURCES... [DEPS ...] [SERIAL]): one GoogleTest executable registered with
+# CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# SERIAL tests run while no other test does: for tests that bound real time, such
+# as the journey through the root view.
 function(qm_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
   if(NOT QM_BUILD_TESTS)
     return()
   endif()
@@ -42,7 +44,11 @@ function(qm_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm::testmain GTest::gtest GTest::gmock)
   qm_warnings(${name})
   qm_precompile(${name} "${QM_PCH_TESTS}" "${ARG_SOURCES}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()
 
 # qm_layer(NAME PREFIX <path> SOURCES... DEPS... [ELSEWHERE...]): one layer or feature of the

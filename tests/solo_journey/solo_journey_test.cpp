@@ -150,7 +150,7 @@ protected:
         ASSERT_TRUE(waitFor(key)) << "not shown: " << key.toStdString() << " at " << world->location().toStdString()
                                   << shownKeys().toStdString();
         QWidget* view = world->find(key);
-        ASSERT_TRUE(until([&] { return view->isEnabled(); }, 3s)) << "disabled: " << key.toStdString();
+        ASSERT_TRUE(until([&] { return view->isEnabled(); })) << "disabled: " << key.toStdString();
         // The click lands where a pointer would: on the topmost view under
         // the middle of the key's view, and goes up from there. What covers
         // it for a while (a snack bar) is waited out.
@@ -173,7 +173,7 @@ protected:
                 target = top;
             return target == view || view->isAncestorOf(target);
         };
-        ASSERT_TRUE(until(uncovered, 3s)) << key.toStdString() << " is covered by "
+        ASSERT_TRUE(until(uncovered)) << key.toStdString() << " is covered by "
                                           << target->metaObject()->className() << " "
                                           << target->objectName().toStdString() << " at " << point.x() << ","
                                           << point.y() << " in " << top->width() << "x" << top->height();
