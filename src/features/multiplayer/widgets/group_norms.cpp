@@ -324,8 +324,13 @@ void TeamRolesPanel::setMembers(QList<RoomMember> members)
 void TeamRolesPanel::render(qm::WidgetRef& ref)
 {
     const qm::AsyncValue<TeamRoleMap> roles = ref.watch(roomRolesProvider(m_roomId));
-    // While it loads, the last roles shown (none at first) stand.
-    if (const TeamRoleMap* loaded = roles.valueOrNull())
+    // While it loads, the last roles shown (none at first) stand, and a reload
+    // that brings the same roles (every room change reloads them) leaves the
+    // rows as they are.
+    const TeamRoleMap* loaded = roles.valueOrNull();
+    if (m_panel && (!loaded || *loaded == m_explicit))
+        return;
+    if (loaded)
         m_explicit = *loaded;
     rebuild();
 }
