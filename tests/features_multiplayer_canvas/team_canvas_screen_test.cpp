@@ -120,9 +120,12 @@ TEST(TeamCanvasScreen, twoMembersEdit_everyoneSeesTheTextAndWhoWroteIt_aRefusedE
               QStringLiteral("Everyone can edit. Changes show up for the whole team."));
 
     t.write(t.pim, QStringLiteral("risk"), QStringLiteral("  Leads go cold  "));
+    // Every member has Pim's edit before the next one: the refused edit below
+    // puts Hana's tile back to what she had.
     ASSERT_TRUE(t.team.waitUntil([&] {
         return Team::tileValue(t.oat, QStringLiteral("risk")) == QStringLiteral("Leads go cold") &&
-               Team::editorLine(t.oat, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim");
+               Team::editorLine(t.oat, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim") &&
+               Team::editorLine(t.hana, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim");
     }));
     EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
     EXPECT_FALSE(t.pim.world().haptics().played.empty());
