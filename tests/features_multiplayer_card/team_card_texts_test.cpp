@@ -1,6 +1,7 @@
 // The team card screen's own texts: its title, the question the evidence
 // check reads and the principle sentence of each deck.
 
+#include "features/closeout/bridge_line.h"
 #include "features/multiplayer/screens/team_card_screen.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,10 @@ TEST(TeamCardTexts, titleQuestionAndPrinciple)
     fields.questionEn = QStringLiteral("Who hurts most?");
     EXPECT_EQ(TeamCardScreen::teamCardQuestion(ThinkingCard(fields)), QStringLiteral("ใครเจ็บที่สุด\nWho hurts most?"));
 
-    EXPECT_EQ(TeamCardScreen::principleFor(DeckId::prove),
+    EXPECT_EQ(deckPrinciple(DeckId::prove),
               QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)"));
     for (DeckId deck : {DeckId::see, DeckId::think, DeckId::imagine, DeckId::build})
-        EXPECT_FALSE(TeamCardScreen::principleFor(deck).isEmpty());
+        EXPECT_FALSE(deckPrinciple(deck).isEmpty());
 }
 
 } // namespace

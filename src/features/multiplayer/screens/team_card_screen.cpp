@@ -17,6 +17,7 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "features/closeout/bridge_line.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/group_norms.h"
 #include "features/multiplayer/widgets/host_controls.h"
@@ -172,23 +173,6 @@ TeamCardScreen::~TeamCardScreen() = default;
 QString TeamCardScreen::teamCardQuestion(const ThinkingCard& card)
 {
     return card.questionTh() + QStringLiteral("\n") + card.questionEn().value_or(QString());
-}
-
-QString TeamCardScreen::principleFor(DeckId deck)
-{
-    switch (deck) {
-    case DeckId::see:
-        return QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
-    case DeckId::think:
-        return QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — พูดความสามารถก่อน ค่อยเลือกเครื่องมือ");
-    case DeckId::imagine:
-        return QStringLiteral("เรามองสิ่งของและขั้นตอนตามที่มันถูกใช้อยู่ (functional fixedness) — ข้อจำกัดสุดโต่งบนการ์ดมีไว้ให้หลุดจากภาพเดิม");
-    case DeckId::build:
-        return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ (implementation intention) — MVP 7 วันคือแผนแบบนั้น");
-    case DeckId::prove:
-        return QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)");
-    }
-    return {};
 }
 
 QString TeamCardScreen::titleFor(const TeamGameView* view)
@@ -412,7 +396,7 @@ void TeamCardScreen::refreshAnswering(const TeamGameView& view)
             auto* column = columnOf(nudge);
             column->setContentsMargins(0, 12, 0, 0);
             column->addWidget(new EvidenceNudge(
-                *gap, principleFor(view.card->deck()),
+                *gap, deckPrinciple(view.card->deck()),
                 [self] {
                     if (self && self->m_input)
                         self->m_input->focusAnswerField();

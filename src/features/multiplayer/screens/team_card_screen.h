@@ -39,8 +39,6 @@ public:
     // The text handed to the evidence check as the card's question: the Thai
     // question, a line break and the English one.
     static QString teamCardQuestion(const ThinkingCard& card);
-    // The deck's principle sentence shown in the nudge.
-    static QString principleFor(DeckId deck);
     // "CARD 3 / 9", or "CARD 3" without a known count; "TEAM" without a view.
     static QString titleFor(const TeamGameView* view);
 
