@@ -8,6 +8,9 @@ bash "$root/scripts/install-deps.sh"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Paths below the checkout are hashed relative to it, so a clone in another
+# folder reuses what this one compiled.
+export CCACHE_BASEDIR="$root"
 # No debug information: it roughly doubles compile and link time on a small machine.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}"
 ninja -C "$build"
