@@ -306,7 +306,7 @@ int main(int argc, char** argv)
     // ending a week before the clock, so that every date lies in the past
     // and each store holds as many due items per session as the others.
     const auto seriesStart = [](int sessionCount) {
-        return clock().now() - bench::kSessionSpacing * sessionCount - std::chrono::hours(24 * 7);
+        return qm::clock().now() - bench::kSessionSpacing * sessionCount - std::chrono::hours(24 * 7);
     };
     static Store series250(QStringLiteral("250"), 250, seriesStart(250));
     static Store series1000(QStringLiteral("1000"), 1000, seriesStart(1000));
