@@ -40,6 +40,17 @@ void printMedian(const std::string& what, const QList<double>& times)
                 ms <= frame ? "within" : "over", frame, ms / frame);
 }
 
+void printFrames(const std::string& what, QList<double> times)
+{
+    if (times.isEmpty())
+        return;
+    std::sort(times.begin(), times.end());
+    const auto p90 = times[std::min<qsizetype>(times.size() - 1, qsizetype(0.9 * double(times.size() - 1) + 0.5))];
+    std::printf("%-34s %4lld frames  median %6.2f  p90 %6.2f  max %6.2f ms  (longest %s 8 ms, %s one 60 Hz frame)\n",
+                (what + ":").c_str(), static_cast<long long>(times.size()), times[times.size() / 2], p90, times.last(),
+                times.last() <= 8.0 ? "within" : "over", times.last() <= 1000.0 / 60.0 ? "within" : "over");
+}
+
 int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

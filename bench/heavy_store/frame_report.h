@@ -16,6 +16,10 @@ double median(QList<double> times);
 // Prints the median of the times beside one 60 Hz frame; nothing for none.
 void printMedian(const std::string& what, const QList<double>& times);
 
+// Prints how many frames, their median, 90th percentile and longest time,
+// the longest against one 60 Hz frame; nothing for none.
+void printFrames(const std::string& what, QList<double> times);
+
 // The benchmark's own folder under QM_BENCH_DIR (else under a temporary
 // folder kept for the run), emptied, with an empty "prefs" folder inside.
 QString freshScreenFolder(const QString& name);

@@ -90,12 +90,12 @@ QString heavySessionId(int i)
 
 // A store shaped like years of one person's play: most sessions finished,
 // half of them decided with a plan, check-ins, recalls, bridges and prompts.
-void writeHeavyStore(const QString& folder, int sessionCount)
+void writeHeavyStore(const QString& folder, int sessionCount, qm::Instant start)
 {
     BoxWriter sessions, answers, insights, opportunities;
     for (int i = 0; i < sessionCount; ++i) {
         const QString sid = heavySessionId(i);
-        const qm::Instant started = kStart + std::chrono::hours(9 * i);
+        const qm::Instant started = start + kSessionSpacing * i;
         const SoloMode mode = modeOf(i);
         const bool active = i % 13 == 0;
         QStringList cards;

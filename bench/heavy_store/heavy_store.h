@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace qm::bench {
 
 inline constexpr int kSessions = 1000;
@@ -22,9 +24,12 @@ inline const qm::Instant kStart = qm::Instant::local(2024, 1, 1, 9, 0);
 // for even i.
 QString heavySessionId(int i);
 
+// Sessions start this far apart, from the store's start.
+inline constexpr std::chrono::hours kSessionSpacing{9};
+
 // Writes "sessions.box", "answers.box", "insights.box" and
-// "opportunities.box" for sessionCount sessions into the folder, replacing
-// what is there.
-void writeHeavyStore(const QString& folder, int sessionCount = kSessions);
+// "opportunities.box" for sessionCount sessions, the first started at start,
+// into the folder, replacing what is there.
+void writeHeavyStore(const QString& folder, int sessionCount = kSessions, qm::Instant start = kStart);
 
 } // namespace qm::bench

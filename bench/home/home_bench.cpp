@@ -1,7 +1,9 @@
 // The home data and the other derived figures on two generated stores: the
 // heavy one (1,000 sessions, 10,000 answers, 15,000 insights and 1,000
 // opportunities in the four boxes on disk) and one ten times smaller, so that
-// the growth of every figure with the store's size shows.
+// the growth of every figure with the store's size shows, and a size series
+// of 250, 1,000 and 4,000 sessions with every date before the clock, whose
+// steps show whether a figure grows faster than the store.
 //   - home/recompute: invalidateSessionData, then every home provider read to
 //     its value, as the home screen does after a save. Nothing derived is kept
 //     between computations, so each run derives everything again.
@@ -36,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +82,10 @@ std::shared_ptr<const qm::Clock> sharedClock() { return std::shared_ptr<const qm
 // One generated store, opened as the application opens it, with a provider
 // container over it and the shipped card decks.
 struct Store {
-    Store(QString storeName, int sessionCount)
+    Store(QString storeName, int sessionCount, qm::Instant start = bench::kStart)
         : name(std::move(storeName)), sessions(sessionCount), folder(freshFolder(name))
     {
-        bench::writeHeavyStore(folder, sessions);
+        bench::writeHeavyStore(folder, sessions, start);
         repository = std::make_shared<SessionRepositoryImpl>(folder, sharedClock());
         settle(repository->init());
         auto cards = std::make_shared<CardRepositoryImpl>(
@@ -299,6 +302,15 @@ int main(int argc, char** argv)
 
     static Store heavy(QStringLiteral("heavy"), 1000);
     static Store small(QStringLiteral("small"), 100);
+    // The size series: the same shape at 250, 1,000 and 4,000 sessions, each
+    // ending a week before the clock, so that every date lies in the past
+    // and each store holds as many due items per session as the others.
+    const auto seriesStart = [](int sessionCount) {
+        return qm::clock().now() - bench::kSessionSpacing * sessionCount - std::chrono::hours(24 * 7);
+    };
+    static Store series250(QStringLiteral("250"), 250, seriesStart(250));
+    static Store series1000(QStringLiteral("1000"), 1000, seriesStart(1000));
+    static Store series4000(QStringLiteral("4000"), 4000, seriesStart(4000));
     std::vector<std::string> figures;
     const auto add = [&](const std::string& figure, Store& store, auto&& body) {
         const std::string name = figure + "/" + store.name.toStdString();
@@ -306,7 +318,7 @@ int main(int argc, char** argv)
         if (&store == &heavy)
             figures.push_back(figure);
     };
-    for (Store* store : {&heavy, &small}) {
+    for (Store* store : {&heavy, &small, &series250, &series1000, &series4000}) {
         add("home/recompute", *store, [store](benchmark::State& state) { homeRecompute(state, store); });
         for (const Named& reader : homeReaders())
             add("home/" + reader.name, *store,
@@ -342,5 +354,24 @@ int main(int argc, char** argv)
     }
     std::printf("(stores: heavy %d sessions, small %d; size ratio %.0f)\n", heavy.sessions, small.sessions,
                 double(heavy.sessions) / small.sessions);
+
+    // Each step of the series is a store four times larger: a figure that
+    // grows linearly grows 4x, and "linear" allows 1.2 times that (4.8x).
+    std::printf("\n%-34s %10s %10s %10s %9s %9s  %s\n", "size series", "250 ms", "1000 ms", "4000 ms", "x1000/250",
+                "x4000/1000", "growth");
+    const auto at = [&](const std::string& figure, const Store& store) {
+        const auto found = reporter.figures.find(figure + "/" + store.name.toStdString());
+        return found == reporter.figures.end() ? -1.0 : found->second;
+    };
+    for (const std::string& figure : figures) {
+        const double a = at(figure, series250);
+        const double b = at(figure, series1000);
+        const double c = at(figure, series4000);
+        if (a <= 0 || b <= 0 || c <= 0)
+            continue;
+        const double worst = std::max(b / a, c / b);
+        std::printf("%-34s %10.4f %10.4f %10.4f %9.1f %9.1f  %s\n", figure.c_str(), a, b, c, b / a, c / b,
+                    worst <= 4 * 1.2 ? "linear" : "faster than linear");
+    }
     return 0;
 }

@@ -7,7 +7,10 @@
 //     painted;
 //   - BM_PlayReopen/<width>: the same with the session's controller already
 //     held (a return to the route in the same run);
-//   - BM_PlayFlip/<width>: FLIP THE CARD pressed until the face is painted.
+//   - BM_PlayFlip/<width>: FLIP THE CARD pressed until the face is painted;
+//   - BM_PlayFlipFrames/<width>: the press and the real 400 ms turn after
+//     it, the work of every frame painted timed (median, 90th percentile and
+//     longest); the press counts in the first frame.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -22,7 +25,9 @@
 #include "features/canvas/canvas_controller.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
+#include "features/solo/play/playing_card.h"
 #include "features/solo/screens/card_play_screen.h"
+#include "features/solo/widgets/flip_card.h"
 #include "frame_report.h"
 #include "heavy_store.h"
 
@@ -206,6 +211,85 @@ void BM_PlayFlip(benchmark::State& state)
 }
 BENCHMARK(BM_PlayFlip)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The work of each frame the window paints: every event the application
+// delivers from the end of one paint of the window to the end of the next
+// (animation ticks, posted rebuilds and layouts, the paint itself), plus
+// what the caller adds with `work` (a press made by a direct call).
+class FrameTimer : public QObject {
+public:
+    explicit FrameTimer(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~FrameTimer() override { qApp->removeEventFilter(this); }
+
+    void work(const std::function<void()>& action)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        m_busy += timer.nsecsElapsed() / 1e6;
+    }
+    QList<double> times;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_inside)
+            return false;
+        m_inside = true;
+        const bool paint = watched == m_window && event->type() == QEvent::UpdateRequest;
+        QElapsedTimer timer;
+        timer.start();
+        // Delivered here, inside the timing; the outer delivery stops.
+        QCoreApplication::instance()->notify(watched, event);
+        m_busy += timer.nsecsElapsed() / 1e6;
+        m_inside = false;
+        if (paint) {
+            times << m_busy;
+            m_busy = 0;
+        }
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_inside = false;
+    double m_busy = 0;
+};
+
+std::map<std::string, QList<double>> g_frames;
+
+// FLIP THE CARD pressed and the real 400 ms turn run on the animation
+// timer: each frame painted from the press until the card settles.
+void BM_PlayFlipFrames(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened().container->invalidate(soloGameControllerProvider(kSession));
+        QCoreApplication::processEvents();
+        auto frame = std::make_unique<Frame>(width);
+        runUntil([&] { return frame->showsCard(); });
+        frame->window.repaint();
+        auto* flip = ViewFinder::find<KitButton>(frame->screen, QStringLiteral("play_flip"));
+        FlipCard* card = frame->screen->playingCard()->flipCard();
+        state.ResumeTiming();
+        {
+            FrameTimer frames(&frame->window);
+            bool turned = false;
+            QObject::connect(card, &FlipCard::settled, card, [&turned] { turned = true; });
+            frames.work([flip] { flip->click(); });
+            while (!turned)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
+            g_frames[std::to_string(width)] << frames.times;
+        }
+        state.PauseTiming();
+        frame.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlayFlipFrames)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 } // namespace qm
 
@@ -214,5 +298,7 @@ int main(int argc, char** argv)
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         for (const auto& [name, times] : qm::g_times)
             qm::bench::printMedian("play " + name, times);
+        for (const auto& [width, times] : qm::g_frames)
+            qm::bench::printFrames("play flip frames/" + width, times);
     });
 }

@@ -244,9 +244,7 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
     column->addWidget(m_failure);
     column->addSpacing(32);
-
-    // The first build watches the bootstrap, which starts it.
-    m_ref.renderNow();
+    // The bootstrap starts once the first frame is on screen (startAfterFirstFrame).
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -264,12 +262,11 @@ void SplashScreen::render(qm::WidgetRef& ref)
     ref.listen(bootstrapProvider, [this](const qm::AsyncValue<qm::Unit>&) { maybeNavigate(); });
 }
 
-void SplashScreen::showEvent(QShowEvent* event)
+void SplashScreen::startAfterFirstFrame()
 {
-    QWidget::showEvent(event);
-    if (m_firstFrameScheduled)
-        return;
-    m_firstFrameScheduled = true;
+    // The first build watches the bootstrap, which starts it: the boxes are
+    // opened only now, so the first frame never waits for the store.
+    m_ref.renderNow();
     m_firstFrame = m_container->scheduler().after(std::chrono::milliseconds(0), [this] { afterFirstFrame(); });
 }
 
@@ -331,6 +328,11 @@ void SplashScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), splashBackground());
+    if (!m_firstFrameScheduled) {
+        m_firstFrameScheduled = true;
+        // Queued: the frame is put on screen when this paint returns.
+        QMetaObject::invokeMethod(this, &SplashScreen::startAfterFirstFrame, Qt::QueuedConnection);
+    }
     const qreal p = flipAt(m_value);
     if (p <= 0.001)
         return; // edge-on: nothing to see

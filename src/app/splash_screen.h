@@ -13,10 +13,11 @@ class QGraphicsOpacityEffect;
 
 namespace qm {
 
-// The first page: a card turns to face the user while the bootstrap runs,
-// then the splash goes home, or to the onboarding on a first launch. It
-// navigates once, at the later of the animation's end and the bootstrap's
-// end; under reduced motion the card shows at once in its end position.
+// The first page: a card turns to face the user while the bootstrap runs
+// (started once the first frame is painted), then the splash goes home, or
+// to the onboarding on a first launch. It navigates once, at the later of
+// the animation's end and the bootstrap's end; under reduced motion the card
+// shows at once in its end position.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
@@ -39,12 +40,12 @@ public:
     static qreal logoFadeAt(qreal t);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     struct CardArt;
 
+    void startAfterFirstFrame();
     void afterFirstFrame();
     void onCompleted();
     void maybeNavigate();

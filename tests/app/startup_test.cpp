@@ -251,7 +251,7 @@ TEST_F(StartupTest, theWindowIsVeskAndTheRouterStartsAtTheSplash)
     EXPECT_EQ(m_app->windowTitle(), QStringLiteral("Vesk"));
     EXPECT_EQ(location(), QStringLiteral("/splash"));
     ASSERT_NE(splash(), nullptr);
-    EXPECT_EQ(m_attempts, 1); // the splash's first build started the bootstrap
+    EXPECT_EQ(m_attempts, 1); // the splash's first frame started the bootstrap
 }
 
 struct TimingCase {

@@ -267,6 +267,42 @@ TEST(ThemeControllerTest, textScaleIsClampedToItsRange)
     EXPECT_EQ(currentTextScale(), 1.0);
 }
 
+TEST(ThemeControllerTest, ofFindsTheNearestAttachedRootAndForgetsDetachedOnes)
+{
+    QWidget outer;
+    auto* inner = new QWidget(&outer);
+    auto* leaf = new QWidget(inner);
+    EXPECT_EQ(ThemeController::of(leaf), nullptr);
+
+    ThemeController outerTheme;
+    outerTheme.attach(&outer);
+    EXPECT_EQ(ThemeController::of(leaf), &outerTheme);
+    EXPECT_EQ(ThemeController::of(&outer), &outerTheme);
+    {
+        ThemeController innerTheme(true);
+        innerTheme.attach(inner);
+        EXPECT_EQ(ThemeController::of(leaf), &innerTheme); // the nearest root decides
+        EXPECT_EQ(ThemeController::of(&outer), &outerTheme);
+    }
+    EXPECT_EQ(ThemeController::of(leaf), &outerTheme); // a destroyed controller is gone
+
+    QWidget other;
+    outerTheme.attach(&other); // moved: the old root no longer carries it
+    EXPECT_EQ(ThemeController::of(leaf), nullptr);
+    EXPECT_EQ(ThemeController::of(&other), &outerTheme);
+    {
+        auto* doomed = new QWidget;
+        ThemeController onDoomed;
+        onDoomed.attach(doomed);
+        delete doomed; // a root destroyed before its controller carries nothing
+        auto* reused = new QWidget;
+        EXPECT_EQ(ThemeController::of(reused), nullptr);
+        delete reused;
+    }
+    outerTheme.attach(nullptr);
+    EXPECT_EQ(ThemeController::of(&other), nullptr);
+}
+
 TEST(PaletteContextTest, viewWithoutThemeGetsTheLightPaletteAndUnderOneItsColours)
 {
     QWidget loose;

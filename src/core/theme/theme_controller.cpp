@@ -5,12 +5,26 @@
 #include <QEasingCurve>
 
 #include <algorithm>
+#include <vector>
 
 namespace qm {
 
 namespace {
 
-constexpr const char* kThemeProperty = "quillThemeController";
+// The controllers attached to a root, the latest last. There are one or two
+// (a window, a gallery), so a widget's ancestors are matched against them by
+// pointer: of() runs for every text style a view reads, and a dynamic
+// property looked up by name on each ancestor cost more than the styling.
+std::vector<ThemeController*>& attachedThemeControllers()
+{
+    static std::vector<ThemeController*> controllers;
+    return controllers;
+}
+
+void detachThemeController(ThemeController* controller)
+{
+    std::erase(attachedThemeControllers(), controller);
+}
 
 // The style sheet is regenerated at most this often while a change runs;
 // every widget repaints on each tick from the palette of the moment.
@@ -45,18 +59,16 @@ ThemeController::ThemeController(bool dark, QObject* parent)
 
 ThemeController::~ThemeController()
 {
-    if (m_root)
-        m_root->setProperty(kThemeProperty, QVariant());
+    detachThemeController(this);
 }
 
 void ThemeController::attach(QWidget* root)
 {
-    if (m_root)
-        m_root->setProperty(kThemeProperty, QVariant());
+    detachThemeController(this);
     m_root = root;
     if (!root)
         return;
-    root->setProperty(kThemeProperty, QVariant::fromValue<QObject*>(this));
+    attachedThemeControllers().push_back(this);
     restyle();
 }
 
@@ -99,10 +111,15 @@ void ThemeController::setPlatformTextScale(qreal scale)
 
 ThemeController* ThemeController::of(const QWidget* widget)
 {
+    const std::vector<ThemeController*>& controllers = attachedThemeControllers();
+    if (controllers.empty())
+        return nullptr;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(kThemeProperty);
-        if (value.isValid())
-            return qobject_cast<ThemeController*>(value.value<QObject*>());
+        // The latest attached to a root wins, as a second attach replaces the first.
+        for (auto at = controllers.rbegin(); at != controllers.rend(); ++at) {
+            if ((*at)->m_root.data() == w)
+                return *at;
+        }
     }
     return nullptr;
 }

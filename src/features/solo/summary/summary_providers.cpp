@@ -53,10 +53,12 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
         const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
 
         CheckInSources sources;
+        // Each stored action decoded once, not at every refresh; a session's last one counts.
+        const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
+        for (const auto& [insight, action] : records->of<NextActionCodec>(insights))
+            sources.actions.insert(insight.sessionId(), action);
         for (const Insight& insight : insights) {
-            if (insight.cardId() == NextActionCodec::marker)
-                sources.actions.insert(insight.sessionId(), *NextActionCodec::decode(insight));
-            else if (insight.cardId() == OutcomeCodec::marker)
+            if (insight.cardId() == OutcomeCodec::marker)
                 sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
             else if (insight.cardId() == ParkReviewCodec::marker)
                 sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
