@@ -60,7 +60,6 @@ FlipCard::FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::mi
     m_face->setVisible(flipped);
     m_back->setVisible(!flipped);
     setGraphicsEffect(new Effect(this));
-    connect(m_turn, &AnimatedValue::valueChanged, this, &FlipCard::takeDrawnShot);
     connect(m_turn, &AnimatedValue::valueChanged, this, &FlipCard::drawingChanged);
     connect(m_fade, &AnimatedValue::valueChanged, this, &FlipCard::drawingChanged);
     connect(this, &FlipCard::drawingChanged, this, [this] {
@@ -138,8 +137,9 @@ void FlipCard::beginTurn()
         m_fade->jumpTo(1);
     }
     if (!m_turning) {
+        m_backShot = snapshot(m_back);
+        m_faceShot = snapshot(m_face);
         m_turning = true;
-        takeDrawnShot();
         m_back->hide();
         m_face->hide();
     }
@@ -189,7 +189,6 @@ void FlipCard::holdTurnAt(qreal t)
     m_holding = true;
     m_turn->jumpTo(std::clamp(t, 0.0, 1.0));
     m_holding = false;
-    takeDrawnShot();
     emit drawingChanged();
 }
 
@@ -207,19 +206,6 @@ void FlipCard::settle()
     m_back->setVisible(!m_flipped);
     emit drawingChanged();
     emit settled();
-}
-
-void FlipCard::takeDrawnShot()
-{
-    // Each side is rendered when the turn first draws it, not both at its
-    // start: the press that starts a turn costs one side, the half-way frame
-    // the other.
-    if (!m_turning)
-        return;
-    const bool face = drawsFace();
-    QPixmap& shot = face ? m_faceShot : m_backShot;
-    if (shot.isNull())
-        shot = snapshot(face ? static_cast<QWidget*>(m_face) : static_cast<QWidget*>(m_back));
 }
 
 QPixmap FlipCard::snapshot(QWidget* side)

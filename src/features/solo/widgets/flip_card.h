@@ -23,10 +23,9 @@ class CardFace;
 //
 // At rest the shown side is the live view (interactive and read by assistive
 // technology); during a turn or a fade the card paints snapshots of the two
-// sides, a fade's taken when it began, a turn's when it first draws each
-// side. The card paints its side's shadow, and during a turn the side's near
-// edge, beyond its own rectangle (outsideReach); a wrapper that draws it
-// (WildEntrance) takes that over. Parents clip at their
+// sides taken when it began. The card paints its side's shadow, and during a
+// turn the side's near edge, beyond its own rectangle (outsideReach); a
+// wrapper that draws it (WildEntrance) takes that over. Parents clip at their
 // own edges, so a screen leaves that much room around the card.
 class FlipCard : public QWidget {
     Q_OBJECT
@@ -88,7 +87,6 @@ protected:
 private:
     class Effect;
     QPixmap snapshot(QWidget* side);
-    void takeDrawnShot();
     void beginTurn();
     void beginFade();
     void settle();
