@@ -271,10 +271,11 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
         if (!channel.startsWith(QLatin1String("session:")))
             continue;
         std::set<QString> now = followers(channel);
-        std::set<QString>& told = m_presence[channel];
-        if (now == told)
+        // Nothing is kept for a channel nobody follows (nor was told of).
+        const auto found = m_presence.find(channel);
+        if (found == m_presence.end() ? now.empty() : found->second == now)
             continue;
-        told = now;
+        m_presence[channel] = now;
         const std::string sessionId = channel.mid(8).toStdString();
         Json ids = Json::array();
         for (const QString& user : now)
@@ -288,6 +289,7 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
         if (now.empty())
             m_presence.erase(channel);
         m_events.publish(channel, std::move(payload));
+        m_server.presenceChanged(QString::fromStdString(sessionId));
     }
 }
 

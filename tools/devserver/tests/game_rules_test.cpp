@@ -19,6 +19,8 @@ TEST(HostileBodies, aDeeplyNestedBody_isRefused400_andTheServerGoesOn)
 {
     ServerFixture f;
     Team team(f);
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.hostId)}}}},
+           team.host);
     team.startSession();
     for (const int depth : {12000, 200000}) {
         const Reply reply = f.callRaw("PATCH", team.sessionPath("/close-draft"), nestedDraft(depth), team.host);

@@ -123,6 +123,8 @@ public:
     // that user may follow a channel ("room:<id>", "session:<id>").
     std::optional<QString> userIdForToken(const QString& token) const;
     bool maySubscribe(const QString& userId, const QString& channel) const;
+    // For the realtime endpoint: the members present in a session changed.
+    void presenceChanged(const QString& sessionId);
 
 private:
     struct Impl;
