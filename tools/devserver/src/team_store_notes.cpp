@@ -195,14 +195,13 @@ void TeamStore::requireCloseWriter(Session& session, const Account& caller, cons
     if (caller.id == writer)
         return;
     const bool mayClose = caller.id == room.hostId || caller.id == owner;
-    Close& close = session.close ? *session.close : session.close.emplace();
-    if (mayClose && close.tookOver.count(caller.id))
+    if (mayClose && session.close && session.close->tookOver.count(caller.id))
         return;
     // Away: not following the session while others do (without realtime
     // nobody is known to be away).
     const std::set<QString> present = presentIn(room, QStringLiteral("session:") + session.id);
     if (mayClose && !present.empty() && !present.count(writer)) {
-        close.tookOver.insert(caller.id);
+        (session.close ? *session.close : session.close.emplace()).tookOver.insert(caller.id);
         return;
     }
     throw ApiFailure(403, QStringLiteral("only the writer of the team close can %1 (the scribe; the host or the owner "
