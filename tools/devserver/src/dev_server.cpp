@@ -343,6 +343,7 @@ void DevServer::Impl::addRoutes()
         const Body b = body(c);
         const QString email = b.text("email");
         const QString password = b.text("password");
+        Accounts::checkPasswordLength(password);
         const QString accountKey = Accounts::normalizedEmail(email);
         const QString peer = peerKey(c.request);
         const QString refused = QStringLiteral("too many sign-in attempts; try again later");

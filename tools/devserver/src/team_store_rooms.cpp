@@ -2,6 +2,7 @@
 
 #include "team_store.h"
 
+#include "display_name.h"
 #include "team_store_rules.h"
 
 #include <algorithm>
@@ -75,8 +76,7 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         return roomJson(*room);
     if (room->removedUserIds.count(caller.id))
         throw ApiFailure(403, QStringLiteral("you were removed from this room"));
-    const QString name = displayName.trimmed();
-    checkLength(name, kMaxNameLength, "display_name");
+    const QString name = checkedDisplayName(displayName, "display_name");
     if (room->status == QLatin1String("closed"))
         throw ApiFailure(409, QStringLiteral("room is closed"));
     if (!room->expiresAt.isAfter(now()))

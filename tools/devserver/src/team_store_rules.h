@@ -22,6 +22,7 @@ constexpr int kMaxPlayers = 12;
 constexpr int kMaxTextLength = 4000;
 constexpr int kMaxNameLength = 40;
 constexpr int kMaxReactionLength = 32;
+constexpr int kMaxReactionsPerMember = 20; // on one answer
 // Ids, keys and other short names a client sends (vote targets, pages).
 constexpr int kMaxIdLength = 64;
 // The team close's draft, as JSON text.

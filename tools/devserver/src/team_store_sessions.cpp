@@ -475,6 +475,11 @@ Json TeamStore::react(const Account& caller, const QString& answerId, const QStr
         throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
     if (session.reactionsMuted)
         throw ApiFailure(403, QStringLiteral("reactions are muted in this session"));
+    const auto mine = std::count_if(session.reactions.begin(), session.reactions.end(), [&](const Reaction& r) {
+        return r.answerId == answer.id && r.userId == caller.id;
+    });
+    if (mine >= kMaxReactionsPerMember)
+        throw ApiFailure(409, QStringLiteral("at most %1 reactions per member on one answer").arg(kMaxReactionsPerMember));
 
     Reaction reaction;
     reaction.id = newId();

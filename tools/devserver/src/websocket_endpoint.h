@@ -55,6 +55,8 @@ public:
     // Drops every connection at once, as a crashed server would.
     void abortAll();
     int clientCount() const { return static_cast<int>(m_clients.size()); }
+    // Session channels whose followers it remembers (only channels someone follows).
+    int presenceChannelCount() const { return static_cast<int>(m_presence.size()); }
     // The users whose open, authenticated connections follow the channel:
     // who is present in a session.
     std::set<QString> followers(const QString& channel) const;
