@@ -24,6 +24,7 @@
 
 #include "qm/time.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -64,6 +65,7 @@ public:
 private:
     struct Client {
         WebSocketConnection* socket = nullptr;
+        QHostAddress peer;
         std::optional<QString> userId;
         std::set<QString> channels;
         double tokens = 0;
@@ -75,7 +77,7 @@ private:
 
     // A 400 for an upgrade that is not a well-formed WebSocket handshake.
     static std::optional<HttpResponse> checkHandshake(const HttpRequest& request);
-    void accept(WebSocketConnection* socket);
+    void accept(WebSocketConnection* socket, const QHostAddress& peer);
     void onText(WebSocketConnection* socket, const QString& text);
     void onAuth(Client& client, const Json& frame);
     void deliver(const ServerEvent& event);
