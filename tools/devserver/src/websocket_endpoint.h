@@ -8,14 +8,17 @@
 //
 // Replies: "ready" after a valid "auth", "subscribed" and "unsubscribed",
 // "pong" to a "ping". The server sends "ping" at every heartbeat; a client
-// that has said nothing since the previous heartbeat, or that has still not
-// authenticated, is closed then. Malformed messages are ignored; frames that
+// that has said nothing since the previous heartbeat is closed then, and one
+// that has not authenticated within WebSocketLimits::authTimeout (or by the
+// second heartbeat) too. One address and one account hold only their share
+// of the connections (WebSocketLimits). Malformed messages are ignored; frames that
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
 //
 // Presence: a member is present in a session while one of its connections
-// follows "session:<id>"; every change of that set is published on the
-// channel as {"table":"presence","action":"update","id":<session id>,
+// follows "session:<id>"; every change of that set is told to the server
+// (DevServer::presenceChanged, which may close a vote round) and published
+// on the channel as {"table":"presence","action":"update","id":<session id>,
 // "session_id":<session id>,"present_user_ids":[...]}.
 
 #include "devserver/dev_server.h"

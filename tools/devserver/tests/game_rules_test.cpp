@@ -94,6 +94,19 @@ TEST(Ballots, aFinalVoteIsOnePerMember_andOnlyAMembersCounts)
     EXPECT_EQ(f.call("POST", b.team.sessionPath("/final-vote"), Json{{"decision", "kill"}}, b.third).status, 403);
 }
 
+TEST(Ballots, removingTheLastMemberWhoOwesABallot_closesTheRound)
+{
+    ServerFixture f;
+    Ballots b(f);
+    b.team.phase("final_vote");
+    ASSERT_EQ(b.finalVote(b.team.host, "test").status, 201);
+    ASSERT_EQ(b.finalVote(b.team.player, "test").status, 201);
+    ASSERT_EQ(b.phase(), "final_vote");
+    ASSERT_EQ(b.kick(b.thirdId).status, 200);
+    EXPECT_EQ(b.phase(), "summary");
+    EXPECT_EQ(f.call("GET", b.team.sessionPath("/opportunity"), std::nullopt, b.team.host).body["decision"], "test");
+}
+
 TEST(Ballots, anInsightVoteIsTakenOnlyForTheCardInPlay_whileItIsVoting)
 {
     ServerFixture f;

@@ -8,7 +8,8 @@
 // the channel): {"table", "action" ("insert", "update" or "delete"), "id"
 // (null when a change covers every answer of a card),
 // then "room_id" or "session_id"}, plus "session_card_id" for session cards,
-// answers and reactions, and "user_id" for members and answers.
+// answers and reactions, and "user_id" for members (never for answers or
+// votes: who answered what stays unknown until the reveal).
 //
 //   room:     rooms (also its roles), room_members
 //   session:  sessions (phase, cards, problem, timer, reactions switch),
