@@ -258,7 +258,6 @@ private:
         std::optional<qm::Instant> updatedAt;
         std::optional<qm::Instant> closedAt;
         std::vector<CloseAck> acks;
-        std::set<QString> tookOver; // members who went on with the close while its writer was away
     };
     // The final vote: round 1 over every decision, then, after a tie and the
     // host ending the vote again, round 2 between the tied ones.
@@ -346,10 +345,9 @@ private:
     // Owner, scribe, timekeeper: the named holder while a member, else the
     // rotation every client computes from the members and the room id.
     std::array<QString, 3> effectiveRoles(const Room& room) const;
-    // Only the writer of the close saves its draft and its experiment: the
-    // scribe (effective), or a host or owner who took over while the scribe
-    // was away. Records a take-over, so call it last before the change.
-    void requireCloseWriter(Session& session, const Account& caller, const QString& action);
+    // Only a member who may write the close saves its draft and its
+    // experiment: the scribe (effective), the host or the owner (effective).
+    void requireCloseWriter(const Session& session, const Account& caller, const QString& action) const;
     // Ends the session: completed, the decision on the canvas, the room finished.
     void complete(Session& session);
     // The final vote: its tally this round, the leaders, and the end of a round.

@@ -186,26 +186,16 @@ Json TeamStore::postMinority(const Account& caller, const QString& sessionId, co
 
 // ---------------------------------------------------------------- the team close
 
-void TeamStore::requireCloseWriter(Session& session, const Account& caller, const QString& action)
+void TeamStore::requireCloseWriter(const Session& session, const Account& caller, const QString& action) const
 {
+    // The writer is the scribe; the host or the owner may take over (the
+    // clients offer it while the scribe is away). Nobody else writes.
     const Room& room = roomOf(session.roomId);
     const std::array<QString, 3> roles = effectiveRoles(room);
-    const QString& owner = roles[0];
-    const QString& writer = roles[1].isEmpty() ? room.hostId : roles[1];
-    if (caller.id == writer)
+    if (caller.id == room.hostId || caller.id == roles[0] || caller.id == roles[1])
         return;
-    const bool mayClose = caller.id == room.hostId || caller.id == owner;
-    if (mayClose && session.close && session.close->tookOver.count(caller.id))
-        return;
-    // Away: not following the session while others do (without realtime
-    // nobody is known to be away).
-    const std::set<QString> present = presentIn(room, QStringLiteral("session:") + session.id);
-    if (mayClose && !present.empty() && !present.count(writer)) {
-        (session.close ? *session.close : session.close.emplace()).tookOver.insert(caller.id);
-        return;
-    }
-    throw ApiFailure(403, QStringLiteral("only the writer of the team close can %1 (the scribe; the host or the owner "
-                                         "while the scribe is away)").arg(action));
+    throw ApiFailure(403, QStringLiteral("only the writer of the team close can %1 (the scribe, or the host or the "
+                                         "owner taking over)").arg(action));
 }
 
 Json TeamStore::saveCloseDraft(const Account& caller, const QString& sessionId, const Json& draft, const QString& page)

@@ -177,28 +177,31 @@ TEST(Ballots, aRemovedMemberLosesItsRoles)
 
 // ---------------------------------------------------------------- the close
 
-TEST(TheClose, isWrittenOnlyByItsWriter)
+TEST(TheClose, isWrittenOnlyByTheScribeOrTheHostOrOwnerTakingOver)
 {
     ServerFixture f;
     Ballots b(f);
-    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(b.team.roomId), Json{{"roles", {{"scribe", str(b.team.playerId)}}}},
+    // Pim is the scribe, the host the owner: the third member holds no role that writes.
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(b.team.roomId),
+           Json{{"roles", {{"scribe", str(b.team.playerId)}, {"owner", str(b.team.hostId)}, {"timekeeper", str(b.thirdId)}}}},
            b.team.host);
     const QString opportunity = text(f.call("GET", b.team.sessionPath("/opportunity"), std::nullopt, b.team.host).body["id"]);
-    const Json draft{{"draft", {{"experiment", "Buddy week"}}}, {"page", "experiment"}};
-    // Neither the host nor anyone else writes while the scribe is there.
-    for (const QString& token : {b.third, b.team.host}) {
-        const Reply refused = f.call("PATCH", b.team.sessionPath("/close-draft"), draft, token);
-        EXPECT_EQ(refused.status, 403);
-        EXPECT_TRUE(refused.error().startsWith(QStringLiteral("only the writer of the team close"))) << refused.error().toStdString();
-        EXPECT_EQ(f.call("POST", QStringLiteral("/opportunities/%1/experiments").arg(opportunity), Json{{"decision", "kill"}},
-                         token).status,
-                  403);
-    }
+    const auto draft = [&](const QString& token) {
+        return f.call("PATCH", b.team.sessionPath("/close-draft"), Json{{"draft", {{"experiment", "Buddy week"}}}, {"page", "experiment"}},
+                      token);
+    };
+    const auto experiment = [&](const QString& token) {
+        return f.call("POST", QStringLiteral("/opportunities/%1/experiments").arg(opportunity), Json{{"decision", "kill"}}, token);
+    };
+    const Reply refused = draft(b.third);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.error(), QStringLiteral("only the writer of the team close can save the close draft (the scribe, or "
+                                              "the host or the owner taking over)"));
+    EXPECT_EQ(experiment(b.third).status, 403);
     EXPECT_EQ(f.call("GET", b.team.sessionPath("/team-notes"), std::nullopt, b.team.host).body["close"], nullptr);
-    EXPECT_EQ(f.call("PATCH", b.team.sessionPath("/close-draft"), draft, b.team.player).status, 200);
-    EXPECT_EQ(f.call("POST", QStringLiteral("/opportunities/%1/experiments").arg(opportunity), Json{{"decision", "build"}},
-                     b.team.player).status,
-              201);
+    EXPECT_EQ(draft(b.team.player).status, 200);
+    EXPECT_EQ(draft(b.team.host).status, 200);
+    EXPECT_EQ(experiment(b.team.host).status, 201);
 }
 
 // ---------------------------------------------------------------- rooms

@@ -413,27 +413,5 @@ TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
     EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "build");
 }
 
-TEST(Presence, aCloseWhoseScribeIsAway_isTakenOverByTheHostOrOwner_whoGoOnWhenItReturns)
-{
-    ServerFixture f;
-    PresentTeam t(f);
-    const QString fourth = t.team.join(QStringLiteral("fourth@example.com"));
-    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(t.team.roomId), Json{{"roles", {{"scribe", str(t.taoId)}, {"owner", str(t.team.hostId)}}}},
-           t.team.host);
-    const auto save = [&](const QString& token) {
-        return f.call("PATCH", t.team.sessionPath("/close-draft"), Json{{"draft", Json::object()}, {"page", "owner"}}, token)
-            .status;
-    };
-    // Tao, the scribe, is away: the host takes over; a member without a role does not.
-    EXPECT_EQ(save(fourth), 403);
-    EXPECT_EQ(save(t.team.host), 200);
-    Socket taoSocket(f, t.tao);
-    taoSocket.follow(t.channel());
-    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
-    EXPECT_EQ(save(t.team.host), 200);
-    EXPECT_EQ(save(t.tao), 200);
-    EXPECT_EQ(save(t.team.player), 403);
-}
-
 } // namespace
 } // namespace devserver::test
