@@ -190,14 +190,14 @@ std::array<QString, 3> TeamStore::effectiveRoles(const Room& room) const
     std::array<QString, 3> roles;
     if (room.members.empty())
         return roles;
-    // The clients' canonical order: joining time (to the millisecond, as the
-    // members list carries it), then user id.
+    // The clients' canonical order: joining time (as the members list
+    // carries it, to the microsecond), then user id.
     std::vector<const Member*> ordered;
     for (const Member& member : room.members)
         ordered.push_back(&member);
     std::stable_sort(ordered.begin(), ordered.end(), [](const Member* a, const Member* b) {
-        const auto aAt = a->joinedAt.millisecondsSinceEpoch();
-        const auto bAt = b->joinedAt.millisecondsSinceEpoch();
+        const auto aAt = a->joinedAt.microsecondsSinceEpoch();
+        const auto bAt = b->joinedAt.microsecondsSinceEpoch();
         return aAt != bAt ? aAt < bAt : a->userId < b->userId;
     });
     // FNV-1a over the UTF-16 units of the room id, a unit above 0xFF in two steps.
