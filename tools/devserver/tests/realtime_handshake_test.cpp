@@ -14,25 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using qm::test::runUntil;
 
-struct RawClient {
-    // From `from`, another loopback address than the server's when given.
-    explicit RawClient(quint16 port, const QHostAddress& from = {})
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        if (!from.isNull())
-            socket.bind(from);
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool waitFor(const QByteArray& text, std::chrono::milliseconds bound = 5s)
-    {
-        return runUntil([&] { return received.contains(text); }, bound);
-    }
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-};
-
 const QByteArray kKey = "dGhlIHNhbXBsZSBub25jZQ==";
 
 QByteArray upgrade(const QByteArray& extra, const QByteArray& method = "GET")
