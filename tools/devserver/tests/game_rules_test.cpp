@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace devserver::test {
-namespace {
+namespace game_rules_test {
 
 // {"page":"experiment","draft":{"x":[[[...]]]}} with the array nested `depth` deep.
 QByteArray nestedDraft(int depth)
@@ -144,7 +144,8 @@ TEST(Ballots, stayTheVotersOwnUntilTheRoundCloses)
 
     ASSERT_EQ(b.finalVote(b.third, "build").status, 201);
     EXPECT_EQ(b.tally("vote_type=final_decision"), (Json{{"build", 2}, {"kill", 1}}));
-    for (const Json& vote : b.state(b.team.player)["votes"])
+    const Json closed = b.state(b.team.player)["votes"];
+    for (const Json& vote : closed)
         EXPECT_NE(vote["target_id"], "") << vote.dump();
 }
 
@@ -252,5 +253,5 @@ TEST(Rooms, carryTheSessionTypeTheHostChose)
     }
 }
 
-} // namespace
+} // namespace game_rules_test
 } // namespace devserver::test

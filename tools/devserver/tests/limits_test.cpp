@@ -13,7 +13,7 @@
 #include <string_view>
 
 namespace devserver::test {
-namespace {
+namespace limits_test {
 
 TEST(EventLogWindow, keepsTheLatestEvents_andGoesOnCounting)
 {
@@ -171,5 +171,5 @@ TEST(RealtimeRecords, aFrameNestedTooDeep_isIgnored_andTheServerGoesOn)
     EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1").arg(team.roomId), std::nullopt, team.player).status, 200);
 }
 
-} // namespace
+} // namespace limits_test
 } // namespace devserver::test
