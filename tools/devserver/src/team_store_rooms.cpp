@@ -114,7 +114,6 @@ Json TeamStore::leaveRoom(const Account& caller, const QString& roomId)
     Room& room = roomOf(roomId);
     requireMember(room, caller);
     forgetMember(room, caller.id);
-    publishRoom(room, "room_members", "delete", Json{{"id", s(caller.id)}, {"user_id", s(caller.id)}});
     if (room.members.empty()) {
         room.status = QStringLiteral("closed");
         publishRoom(room, "rooms", "update");
@@ -168,7 +167,6 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
         throw ApiFailure(404, QStringLiteral("member not found"));
     forgetMember(room, userId);
     room.removedUserIds.insert(userId);
-    publishRoom(room, "room_members", "delete", Json{{"id", s(userId)}, {"user_id", s(userId)}});
     if (!room.runningSessionId.isEmpty())
         settleRounds(m_sessions.at(room.runningSessionId));
     Json reply = Json::object();
@@ -181,6 +179,9 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
 void TeamStore::forgetMember(Room& room, const QString& userId)
 {
     std::erase_if(room.members, [&](const Member& member) { return member.userId == userId; });
+    // First the removal, which the member itself still hears of (later events
+    // of the room no longer reach it).
+    publishRoom(room, "room_members", "delete", Json{{"id", s(userId)}, {"user_id", s(userId)}});
     bool rolesChanged = false;
     for (auto& holder : room.roles) {
         if (holder == userId) {
