@@ -233,6 +233,7 @@ TEST(DevServerWebSocket, everyRecordedChangeArrivesOnItsChannelWithItsTable)
     const Json answers = http.call("GET", c + QStringLiteral("/answers"), table.host);
     const QString answerId = textOf(answers[0]["id"]);
     http.call("POST", QStringLiteral("/answers/%1/react").arg(answerId), table.player, Json{{"reaction", "fire"}});
+    http.call("PATCH", s + QStringLiteral("/phase"), table.host, Json{{"phase", "voting"}});
     http.call("POST", s + QStringLiteral("/votes"), table.player,
               Json{{"session_card_id", str(cardId)}, {"target_id", str(answerId)}, {"vote_type", "insight"}});
     http.call("POST", s + QStringLiteral("/pin"), table.host, Json{{"answer_id", str(answerId)}});

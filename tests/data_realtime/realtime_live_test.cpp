@@ -173,7 +173,11 @@ TEST(RealtimeLive, twoMembersSeeEachOthersChangesThroughTheirWatches)
          [&] { await(pim.sessions->react(hanaAnswerId, QStringLiteral("fire"))); },
          [&] { return hanaReactions.value->size() == 1; }},
         {"vote (Hana, seen by Pim's votes)",
-         [&] { await(hana.sessions->submitVote(session.id(), card.id(), hanaAnswerId, VoteType::insight)); },
+         [&] {
+             // The insight vote is taken only while voting.
+             await(hana.sessions->advancePhase(session.id(), SessionPhase::voting));
+             await(hana.sessions->submitVote(session.id(), card.id(), hanaAnswerId, VoteType::insight));
+         },
          [&] { return pimVotes.value->size() == 1; }},
     };
     qint64 slowest = 0;

@@ -132,6 +132,7 @@ TEST(EndToEnd, signInRoomsAndATeamSessionToTheFinalVote)
     EXPECT_TRUE(await(host.sessions.setReactionsMuted(session.id(), true)));
     EXPECT_EQ(statusOf([&] { await(guest.sessions.react(hostAnswer.id(), QStringLiteral("👍"))); }), 403);
 
+    await(host.sessions.advancePhase(session.id(), SessionPhase::voting));
     await(guest.sessions.submitVote(session.id(), card.id(), hostAnswer.id(), VoteType::insight));
     await(host.sessions.submitVote(session.id(), card.id(), hostAnswer.id(), VoteType::insight));
     EXPECT_EQ(await(host.sessions.voteTally(session.id(), card.id(), VoteType::insight)),

@@ -207,7 +207,14 @@ TEST(TeamLive, rolesNotesDissentMinorityAndTheForcedVote)
 
     await(table.host.sessions->advancePhase(session.id(), SessionPhase::finalVote));
     EXPECT_NE(statusOf([&] { await(guest.postMinorityReason(session.id(), QStringLiteral("Test first"))); }), 200);
-    await(table.guest.sessions->submitFinalVote(session.id(), Decision::test));
+    // A tie, and a tied re-vote, park the idea: neither voted for it.
+    for (int round = 0; round < 2; ++round) {
+        await(table.guest.sessions->submitFinalVote(session.id(), Decision::test));
+        EXPECT_NE(statusOf([&] { await(guest.postMinorityReason(session.id(), QStringLiteral("Test first"))); }), 200);
+        await(table.host.sessions->submitFinalVote(session.id(), Decision::build));
+        if (round == 0)
+            await(table.host.sessions->advancePhase(session.id(), SessionPhase::summary));
+    }
     await(guest.postMinorityReason(session.id(), QStringLiteral("Test first")));
 
     const TeamNotes notes = await(host.teamNotes(session.id()));

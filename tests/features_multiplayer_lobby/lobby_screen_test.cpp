@@ -153,10 +153,10 @@ TEST_F(LobbyScreenTest, threeMembersMeetGetReadyLoseOneAndFollowTheStartIntoTheS
     ASSERT_TRUE(team.waitUntil([&] { return picked.world().location() == AppRoutes::teamJoin; }));
     EXPECT_TRUE(picked.world().shows(QStringLiteral("join_room_page")));
     EXPECT_EQ(await(picked.container().read(activeRoomStoreProvider)->read()), std::nullopt);
-    // A holder who left gives the role back to the rotation, shown without
-    // the rotating mark: the explicit entry is still stored.
+    // A removed holder loses the role on the server: it goes back to the
+    // rotation, shown with the rotating mark.
     ASSERT_TRUE(team.waitUntil([&] { return !holderOf(hana, QStringLiteral("scribe")).startsWith(pickedName); }));
-    EXPECT_FALSE(holderOf(hana, QStringLiteral("scribe")).endsWith(QStringLiteral(" · หมุนเวียน")));
+    EXPECT_TRUE(team.waitUntil([&] { return holderOf(hana, QStringLiteral("scribe")).endsWith(QStringLiteral(" · หมุนเวียน")); }));
 
     // The start pins the derived roles, and both members arrive in the session.
     const TeamRoleMap derived = effectiveRoles(storedRoles(hana, room.id()),

@@ -1,6 +1,7 @@
 #include "accounts.h"
 
 #include "api_failure.h"
+#include "display_name.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -11,7 +12,9 @@ namespace devserver {
 namespace {
 
 constexpr int kMinPasswordLength = 8;
-constexpr int kMaxNameLength = 40;
+// Hashing is the costly part of a sign-in; no real password is longer.
+constexpr int kMaxPasswordLength = 1024;
+constexpr int kMaxEmailLength = 254;
 
 QByteArray secureRandomBytes(int count)
 {
@@ -31,13 +34,6 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b)
     return difference == 0;
 }
 
-void checkName(const QString& name, const char* field)
-{
-    if (name.size() > kMaxNameLength)
-        throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters")
-                                  .arg(QLatin1String(field))
-                                  .arg(kMaxNameLength));
-}
 
 } // namespace
 
@@ -60,12 +56,12 @@ Accounts::Registration Accounts::prepareRegistration(const QString& email, const
 {
     static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     const QString normalized = normalizedEmail(email);
-    if (!shape.match(normalized).hasMatch())
+    if (normalized.size() > kMaxEmailLength || !shape.match(normalized).hasMatch())
         throw ApiFailure(422, QStringLiteral("invalid email address"));
     if (password.size() < kMinPasswordLength)
         throw ApiFailure(422, QStringLiteral("password must be at least %1 characters").arg(kMinPasswordLength));
-    QString name = displayName.value_or(QString()).trimmed();
-    checkName(name, "display_name");
+    checkPasswordLength(password);
+    QString name = checkedDisplayName(displayName.value_or(QString()), "display_name");
     if (m_idsByEmail.count(normalized))
         throw ApiFailure(409, QStringLiteral("an account with this email already exists"));
     if (name.isEmpty())
@@ -112,11 +108,16 @@ Accounts::Session Accounts::completeSignIn(const SignIn& signIn, const QByteArra
 
 QString Accounts::guestName(const QString& nickname)
 {
-    const QString name = nickname.trimmed();
+    const QString name = checkedDisplayName(nickname, "nickname");
     if (name.isEmpty())
         throw ApiFailure(422, QStringLiteral("nickname is required"));
-    checkName(name, "nickname");
     return name;
+}
+
+void Accounts::checkPasswordLength(const QString& password)
+{
+    if (password.size() > kMaxPasswordLength)
+        throw ApiFailure(422, QStringLiteral("password must be at most %1 characters").arg(kMaxPasswordLength));
 }
 
 Accounts::Session Accounts::guest(const QString& name)

@@ -53,6 +53,8 @@ public:
 
     // Checks the nickname only.
     static QString guestName(const QString& nickname);
+    // A password past the longest allowed is refused before it is hashed.
+    static void checkPasswordLength(const QString& password);
     Session guest(const QString& name);
 
     const Account* byToken(const QString& token) const;

@@ -49,6 +49,8 @@ public:
             m_json = Json::object();
             return;
         }
+        if (!jsonNestingWithin(request.body))
+            throw ApiFailure(400, QStringLiteral("JSON body nested deeper than %1 levels").arg(kMaxJsonDepth));
         try {
             m_json = Json::parse(request.body.constData(), request.body.constData() + request.body.size());
         } catch (const Json::exception&) {
@@ -248,6 +250,11 @@ struct DevServer::Impl {
     }
 
     void addRoutes();
+    void publishEvents()
+    {
+        for (PendingEvent& event : store.takeEvents())
+            events.publish(event.channel, std::move(event.payload));
+    }
     void serve(const HttpRequest& request, Hashing hashing, const Answer& answer);
     void serveNetwork(const HttpRequest& request, HttpReply reply);
     void streamEvents(const HttpResponse& response, HttpReply reply);
@@ -336,6 +343,7 @@ void DevServer::Impl::addRoutes()
         const Body b = body(c);
         const QString email = b.text("email");
         const QString password = b.text("password");
+        Accounts::checkPasswordLength(password);
         const QString accountKey = Accounts::normalizedEmail(email);
         const QString peer = peerKey(c.request);
         const QString refused = QStringLiteral("too many sign-in attempts; try again later");
@@ -379,7 +387,7 @@ void DevServer::Impl::addRoutes()
         const Body b = body(c);
         return s.createRoom(*c.caller, b.optionalText("problem").value_or(QString()),
                             b.optionalText("session_name").value_or(QString()),
-                            b.optionalInteger("max_players").value_or(6));
+                            b.optionalInteger("max_players").value_or(6), b.optionalText("session_type"));
     });
     add("POST", "/rooms/join", true, 200, [this, &s, body](Call& c) {
         const Body b = body(c);
@@ -510,11 +518,7 @@ void DevServer::Impl::addRoutes()
     add("POST", "/rooms/:/roles", true, 200, [&s, p, body](Call& c) {
         return s.setRoomRoles(*c.caller, p(c, 0), body(c).object("roles"));
     });
-    add("GET", "/sessions/:/team-notes", true, 200, [this, &s, p](Call& c) {
-        const QString id = p(c, 0);
-        return s.teamNotes(*c.caller, id, websocket ? websocket->followers(QStringLiteral("session:") + id)
-                                                    : std::set<QString>());
-    });
+    add("GET", "/sessions/:/team-notes", true, 200, [&s, p](Call& c) { return s.teamNotes(*c.caller, p(c, 0)); });
     add("POST", "/session-cards/:/dissent", true, 201, [&s, p, body](Call& c) {
         const Body b = body(c);
         return s.postDissent(*c.caller, p(c, 0), b.text("body"), b.optionalText("target_id"));
@@ -650,8 +654,7 @@ void DevServer::Impl::serve(const HttpRequest& request, Hashing mode, const Answ
         const Json reply = match->handler(call);
         const HttpResponse response = HttpResponse::json(match->status, reply);
         // Told only once the change is complete.
-        for (PendingEvent& event : store.takeEvents())
-            events.publish(event.channel, std::move(event.payload));
+        publishEvents();
         answer(response);
     } catch (const Throttled& throttled) {
         store.takeEvents();
@@ -732,6 +735,15 @@ DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* 
     : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock, this))
 {
     m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock, m_impl->realtime);
+    m_impl->store.setFollowers([impl = m_impl.get()](const QString& channel) {
+        return impl->websocket ? impl->websocket->followers(channel) : std::set<QString>();
+    });
+}
+
+void DevServer::presenceChanged(const QString& sessionId)
+{
+    m_impl->store.presenceChanged(sessionId);
+    m_impl->publishEvents();
 }
 
 DevServer::~DevServer() = default;

@@ -10,6 +10,8 @@ QString ServerEvent::table() const
     return QString::fromStdString(found->get<std::string>());
 }
 
+EventLog::EventLog(std::size_t capacity) : m_capacity(capacity > 0 ? capacity : 1) {}
+
 int EventLog::subscribe(Subscriber subscriber)
 {
     const int id = m_nextSubscriber++;
@@ -25,10 +27,12 @@ void EventLog::unsubscribe(int id)
 void EventLog::publish(const QString& channel, Json payload)
 {
     ServerEvent event;
-    event.sequence = lastSequence() + 1;
+    event.sequence = ++m_lastSequence;
     event.channel = channel;
     event.payload = std::move(payload);
     m_events.push_back(event);
+    while (m_events.size() > m_capacity)
+        m_events.pop_front();
     // A subscriber may unsubscribe itself while being told.
     const auto subscribers = m_subscribers;
     for (const auto& [id, subscriber] : subscribers) {

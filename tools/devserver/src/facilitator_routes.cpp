@@ -20,6 +20,8 @@ const QStringList kOptions = {QStringLiteral("ยกตัวอย่างจ�
 
 Json bodyObject(const HttpRequest& request)
 {
+    if (!jsonNestingWithin(request.body))
+        throw BadBody("JSON body nested too deep");
     Json body;
     try {
         body = Json::parse(request.body.constData(), request.body.constData() + request.body.size());

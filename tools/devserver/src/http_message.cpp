@@ -169,6 +169,33 @@ QByteArray serialize(const HttpResponse& response, bool keepAlive)
     return out;
 }
 
+bool jsonNestingWithin(QByteArrayView text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits)
 {
     // Clients may send blank lines between requests; skip them.

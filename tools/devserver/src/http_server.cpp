@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 namespace devserver {
@@ -10,6 +12,7 @@ namespace devserver {
 struct HttpServer::Connection {
     quint64 id = 0;
     QTcpSocket* socket = nullptr;
+    QHostAddress peer;
     QByteArray buffer;
     qsizetype parsed = 0;         // bytes of the buffer already served
     bool upgradeChecked = false;
@@ -22,9 +25,11 @@ struct HttpServer::Connection {
     bool continueSent = false;
     quint64 idleSince = 0;        // m_activity when last heard from or written to
     bool evictable = false;       // idle for ConnectionLimits::idleBeforeEviction
+    bool slow = false;            // its request has been arriving that long
     qm::TimerHandle idle;
     qm::TimerHandle evictAfter;
     qm::TimerHandle head;
+    qm::TimerHandle slowAfter;
 };
 
 // ---------------------------------------------------------------- HttpReply
@@ -151,22 +156,33 @@ HttpServer::ConnectionPtr HttpServer::answering(quint64 id, quint64 request) con
 
 void HttpServer::onNewConnection()
 {
+    const auto refuseFull = [this](QTcpSocket* socket, const QString& message) {
+        HttpResponse full = HttpResponse::error(503, message);
+        full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
+        refuse(socket, full);
+    };
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections && !closeIdlest()) {
-            HttpResponse full = HttpResponse::error(503, QStringLiteral("too many open connections; try again shortly"));
-            full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
-            refuse(socket, full);
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(m_connections.begin(), m_connections.end(),
+                                            [&](const auto& entry) { return entry.second->peer == peer; });
+        if (fromPeer >= m_limits.maxConnectionsPerPeer) {
+            if (!closeIdlest(peer)) {
+                refuseFull(socket, QStringLiteral("too many open connections from this address; try again shortly"));
+                continue;
+            }
+        } else if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections && !closeIdlest()) {
+            refuseFull(socket, QStringLiteral("too many open connections; try again shortly"));
             continue;
         }
         track(socket, false);
     }
 }
 
-bool HttpServer::closeIdlest()
+bool HttpServer::closeIdlest(const std::optional<QHostAddress>& peer)
 {
     ConnectionPtr idlest;
     for (const auto& [id, connection] : m_connections) {
-        if (connection->answering == 0 && connection->evictable
+        if (connection->answering == 0 && (connection->evictable || connection->slow) && (!peer || connection->peer == *peer)
             && (!idlest || connection->idleSince < idlest->idleSince))
             idlest = connection;
     }
@@ -198,6 +214,7 @@ void HttpServer::track(QTcpSocket* socket, bool upgradeChecked)
     auto connection = std::make_shared<Connection>();
     connection->id = ++m_nextId;
     connection->socket = socket;
+    connection->peer = socket->peerAddress();
     connection->upgradeChecked = upgradeChecked;
     const quint64 id = connection->id;
     // Qt stops reading from the network once this much waits unread, so a
@@ -232,6 +249,7 @@ QTcpSocket* HttpServer::detach(quint64 id)
     connection->idle.cancel();
     connection->evictAfter.cancel();
     connection->head.cancel();
+    connection->slowAfter.cancel();
     connection->closing = true;
     connection->socket->disconnect(this);
     return connection->socket;
@@ -303,6 +321,10 @@ void HttpServer::armRequestTimer(const ConnectionPtr& connection)
             closeAfterReply(live, HttpResponse::error(408, QStringLiteral("request not complete within %1 ms")
                                                                .arg(limit.count())));
     });
+    connection->slowAfter = m_scheduler.after(m_limits.idleBeforeEviction, [this, id] {
+        if (ConnectionPtr live = find(id))
+            live->slow = live->answering == 0;
+    });
 }
 
 void HttpServer::touch(const ConnectionPtr& connection)
@@ -338,6 +360,9 @@ bool HttpServer::offerUpgrade(const ConnectionPtr& connection)
     // Look without reading, so that a taken-over socket still holds the handshake.
     const ParseResult head = parseRequest(socket->peek(socket->bytesAvailable()), m_limits.parse);
     if (head.state == ParseResult::State::NeedMore) {
+        // A head that waits for "100 Continue" has a body: no upgrade, and
+        // the reading below answers it.
+        connection->upgradeChecked = head.expectsContinue;
         if (head.headStarted)
             armRequestTimer(connection);
         return false;
@@ -422,6 +447,8 @@ void HttpServer::pump(const ConnectionPtr& connection)
             continue;
         }
         connection->head.cancel();
+        connection->slowAfter.cancel();
+        connection->slow = false;
         if (parsed.state == ParseResult::State::Invalid) {
             closeAfterReply(connection, HttpResponse::error(parsed.errorStatus, parsed.errorMessage));
             break;

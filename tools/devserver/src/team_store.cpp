@@ -53,6 +53,28 @@ bool TeamStore::isOpen(const Room& room) const
     return room.status != QLatin1String("closed") && room.expiresAt.isAfter(now());
 }
 
+bool TeamStore::countsAgainstLimit(const Room& room) const
+{
+    if (!isOpen(room) || room.status == QLatin1String("finished"))
+        return false;
+    if (room.runningSessionId.isEmpty())
+        return true;
+    const QString& phase = m_sessions.at(room.runningSessionId).phase;
+    return phase != QLatin1String("summary") && phase != QLatin1String("completed");
+}
+
+void TeamStore::setFollowers(Followers followers)
+{
+    m_followers = std::move(followers);
+}
+
+void TeamStore::presenceChanged(const QString& sessionId)
+{
+    const auto found = m_sessions.find(sessionId);
+    if (found != m_sessions.end() && !found->second.finishedAt)
+        settleRounds(found->second);
+}
+
 QString TeamStore::newId() const
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -128,11 +150,71 @@ void TeamStore::requireSessionHost(const Session& session, const Account& caller
         throw ApiFailure(403, QStringLiteral("only the host can %1").arg(action));
 }
 
-int TeamStore::expectedCount(const Session& session) const
+std::set<QString> TeamStore::presentIn(const Room& room, const QString& channel) const
+{
+    std::set<QString> present;
+    if (!m_followers)
+        return present;
+    for (const QString& userId : m_followers(channel)) {
+        if (memberOf(room, userId))
+            present.insert(userId);
+    }
+    return present;
+}
+
+std::set<QString> TeamStore::expectedVoters(const Session& session) const
 {
     const Room& room = roomOf(session.roomId);
-    return static_cast<int>(std::count_if(room.members.begin(), room.members.end(),
-                                          [](const Member& member) { return isPlayer(member.role); }));
+    const std::set<QString> present = presentIn(room, QStringLiteral("session:") + session.id);
+    std::set<QString> voters;
+    for (const Member& member : room.members) {
+        if (isPlayer(member.role) && (present.empty() || present.count(member.userId)))
+            voters.insert(member.userId);
+    }
+    return voters;
+}
+
+bool TeamStore::isSealed(const Session& session, const Vote& vote) const
+{
+    if (session.finishedAt)
+        return false;
+    if (vote.type == QLatin1String("insight"))
+        return session.phase == QLatin1String("voting") && vote.sessionCardId == session.currentSessionCardId;
+    if (vote.type == QLatin1String("final_decision"))
+        return session.phase == QLatin1String("final_vote") && !session.finalVote.tied;
+    return false;
+}
+
+std::array<QString, 3> TeamStore::effectiveRoles(const Room& room) const
+{
+    std::array<QString, 3> roles;
+    if (room.members.empty())
+        return roles;
+    // The clients' canonical order: joining time (as the members list
+    // carries it, to the microsecond), then user id.
+    std::vector<const Member*> ordered;
+    for (const Member& member : room.members)
+        ordered.push_back(&member);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Member* a, const Member* b) {
+        const auto aAt = a->joinedAt.microsecondsSinceEpoch();
+        const auto bAt = b->joinedAt.microsecondsSinceEpoch();
+        return aAt != bAt ? aAt < bAt : a->userId < b->userId;
+    });
+    // FNV-1a over the UTF-16 units of the room id, a unit above 0xFF in two steps.
+    quint32 hash = 0x811C9DC5u;
+    for (const QChar unit : room.id) {
+        const quint32 c = unit.unicode();
+        hash = (hash ^ (c & 0xFFu)) * 0x01000193u;
+        if (c > 0xFFu)
+            hash = (hash ^ (c >> 8)) * 0x01000193u;
+    }
+    const auto n = static_cast<quint32>(ordered.size());
+    const quint32 seed = hash % n;
+    for (quint32 j = 0; j < roles.size(); ++j) {
+        const auto& named = room.roles[j];
+        roles[j] = named && memberOf(room, *named) ? *named : ordered[(seed + j) % n]->userId;
+    }
+    return roles;
 }
 
 void TeamStore::requireRunning(const Session& session)
@@ -219,6 +301,7 @@ Json TeamStore::roomJson(const Room& room) const
     json["code"] = s(room.code);
     json["host_id"] = s(room.hostId);
     json["problem"] = s(room.problem);
+    json["session_type"] = s(room.sessionType);
     json["status"] = s(room.status);
     json["max_players"] = room.maxPlayers;
     json["is_locked"] = room.isLocked;
@@ -236,7 +319,10 @@ Json TeamStore::memberJson(const Room& room, const Member& member) const
     json["avatar_url"] = optionalText(member.avatarUrl);
     json["role"] = s(member.role);
     json["is_ready"] = member.isReady;
-    json["is_connected"] = member.isConnected;
+    // Connected: following the running session's channel, else the room's.
+    const QString channel = room.runningSessionId.isEmpty() ? QStringLiteral("room:") + room.id
+                                                            : QStringLiteral("session:") + room.runningSessionId;
+    json["is_connected"] = presentIn(room, channel).count(member.userId) > 0;
     json["joined_at"] = s(member.joinedAt.toIso8601());
     return json;
 }

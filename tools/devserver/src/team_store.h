@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -56,11 +57,23 @@ struct OutcomeInput {
 
 class TeamStore {
 public:
-    // An account may host at most openRoomsPerAccount rooms that are neither closed nor expired.
+    // An account may host at most openRoomsPerAccount rooms that are still
+    // open for play (see countsAgainstLimit).
     TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed, int openRoomsPerAccount);
 
+    // Who follows a realtime channel ("room:<id>", "session:<id>"): the
+    // presence behind present_user_ids, is_connected and the vote rounds.
+    // Without it nobody is present.
+    using Followers = std::function<std::set<QString>(const QString& channel)>;
+    void setFollowers(Followers followers);
+    // The followers of the session's channel changed: a round that only
+    // absent members still owe a ballot closes.
+    void presenceChanged(const QString& sessionId);
+
     // Rooms. `caller` is the signed-in account; every operation throws ApiFailure.
-    Json createRoom(const Account& caller, const QString& problem, const QString& sessionName, qint64 maxPlayers);
+    // `sessionType` is quick, standard or deep; none gives standard.
+    Json createRoom(const Account& caller, const QString& problem, const QString& sessionName, qint64 maxPlayers,
+                    const std::optional<QString>& sessionType = std::nullopt);
     Json joinRoom(const Account& caller, const QString& code, const QString& displayName);
     Json room(const Account& caller, const QString& roomId) const;
     Json members(const Account& caller, const QString& roomId) const;
@@ -107,11 +120,10 @@ public:
     Json setReactionsMuted(const Account& caller, const QString& sessionId, bool muted);
 
     // Roles, team notes and the team close. `roles` maps role keys to a user
-    // id, or to null to clear the role. `present` are the users whose
-    // realtime connections follow the session's channel.
+    // id, or to null to clear the role.
     Json roomRoles(const Account& caller, const QString& roomId) const;
     Json setRoomRoles(const Account& caller, const QString& roomId, const Json& roles);
-    Json teamNotes(const Account& caller, const QString& sessionId, const std::set<QString>& present) const;
+    Json teamNotes(const Account& caller, const QString& sessionId) const;
     Json postDissent(const Account& caller, const QString& sessionCardId, const QString& body,
                      const std::optional<QString>& targetId);
     Json postMinority(const Account& caller, const QString& sessionId, const QString& body);
@@ -141,7 +153,6 @@ private:
         std::optional<QString> avatarUrl;
         QString role;
         bool isReady = false;
-        bool isConnected = true;
         qm::Instant joinedAt;
     };
     struct Room {
@@ -150,6 +161,7 @@ private:
         QString hostId;
         QString problem;
         QString sessionName;
+        QString sessionType = QStringLiteral("standard");
         QString status = QStringLiteral("lobby");
         int maxPlayers = 6;
         bool isLocked = false;
@@ -298,6 +310,9 @@ private:
 
     qm::Instant now() const;
     bool isOpen(const Room& room) const;
+    // Open, and its team still playing: a finished room, or one whose session
+    // has reached the summary, holds no place in the host's limit.
+    bool countsAgainstLimit(const Room& room) const;
     QString newId() const;
 
     const Room& roomOf(const QString& roomId) const;
@@ -315,8 +330,26 @@ private:
     static bool mayRead(const Answer& answer, const Account& caller);
     QString drawFrom(const QString& deck, const std::vector<QString>& exclude, bool* found);
     Canvas& canvasOf(Session& session);
-    // Every player (host or player role) of the session's room.
-    int expectedCount(const Session& session) const;
+    // The room's members who follow the channel.
+    std::set<QString> presentIn(const Room& room, const QString& channel) const;
+    // The players a round waits for: those present in the session, or every
+    // player while nobody is present (a server used without realtime).
+    std::set<QString> expectedVoters(const Session& session) const;
+    // A ballot of a round still open: its choice is the voter's own until the round closes.
+    bool isSealed(const Session& session, const Vote& vote) const;
+    // Closes the insight round of the card in play, or the final round, once
+    // every expected voter has a ballot in it.
+    void settleRounds(Session& session);
+    // A member who left or was removed: its ballots of open rounds, its roles.
+    void forgetMember(Room& room, const QString& userId);
+    // Owner, scribe, timekeeper: the named holder while a member, else the
+    // rotation every client computes from the members and the room id.
+    std::array<QString, 3> effectiveRoles(const Room& room) const;
+    // Only a member who may write the close saves its draft and its
+    // experiment: the scribe (effective), the host or the owner (effective).
+    void requireCloseWriter(const Session& session, const Account& caller, const QString& action) const;
+    // Ends the session: completed, the decision on the canvas, the room finished.
+    void complete(Session& session);
     // The final vote: its tally this round, the leaders, and the end of a round.
     std::vector<std::pair<QString, int>> finalCounts(const Session& session) const;
     void closeFinalRound(Session& session);
@@ -347,6 +380,7 @@ private:
     const CardCatalog& m_cards;
     const qm::Clock& m_clock;
     int m_openRoomsPerAccount;
+    Followers m_followers;
     std::mt19937_64 m_random;
     std::map<QString, Room> m_rooms;
     std::map<QString, Session> m_sessions;

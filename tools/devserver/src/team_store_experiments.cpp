@@ -71,6 +71,7 @@ Json TeamStore::saveExperiment(const Account& caller, const QString& opportunity
                                       {&input.preMortem, "pre_mortem"}, {&input.aiRole, "ai_role"},
                                       {&input.exampleIo, "example_io"}, {&input.counterArgument, "counter_argument"}})
         checkLength(*text, kMaxTextLength, field);
+    requireCloseWriter(session, caller, QStringLiteral("save the team's experiment"));
 
     Experiment experiment;
     experiment.id = newId();
@@ -80,12 +81,14 @@ Json TeamStore::saveExperiment(const Account& caller, const QString& opportunity
     experiment.input = input;
     experiment.createdAt = now();
     m_experiments.push_back(experiment);
-    // Saving the plan is what ends the team close.
+    // Saving the plan ends the team close, and with it the session.
     Close& close = session.close ? *session.close : session.close.emplace();
     if (!close.closedAt) {
         close.closedAt = now();
         publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "close"}});
     }
+    if (!session.finishedAt)
+        complete(session);
     publishSession(session, "experiments", "insert",
                    Json{{"id", s(experiment.id)}, {"opportunity_id", s(opportunityId)}});
     return experimentJson(experiment);

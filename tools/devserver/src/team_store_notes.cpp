@@ -73,7 +73,7 @@ Json TeamStore::setRoomRoles(const Account& caller, const QString& roomId, const
 
 // ---------------------------------------------------------------- team notes
 
-Json TeamStore::teamNotes(const Account& caller, const QString& sessionId, const std::set<QString>& present) const
+Json TeamStore::teamNotes(const Account& caller, const QString& sessionId) const
 {
     const Session& session = sessionOf(sessionId);
     requireSessionMember(session, caller);
@@ -88,10 +88,8 @@ Json TeamStore::teamNotes(const Account& caller, const QString& sessionId, const
     json["notes"] = notes;
     // Only members count: a socket of someone who has left says nothing.
     Json presentIds = Json::array();
-    for (const QString& userId : present) {
-        if (memberOf(room, userId))
-            presentIds.push_back(s(userId));
-    }
+    for (const QString& userId : presentIn(room, QStringLiteral("session:") + session.id))
+        presentIds.push_back(s(userId));
     json["present_user_ids"] = presentIds;
 
     const FinalVote& vote = session.finalVote;
@@ -156,11 +154,20 @@ Json TeamStore::postMinority(const Account& caller, const QString& sessionId, co
     Session& session = sessionOf(sessionId);
     requireSessionMember(session, caller);
     const QString text = requireBody(body);
-    const bool voted = std::any_of(session.votes.begin(), session.votes.end(), [&](const Vote& vote) {
+    const auto ballot = std::find_if(session.votes.begin(), session.votes.end(), [&](const Vote& vote) {
         return vote.type == QLatin1String("final_decision") && vote.userId == caller.id;
     });
-    if (!voted)
+    if (ballot == session.votes.end())
         throw ApiFailure(409, QStringLiteral("cast a final vote before giving a minority reason"));
+    // The minority: a ballot for none of the options the closed round put ahead.
+    const FinalVote& round = session.finalVote;
+    if (isSealed(session, *ballot))
+        throw ApiFailure(409, QStringLiteral("a minority reason waits until the final vote has closed"));
+    std::vector<QString> ahead = round.tied ? round.options : std::vector<QString>();
+    if (!round.tied && round.decision)
+        ahead.push_back(*round.decision);
+    if (ahead.empty() || std::find(ahead.begin(), ahead.end(), ballot->targetId) != ahead.end())
+        throw ApiFailure(409, QStringLiteral("only a member who voted with the minority gives a minority reason"));
 
     // One reason per member: writing again replaces it.
     auto note = std::find_if(session.teamNotes.begin(), session.teamNotes.end(), [&](const TeamNote& n) {
@@ -179,13 +186,28 @@ Json TeamStore::postMinority(const Account& caller, const QString& sessionId, co
 
 // ---------------------------------------------------------------- the team close
 
+void TeamStore::requireCloseWriter(const Session& session, const Account& caller, const QString& action) const
+{
+    // The writer is the scribe; the host or the owner may take over (the
+    // clients offer it while the scribe is away). Nobody else writes.
+    const Room& room = roomOf(session.roomId);
+    const std::array<QString, 3> roles = effectiveRoles(room);
+    if (caller.id == room.hostId || caller.id == roles[0] || caller.id == roles[1])
+        return;
+    throw ApiFailure(403, QStringLiteral("only the writer of the team close can %1 (the scribe, or the host or the "
+                                         "owner taking over)").arg(action));
+}
+
 Json TeamStore::saveCloseDraft(const Account& caller, const QString& sessionId, const Json& draft, const QString& page)
 {
     Session& session = sessionOf(sessionId);
     requireSessionMember(session, caller);
     requirePage(page);
+    if (draft.dump().size() > static_cast<std::size_t>(kMaxDraftBytes))
+        throw ApiFailure(422, QStringLiteral("the close draft must be at most %1 bytes of JSON").arg(kMaxDraftBytes));
     if (session.close && session.close->closedAt)
         throw ApiFailure(409, QStringLiteral("the team close is already done"));
+    requireCloseWriter(session, caller, QStringLiteral("save the close draft"));
     Close& close = session.close ? *session.close : session.close.emplace();
     close.draft = draft;
     close.page = page;

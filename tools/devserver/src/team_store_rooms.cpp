@@ -2,6 +2,7 @@
 
 #include "team_store.h"
 
+#include "display_name.h"
 #include "team_store_rules.h"
 
 #include <algorithm>
@@ -12,12 +13,14 @@ namespace devserver {
 using namespace detail;
 
 Json TeamStore::createRoom(const Account& caller, const QString& problem, const QString& sessionName,
-                           qint64 maxPlayers)
+                           qint64 maxPlayers, const std::optional<QString>& sessionType)
 {
     if (maxPlayers < kMinPlayers || maxPlayers > kMaxPlayers)
         throw ApiFailure(422, QStringLiteral("max_players must be between %1 and %2").arg(kMinPlayers).arg(kMaxPlayers));
     checkLength(problem, kMaxTextLength, "problem");
     checkLength(sessionName, kMaxNameLength * 2, "session_name");
+    if (sessionType && !contains(kSessionTypes, *sessionType))
+        throw ApiFailure(422, QStringLiteral("session_type must be one of quick, standard, deep"));
 
     std::vector<QString> taken;
     int hosted = 0;
@@ -25,7 +28,7 @@ Json TeamStore::createRoom(const Account& caller, const QString& problem, const 
         if (!isOpen(room))
             continue;
         taken.push_back(room.code);
-        hosted += room.hostId == caller.id ? 1 : 0;
+        hosted += room.hostId == caller.id && countsAgainstLimit(room) ? 1 : 0;
     }
     // Codes are few (10,000), so one account must not hold many of them.
     if (hosted >= m_openRoomsPerAccount)
@@ -45,11 +48,11 @@ Json TeamStore::createRoom(const Account& caller, const QString& problem, const 
     room.hostId = caller.id;
     room.problem = problem;
     room.sessionName = sessionName;
+    room.sessionType = sessionType.value_or(QStringLiteral("standard"));
     room.maxPlayers = static_cast<int>(maxPlayers);
     room.createdAt = now();
     room.expiresAt = room.createdAt + kRoomLifetime;
-    room.members.push_back({caller.id, caller.displayName, caller.avatarUrl, QStringLiteral("host"), false, true,
-                            room.createdAt});
+    room.members.push_back({caller.id, caller.displayName, caller.avatarUrl, QStringLiteral("host"), false, room.createdAt});
     const QString id = room.id;
     m_rooms[id] = std::move(room);
     const Room& created = m_rooms[id];
@@ -73,8 +76,7 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         return roomJson(*room);
     if (room->removedUserIds.count(caller.id))
         throw ApiFailure(403, QStringLiteral("you were removed from this room"));
-    const QString name = displayName.trimmed();
-    checkLength(name, kMaxNameLength, "display_name");
+    const QString name = checkedDisplayName(displayName, "display_name");
     if (room->status == QLatin1String("closed"))
         throw ApiFailure(409, QStringLiteral("room is closed"));
     if (!room->expiresAt.isAfter(now()))
@@ -85,7 +87,7 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         throw ApiFailure(409, QStringLiteral("room is full"));
 
     room->members.push_back({caller.id, name.isEmpty() ? caller.displayName : name, caller.avatarUrl,
-                             QStringLiteral("player"), false, true, now()});
+                             QStringLiteral("player"), false, now()});
     publishRoom(*room, "room_members", "insert", Json{{"id", s(caller.id)}, {"user_id", s(caller.id)}});
     return roomJson(*room);
 }
@@ -111,8 +113,7 @@ Json TeamStore::leaveRoom(const Account& caller, const QString& roomId)
 {
     Room& room = roomOf(roomId);
     requireMember(room, caller);
-    std::erase_if(room.members, [&](const Member& member) { return member.userId == caller.id; });
-    publishRoom(room, "room_members", "delete", Json{{"id", s(caller.id)}, {"user_id", s(caller.id)}});
+    forgetMember(room, caller.id);
     if (room.members.empty()) {
         room.status = QStringLiteral("closed");
         publishRoom(room, "rooms", "update");
@@ -129,6 +130,8 @@ Json TeamStore::leaveRoom(const Account& caller, const QString& roomId)
             publishSession(session, "sessions", "update");
         }
     }
+    if (!room.members.empty() && !room.runningSessionId.isEmpty())
+        settleRounds(m_sessions.at(room.runningSessionId));
     Json reply = Json::object();
     reply["room_id"] = s(room.id);
     reply["left"] = true;
@@ -162,14 +165,42 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
         throw ApiFailure(422, QStringLiteral("the host cannot remove themselves"));
     if (!memberOf(room, userId))
         throw ApiFailure(404, QStringLiteral("member not found"));
-    std::erase_if(room.members, [&](const Member& member) { return member.userId == userId; });
+    forgetMember(room, userId);
     room.removedUserIds.insert(userId);
-    publishRoom(room, "room_members", "delete", Json{{"id", s(userId)}, {"user_id", s(userId)}});
+    if (!room.runningSessionId.isEmpty())
+        settleRounds(m_sessions.at(room.runningSessionId));
     Json reply = Json::object();
     reply["room_id"] = s(room.id);
     reply["user_id"] = s(userId);
     reply["kicked"] = true;
     return reply;
+}
+
+void TeamStore::forgetMember(Room& room, const QString& userId)
+{
+    std::erase_if(room.members, [&](const Member& member) { return member.userId == userId; });
+    // First the removal, which the member itself still hears of (later events
+    // of the room no longer reach it).
+    publishRoom(room, "room_members", "delete", Json{{"id", s(userId)}, {"user_id", s(userId)}});
+    bool rolesChanged = false;
+    for (auto& holder : room.roles) {
+        if (holder == userId) {
+            holder.reset();
+            rolesChanged = true;
+        }
+    }
+    if (rolesChanged)
+        publishRoom(room, "rooms", "update", Json{{"part", "roles"}});
+    if (room.runningSessionId.isEmpty())
+        return;
+    // Ballots of rounds still open count only while their voter is a member.
+    Session& session = m_sessions.at(room.runningSessionId);
+    const auto before = session.votes.size();
+    std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId && isSealed(session, vote); });
+    if (session.votes.size() != before)
+        publishSession(session, "votes", "delete", Json{{"id", nullptr}});
+    if (rolesChanged)
+        publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "roles"}});
 }
 
 Json TeamStore::activeSession(const Account& caller, const QString& roomId) const

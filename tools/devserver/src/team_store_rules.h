@@ -22,6 +22,11 @@ constexpr int kMaxPlayers = 12;
 constexpr int kMaxTextLength = 4000;
 constexpr int kMaxNameLength = 40;
 constexpr int kMaxReactionLength = 32;
+constexpr int kMaxReactionsPerMember = 20; // on one answer
+// Ids, keys and other short names a client sends (vote targets, pages).
+constexpr int kMaxIdLength = 64;
+// The team close's draft, as JSON text.
+constexpr int kMaxDraftBytes = 64 * 1024;
 constexpr qint64 kMaxTimerSeconds = 3600;
 constexpr auto kRoomLifetime = std::chrono::hours(24);
 
@@ -49,6 +54,10 @@ inline const std::array<QString, 3> kVoteTypes{QStringLiteral("insight"), QStrin
                                         QStringLiteral("final_decision")};
 inline const std::array<QString, 4> kDecisions{QStringLiteral("build"), QStringLiteral("test"), QStringLiteral("park"),
                                         QStringLiteral("kill")};
+
+// How long a team session runs: the host's choice, kept with the room.
+inline const std::array<QString, 3> kSessionTypes{QStringLiteral("quick"), QStringLiteral("standard"),
+                                           QStringLiteral("deep")};
 
 // Team roles in their fixed order.
 inline const std::array<QString, 3> kRoleKeys{QStringLiteral("owner"), QStringLiteral("scribe"),

@@ -123,13 +123,17 @@ Json TeamStore::sessionState(const Account& caller, const QString& sessionId) co
             ++submitted;
     }
     state["answers"] = answers;
+    // Who has voted in an open round shows, what they chose only to themselves.
     Json votes = Json::array();
-    for (const Vote& vote : session.votes)
-        votes.push_back(voteJson(vote));
+    for (const Vote& vote : session.votes) {
+        Json json = voteJson(vote);
+        if (vote.userId != caller.id && isSealed(session, vote))
+            json["target_id"] = "";
+        votes.push_back(std::move(json));
+    }
     state["votes"] = votes;
     state["submitted_count"] = submitted;
-    state["expected_count"] = std::count_if(room.members.begin(), room.members.end(),
-                                            [](const Member& member) { return isPlayer(member.role); });
+    state["expected_count"] = expectedVoters(session).size();
     state["timer"] = clockJson(session.timer);
     state["reactions_muted"] = session.reactionsMuted;
     return state;
@@ -170,8 +174,13 @@ Json TeamStore::advancePhase(const Account& caller, const QString& sessionId, co
         }
         return sessionJson(session);
     }
+    if (phase == QLatin1String("completed")) {
+        complete(session);
+        return sessionJson(session);
+    }
     session.phase = phase;
     publishSession(session, "sessions", "update");
+    settleRounds(session);
     return sessionJson(session);
 }
 
@@ -309,7 +318,12 @@ Json TeamStore::finishSession(const Account& caller, const QString& sessionId)
     Session& session = sessionOf(sessionId);
     requireSessionHost(session, caller, QStringLiteral("finish the session"));
     requireRunning(session);
+    complete(session);
+    return canvasJson(session, *session.canvas);
+}
 
+void TeamStore::complete(Session& session)
+{
     // The team's decision: the one the final vote closed on, else the most
     // final votes so far; a tie decides nothing.
     std::optional<QString> decision = session.finalVote.decision;
@@ -336,7 +350,6 @@ Json TeamStore::finishSession(const Account& caller, const QString& sessionId)
     publishSession(session, "sessions", "update");
     publishSession(session, "opportunities", created ? "insert" : "update", Json{{"id", s(canvas.id)}});
     publishRoom(room, "rooms", "update");
-    return canvasJson(session, canvas);
 }
 
 // ---------------------------------------------------------------- answers and reactions
@@ -383,8 +396,9 @@ Json TeamStore::submitAnswer(const Account& caller, const QString& sessionCardId
     }
     existing->content = content;
     existing->contentType = contentType.isEmpty() ? QStringLiteral("text") : contentType;
+    // Who answered is not told: the answers stay anonymous until the reveal.
     publishSession(*session, "answers", created ? "insert" : "update",
-                   Json{{"id", s(existing->id)}, {"session_card_id", s(card->id)}, {"user_id", s(caller.id)}});
+                   Json{{"id", s(existing->id)}, {"session_card_id", s(card->id)}});
     return answerJson(*existing);
 }
 
@@ -461,6 +475,11 @@ Json TeamStore::react(const Account& caller, const QString& answerId, const QStr
         throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
     if (session.reactionsMuted)
         throw ApiFailure(403, QStringLiteral("reactions are muted in this session"));
+    const auto mine = std::count_if(session.reactions.begin(), session.reactions.end(), [&](const Reaction& r) {
+        return r.answerId == answer.id && r.userId == caller.id;
+    });
+    if (mine >= kMaxReactionsPerMember)
+        throw ApiFailure(409, QStringLiteral("at most %1 reactions per member on one answer").arg(kMaxReactionsPerMember));
 
     Reaction reaction;
     reaction.id = newId();

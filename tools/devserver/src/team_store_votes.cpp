@@ -25,6 +25,10 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
         throw ApiFailure(422, QStringLiteral("unknown vote_type \"%1\"").arg(voteType));
     if (targetId.trimmed().isEmpty())
         throw ApiFailure(422, QStringLiteral("target_id is required"));
+    checkLength(targetId, kMaxIdLength, "target_id");
+    const bool final = voteType == QLatin1String("final_decision");
+    if (final && sessionCardId)
+        throw ApiFailure(422, QStringLiteral("a final vote is one per member for the whole session: send it without session_card_id"));
     if (sessionCardId) {
         const auto [cardSession, card] = cardOf(*sessionCardId);
         if (cardSession != &session)
@@ -41,10 +45,12 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
         if (!answer->isRevealed)
             throw ApiFailure(409, QStringLiteral("answer has not been revealed yet"));
     }
-    const bool final = voteType == QLatin1String("final_decision");
     if (final && !contains(kDecisions, targetId))
         throw ApiFailure(422, QStringLiteral("decision must be one of build, test, park, kill"));
     requireRunning(session);
+    if (voteType == QLatin1String("insight")
+        && (session.phase != QLatin1String("voting") || session.currentSessionCardId != sessionCardId))
+        throw ApiFailure(409, QStringLiteral("the insight vote is open only for the card in play, while it is voting"));
     if (final) {
         const FinalVote& round = session.finalVote;
         if (session.phase != QLatin1String("final_vote"))
@@ -55,7 +61,8 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
             throw ApiFailure(422, QStringLiteral("the re-vote is between %1 only").arg(QStringList(round.options.begin(), round.options.end()).join(QStringLiteral(", "))));
     }
 
-    // One vote per player, kind and card: voting again moves the vote.
+    // One vote per player, kind and card (the final vote: per session):
+    // voting again moves the vote.
     auto existing = std::find_if(session.votes.begin(), session.votes.end(), [&](const Vote& vote) {
         return vote.userId == caller.id && vote.type == voteType && vote.sessionCardId == sessionCardId;
     });
@@ -77,22 +84,31 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
         extra["session_card_id"] = s(*sessionCardId);
     publishSession(session, "votes", created ? "insert" : "update", std::move(extra));
     const Json reply = voteJson(*existing);
+    settleRounds(session);
+    return reply;
+}
 
-    // The last vote of the round moves the session on.
-    std::set<QString> voters;
-    for (const Vote& vote : session.votes) {
-        if (vote.type == voteType && (final || vote.sessionCardId == sessionCardId))
-            voters.insert(vote.userId);
-    }
-    const bool everyone = static_cast<int>(voters.size()) >= expectedCount(session);
-    if (everyone && voteType == QLatin1String("insight") && session.phase == QLatin1String("voting")
-        && session.currentSessionCardId == sessionCardId) {
+void TeamStore::settleRounds(Session& session)
+{
+    const std::set<QString> expected = expectedVoters(session);
+    if (expected.empty())
+        return;
+    const auto everyone = [&](const QString& type, const std::optional<QString>& cardId) {
+        std::set<QString> voters;
+        for (const Vote& vote : session.votes) {
+            if (vote.type == type && vote.sessionCardId == cardId)
+                voters.insert(vote.userId);
+        }
+        return std::includes(voters.begin(), voters.end(), expected.begin(), expected.end());
+    };
+    if (session.phase == QLatin1String("voting") && session.currentSessionCardId
+        && everyone(QStringLiteral("insight"), session.currentSessionCardId)) {
         session.phase = QStringLiteral("vote_result");
         publishSession(session, "sessions", "update");
-    } else if (everyone && final) {
+    } else if (session.phase == QLatin1String("final_vote") && !session.finalVote.tied
+               && everyone(QStringLiteral("final_decision"), std::nullopt)) {
         closeFinalRound(session);
     }
-    return reply;
 }
 
 std::vector<std::pair<QString, int>> TeamStore::finalCounts(const Session& session) const
@@ -179,9 +195,11 @@ Json TeamStore::voteTally(const Account& caller, const QString& sessionId, const
     requireSessionMember(session, caller);
     if (!contains(kVoteTypes, voteType))
         throw ApiFailure(422, QStringLiteral("unknown vote_type \"%1\"").arg(voteType));
+    // Counts by option only of rounds that have closed: an open round's
+    // ballots stay their voters' own.
     Json tally = Json::object();
     for (const Vote& vote : session.votes) {
-        if (vote.type != voteType || (sessionCardId && vote.sessionCardId != sessionCardId))
+        if (vote.type != voteType || (sessionCardId && vote.sessionCardId != sessionCardId) || isSealed(session, vote))
             continue;
         const std::string key = s(vote.targetId);
         tally[key] = tally.value(key, 0) + 1;

@@ -153,6 +153,20 @@ void WebSocketConnection::onMessage(int opcode, const QByteArray& payload)
         sendFrame(Pong, payload);
         return;
     case Close: {
+        // A payload is a status code of two bytes (then a reason); a code of
+        // one byte, or one no endpoint may send, breaks the rules.
+        if (payload.size() == 1) {
+            fail(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("a close code has two bytes"));
+            return;
+        }
+        if (payload.size() >= 2) {
+            const int sent = (quint8(payload[0]) << 8) | quint8(payload[1]);
+            const bool allowed = (sent >= 1000 && sent <= 1003) || (sent >= 1007 && sent <= 1011) || (sent >= 3000 && sent <= 4999);
+            if (!allowed) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("close code %1 may not be sent").arg(sent));
+                return;
+            }
+        }
         // Answered with the peer's own code; then the server ends the TCP connection.
         const QByteArray code = payload.size() >= 2 ? payload.left(2) : QByteArray();
         if (!m_closeSent) {

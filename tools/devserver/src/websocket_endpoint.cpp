@@ -68,14 +68,19 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
             return HttpServer::Upgrade::declined();
         if (auto refusal = checkHandshake(request))
             return HttpServer::Upgrade::refused(std::move(*refusal));
-        if (static_cast<int>(m_clients.size()) >= m_limits.maxClients) {
-            HttpResponse full = HttpResponse::error(503, QStringLiteral("too many realtime connections; try again shortly"));
-            full.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
-            return HttpServer::Upgrade::refused(std::move(full));
+        const auto fromPeer = std::count_if(m_clients.begin(), m_clients.end(),
+                                            [&](const auto& entry) { return entry.second->peer == request.peer; });
+        const bool full = static_cast<int>(m_clients.size()) >= m_limits.maxClients;
+        if (full || fromPeer >= m_limits.maxClientsPerPeer) {
+            HttpResponse refusal = HttpResponse::error(
+                503, full ? QStringLiteral("too many realtime connections; try again shortly")
+                          : QStringLiteral("too many realtime connections from this address; try again shortly"));
+            refusal.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
+            return HttpServer::Upgrade::refused(std::move(refusal));
         }
         // Events are small frames that must not wait for the peer's delayed ACK.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        accept(new WebSocketConnection(socket, request, static_cast<qint64>(m_limits.maxMessageBytes), this));
+        accept(new WebSocketConnection(socket, request, static_cast<qint64>(m_limits.maxMessageBytes), this), request.peer);
         return HttpServer::Upgrade::taken();
     });
     m_eventSubscription = m_events.subscribe([this](const ServerEvent& event) { deliver(event); });
@@ -123,10 +128,11 @@ double WebSocketEndpoint::nowSeconds() const
     return static_cast<double>(m_clock.nowUtc().microsecondsSinceEpoch()) / 1e6;
 }
 
-void WebSocketEndpoint::accept(WebSocketConnection* socket)
+void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& peer)
 {
     auto client = std::make_unique<Client>();
     client->socket = socket;
+    client->peer = peer;
     client->tokens = m_limits.burst;
     client->at = nowSeconds();
     m_clients.emplace(socket, std::move(client));
@@ -139,6 +145,11 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket)
             cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
     });
     QObject::connect(socket, &WebSocketConnection::disconnected, this, [this, socket] { forget(socket); });
+    QTimer::singleShot(m_limits.authTimeout, socket, [this, socket] {
+        const auto found = m_clients.find(socket);
+        if (found != m_clients.end() && !found->second->closing && !found->second->userId)
+            cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no authentication"));
+    });
 }
 
 bool WebSocketEndpoint::admit(Client& client)
@@ -165,6 +176,8 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
     client.heard = true;
 
     const QByteArray utf8 = text.toUtf8();
+    if (!jsonNestingWithin(utf8))
+        return;
     const Json frame = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (frame.is_discarded() || !frame.is_object())
         return;
@@ -212,6 +225,14 @@ void WebSocketEndpoint::onAuth(Client& client, const Json& frame)
     const auto userId = token && !token->isEmpty() ? m_server.userIdForToken(*token) : std::nullopt;
     if (!userId) {
         cutOff(client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("invalid or expired token"));
+        return;
+    }
+    const auto sameAccount = std::count_if(m_clients.begin(), m_clients.end(), [&](const auto& entry) {
+        return !entry.second->closing && entry.second->userId == userId;
+    });
+    if (sameAccount >= m_limits.maxClientsPerAccount) {
+        cutOff(client, QWebSocketProtocol::CloseCodePolicyViolated,
+               QStringLiteral("too many realtime connections for this account"));
         return;
     }
     client.userId = userId;
@@ -269,10 +290,11 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
         if (!channel.startsWith(QLatin1String("session:")))
             continue;
         std::set<QString> now = followers(channel);
-        std::set<QString>& told = m_presence[channel];
-        if (now == told)
+        // Nothing is kept for a channel nobody follows (nor was told of).
+        const auto found = m_presence.find(channel);
+        if (found == m_presence.end() ? now.empty() : found->second == now)
             continue;
-        told = now;
+        m_presence[channel] = now;
         const std::string sessionId = channel.mid(8).toStdString();
         Json ids = Json::array();
         for (const QString& user : now)
@@ -286,6 +308,7 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
         if (now.empty())
             m_presence.erase(channel);
         m_events.publish(channel, std::move(payload));
+        m_server.presenceChanged(QString::fromStdString(sessionId));
     }
 }
 

@@ -8,14 +8,17 @@
 //
 // Replies: "ready" after a valid "auth", "subscribed" and "unsubscribed",
 // "pong" to a "ping". The server sends "ping" at every heartbeat; a client
-// that has said nothing since the previous heartbeat, or that has still not
-// authenticated, is closed then. Malformed messages are ignored; frames that
+// that has said nothing since the previous heartbeat is closed then, and one
+// that has not authenticated within WebSocketLimits::authTimeout (or by the
+// second heartbeat) too. One address and one account hold only their share
+// of the connections (WebSocketLimits). Malformed messages are ignored; frames that
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
 //
 // Presence: a member is present in a session while one of its connections
-// follows "session:<id>"; every change of that set is published on the
-// channel as {"table":"presence","action":"update","id":<session id>,
+// follows "session:<id>"; every change of that set is told to the server
+// (DevServer::presenceChanged, which may close a vote round) and published
+// on the channel as {"table":"presence","action":"update","id":<session id>,
 // "session_id":<session id>,"present_user_ids":[...]}.
 
 #include "devserver/dev_server.h"
@@ -24,6 +27,7 @@
 
 #include "qm/time.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,6 +59,8 @@ public:
     // Drops every connection at once, as a crashed server would.
     void abortAll();
     int clientCount() const { return static_cast<int>(m_clients.size()); }
+    // Session channels whose followers it remembers (only channels someone follows).
+    int presenceChannelCount() const { return static_cast<int>(m_presence.size()); }
     // The users whose open, authenticated connections follow the channel:
     // who is present in a session.
     std::set<QString> followers(const QString& channel) const;
@@ -62,6 +68,7 @@ public:
 private:
     struct Client {
         WebSocketConnection* socket = nullptr;
+        QHostAddress peer;
         std::optional<QString> userId;
         std::set<QString> channels;
         double tokens = 0;
@@ -73,7 +80,7 @@ private:
 
     // A 400 for an upgrade that is not a well-formed WebSocket handshake.
     static std::optional<HttpResponse> checkHandshake(const HttpRequest& request);
-    void accept(WebSocketConnection* socket);
+    void accept(WebSocketConnection* socket, const QHostAddress& peer);
     void onText(WebSocketConnection* socket, const QString& text);
     void onAuth(Client& client, const Json& frame);
     void deliver(const ServerEvent& event);

@@ -105,6 +105,68 @@ TEST(ConnectionLimits, atTheCapWithEveryConnectionBusy_aNewOneIsRefusedWith503An
     EXPECT_TRUE(runUntil([&] { return held.size() == 3; }));
 }
 
+TEST(ConnectionLimits, aTrickledRequest_givesWayAtTheCap)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 2;
+    Served served(limits);
+    RawClient first(served.server.port());
+    RawClient second(served.server.port());
+    for (RawClient* client : {&first, &second})
+        client->socket.write("GET /a HT");
+    served.settle();
+    served.scheduler.advance(limits.idleBeforeEviction);
+    // A byte each, now and then: never idle, never done.
+    for (RawClient* client : {&first, &second})
+        client->socket.write("T");
+    served.settle();
+
+    RawClient honest(served.server.port());
+    honest.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(honest.waitFor("GET /b"));
+    EXPECT_TRUE(runUntil([&] { return first.closed || second.closed; }));
+    EXPECT_EQ(served.server.connectionCount(), 2);
+}
+
+TEST(ConnectionLimits, oneAddress_cannotTakeEveryConnection)
+{
+    std::vector<HttpReply> held;
+    qm::FakeScheduler scheduler;
+    HttpServer server([&](const HttpRequest&, HttpReply reply) { held.push_back(reply); }, &scheduler);
+    ConnectionLimits limits;
+    limits.maxConnections = 4;
+    limits.maxConnectionsPerPeer = 2;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(0));
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    RawClient first(server.port(), other);
+    RawClient second(server.port(), other);
+    for (RawClient* client : {&first, &second})
+        client->socket.write("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(runUntil([&] { return held.size() == 2; }));
+
+    RawClient third(server.port(), other);
+    third.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(third.waitClosed());
+    EXPECT_TRUE(third.received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << third.received.toStdString();
+    EXPECT_TRUE(third.received.endsWith("{\"error\":\"too many open connections from this address; try again shortly\"}"));
+    RawClient mine(server.port());
+    mine.socket.write("GET /c HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_TRUE(runUntil([&] { return held.size() == 3; }));
+}
+
+TEST(ConnectionLimits, expectContinue_isAnsweredBeforeTheBody_alsoWhereUpgradesAreOffered)
+{
+    Served served;
+    served.server.setUpgradeHook([](QTcpSocket*, const HttpRequest&) { return HttpServer::Upgrade::declined(); });
+    RawClient client(served.server.port());
+    client.socket.write("POST /upload HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
+    ASSERT_TRUE(client.waitFor("\r\n\r\n"));
+    EXPECT_EQ(client.received, "HTTP/1.1 100 Continue\r\n\r\n");
+    client.socket.write("body");
+    ASSERT_TRUE(client.waitFor("POST /upload body"));
+}
+
 TEST(ConnectionLimits, aSilentConnection_isClosedAfterTheIdleTime)
 {
     ConnectionLimits limits;

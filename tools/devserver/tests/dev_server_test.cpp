@@ -13,7 +13,7 @@ namespace devserver::test {
 namespace {
 
 const std::vector<std::string> kUserKeys{"id", "email", "display_name", "avatar_url", "is_guest"};
-const std::vector<std::string> kRoomKeys{"id", "code", "host_id", "problem", "status",
+const std::vector<std::string> kRoomKeys{"id", "code", "host_id", "problem", "session_type", "status",
                                          "max_players", "is_locked", "created_at", "expires_at"};
 const std::vector<std::string> kMemberKeys{"room_id", "user_id", "display_name", "avatar_url",
                                            "role", "is_ready", "is_connected", "joined_at"};
@@ -238,6 +238,8 @@ TEST(Rooms, createRoom_givesARoomWithACodeAndTheHostAsMember)
     EXPECT_EQ(room["is_locked"], false);
     EXPECT_EQ(room["created_at"], "2025-03-07T09:00:00.000Z");
     EXPECT_EQ(room["expires_at"], "2025-03-08T09:00:00.000Z");
+    // Made without a session type: the standard one.
+    EXPECT_EQ(room["session_type"], "standard");
 
     const QString roomId = text(room["id"]);
     const Reply members = f.call("GET", QStringLiteral("/rooms/%1/members").arg(roomId), std::nullopt, host);
@@ -245,7 +247,8 @@ TEST(Rooms, createRoom_givesARoomWithACodeAndTheHostAsMember)
     EXPECT_EQ(keysOf(members.body[0]), kMemberKeys);
     EXPECT_EQ(members.body[0]["role"], "host");
     EXPECT_EQ(members.body[0]["display_name"], "Hana");
-    EXPECT_EQ(members.body[0]["is_connected"], true);
+    // Nobody follows the room over the realtime socket.
+    EXPECT_EQ(members.body[0]["is_connected"], false);
 
     const auto& events = f.server->eventLog().events();
     ASSERT_EQ(events.size(), 2u);
@@ -407,7 +410,8 @@ TEST_P(Refusals, giveAClear4xxAndChangeNothing)
             .replace(QLatin1String(":card"), cardId)
             .replace(QLatin1String(":answer"), answerId)
             .replace(QLatin1String(":hostId"), team.hostId)
-            .replace(QLatin1String(":code"), team.code);
+            .replace(QLatin1String(":code"), team.code)
+            .replace(QLatin1String(":long"), QString(65, QLatin1Char('x')));
     };
     const auto snapshot = [&] {
         Json all = Json::array();
@@ -462,7 +466,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknownVoteType", "POST", "/sessions/:session/votes", R"({"session_card_id":":card","target_id":":answer","vote_type":"best"})", "host", 422, "unknown vote_type \"best\""},
         Refusal{"voteForUnknownAnswer", "POST", "/sessions/:session/votes", R"({"session_card_id":":card","target_id":"nope","vote_type":"insight"})", "host", 404, "answer not found"},
         Refusal{"voteForHiddenAnswer", "POST", "/sessions/:session/votes", R"({"session_card_id":":card","target_id":":answer","vote_type":"insight"})", "host", 409, "answer has not been revealed yet"},
-        Refusal{"voteOnUnknownCard", "POST", "/sessions/:session/votes", R"({"session_card_id":"nope","target_id":"build","vote_type":"final_decision"})", "host", 404, "session card not found"},
+        Refusal{"voteOnUnknownCard", "POST", "/sessions/:session/votes", R"({"session_card_id":"nope","target_id":"problem","vote_type":"canvas_field"})", "host", 404, "session card not found"},
+        Refusal{"finalVoteOnACard", "POST", "/sessions/:session/votes", R"({"session_card_id":":card","target_id":"build","vote_type":"final_decision"})", "host", 422, "a final vote is one per member for the whole session: send it without session_card_id"},
+        Refusal{"voteTargetTooLong", "POST", "/sessions/:session/votes", R"({"session_card_id":":card","target_id":":long","vote_type":"canvas_field"})", "host", 422, "target_id must be at most 64 characters"},
         Refusal{"finalVoteCapitalised", "POST", "/sessions/:session/final-vote", R"({"decision":"Build"})", "player", 422, "decision must be one of build, test, park, kill"},
         Refusal{"tallyWithoutType", "GET", "/sessions/:session/votes/tally", "", "host", 422, "missing query parameter \"vote_type\""},
         Refusal{"tallyUnknownType", "GET", "/sessions/:session/votes/tally?vote_type=best", "", "host", 422, "unknown vote_type \"best\""},
@@ -565,7 +571,8 @@ TEST(Sessions, startToFinish_followsTheTeam)
     EXPECT_EQ(f.call("POST", QStringLiteral("/answers/%1/react").arg(hostAnswer), Json{{"reaction", "👍"}}, team.player).error(),
               QStringLiteral("reactions are muted in this session"));
 
-    // Insight votes; voting again moves the vote.
+    // Insight votes, once the vote is open; voting again moves the vote.
+    f.call("PATCH", QStringLiteral("/sessions/%1/phase").arg(sessionId), Json{{"phase", "voting"}}, team.host);
     const auto vote = [&](const QString& token, const QString& target) {
         return f.call("POST", QStringLiteral("/sessions/%1/votes").arg(sessionId),
                       Json{{"session_card_id", str(cardId)}, {"target_id", str(target)}, {"vote_type", "insight"}}, token);
@@ -757,7 +764,7 @@ TEST(Events, subscribersHearOfEachChangeOnceItIsComplete)
     EXPECT_FALSE(f.server->maySubscribe(team.playerId, QStringLiteral("session:nope")));
 }
 
-TEST(Events, answerEvents_carryIdsButNoContent)
+TEST(Events, answerEvents_carryIdsButNoContentNorWhoAnswered)
 {
     ServerFixture f;
     Team team(f);
@@ -767,8 +774,7 @@ TEST(Events, answerEvents_carryIdsButNoContent)
     const ServerEvent& event = f.server->eventLog().events().back();
     EXPECT_EQ(event.channel, QStringLiteral("session:") + team.sessionId);
     EXPECT_EQ(event.payload, (Json{{"table", "answers"}, {"action", "insert"}, {"id", str(answerId)},
-                                   {"session_card_id", str(cardId)}, {"user_id", str(team.playerId)},
-                                   {"session_id", str(team.sessionId)}}));
+                                   {"session_card_id", str(cardId)}, {"session_id", str(team.sessionId)}}));
     EXPECT_EQ(QString::fromStdString(event.payload.dump()).indexOf(QStringLiteral("secret idea")), -1);
 }
 

@@ -78,6 +78,35 @@ TEST(RealtimeHandshake, pastTheCapOfRealtimeConnections_anUpgradeIsAnswered503)
     EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections; try again shortly\"}"));
 }
 
+TEST(RealtimeHandshake, oneAddressOrAccount_cannotTakeEveryRealtimeConnection)
+{
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    DevServerOptions options;
+    options.cards = smallCatalog();
+    options.throttles = Throttles::none();
+    options.passwordIterations = 1000;
+    options.realtime.maxClients = 4;
+    options.realtime.maxClientsPerPeer = 2;
+    DevServer server(std::move(options), clock);
+    ASSERT_TRUE(server.listen(0));
+    const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port(), other));
+        clients.back()->socket.write(handshake);
+        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << i;
+    }
+    EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    EXPECT_TRUE(clients[2]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections from this address; try again shortly\"}"));
+    // Another address still finds room.
+    RawClient mine(server.port());
+    mine.socket.write(handshake);
+    ASSERT_TRUE(mine.waitFor("\r\n\r\n"));
+    EXPECT_TRUE(mine.received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+}
+
 // A frame as a client would send it: masked unless told otherwise, whole
 // unless told otherwise.
 QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked = true, bool fin = true, quint8 reserved = 0)
@@ -141,6 +170,8 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         {"continuation alone", frame(0x0, ping), 1002},
         {"message inside a message", frame(0x1, "{", true, false) + frame(0x1, "}"), 1002},
         {"text not UTF-8", frame(0x1, "\xC3\x28"), 1007},
+        {"close code of one byte", frame(0x8, "x"), 1002},
+        {"close code no one may send", frame(0x8, QByteArray("\x03\xED", 2)), 1002},
         {"message too big", frame(0x1, "[\"", true, false) + frame(0x0, QByteArray(40000, 'a'), true, false)
                                 + frame(0x0, QByteArray(40000, 'a')), 1009},
     };
@@ -175,6 +206,42 @@ TEST(RealtimeFraming, fragmentsPingsAndTheClosingHandshake)
     client.raw.socket.write(frame(0x8, QByteArray("\x03\xE8", 2)));
     ASSERT_TRUE(runUntil([&] { return client.raw.closed; }));
     EXPECT_EQ(client.raw.received, QByteArray("\x88\x02\x03\xE8", 4));
+}
+
+TEST(RealtimeHandshake, oneAccount_holdsOnlyItsShareOfConnections)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    const QString token = f.signUp(QStringLiteral("ann@example.com"));
+    std::vector<std::unique_ptr<RealtimeClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<RealtimeClient>(f, token));
+        ASSERT_TRUE(clients.back()->ready) << i;
+    }
+    RawClient ninth(f.server->port());
+    ninth.socket.write(upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n"));
+    ASSERT_TRUE(ninth.waitFor("\r\n\r\n"));
+    ninth.socket.write(frame(0x1, R"({"type":"auth","token":")" + token.toLatin1() + "\"}"));
+    EXPECT_TRUE(ninth.waitFor("too many realtime connections for this account")) << ninth.received.toStdString();
+    EXPECT_FALSE(ninth.received.contains("\"ready\""));
+    // Another account is not held back.
+    RealtimeClient other(f, f.signUp(QStringLiteral("bo@example.com")));
+    EXPECT_TRUE(other.ready);
+}
+
+TEST(RealtimeHandshake, aConnectionThatNeverAuthenticates_isClosedByItsTimeLimit)
+{
+    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
+    DevServerOptions options;
+    options.cards = smallCatalog();
+    options.throttles = Throttles::none();
+    options.realtime.authTimeout = 100ms;
+    DevServer server(std::move(options), clock);
+    ASSERT_TRUE(server.listen(0));
+    RawClient silent(server.port());
+    silent.socket.write(upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n"));
+    ASSERT_TRUE(silent.waitFor("\r\n\r\n"));
+    EXPECT_TRUE(silent.waitFor("no authentication"));
 }
 
 } // namespace

@@ -27,8 +27,10 @@ CardCatalog smallCatalog()
     return CardCatalog(cards);
 }
 
-RawClient::RawClient(quint16 port)
+RawClient::RawClient(quint16 port, const QHostAddress& from)
 {
+    if (!from.isNull())
+        socket.bind(from);
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
         if (reading)
             received += socket.readAll();

@@ -5,6 +5,7 @@
 #include "devserver/dev_server.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QTcpSocket>
 
@@ -50,7 +51,8 @@ public:
 // A plain TCP client of a port on loopback that keeps every byte it reads
 // (while reading is on) and notes when the server closes.
 struct RawClient {
-    explicit RawClient(quint16 port);
+    // From `from`, another loopback address than the server's, when given.
+    explicit RawClient(quint16 port, const QHostAddress& from = {});
     bool waitFor(const QByteArray& text, std::chrono::milliseconds bound = std::chrono::seconds(5));
     bool waitClosed();
 

@@ -10,10 +10,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A session and its canvas.
+// A session and its canvas; the host is the scribe, who writes the close.
 struct Canvas {
     explicit Canvas(ServerFixture& f) : team(f)
     {
+        f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.hostId)}}}},
+               team.host);
         team.startSession();
         opportunityId = text(f.call("GET", team.sessionPath("/opportunity"), std::nullopt, team.host).body["id"]);
     }
@@ -66,7 +68,7 @@ TEST(Experiments, save_thenList_inTheOrderSaved)
     EXPECT_EQ(f.server->eventLog().events().back().channel, QStringLiteral("session:") + c.team.sessionId);
 
     // A plan without confidence leaves the key out: a reader takes null for malformed.
-    ASSERT_EQ(c.save(Json{{"title", ""}, {"decision", "kill"}, {"reason", "No buyer"}}, c.team.player).status, 201);
+    ASSERT_EQ(c.save(Json{{"title", ""}, {"decision", "kill"}, {"reason", "No buyer"}}, c.team.host).status, 201);
     const Reply list = f.call("GET", QStringLiteral("/opportunities/%1/experiments").arg(c.opportunityId), std::nullopt,
                               c.team.player);
     ASSERT_EQ(list.status, 200);
@@ -112,7 +114,7 @@ TEST(Experiments, aParkedIdea_isLookedAtAgainWithoutAnOutcome)
     Canvas c(f);
     const QString id = text(c.save(Json{{"decision", "park"}, {"reason", "Too early"}, {"reopen_on", "2025-04-01"},
                                         {"counter_argument", "Churn drops on its own"}, {"owner_id", str(c.team.hostId)}},
-                                   c.team.player)
+                                   c.team.host)
                                 .body["id"]);
     const Reply looked = c.outcome(id, Json{{"note", "Still too early"}, {"counter_verdict", "held"}}, c.team.host);
     ASSERT_EQ(looked.status, 200) << looked.error().toStdString();

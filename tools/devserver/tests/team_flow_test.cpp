@@ -7,6 +7,9 @@
 #include "qm/testsupport.h"
 
 #include <QWebSocket>
+
+#include <map>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace devserver::test {
@@ -344,6 +347,70 @@ TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
     again.close();
     ASSERT_TRUE(qm::test::runUntil([&] { return lastPresence()["present_user_ids"] == Json::array(); }));
     EXPECT_EQ(present(), Json::array());
+}
+
+// Host, Pim and Tao, of whom the host and Pim follow the session.
+struct PresentTeam {
+    explicit PresentTeam(ServerFixture& f) : fixture(f), team(f)
+    {
+        EXPECT_TRUE(f.server->listen(0));
+        tao = team.join(QStringLiteral("tao@example.com"), &taoId);
+        team.startSession();
+        hostSocket = std::make_unique<Socket>(f, team.host);
+        pimSocket = std::make_unique<Socket>(f, team.player);
+        hostSocket->follow(channel());
+        pimSocket->follow(channel());
+        EXPECT_TRUE(qm::test::runUntil([&] { return present().size() == 2; }));
+    }
+    QString channel() const { return QStringLiteral("session:") + team.sessionId; }
+    Json present() { return fixture.call("GET", team.sessionPath("/team-notes"), std::nullopt, team.host).body["present_user_ids"]; }
+    Reply finalVote(const QString& token, const char* decision)
+    {
+        return fixture.call("POST", team.sessionPath("/final-vote"), Json{{"decision", decision}}, token);
+    }
+
+    ServerFixture& fixture;
+    Team team;
+    QString tao, taoId;
+    std::unique_ptr<Socket> hostSocket, pimSocket;
+};
+
+TEST(Presence, aRoundWaitsOnlyForThePresent_andTheMembersListSaysWhoIsConnected)
+{
+    ServerFixture f;
+    PresentTeam t(f);
+    std::map<std::string, bool> connected;
+    for (const Json& member : f.call("GET", QStringLiteral("/rooms/%1/members").arg(t.team.roomId), std::nullopt, t.tao).body)
+        connected[member["user_id"].get<std::string>()] = member["is_connected"].get<bool>();
+    EXPECT_EQ(connected, (std::map<std::string, bool>{{str(t.team.hostId), true}, {str(t.team.playerId), true}, {str(t.taoId), false}}));
+    EXPECT_EQ(f.call("GET", t.team.sessionPath("/state"), std::nullopt, t.team.host).body["expected_count"], 2);
+
+    const QString card = t.team.draw();
+    const QString answer = t.team.answer(card, t.team.player, "Buddy");
+    f.call("POST", QStringLiteral("/session-cards/%1/reveal").arg(card), Json::object(), t.team.host);
+    t.team.phase("voting");
+    for (const QString& token : {t.team.host, t.team.player}) {
+        ASSERT_EQ(f.call("POST", t.team.sessionPath("/votes"),
+                         Json{{"session_card_id", str(card)}, {"target_id", str(answer)}, {"vote_type", "insight"}}, token).status,
+                  201);
+    }
+    EXPECT_EQ(phaseOf(f, t.team), "vote_result");
+}
+
+TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
+{
+    ServerFixture f;
+    PresentTeam t(f);
+    Socket taoSocket(f, t.tao);
+    taoSocket.follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    t.team.phase("final_vote");
+    ASSERT_EQ(t.finalVote(t.team.host, "build").status, 201);
+    ASSERT_EQ(t.finalVote(t.team.player, "build").status, 201);
+    EXPECT_EQ(phaseOf(f, t.team), "final_vote");
+    taoSocket.close();
+    EXPECT_TRUE(qm::test::runUntil([&] { return phaseOf(f, t.team) == "summary"; }));
+    EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "build");
 }
 
 } // namespace

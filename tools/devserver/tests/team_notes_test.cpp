@@ -125,18 +125,31 @@ TEST(TeamNotes, dissent_isOnePerMemberAndCard_andCarriesItsTargetOnlyWhenGiven)
     EXPECT_EQ(text(notes[0]["user_id"]), r.team.playerId);
 }
 
-TEST(TeamNotes, minority_needsAFinalVote_andIsOnePerMember)
+TEST(TeamNotes, minority_comesFromTheMinorityOnceTheVoteHasClosed_andIsOnePerMember)
 {
     ServerFixture f;
     Team team(f);
+    const QString third = team.join(QStringLiteral("third@example.com"));
     team.startSession();
     team.phase("final_vote");
     const QString path = team.sessionPath("/minority");
+    const auto vote = [&](const QString& token, const char* decision) {
+        EXPECT_EQ(f.call("POST", team.sessionPath("/final-vote"), Json{{"decision", decision}}, token).status, 201);
+    };
     const Reply early = f.call("POST", path, Json{{"body", "Too soon"}}, team.player);
     EXPECT_EQ(early.status, 409);
     EXPECT_EQ(early.error(), QStringLiteral("cast a final vote before giving a minority reason"));
+    vote(team.player, "kill");
+    const Reply open = f.call("POST", path, Json{{"body", "Still open"}}, team.player);
+    EXPECT_EQ(open.status, 409);
+    EXPECT_EQ(open.error(), QStringLiteral("a minority reason waits until the final vote has closed"));
 
-    f.call("POST", team.sessionPath("/final-vote"), Json{{"decision", "kill"}}, team.player);
+    vote(team.host, "build");
+    vote(third, "build");
+    // BUILD won: its voters are no minority.
+    const Reply majority = f.call("POST", path, Json{{"body", "I agree anyway"}}, team.host);
+    EXPECT_EQ(majority.status, 409);
+    EXPECT_EQ(majority.error(), QStringLiteral("only a member who voted with the minority gives a minority reason"));
     ASSERT_EQ(f.call("POST", path, Json{{"body", "Nobody asked for it"}}, team.player).status, 201);
     const Reply replaced = f.call("POST", path, Json{{"body", "No one will pay"}}, team.player);
     ASSERT_EQ(replaced.status, 201);
@@ -153,6 +166,8 @@ TEST(TeamClose, theDraftAndAcknowledgements_areMirroredIntoTheNotes)
 {
     ServerFixture f;
     Team team(f);
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.playerId)}}}},
+           team.host);
     team.startSession();
     const Json draft{{"title", "Buddy week"}, {"confidence", 70}};
     const Reply saved = f.call("PATCH", team.sessionPath("/close-draft"), Json{{"draft", draft}, {"page", "metric"}},
@@ -194,10 +209,12 @@ TEST(TeamClose, theDraftAndAcknowledgements_areMirroredIntoTheNotes)
     EXPECT_EQ(after["close"]["acks"][1]["agree"], true);
 }
 
-TEST(TeamClose, savingTheExperiment_closesIt)
+TEST(TeamClose, savingTheExperiment_closesIt_andEndsTheSession)
 {
     ServerFixture f;
     Team team(f);
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.hostId)}}}},
+           team.host);
     team.startSession();
     f.call("PATCH", team.sessionPath("/close-draft"), Json{{"draft", Json::object()}, {"page", "reason"}}, team.host);
     const QString opportunityId = text(f.call("GET", team.sessionPath("/opportunity"), std::nullopt, team.host).body["id"]);
@@ -212,6 +229,11 @@ TEST(TeamClose, savingTheExperiment_closesIt)
     EXPECT_EQ(late.error(), QStringLiteral("the team close is already done"));
     EXPECT_EQ(f.call("POST", team.sessionPath("/close-acks"), Json{{"page", "reason"}, {"agree", true}}, team.player).status,
               409);
+    // The team is done: the session completed, its room finished.
+    const Json session = f.call("GET", team.sessionPath(), std::nullopt, team.player).body;
+    EXPECT_EQ(session["phase"], "completed");
+    EXPECT_EQ(session["finished_at"], "2025-03-07T09:00:00.000Z");
+    EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1").arg(team.roomId), std::nullopt, team.player).body["status"], "finished");
 }
 
 // ---------------------------------------------------------------- the canvas

@@ -15,6 +15,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -268,7 +270,13 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
 
     const SessionPhase phase = restore->session.phase();
     const VoteOutcome insightVote = co_await tally(phase, card, VoteType::insight, from.insightVote());
-    const VoteOutcome finalVote = co_await tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
+    VoteOutcome finalVote = co_await tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
+    // While the final round is open the server shows who has voted, not the counts.
+    if (phase == SessionPhase::finalVote && finalVote.counts().empty()) {
+        const auto ballots = std::count_if(restore->votes.cbegin(), restore->votes.cend(),
+                                           [](const Vote& vote) { return vote.type() == VoteType::finalDecision; });
+        finalVote = VoteOutcome::sealed(static_cast<int>(ballots));
+    }
     QList<Reaction> reactions;
     if (card && card->isRevealed())
         reactions = co_await reactionsOrEmpty(card->id());

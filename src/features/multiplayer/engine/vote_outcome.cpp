@@ -34,6 +34,13 @@ VoteOutcome VoteOutcome::fromTally(const std::map<QString, int>& tally)
     return fromTally(Counts(tally.begin(), tally.end()));
 }
 
+VoteOutcome VoteOutcome::sealed(int ballots)
+{
+    VoteOutcome outcome;
+    outcome.m_total = std::max(0, ballots);
+    return outcome;
+}
+
 int VoteOutcome::countOf(const QString& targetId) const
 {
     for (const auto& [target, count] : m_counts) {

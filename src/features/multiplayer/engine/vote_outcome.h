@@ -25,6 +25,9 @@ public:
     // empty outcome.
     static VoteOutcome fromTally(const Counts& tally);
     static VoteOutcome fromTally(const std::map<QString, int>& tally);
+    // A round still open, whose counts the server keeps to itself: only the
+    // number of ballots cast, as the total.
+    static VoteOutcome sealed(int ballots);
 
     VoteOutcome() = default;
 

@@ -223,7 +223,7 @@ int finalVoteTotal(const TeamGameView& view)
     int total = 0;
     for (const auto& [name, count] : view.finalCounts)
         total += count;
-    return total;
+    return std::max(total, view.finalTotal);
 }
 
 // ------------------------------------------------------------- minority box

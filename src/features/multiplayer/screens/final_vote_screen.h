@@ -28,7 +28,7 @@ class TeamScreenFrame;
 
 // The user voted, there is a winner, and the user's decision is not one.
 bool isMinority(const TeamGameView& view);
-// All final votes counted so far.
+// All final votes cast so far (while the round is open, only their number is known).
 int finalVoteTotal(const TeamGameView& view);
 
 // The one-line reason of a member who voted against the result; the saved

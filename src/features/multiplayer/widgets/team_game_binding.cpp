@@ -90,10 +90,12 @@ TeamGameView TeamGameView::fromEngine(const TeamGameState& s)
     view.myVoteTargetId = s.myVoteTargetId();
     view.insightTotal = s.insightVote().total();
     view.finalCounts = countsOf(s.finalVote());
+    view.finalTotal = s.finalVote().total();
     view.finalLeaders = s.finalVote().leaders();
     view.myFinalDecision = s.myFinalDecision();
     view.finalVoteComplete = view.phase == SessionPhase::summary || view.phase == SessionPhase::completed
-                             || (s.expectedCount() >= 1 && s.finalVote().total() >= s.expectedCount());
+                             || (!s.finalVote().counts().empty() && s.expectedCount() >= 1
+                                 && s.finalVote().total() >= s.expectedCount());
     view.connection = s.connection();
     view.timerRemaining = s.timerRemaining();
     view.round = session ? session->currentRound() : 0;

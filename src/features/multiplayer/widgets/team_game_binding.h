@@ -76,7 +76,8 @@ struct TeamGameView {
     QStringList insightLeaders;
     std::optional<QString> myVoteTargetId;
     int insightTotal = 0;
-    std::map<QString, int> finalCounts;  // by decision name
+    std::map<QString, int> finalCounts;  // by decision name, once the round has closed
+    int finalTotal = 0;                  // ballots cast, also while the round is open
     QStringList finalLeaders;
     std::optional<Decision> myFinalDecision;
     bool finalVoteComplete = false;

@@ -71,8 +71,15 @@ struct WebSocketLimits {
     double burst = 200;
     double perSecond = 50;
     int maxChannels = 256;
-    // Open realtime connections; an upgrade past them is answered 503.
+    // Open realtime connections; an upgrade past them is answered 503. One
+    // address holds at most maxClientsPerPeer of them (503 past it), one
+    // account maxClientsPerAccount (past it the new one is closed 1008 at
+    // its "auth"), so that others always find room.
     int maxClients = 256;
+    int maxClientsPerPeer = 192;
+    int maxClientsPerAccount = 8;
+    // A connection that has not authenticated by then is closed (1008).
+    std::chrono::milliseconds authTimeout{5000};
     quint64 maxMessageBytes = 64 * 1024;
     std::chrono::milliseconds heartbeat{25000};
 };
@@ -123,6 +130,8 @@ public:
     // that user may follow a channel ("room:<id>", "session:<id>").
     std::optional<QString> userIdForToken(const QString& token) const;
     bool maySubscribe(const QString& userId, const QString& channel) const;
+    // For the realtime endpoint: the members present in a session changed.
+    void presenceChanged(const QString& sessionId);
 
 private:
     struct Impl;

@@ -8,7 +8,8 @@
 // the channel): {"table", "action" ("insert", "update" or "delete"), "id"
 // (null when a change covers every answer of a card),
 // then "room_id" or "session_id"}, plus "session_card_id" for session cards,
-// answers and reactions, and "user_id" for members and answers.
+// answers and reactions, and "user_id" for members (never for answers or
+// votes: who answered what stays unknown until the reveal).
 //
 //   room:     rooms (also its roles), room_members
 //   session:  sessions (phase, cards, problem, timer, reactions switch),
@@ -23,6 +24,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -37,9 +40,14 @@ struct ServerEvent {
     QString table() const;
 };
 
+// Keeps the latest `capacity` events (their sequence numbers go on counting),
+// so that a server running for days holds a bounded window of them.
 class EventLog {
 public:
     using Subscriber = std::function<void(const ServerEvent&)>;
+
+    static constexpr std::size_t kDefaultCapacity = 10000;
+    explicit EventLog(std::size_t capacity = kDefaultCapacity);
 
     // Subscribers are told of each event after the request that caused it has
     // been handled in full, in publishing order.
@@ -48,13 +56,16 @@ public:
 
     void publish(const QString& channel, Json payload);
 
-    const std::vector<ServerEvent>& events() const { return m_events; }
-    // Events after the given sequence number.
+    // The window, oldest first.
+    const std::deque<ServerEvent>& events() const { return m_events; }
+    // Events of the window after the given sequence number.
     std::vector<ServerEvent> since(qint64 sequence) const;
-    qint64 lastSequence() const { return m_events.empty() ? 0 : m_events.back().sequence; }
+    qint64 lastSequence() const { return m_lastSequence; }
 
 private:
-    std::vector<ServerEvent> m_events;
+    std::size_t m_capacity;
+    qint64 m_lastSequence = 0;
+    std::deque<ServerEvent> m_events;
     std::map<int, Subscriber> m_subscribers;
     int m_nextSubscriber = 1;
 };

@@ -85,4 +85,12 @@ struct ParseLimits {
 
 ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits = {});
 
+// How deep arrays and objects may nest in a JSON text the server reads. The
+// JSON library copies, compares and frees values recursively, so a deeper
+// text could exhaust the stack; no request of the clients nests past a few.
+constexpr int kMaxJsonDepth = 64;
+// Whether no array or object of the text nests deeper than `limit`; read
+// byte by byte without parsing (brackets inside strings do not count).
+bool jsonNestingWithin(QByteArrayView text, int limit = kMaxJsonDepth);
+
 } // namespace devserver

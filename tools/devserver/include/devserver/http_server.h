@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -37,9 +38,15 @@ struct ConnectionLimits {
     ParseLimits parse;
     // Open connections, upgraded ones not counted.
     int maxConnections = 128;
+    // Open connections from one address, so that one client cannot take all
+    // of them (past it a new one takes the place of one of that address's
+    // own, as at the cap, else 503).
+    int maxConnectionsPerPeer = 96;
     // How long a connection must have waited for its client before a new
     // connection at the cap may take its place (so a flood of new sockets
-    // cannot push out clients that are talking).
+    // cannot push out clients that are talking). A connection whose request
+    // has been arriving for this long may give way too, however often its
+    // bytes trickle in: a real request arrives at once.
     std::chrono::milliseconds idleBeforeEviction{1000};
     // Silence in both directions while no request is being answered.
     std::chrono::milliseconds idleTimeout{30000};
@@ -137,7 +144,9 @@ private:
     void onAcceptError();
     // Closes the connection waiting longest for its client; false when every
     // connection is being answered.
-    bool closeIdlest();
+    // At a cap: closes the connection (of that address, when given) that has
+    // waited longest for its client, or whose request has been arriving too long.
+    bool closeIdlest(const std::optional<QHostAddress>& peer = std::nullopt);
     void track(QTcpSocket* socket, bool upgradeChecked);
     void refuse(QTcpSocket* socket, const HttpResponse& response);
     void pump(const ConnectionPtr& connection);

@@ -1,0 +1,175 @@
+// What no single client can grow without end or slip past: the event log's
+// window, reactions, passwords, names, and the realtime socket's own records.
+
+#include "server_fixture.h"
+#include "websocket_endpoint.h"
+
+#include "qm/testsupport.h"
+
+#include <QWebSocket>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string_view>
+
+namespace devserver::test {
+namespace limits_test {
+
+TEST(EventLogWindow, keepsTheLatestEvents_andGoesOnCounting)
+{
+    EventLog log(3);
+    for (int i = 1; i <= 5; ++i)
+        log.publish(QStringLiteral("room:r"), Json{{"table", "rooms"}, {"n", i}});
+    EXPECT_EQ(log.lastSequence(), 5);
+    ASSERT_EQ(log.events().size(), 3u);
+    EXPECT_EQ(log.events().front().sequence, 3);
+    EXPECT_EQ(log.events().front().payload["n"], 3);
+    const auto after = log.since(3);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].sequence, 4);
+    EXPECT_EQ(log.since(0).size(), 3u);
+}
+
+TEST(Reactions, areCappedPerMemberOnAnAnswer)
+{
+    ServerFixture f;
+    Team team(f);
+    team.startSession();
+    const QString card = team.draw();
+    const QString answer = team.answer(card, team.player, "Buddy");
+    f.call("POST", QStringLiteral("/session-cards/%1/reveal").arg(card), Json::object(), team.host);
+    const auto react = [&](const QString& token) {
+        return f.call("POST", QStringLiteral("/answers/%1/react").arg(answer), Json{{"reaction", "fire"}}, token);
+    };
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(react(team.host).status, 201) << i;
+    const Reply over = react(team.host);
+    EXPECT_EQ(over.status, 409);
+    EXPECT_EQ(over.error(), QStringLiteral("at most 20 reactions per member on one answer"));
+    // Another member's reactions are their own.
+    EXPECT_EQ(react(team.player).status, 201);
+    EXPECT_EQ(f.call("GET", QStringLiteral("/session-cards/%1/reactions").arg(card), std::nullopt, team.host).body.size(), 21u);
+}
+
+TEST(Passwords, pastTheLongestAllowed_areRefusedUnhashed)
+{
+    std::atomic<int> hashes{0};
+    ServerFixture f(Throttles::none(), 1000, [&] { ++hashes; });
+    f.signUp(QStringLiteral("ana@example.com"));
+    const int before = hashes;
+    const std::string tooLong(1025, 'x');
+    for (const char* route : {"/auth/register", "/auth/login"}) {
+        const Reply reply = f.call("POST", QString::fromLatin1(route), Json{{"email", "ana@example.com"}, {"password", tooLong}});
+        EXPECT_EQ(reply.status, 422) << route;
+        EXPECT_EQ(reply.error(), QStringLiteral("password must be at most 1024 characters")) << route;
+    }
+    EXPECT_EQ(hashes, before);
+    EXPECT_EQ(f.call("POST", QStringLiteral("/auth/register"),
+                     Json{{"email", "bo@example.com"}, {"password", std::string(1024, 'x')}}).status,
+              201);
+}
+
+TEST(DisplayNames, needSomethingVisible_andNoControlOrDirectionCharacters)
+{
+    ServerFixture f;
+    Team team(f);
+    using namespace std::string_view_literals;
+    const struct {
+        std::u16string_view name;
+        const char* error; // null: taken
+    } cases[] = {
+        {u"\u200B\u200B"sv, "must have a visible character"},
+        {u"\u200D\uFEFF "sv, "must have a visible character"},
+        {u"Ana\u0000"sv, "must not contain control or text-direction characters"},
+        {u"\u202Egnp.exe"sv, "must not contain control or text-direction characters"},
+        {u"Ana\u2066Lima"sv, "must not contain control or text-direction characters"},
+        {u"Ana Lima"sv, nullptr},
+        {u"\u0E2D\u0E32\u0E19\u0E32"sv, nullptr},              // Thai
+        {u"\U0001F469\u200D\U0001F4BB"sv, nullptr},             // an emoji joined by a zero-width joiner
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name(reinterpret_cast<const QChar*>(c.name.data()), static_cast<qsizetype>(c.name.size()));
+        const std::string utf8 = name.toStdString();
+        const Reply guest = f.call("POST", QStringLiteral("/auth/guest"), Json{{"nickname", utf8}});
+        const Reply registered = f.call("POST", QStringLiteral("/auth/register"),
+                                        Json{{"email", "n" + std::to_string(++n) + "@example.com"},
+                                             {"password", "long enough"}, {"display_name", utf8}});
+        const QString joiner = f.signUp(QStringLiteral("j%1@example.com").arg(n));
+        const Reply joined = f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(team.code)}, {"display_name", utf8}},
+                                    joiner);
+        const auto expect = [&](const Reply& reply, const char* field) {
+            if (!c.error) {
+                EXPECT_LT(reply.status, 300) << field << " " << utf8;
+                return;
+            }
+            EXPECT_EQ(reply.status, 422) << field << " " << utf8;
+            EXPECT_EQ(reply.error(), QLatin1String(field) + QLatin1Char(' ') + QLatin1String(c.error)) << utf8;
+        };
+        expect(guest, "nickname");
+        expect(registered, "display_name");
+        expect(joined, "display_name");
+    }
+}
+
+// ---------------------------------------------------------------- the realtime socket
+
+class Client {
+public:
+    Client(ServerFixture& f, const QString& token)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString& message) { frames.push_back(Json::parse(message.toStdString(), nullptr, false)); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(f.server->port())));
+        EXPECT_TRUE(qm::test::runUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        send(Json{{"type", "auth"}, {"token", str(token)}});
+        EXPECT_TRUE(seen("ready"));
+    }
+    void send(const Json& frame) { socket.sendTextMessage(QString::fromStdString(frame.dump())); }
+    int count(const char* type) const
+    {
+        return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const Json& f) { return f.value("type", "") == type; }));
+    }
+    bool seen(const char* type, int times = 1) { return qm::test::runUntil([&] { return count(type) >= times; }); }
+
+    QWebSocket socket;
+    std::vector<Json> frames;
+};
+
+TEST(RealtimeRecords, madeUpChannels_leaveNothingBehind)
+{
+    Throttles throttles = Throttles::none();
+    ServerFixture f(throttles);
+    ASSERT_TRUE(f.server->listen(0));
+    auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
+    Team team(f);
+    team.startSession();
+    Client client(f, team.player);
+    for (int i = 0; i < 150; ++i)
+        client.send(Json{{"type", "unsubscribe"}, {"channel", "session:made-up-" + std::to_string(i)}});
+    client.send(Json{{"type", "subscribe"}, {"channel", "session:" + str(team.sessionId)}});
+    ASSERT_TRUE(client.seen("subscribed"));
+    EXPECT_EQ(endpoint->presenceChannelCount(), 1);
+    client.socket.close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return endpoint->clientCount() == 0; }));
+    EXPECT_EQ(endpoint->presenceChannelCount(), 0);
+}
+
+TEST(RealtimeRecords, aFrameNestedTooDeep_isIgnored_andTheServerGoesOn)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Team team(f);
+    Client client(f, team.player);
+    const int depth = 30000;
+    client.socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"x\":") + QString(depth, QLatin1Char('['))
+                                  + QString(depth, QLatin1Char(']')) + QLatin1Char('}'));
+    client.send(Json{{"type", "ping"}});
+    ASSERT_TRUE(client.seen("pong"));
+    EXPECT_EQ(client.count("pong"), 1);
+    EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1").arg(team.roomId), std::nullopt, team.player).status, 200);
+}
+
+} // namespace limits_test
+} // namespace devserver::test
