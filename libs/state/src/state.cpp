@@ -459,10 +459,15 @@ void disposeWithDependents(ElementBase& element)
 {
     if (element.m_disposed)
         return;
-    for (Edge* edge : std::vector<Edge*>(element.m_dependents)) {
+    // The owners are taken before any is disposed: disposing one frees its
+    // edges, and a dependent of that one may also hang on this element.
+    std::vector<std::shared_ptr<ElementBase>> owners;
+    for (Edge* edge : element.m_dependents) {
         if (auto owner = edge->owner->element.lock(); owner && owner.get() != &element)
-            disposeWithDependents(*owner);
+            owners.push_back(std::move(owner));
     }
+    for (const auto& owner : owners)
+        disposeWithDependents(*owner);
     element.dispose();
 }
 

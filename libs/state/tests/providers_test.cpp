@@ -303,6 +303,32 @@ TEST(Providers, providerReadingItselfFailsWithAStateError)
 
 // --- Lifetimes and dispose callbacks --------------------------------------------------
 
+// A watches nothing, B watches A, C watches A and B: disposing the container
+// disposes B, and with it C, before A's own list of dependents is done.
+TEST(Providers, aDiamondOfDependentsIsDisposedWithTheContainer)
+{
+    std::vector<std::string> log;
+    qm::Provider<int> a([&](qm::Ref& ref) {
+        ref.onDispose([&log] { log.push_back("a"); });
+        return 1;
+    });
+    qm::Provider<int> b([&](qm::Ref& ref) {
+        ref.onDispose([&log] { log.push_back("b"); });
+        return ref.watch(a) + 1;
+    });
+    qm::Provider<int> c([&](qm::Ref& ref) {
+        ref.onDispose([&log] { log.push_back("c"); });
+        return ref.watch(a) + ref.watch(b);
+    });
+    {
+        qm::ProviderContainer container;
+        // B first, so that A lists B before C.
+        EXPECT_EQ(container.read(b), 2);
+        EXPECT_EQ(container.read(c), 3);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "b", "a"}));
+}
+
 TEST(Providers, disposeCallbacksRunOnInvalidationOnRebuildAndOnContainerDisposal)
 {
     std::vector<std::string> log;

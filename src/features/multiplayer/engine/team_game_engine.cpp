@@ -269,14 +269,18 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     }
 
     const SessionPhase phase = restore->session.phase();
-    const VoteOutcome insightVote = co_await tally(phase, card, VoteType::insight, from.insightVote());
+    VoteOutcome insightVote = co_await tally(phase, card, VoteType::insight, from.insightVote());
     VoteOutcome finalVote = co_await tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
-    // While the final round is open the server shows who has voted, not the counts.
-    if (phase == SessionPhase::finalVote && finalVote.counts().empty()) {
-        const auto ballots = std::count_if(restore->votes.cbegin(), restore->votes.cend(),
-                                           [](const Vote& vote) { return vote.type() == VoteType::finalDecision; });
-        finalVote = VoteOutcome::sealed(static_cast<int>(ballots));
-    }
+    // While a round is open the server shows who has voted, not the counts.
+    const auto ballotsOf = [&](VoteType type) {
+        return static_cast<int>(std::count_if(restore->votes.cbegin(), restore->votes.cend(), [&](const Vote& vote) {
+            return vote.type() == type && (type != VoteType::insight || (card && vote.sessionCardId() == card->id()));
+        }));
+    };
+    if (phase == SessionPhase::voting && insightVote.counts().empty())
+        insightVote = VoteOutcome::sealed(ballotsOf(VoteType::insight));
+    if (phase == SessionPhase::finalVote && finalVote.counts().empty())
+        finalVote = VoteOutcome::sealed(ballotsOf(VoteType::finalDecision));
     QList<Reaction> reactions;
     if (card && card->isRevealed())
         reactions = co_await reactionsOrEmpty(card->id());
