@@ -1,6 +1,7 @@
 #include "core/widgets/chips.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 
@@ -364,6 +365,8 @@ public:
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
+        // One of two, exactly as radio buttons.
+        Accessibility::setRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

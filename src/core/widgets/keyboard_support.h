@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -34,6 +35,10 @@ public:
     // Closes the top sheet over the context's window, else goes back in the
     // context's router when it can.
     static void goBack(QWidget* context);
+    // Puts the controls right after the content's last control in the Tab
+    // order, in the order given: content built after the controls below it
+    // (a page swapped into a stepper) is still read first.
+    static void placeAfter(QWidget* content, std::initializer_list<QWidget*> controls);
     // Whether the widget edits text (Return and Page keys are its own).
     static bool editsText(const QWidget* widget);
     // Gives the focus back to the control of the key in the window (a sheet

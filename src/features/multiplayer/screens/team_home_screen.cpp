@@ -93,7 +93,9 @@ QWidget* actionCard(const ActionCardSpec& spec)
         fill = ColorRoles::ink();
     auto* card = new AppCard(content, AppCard::insetsSymmetric(18, 16), false, disabled ? std::function<void()>() : spec.onTap,
                              fill);
-    Accessibility::makeSingleNode(card, QAccessible::Button, spec.title + QStringLiteral(". ") + line);
+    // The press area is what takes the focus: it is the node read.
+    QWidget* node = card->pressScale() ? static_cast<QWidget*>(card->pressScale()) : card;
+    Accessibility::makeSingleNode(node, QAccessible::Button, spec.title + QStringLiteral(". ") + line);
     if (disabled) {
         card->setEnabled(false);
         auto* dim = new QGraphicsOpacityEffect(card);
