@@ -6,6 +6,7 @@
 #include "core/widgets/date_picker.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/text_views.h"
 

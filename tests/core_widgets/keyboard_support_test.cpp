@@ -4,6 +4,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/keyboard_support.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/press_scale.h"
 
 #include "qm/router.h"
