@@ -6,12 +6,15 @@
 #include "core/widgets/date_picker.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/text_views.h"
 
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -170,6 +173,36 @@ TEST_F(AccessibilityTest, calendarDays_readTheirWeekday_andTheSelectedOne)
     calendar->setSelectedDate(QDate(2026, 12, 1));
     EXPECT_TRUE(nodeOf(first)->state().checked);
     EXPECT_FALSE(nodeOf(third)->state().checked);
+}
+
+TEST_F(AccessibilityTest, fields_areNamedByTheirLabels)
+{
+    KeyboardSupport::install();
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->addWidget(new KitText(QStringLiteral("Email")));
+    auto* email = new LineField(QStringLiteral("you@example.com"));
+    column->addWidget(email);
+    // A field in a row with its button, labelled above the row.
+    column->addWidget(new KitText(QStringLiteral("The problem")));
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* problem = new GrowingTextField;
+    rowLayout->addWidget(problem);
+    rowLayout->addWidget(textButton(QStringLiteral("Clear"), [] {}));
+    column->addWidget(row);
+    auto* bare = new GrowingTextField;
+    bare->setPlaceholderText(QStringLiteral("What did you notice?"));
+    column->addWidget(bare);
+    auto* named = new LineField(QStringLiteral("Code"));
+    named->setAccessibleName(QStringLiteral("Room code"));
+    column->addWidget(named);
+    show(form);
+
+    EXPECT_EQ(nodeOf(email)->text(QAccessible::Name), QStringLiteral("Email"));
+    EXPECT_EQ(nodeOf(problem)->text(QAccessible::Name), QStringLiteral("The problem"));
+    EXPECT_EQ(nodeOf(bare)->text(QAccessible::Name), QStringLiteral("What did you notice?"));
+    EXPECT_EQ(nodeOf(named)->text(QAccessible::Name), QStringLiteral("Room code"));
 }
 
 TEST_F(AccessibilityTest, focusRings_areNotInTheTree)

@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -362,6 +366,63 @@ void Accessibility::setRange(QWidget* view, int min, int max, std::function<int(
     installFactory();
     delete rangeOf(view);
     new RangeSource(view, min, max, step, std::move(current), std::move(set));
+}
+
+namespace {
+
+// The text of a label view: the kit's text or a plain label.
+QString labelText(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (roleOf(w) == QAccessible::StaticText || roleOf(w) == QAccessible::Heading)
+        return w->accessibleName();
+    return {};
+}
+
+// The label laid out before the view in its parent's layout, if any.
+QString labelBefore(const QWidget* view)
+{
+    const QWidget* parent = view->parentWidget();
+    if (!parent || !parent->layout())
+        return {};
+    QLayout* layout = parent->layout();
+    const int index = layout->indexOf(const_cast<QWidget*>(view));
+    for (int i = index - 1; i >= 0; --i) {
+        QWidget* before = layout->itemAt(i) ? layout->itemAt(i)->widget() : nullptr;
+        if (!before)
+            continue;
+        return labelText(before).trimmed();
+    }
+    return {};
+}
+
+QString placeholderOf(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->placeholderText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return plain->placeholderText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(field))
+        return rich->placeholderText();
+    return {};
+}
+
+} // namespace
+
+void Accessibility::nameFromLabel(QWidget* field)
+{
+    if (!field || !field->accessibleName().isEmpty())
+        return;
+    QString name = labelBefore(field);
+    // A field in a row of its own (with a button beside it) is labelled
+    // above the row.
+    if (name.isEmpty() && field->parentWidget())
+        name = labelBefore(field->parentWidget());
+    if (name.isEmpty())
+        name = placeholderOf(field).trimmed();
+    if (!name.isEmpty())
+        field->setAccessibleName(name);
 }
 
 void Accessibility::announce(const QWidget* context, const QString& message)

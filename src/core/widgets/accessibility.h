@@ -44,6 +44,11 @@ struct Accessibility {
     static void setRange(QWidget* view, int min, int max, std::function<int()> current,
                          std::function<void(int)> set, int step = 1);
 
+    // A text field without a name of its own takes the text of the label
+    // laid out just before it (its own row's or its parent's), else its
+    // placeholder. The kit runs it on every field as it is first shown.
+    static void nameFromLabel(QWidget* field);
+
     // Speaks the message once, politely, through the window of the context:
     // a notification node takes the message as its name and is shown, which
     // is what screen readers read out.

@@ -1,5 +1,6 @@
 #include "core/widgets/keyboard_support.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/overlay_route.h"
 
@@ -242,6 +243,8 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         // Page keys scroll it instead.
         if (auto* area = qobject_cast<QScrollArea*>(watched))
             area->setFocusPolicy(Qt::NoFocus);
+        else if (auto* w = qobject_cast<QWidget*>(watched); w && editsText(w))
+            Accessibility::nameFromLabel(w);
         break;
     case QEvent::KeyPress: {
         auto* target = qobject_cast<QWidget*>(watched);
