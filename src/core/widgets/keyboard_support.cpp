@@ -241,10 +241,14 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Polish:
         // A scroll area is a frame around controls, not a control; the
         // Page keys scroll it instead.
-        if (auto* area = qobject_cast<QScrollArea*>(watched))
+        if (auto* area = qobject_cast<QScrollArea*>(watched)) {
             area->setFocusPolicy(Qt::NoFocus);
-        else if (auto* w = qobject_cast<QWidget*>(watched); w && editsText(w))
+        } else if (auto* w = qobject_cast<QWidget*>(watched); w && editsText(w)) {
             Accessibility::nameFromLabel(w);
+        } else if (w && (w->focusPolicy() & Qt::TabFocus) && !FocusRing::of(w) && !w->isWindow()) {
+            // A control made without the kit's ring still shows the one look.
+            FocusRing::attach(w, FocusRing::rounded(12));
+        }
         break;
     case QEvent::KeyPress: {
         auto* target = qobject_cast<QWidget*>(watched);
