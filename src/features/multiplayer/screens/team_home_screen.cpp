@@ -13,6 +13,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/press_scale.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/state_views.h"
