@@ -142,6 +142,11 @@ public:
                 return button->text().remove(QLatin1Char('&'));
             return QAccessibleWidget::text(t);
         }
+        // The value of a node that is no range (a card's question) is its
+        // description too: the accessibility bus reads values of ranges only.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()
+            && widget()->property(kValue).isValid() && !rangeOf(widget()))
+            return widget()->property(kValue).toString();
         if (t == QAccessible::Value) {
             const QVariant value = widget()->property(kValue);
             if (value.isValid())
