@@ -26,6 +26,7 @@ constexpr const char* kValue = "quillA11yValue";
 constexpr const char* kQuietLabel = "quillA11yQuietLabel";
 constexpr const char* kLive = "quillA11yLive";
 constexpr const char* kAnnouncer = "accessibility_announcer";
+constexpr const char* kFallbackName = "quillA11yFallbackName";
 
 // The numeric value of a slider-like view.
 class RangeSource : public QObject {
@@ -394,7 +395,11 @@ QString labelBefore(const QWidget* view)
     QLayout* layout = parent->layout();
     const int index = layout->indexOf(const_cast<QWidget*>(view));
     for (int i = index - 1; i >= 0; --i) {
-        QWidget* before = layout->itemAt(i) ? layout->itemAt(i)->widget() : nullptr;
+        QLayoutItem* item = layout->itemAt(i);
+        QWidget* before = item ? item->widget() : nullptr;
+        // A row above (a label with its value beside it) reads as its first view.
+        if (!before && item && item->layout() && item->layout()->count() > 0)
+            before = item->layout()->itemAt(0)->widget();
         if (!before)
             continue;
         return labelText(before).trimmed();
@@ -415,6 +420,16 @@ QString placeholderOf(const QWidget* field)
 
 } // namespace
 
+bool Accessibility::wantsLabel(const QWidget* view)
+{
+    return view->property(kFallbackName).isValid() || roleOf(view) == QAccessible::Slider;
+}
+
+void Accessibility::setFallbackName(QWidget* view, const QString& name)
+{
+    view->setProperty(kFallbackName, name);
+}
+
 void Accessibility::nameFromLabel(QWidget* field)
 {
     if (!field || !field->accessibleName().isEmpty())
@@ -426,6 +441,8 @@ void Accessibility::nameFromLabel(QWidget* field)
         name = labelBefore(field->parentWidget());
     if (name.isEmpty())
         name = placeholderOf(field).trimmed();
+    if (name.isEmpty())
+        name = field->property(kFallbackName).toString();
     if (!name.isEmpty())
         field->setAccessibleName(name);
 }

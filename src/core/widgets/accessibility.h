@@ -48,6 +48,10 @@ struct Accessibility {
     // laid out just before it (its own row's or its parent's), else its
     // placeholder. The kit runs it on every field as it is first shown.
     static void nameFromLabel(QWidget* field);
+    // Controls other than text fields named the same way: sliders, and any
+    // view given a name to fall back on (a date field's placeholder).
+    static bool wantsLabel(const QWidget* view);
+    static void setFallbackName(QWidget* view, const QString& name);
 
     // Speaks the message once, politely, through the window of the context:
     // a notification node takes the message as its name and is shown, which

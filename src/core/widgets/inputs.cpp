@@ -330,7 +330,7 @@ DateField::DateField(const QString& placeholder, std::function<Range()> range, Q
     // A button that opens the picker, named by its owner (the placeholder
     // until then), reading the day as its value.
     Accessibility::setRole(this, QAccessible::Button);
-    setAccessibleName(placeholder);
+    Accessibility::setFallbackName(this, placeholder);
     Accessibility::setValue(this, shownText());
 }
 

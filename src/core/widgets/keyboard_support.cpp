@@ -243,9 +243,11 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         // Page keys scroll it instead.
         if (auto* area = qobject_cast<QScrollArea*>(watched)) {
             area->setFocusPolicy(Qt::NoFocus);
-        } else if (auto* w = qobject_cast<QWidget*>(watched); w && editsText(w)) {
+        } else if (auto* w = qobject_cast<QWidget*>(watched); w && (editsText(w) || Accessibility::wantsLabel(w))) {
             Accessibility::nameFromLabel(w);
-        } else if (w && (w->focusPolicy() & Qt::TabFocus) && !FocusRing::of(w) && !w->isWindow()) {
+        }
+        if (auto* w = qobject_cast<QWidget*>(watched); w && (w->focusPolicy() & Qt::TabFocus) && !editsText(w)
+            && !FocusRing::of(w) && !w->isWindow() && !qobject_cast<QScrollArea*>(w)) {
             // A control made without the kit's ring still shows the one look.
             FocusRing::attach(w, FocusRing::rounded(12));
         }
