@@ -291,8 +291,10 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: {
         auto* control = qobject_cast<QWidget*>(watched);
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (!control || reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason
-            || reason == Qt::ActiveWindowFocusReason)
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason;
+        // Focus the program moves counts only for someone on the keyboard.
+        if (!control || !(byKeyboard || (reason == Qt::OtherFocusReason && FocusRing::keyboardInUse())))
             break;
         // After the layout of a page that has just been built settles.
         QMetaObject::invokeMethod(

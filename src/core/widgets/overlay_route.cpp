@@ -2,6 +2,7 @@
 
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_support.h"
 
 #include "qm/errors.h"
@@ -105,7 +106,7 @@ void OverlayRoute::close(Result result)
     m_result.complete(std::move(result));
     if (m_previousFocus && m_previousFocus->isVisible()) {
         m_previousFocus->setFocus(Qt::OtherFocusReason);
-    } else if (m_window) {
+    } else if (m_window && FocusRing::keyboardInUse()) {
         // The control that opened the route was rebuilt meanwhile (or is
         // about to be, by what the route answered): its successor of the
         // same key takes the focus back.
