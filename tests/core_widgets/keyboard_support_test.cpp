@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
 
-    // The keyboard in use, as after any key press.
-    void useKeyboard(QWidget* on) { QTest::keyClick(on, Qt::Key_Shift, Qt::NoModifier); QTest::keyClick(on, Qt::Key_Down); }
+    // The keyboard in use, as after any key press (one that no control takes).
+    void useKeyboard(QWidget*) { QTest::keyClick(window(), Qt::Key_F20); }
 };
 
 // Each pressable kit control, and how to make it count its presses.
