@@ -85,7 +85,7 @@ TEST_F(AccessibilityTest, buttons_readTheirRoleNameAndState)
     const Case cases[] = {
         {plain, QAccessible::Button, "NEXT", false},
         {icon, QAccessible::Button, "Share", false},
-        {chip, QAccessible::CheckBox, "Fact", true},
+        {chip, QAccessible::RadioButton, "Fact", true},
         {segments->segment(0), QAccessible::RadioButton, "Sign in", false},
         {segments->segment(1), QAccessible::RadioButton, "Register", true},
     };

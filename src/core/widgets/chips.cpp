@@ -213,6 +213,8 @@ ChoiceChip::ChoiceChip(const QString& label, bool selected, std::function<void(b
     setCheckable(true);
     setChecked(selected);
     setEnabled(bool(m_onSelected));
+    // One choice among several reads as a radio button.
+    Accessibility::setRole(this, QAccessible::RadioButton);
     // The owner decides the selection: a press asks for the other state and
     // the chip shows whatever the owner then sets.
     connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
