@@ -314,13 +314,12 @@ TEST_F(KeyboardJourney, aTeamRoomCreatedAndAnotherJoinedByItsCode)
         << world->location().toStdString();
     ASSERT_TRUE(team.waitUntil([&] { return shows(QStringLiteral("room_code_text")); }));
 
-    // Back to the team home by Escape, then JOIN ROOM with Hana's code.
-    ASSERT_TRUE(team.waitUntil([&] {
-        if (shows(QStringLiteral("team_join_card")))
-            return true;
-        key(Qt::Key_Escape);
-        return shows(QStringLiteral("team_join_card"));
-    })) << world->location().toStdString();
+    // Escape leaves the lobby (once confirmed), back to the team home; then
+    // JOIN ROOM with Hana's code.
+    key(Qt::Key_Escape);
+    press(QStringLiteral("confirm_destructive_confirm"));
+    ASSERT_TRUE(team.waitUntil([&] { return shows(QStringLiteral("team_join_card")); }))
+        << world->location().toStdString();
     press(QStringLiteral("team_join_card"));
     ASSERT_TRUE(waitFor(QStringLiteral("join_room_screen")));
     typeInto(QStringLiteral("join_code_field"), hanas.code());

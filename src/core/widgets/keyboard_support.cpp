@@ -209,8 +209,21 @@ void KeyboardSupport::goBack(QWidget* context)
                 break;
         }
     }
-    if (router && router->canPop())
+    if (router && router->canPop()) {
         runBack(router);
+        return;
+    }
+    // A page at the bottom of its stack that offers a way back (a lobby's
+    // leave, a flow's close) takes Escape as a press of it.
+    QWidget* page = router && router->currentPage() ? router->currentPage() : context->window();
+    for (const QString& key : {QStringLiteral("page_back"), QStringLiteral("page_close")}) {
+        for (auto* leading : page->findChildren<QAbstractButton*>(key)) {
+            if (leading->isVisible() && leading->isEnabled()) {
+                leading->click();
+                return;
+            }
+        }
+    }
 }
 
 bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)

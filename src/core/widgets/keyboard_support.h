@@ -33,7 +33,8 @@ public:
     // Moves the focus to firstControl(page); false when the page has none.
     static bool focusFirstControl(QWidget* page);
     // Closes the top sheet over the context's window, else goes back in the
-    // context's router when it can.
+    // context's router when it can, else presses the page's own back or close
+    // button.
     static void goBack(QWidget* context);
     // Puts the controls right after the content's last control in the Tab
     // order, in the order given: content built after the controls below it
