@@ -61,7 +61,9 @@ start() {
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
   timeout 30 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
-  xdotool windowactivate --sync "$(window_id)" 2>/dev/null || xdotool windowfocus --sync "$(window_id)"
+  # Without a window manager the keys go to the window under the pointer.
+  xdotool mousemove 640 450
+  xdotool windowfocus --sync "$(window_id)" 2>/dev/null || true
   sleep 2
 }
 # Without a window manager there is no close button to press: the app is
