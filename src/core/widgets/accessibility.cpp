@@ -112,6 +112,11 @@ public:
     {
         if (const auto role = roleOf(widget()))
             return *role;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget())) {
+            if (!button->isCheckable())
+                return QAccessible::Button;
+            return button->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        }
         return QAccessibleWidget::role();
     }
 
