@@ -264,6 +264,16 @@ void installFactory()
     }
 }
 
+// A view asked for before it took a role of the kit has a node of Qt's own
+// in the cache: it is dropped, so the next question gets the kit's.
+void refreshNode(QWidget* view)
+{
+    installFactory();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
+    if (node && !dynamic_cast<KitNode*>(node))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+}
+
 QString labelOf(const QWidget* view)
 {
     const QVariant quiet = view->property(kQuietLabel);
@@ -306,6 +316,7 @@ void Accessibility::makeSingleNode(QWidget* view, QAccessible::Role role, const 
     installFactory();
     view->setProperty(kSingleNode, true);
     view->setProperty(kRole, int(role));
+    refreshNode(view);
     setLabel(view, label);
 }
 
@@ -345,14 +356,16 @@ bool Accessibility::isSingleNode(const QWidget* view)
 
 void Accessibility::setRole(QWidget* view, QAccessible::Role role)
 {
-    installFactory();
     view->setProperty(kRole, int(role));
+    refreshNode(view);
 }
 
 void Accessibility::setQuietLabel(QWidget* view, const QString& label)
 {
-    installFactory();
+    const bool first = !view->property(kQuietLabel).isValid();
     view->setProperty(kQuietLabel, label);
+    if (first)
+        refreshNode(view);
 }
 
 void Accessibility::setLiveRegion(QWidget* view, bool live)
@@ -374,9 +387,9 @@ bool Accessibility::isLiveRegion(const QWidget* view)
 void Accessibility::setRange(QWidget* view, int min, int max, std::function<int()> current,
                              std::function<void(int)> set, int step)
 {
-    installFactory();
     delete rangeOf(view);
     new RangeSource(view, min, max, step, std::move(current), std::move(set));
+    refreshNode(view);
 }
 
 namespace {
