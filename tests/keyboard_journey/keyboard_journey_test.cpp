@@ -80,6 +80,13 @@ protected:
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // The offscreen platform can leave no window active once a passing
+        // top-level one has gone; a desktop gives the activation back to the
+        // app's window.
+        if (!QApplication::activeWindow()) {
+            world->window()->activateWindow();
+            QTest::qWaitForWindowActive(world->window());
+        }
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : world->window();
         QTest::keyClick(target, k, modifiers);
         ScreenWorld::settle();
@@ -99,7 +106,9 @@ protected:
                 return;
         }
         FAIL() << "Tab never reaches " << target.toStdString() << " at " << world->location().toStdString()
-               << "; it walked " << walked.mid(0, 60).join(QStringLiteral(" > ")).toStdString();
+               << "; it walked " << walked.mid(0, 8).join(QStringLiteral(" > ")).toStdString() << "; active window "
+               << describe(QApplication::activeWindow()).toStdString() << " (the app's: "
+               << (QApplication::activeWindow() == world->window()) << ")";
     }
     // Reaches the control by Tab, waits until it takes presses and presses it.
     void press(const QString& target, Qt::Key k = Qt::Key_Return)
@@ -132,6 +141,12 @@ protected:
         return {};
     }
 
+    QString stepText() const
+    {
+        auto* text = world->find<KitText>(QStringLiteral("onboarding_step"));
+        return text ? text->text() : QString();
+    }
+
     void onboarding()
     {
         ASSERT_TRUE(at(AppRoutes::onboarding));
@@ -140,6 +155,10 @@ protected:
             press(QStringLiteral("onboarding_next"), page % 2 ? Qt::Key_Space : Qt::Key_Return);
             if (HasFatalFailure())
                 return;
+            // The next page settles before its NEXT takes a press.
+            const QString next = QStringLiteral("STEP %1 OF 5").arg(page + 2);
+            ASSERT_TRUE(until([&] { return world->location() != AppRoutes::onboarding || stepText() == next; }))
+                << "still at " << stepText().toStdString() << " after page " << page + 1;
         }
         ASSERT_TRUE(at(AppRoutes::home));
     }
