@@ -75,7 +75,12 @@ WildEntrance::WildEntrance(FlipCard* child, bool animate, std::chrono::milliseco
     connect(child, &FlipCard::drawingChanged, m_effect, [this] { m_effect->update(); });
 }
 
-WildEntrance::~WildEntrance() = default;
+WildEntrance::~WildEntrance()
+{
+    // The effect reads this view and its card; the card, deleted as a child
+    // after this body, would ask it for its bounds while this is half gone.
+    setGraphicsEffect(nullptr);
+}
 
 qreal WildEntrance::scaleAt(qreal t)
 {
