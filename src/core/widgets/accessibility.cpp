@@ -177,6 +177,10 @@ public:
         }
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
             s.pressed = button->isDown();
+        // A node given no role is drawing only (a shadow, a repeated line):
+        // screen readers pass it by.
+        if (role() == QAccessible::NoRole)
+            s.invisible = true;
         return s;
     }
 

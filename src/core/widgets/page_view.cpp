@@ -16,9 +16,9 @@ namespace qm {
 
 PageView::PageView(std::vector<QWidget*> pages, QWidget* parent) : QWidget(parent), m_position(new AnimatedValue(0, this))
 {
-    // A frame around pages, not a control: a click lets the arrow keys turn
-    // the pages, Tab passes it by (the pages' own buttons turn them too).
-    setFocusPolicy(Qt::ClickFocus);
+    // A frame around pages, not a control: the pages' own buttons turn them
+    // from the keyboard.
+    setFocusPolicy(Qt::NoFocus);
     FocusRing::attach(this, FocusRing::rounded(16));
     connect(m_position, &AnimatedValue::valueChanged, this, [this](qreal p) { setPosition(p); });
     for (QWidget* page : pages)
