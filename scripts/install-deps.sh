@@ -18,6 +18,8 @@ packages=(
   # running the window for real (driven by xdotool, screenshots by imagemagick),
   # and the Windows runner under wine
   xvfb xauth xdotool imagemagick mingw-w64 wine wine64
+  # reading the running window's accessibility tree as a screen reader does
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

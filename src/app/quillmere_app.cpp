@@ -7,6 +7,9 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/accessibility.h"
+#include "core/widgets/keyboard_support.h"
+#include "core/widgets/overlay_route.h"
 #include "core/widgets/provider_scope.h"
 #include "data/local/asset_locator.h"
 #include "data/providers/preferences_provider.h"
@@ -39,8 +42,13 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -114,6 +122,31 @@ QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* s
     layout->addWidget(m_router->view());
 
     connect(m_appearance, &DesktopAppearance::changed, this, [this] { applyAppearance(true); });
+
+    KeyboardSupport::install();
+    Accessibility::setRole(this, QAccessible::Window);
+    // The pages hold the controls; the frame around them is no Tab stop
+    // (Escape still reaches the router through it).
+    m_router->view()->setFocusPolicy(Qt::NoFocus);
+    // Each new page (a route, a tab) starts at its first control, once it
+    // is in place.
+    connect(m_router.get(), &qm::Router::stackChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &QuillmereApp::focusCurrentPage, Qt::QueuedConnection);
+    });
+    for (int i = 0; i < 4; ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] {
+            qm::ShellNavigation* shell = m_router->shell();
+            if (shell && !OverlayRoute::topOf(this) && i < shell->branchCount())
+                shell->goBranch(i);
+        });
+    }
+    m_saveGeometry.setSingleShot(true);
+    m_saveGeometry.setInterval(400);
+    connect(&m_saveGeometry, &QTimer::timeout, this, [this] {
+        m_container->read(preferencesProvider)
+            ->setString(QLatin1String(kGeometryKey), QString::fromLatin1(saveGeometry().toBase64()));
+    });
 }
 
 QuillmereApp::~QuillmereApp()
@@ -129,6 +162,72 @@ void QuillmereApp::watchDesktop()
 {
     m_appearance->watchSystem();
     applyAppearance(false);
+}
+
+QRect QuillmereApp::firstGeometry(const QRect& workArea)
+{
+    const int w = workArea.width() > 0 && workArea.width() < kLargestFirstSize.width() ? workArea.width()
+                                                                                       : kLargestFirstSize.width();
+    const int h = workArea.height() > 0 && workArea.height() < kLargestFirstSize.height()
+        ? workArea.height()
+        : kLargestFirstSize.height();
+    const int x = std::max(0, workArea.left() + (workArea.width() - w) / 2);
+    const int y = std::max(0, workArea.top() + (workArea.height() - h) / 2);
+    return QRect(x, y, w, h);
+}
+
+void QuillmereApp::placeWindow()
+{
+    setMinimumSize(kMinimumSize);
+    const std::optional<QString> saved = m_container->read(preferencesProvider)->getString(QLatin1String(kGeometryKey));
+    if (!saved || !restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        setGeometry(firstGeometry(screen ? screen->availableGeometry() : QRect()));
+    }
+    m_placed = true;
+}
+
+void QuillmereApp::saveGeometrySoon()
+{
+    if (m_placed)
+        m_saveGeometry.start();
+}
+
+void QuillmereApp::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    saveGeometrySoon();
+}
+
+void QuillmereApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    saveGeometrySoon();
+}
+
+void QuillmereApp::keyPressEvent(QKeyEvent* event)
+{
+    // Escape (and alt+Left, which arrives as Escape) that no page took:
+    // the focus sits outside the pages, or on the window itself.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        event->accept();
+        KeyboardSupport::goBack(m_router->currentPage() ? m_router->currentPage() : this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QuillmereApp::focusCurrentPage()
+{
+    QWidget* page = m_router->currentPage();
+    if (!page || OverlayRoute::topOf(this))
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    // A page that placed the focus itself, or a tab the user is on, keeps it.
+    if (focus && (page->isAncestorOf(focus) || focus->objectName().startsWith(QLatin1String("app_shell_"))))
+        return;
+    KeyboardSupport::focusFirstControl(page);
 }
 
 void QuillmereApp::applyAppearance(bool animate)
@@ -155,7 +254,7 @@ int runQuillmereApp(QApplication& application)
     }
     QuillmereApp root;
     root.watchDesktop();
-    root.resize(420, 760);
+    root.placeWindow();
     root.show();
     return application.exec();
 }

@@ -5,6 +5,8 @@
 #include "qm/router.h"
 #include "qm/state.h"
 
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -34,6 +36,11 @@ AppScreens standardScreens(qm::ProviderContainer& container);
 class QuillmereApp : public QWidget {
     Q_OBJECT
 public:
+    static constexpr QSize kMinimumSize{420, 680};
+    static constexpr QSize kLargestFirstSize{1280, 820};
+    // The preference that keeps the window's size and place between runs.
+    static constexpr const char* kGeometryKey = "quillmere.window_geometry";
+
     // Overrides and a scheduler are for tests and the gallery; the running
     // app passes none.
     explicit QuillmereApp(std::vector<qm::Override> overrides = {}, qm::Scheduler* scheduler = nullptr,
@@ -48,13 +55,31 @@ public:
     // Follows the desktop's settings from now on.
     void watchDesktop();
 
+    // The window's first size and place on a screen's work area: as large as
+    // 1280 x 820 allows within it, centred, never left of or above it.
+    static QRect firstGeometry(const QRect& workArea);
+    // Places the window where the user left it, else by firstGeometry on the
+    // primary screen; from then on every move and resize is kept.
+    void placeWindow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void applyAppearance(bool animate);
+    void focusCurrentPage();
+    void saveGeometrySoon();
 
     std::unique_ptr<qm::ProviderContainer> m_container;
     ThemeController* m_theme;
     DesktopAppearance* m_appearance;
     std::shared_ptr<qm::Router> m_router;
+    // Moves and resizes come in bursts while the user drags: the last one
+    // is written.
+    QTimer m_saveGeometry;
+    bool m_placed = false;
 };
 
 // The module's entry into the root view: loads the fonts shipped beside the

@@ -18,7 +18,13 @@
 // starting with a prefix of daily_fixtures.h on that prefix's own store.
 //
 // Files are named <location>-<size>-<theme>.png, e.g. team-vote-compact-dark.png.
+//
+// gallery --audit OUTPUT_FOLDER [LOCATION...] reads each location (compact
+// and expanded, light) as assistive technology does instead and fails on a
+// control without a name, a Tab stop that is no control or one that cannot
+// be read (accessibility_audit.h).
 
+#include "accessibility_audit.h"
 #include "canvas_fixtures.h"
 #include "closeout_fixtures.h"
 #include "daily_fixtures.h"
@@ -62,6 +68,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -182,6 +189,9 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary"),
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary#~team_outcomes"),
 };
+
+// Set by --audit: each capture is read for accessibility problems.
+bool g_audit = false;
 
 // Locations rendered on a store without any session.
 const QString kEmptyPrefix = QStringLiteral("empty:");
@@ -410,6 +420,13 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             QTextStream(stderr) << "gallery: entrances still running at " << location << "\n";
     }
     settle();
+    if (g_audit) {
+        const QStringList problems = gallery::auditAccessibility(&app);
+        for (const QString& problem : problems)
+            QTextStream(stdout) << "a11y " << location << " " << size.name << ": " << problem << "\n";
+        QTextStream(stdout) << (problems.isEmpty() ? "read " : "PROBLEMS ") << location << " " << size.name << "\n";
+        return problems.isEmpty();
+    }
     const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
                                           .arg(fileStem(location), QLatin1String(size.name),
                                                dark ? QStringLiteral("dark") : QStringLiteral("light")));
@@ -425,7 +442,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    const QStringList arguments = QApplication::arguments().mid(1);
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--audit")) {
+        g_audit = true;
+        arguments.removeFirst();
+    }
     if (arguments.isEmpty() || arguments.first().startsWith(QLatin1Char('-'))) {
         std::fprintf(stderr, "usage: gallery OUTPUT_FOLDER [LOCATION...]\n");
         return 2;
@@ -460,8 +481,11 @@ int main(int argc, char** argv)
             if (!empty)
                 empty.emplace(false);
             for (const SizeClass& size : kSizes) {
-                for (bool dark : {false, true})
+                for (bool dark : {false, true}) {
+                    if (g_audit && (dark || std::string_view(size.name) == "medium"))
+                        continue;
                     ok = render(*empty, location, size, dark, out, team.get()) && ok;
+                }
             }
             continue;
         }
@@ -477,6 +501,8 @@ int main(int argc, char** argv)
         }
         for (const SizeClass& size : kSizes) {
             for (bool dark : {false, true}) {
+                if (g_audit && (dark || std::string_view(size.name) == "medium"))
+                    continue;
                 // A named store is seeded afresh for each capture: its presses may write.
                 std::optional<Fixture> own;
                 if (seed)

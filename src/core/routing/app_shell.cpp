@@ -3,12 +3,14 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/snack_bar.h"
 
 #include "qm/router.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +66,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
+        Accessibility::setRole(this, QAccessible::PageTab);
         // The ring frames the whole destination, so it never reads as the
         // selection pill.
         FocusRing::attach(this, FocusRing::rounded(16, QMarginsF(4, 4, 4, 4)));
@@ -163,6 +166,8 @@ public:
         : QWidget(shell)
     {
         setObjectName(QStringLiteral("app_shell_navigation_bar"));
+        setAccessibleName(QStringLiteral("Main tabs"));
+        Accessibility::setRole(this, QAccessible::PageTabList);
         setFixedHeight(68);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 1, 0, 0);
@@ -201,6 +206,8 @@ public:
         : QWidget(shell)
     {
         setObjectName(QStringLiteral("app_shell_rail"));
+        setAccessibleName(QStringLiteral("Main tabs"));
+        Accessibility::setRole(this, QAccessible::PageTabList);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 16, 1, 16);
         column->setSpacing(0);
@@ -334,6 +341,33 @@ void AppShell::onTap(int index)
     m_navigation->goBranch(index, index == m_navigation->currentIndex());
     m_bar->select(m_navigation->currentIndex());
     m_rail->select(m_navigation->currentIndex());
+}
+
+bool AppShell::focusNextPrevChild(bool next)
+{
+    // Reading order: the page first, then the tabs, whatever order the
+    // widgets were made in.
+    QList<QWidget*> chain;
+    const auto collect = [&chain](QWidget* root) {
+        if (!root || !root->isVisible())
+            return;
+        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()
+                && !chain.contains(w))
+                chain << w;
+        }
+    };
+    if (m_navigation)
+        collect(m_navigation->branchView());
+    collect(m_rail);
+    collect(m_bar);
+    if (chain.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int index = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : -1) + count) % count;
+    chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void AppShell::updateChrome()

@@ -1,5 +1,6 @@
 #include "core/theme/desktop_appearance.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -107,8 +108,9 @@ void DesktopAppearance::readPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath), QLatin1String(kPortalInterface),
-        QStringLiteral("SettingChanged"), this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath), QLatin1String(kPortalInterface),
+            QStringLiteral("SettingChanged"), this, SLOT(onPortalSettingChanged(QDBusMessage))))
+        qDebug().noquote() << "desktop appearance: cannot follow the portal's settings:" << bus.lastError().message();
     const std::pair<const char*, const char*> keys[] = {
         {"org.freedesktop.appearance", "color-scheme"},
         {"org.gnome.desktop.interface", "text-scaling-factor"},
@@ -132,12 +134,14 @@ void DesktopAppearance::readPortal()
 #endif
 }
 
-void DesktopAppearance::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void DesktopAppearance::onPortalSettingChanged(const QDBusMessage& message)
 {
 #if defined(Q_OS_LINUX)
-    portalValue(group, key, unwrap(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3)
+        portalValue(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
 #else
-    Q_UNUSED(group) Q_UNUSED(key) Q_UNUSED(value)
+    Q_UNUSED(message)
 #endif
 }
 

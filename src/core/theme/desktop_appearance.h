@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <optional>
@@ -50,7 +50,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The portal's SettingChanged (group, key, value). Taken as the whole
+    // message: a slot typed (QString, QString, QDBusVariant) is refused by
+    // QtDBus's connect, and no change would ever arrive.
+    void onPortalSettingChanged(const QDBusMessage& message);
 
 private:
     void readPortal();

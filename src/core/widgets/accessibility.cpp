@@ -1,6 +1,17 @@
 #include "core/widgets/accessibility.h"
 
+#include <QAbstractButton>
+#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 namespace qm {
@@ -12,26 +23,143 @@ constexpr const char* kRole = "quillA11yRole";
 constexpr const char* kSelectable = "quillA11ySelectable";
 constexpr const char* kSelected = "quillA11ySelected";
 constexpr const char* kValue = "quillA11yValue";
+constexpr const char* kQuietLabel = "quillA11yQuietLabel";
+constexpr const char* kLive = "quillA11yLive";
+constexpr const char* kAnnouncer = "accessibility_announcer";
+constexpr const char* kFallbackName = "quillA11yFallbackName";
 
-// A node without children, whatever widgets it is drawn with.
-class SingleNode : public QAccessibleWidget {
+// The numeric value of a slider-like view.
+class RangeSource : public QObject {
 public:
-    explicit SingleNode(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Role(widget->property(kRole).toInt()))
+    RangeSource(QWidget* view, int min, int max, int step, std::function<int()> current, std::function<void(int)> set)
+        : QObject(view), min(min), max(max), step(step), current(std::move(current)), set(std::move(set))
     {
+        setObjectName(QStringLiteral("quillA11yRange"));
     }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int min;
+    int max;
+    int step;
+    std::function<int()> current;
+    std::function<void(int)> set;
+};
+
+RangeSource* rangeOf(const QWidget* view)
+{
+    return view->findChild<RangeSource*>(QStringLiteral("quillA11yRange"), Qt::FindDirectChildrenOnly);
+}
+
+std::optional<QAccessible::Role> roleOf(const QWidget* view)
+{
+    const QVariant role = view->property(kRole);
+    if (!role.isValid())
+        return std::nullopt;
+    return QAccessible::Role(role.toInt());
+}
+
+bool isPressable(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::Cell:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What Space does on the view, or on the first control inside it when the
+// view itself does not take the key: the keyboard's press, which every kit
+// control makes do what a click does.
+void activate(QWidget* view)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(view)) {
+        button->click();
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    press.setAccepted(false);
+    QPointer<QWidget> guard(view);
+    QCoreApplication::sendEvent(view, &press);
+    if (!guard)
+        return;
+    if (press.isAccepted()) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(view, &release);
+        return;
+    }
+    for (QWidget* inner : view->findChildren<QWidget*>()) {
+        if ((inner->focusPolicy() & Qt::TabFocus) && inner->isEnabled() && inner->isVisibleTo(view)) {
+            activate(inner);
+            return;
+        }
+    }
+}
+
+// The kit's node for any view that asked for a role, a single node, a quiet
+// label or a value range.
+class KitNode : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit KitNode(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    bool single() const { return widget()->property(kSingleNode).toBool(); }
+
+    QAccessible::Role role() const override
+    {
+        if (const auto role = roleOf(widget()))
+            return *role;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget())) {
+            if (!button->isCheckable())
+                return QAccessible::Button;
+            return button->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        }
+        return QAccessibleWidget::role();
+    }
+
+    int childCount() const override { return single() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return single() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return single() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return single() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return widget()->accessibleName();
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Name) {
+            const QVariant quiet = widget()->property(kQuietLabel);
+            if (quiet.isValid())
+                return quiet.toString();
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            if (const auto* label = qobject_cast<const QLabel*>(widget()))
+                return label->text();
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+                return button->text().remove(QLatin1Char('&'));
+            return QAccessibleWidget::text(t);
+        }
+        // The value of a node that is no range (a card's question) is its
+        // description too: the accessibility bus reads values of ranges only.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()
+            && widget()->property(kValue).isValid() && !rangeOf(widget()))
             return widget()->property(kValue).toString();
+        if (t == QAccessible::Value) {
+            const QVariant value = widget()->property(kValue);
+            if (value.isValid())
+                return value.toString();
+            if (RangeSource* range = rangeOf(widget()); range && range->current)
+                return QString::number(range->current()) + u'%';
+        }
         return QAccessibleWidget::text(t);
     }
 
@@ -42,23 +170,92 @@ public:
             s.checkable = true;
             s.checked = widget()->property(kSelected).toBool();
             s.selected = s.checked;
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+            s.checkable = true;
+            s.checked = button->isChecked();
+            s.selected = s.checked && role() == QAccessible::PageTab;
         }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+            s.pressed = button->isDown();
+        // A node given no role is drawing only (a shadow, a repeated line):
+        // screen readers pass it by.
+        if (role() == QAccessible::NoRole)
+            s.invisible = true;
         return s;
     }
 
     QStringList actionNames() const override
     {
-        if (role() == QAccessible::Button)
-            return {pressAction()};
-        return QAccessibleWidget::actionNames();
+        QStringList names;
+        if (isPressable(role()) && widget()->isEnabled()) {
+            names << pressAction();
+            if (state().checkable)
+                names << toggleAction();
+        }
+        for (const QString& name : QAccessibleWidget::actionNames()) {
+            if (!names.contains(name))
+                names << name;
+        }
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (name == pressAction() || name == toggleAction()) {
+            activate(widget());
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && rangeOf(widget()))
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override
+    {
+        RangeSource* range = rangeOf(widget());
+        return range && range->current ? QVariant(range->current()) : QVariant();
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (RangeSource* range = rangeOf(widget()); range && range->set && widget()->isEnabled())
+            range->set(std::clamp(value.toInt(), range->min, range->max));
+    }
+    QVariant maximumValue() const override
+    {
+        RangeSource* range = rangeOf(widget());
+        return range ? QVariant(range->max) : QVariant();
+    }
+    QVariant minimumValue() const override
+    {
+        RangeSource* range = rangeOf(widget());
+        return range ? QVariant(range->min) : QVariant();
+    }
+    QVariant minimumStepSize() const override
+    {
+        RangeSource* range = rangeOf(widget());
+        return range ? QVariant(range->step) : QVariant();
     }
 };
+
+bool wantsKitNode(const QWidget* widget)
+{
+    return widget->property(kSingleNode).toBool() || widget->property(kRole).isValid()
+        || widget->property(kQuietLabel).isValid() || qobject_cast<const QAbstractButton*>(widget)
+        || rangeOf(widget);
+}
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->property(kSingleNode).toBool())
-        return new SingleNode(widget);
+    if (widget && wantsKitNode(widget))
+        return new KitNode(widget);
     return nullptr;
 }
 
@@ -71,35 +268,238 @@ void installFactory()
     }
 }
 
+// A view asked for before it took a role of the kit has a node of Qt's own
+// in the cache: it is dropped, so the next question gets the kit's.
+void refreshNode(QWidget* view)
+{
+    installFactory();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
+    if (node && !dynamic_cast<KitNode*>(node))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+}
+
+QString labelOf(const QWidget* view)
+{
+    const QVariant quiet = view->property(kQuietLabel);
+    return quiet.isValid() ? quiet.toString() : view->accessibleName();
+}
+
+// Announces a live region's label whenever the region is shown.
+class LiveRegionWatcher : public QObject {
+public:
+    static LiveRegionWatcher& instance()
+    {
+        static auto* watcher = new LiveRegionWatcher(QCoreApplication::instance());
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* view = static_cast<QWidget*>(watched);
+            if (Accessibility::isLiveRegion(view))
+                Accessibility::announce(view, labelOf(view));
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 } // namespace
+
+void Accessibility::install()
+{
+    installFactory();
+}
 
 void Accessibility::makeSingleNode(QWidget* view, QAccessible::Role role, const QString& label)
 {
     installFactory();
     view->setProperty(kSingleNode, true);
     view->setProperty(kRole, int(role));
-    view->setAccessibleName(label);
+    refreshNode(view);
+    setLabel(view, label);
 }
 
 void Accessibility::setSelected(QWidget* view, bool selected)
 {
+    installFactory();
+    const bool changed = view->property(kSelected).toBool() != selected;
     view->setProperty(kSelectable, true);
     view->setProperty(kSelected, selected);
+    if (changed && QAccessible::isActive()) {
+        QAccessible::State state;
+        state.checked = true;
+        state.selected = true;
+        QAccessibleStateChangeEvent event(view, state);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Accessibility::setLabel(QWidget* view, const QString& label)
 {
+    const bool changed = view->accessibleName() != label;
     view->setAccessibleName(label);
+    if (changed && isLiveRegion(view) && view->isVisible())
+        announce(view, label);
 }
 
 void Accessibility::setValue(QWidget* view, const QString& value)
 {
+    installFactory();
     view->setProperty(kValue, value);
 }
 
 bool Accessibility::isSingleNode(const QWidget* view)
 {
     return view && view->property(kSingleNode).toBool();
+}
+
+void Accessibility::setRole(QWidget* view, QAccessible::Role role)
+{
+    view->setProperty(kRole, int(role));
+    refreshNode(view);
+}
+
+void Accessibility::setQuietLabel(QWidget* view, const QString& label)
+{
+    const bool first = !view->property(kQuietLabel).isValid();
+    view->setProperty(kQuietLabel, label);
+    if (first)
+        refreshNode(view);
+}
+
+void Accessibility::setLiveRegion(QWidget* view, bool live)
+{
+    if (live == isLiveRegion(view))
+        return;
+    view->setProperty(kLive, live);
+    if (live)
+        view->installEventFilter(&LiveRegionWatcher::instance());
+    else
+        view->removeEventFilter(&LiveRegionWatcher::instance());
+}
+
+bool Accessibility::isLiveRegion(const QWidget* view)
+{
+    return view && view->property(kLive).toBool();
+}
+
+void Accessibility::setRange(QWidget* view, int min, int max, std::function<int()> current,
+                             std::function<void(int)> set, int step)
+{
+    delete rangeOf(view);
+    new RangeSource(view, min, max, step, std::move(current), std::move(set));
+    refreshNode(view);
+}
+
+namespace {
+
+// The text of a label view: the kit's text or a plain label.
+QString labelText(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (roleOf(w) == QAccessible::StaticText || roleOf(w) == QAccessible::Heading)
+        return w->accessibleName();
+    return {};
+}
+
+// The label laid out before the view in its parent's layout, if any.
+QString labelBefore(const QWidget* view)
+{
+    const QWidget* parent = view->parentWidget();
+    if (!parent || !parent->layout())
+        return {};
+    QLayout* layout = parent->layout();
+    const int index = layout->indexOf(const_cast<QWidget*>(view));
+    for (int i = index - 1; i >= 0; --i) {
+        QLayoutItem* item = layout->itemAt(i);
+        QWidget* before = item ? item->widget() : nullptr;
+        // A row above (a label with its value beside it) reads as its first view.
+        if (!before && item && item->layout() && item->layout()->count() > 0)
+            before = item->layout()->itemAt(0)->widget();
+        if (!before)
+            continue;
+        return labelText(before).trimmed();
+    }
+    return {};
+}
+
+QString placeholderOf(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->placeholderText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return plain->placeholderText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(field))
+        return rich->placeholderText();
+    return {};
+}
+
+} // namespace
+
+bool Accessibility::wantsLabel(const QWidget* view)
+{
+    return view->property(kFallbackName).isValid() || roleOf(view) == QAccessible::Slider;
+}
+
+void Accessibility::setFallbackName(QWidget* view, const QString& name)
+{
+    view->setProperty(kFallbackName, name);
+}
+
+void Accessibility::nameFromLabel(QWidget* field)
+{
+    if (!field || !field->accessibleName().isEmpty())
+        return;
+    QString name = labelBefore(field);
+    // A field in a row of its own (with a button beside it) is labelled
+    // above the row.
+    if (name.isEmpty() && field->parentWidget())
+        name = labelBefore(field->parentWidget());
+    if (name.isEmpty())
+        name = placeholderOf(field).trimmed();
+    if (name.isEmpty())
+        name = field->property(kFallbackName).toString();
+    if (!name.isEmpty())
+        field->setAccessibleName(name);
+}
+
+void Accessibility::announce(const QWidget* context, const QString& message)
+{
+    if (!context || message.trimmed().isEmpty())
+        return;
+    installFactory();
+    QWidget* window = context->window();
+    auto* node = window->findChild<QWidget*>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    if (!node) {
+        // A notification is read out when it is shown; it takes no room and
+        // no input, and stays behind everything.
+        node = new QWidget(window);
+        node->setObjectName(QLatin1String(kAnnouncer));
+        node->setAttribute(Qt::WA_TransparentForMouseEvents);
+        node->setAttribute(Qt::WA_NoSystemBackground);
+        node->setFocusPolicy(Qt::NoFocus);
+        node->setGeometry(0, 0, 1, 1);
+        node->setProperty(kRole, int(QAccessible::Notification));
+        node->show();
+        node->lower();
+    }
+    node->setAccessibleName(message);
+    QAccessibleEvent shown(node, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+QString Accessibility::lastAnnouncement(const QWidget* context)
+{
+    if (!context)
+        return {};
+    const auto* node = context->window()->findChild<QWidget*>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    return node ? node->accessibleName() : QString();
 }
 
 } // namespace qm

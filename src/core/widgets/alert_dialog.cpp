@@ -2,6 +2,7 @@
 
 #include "core/motion/transform_effect.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
 #include "core/widgets/kit_text.h"
 
@@ -118,13 +119,15 @@ AlertDialogRoute::AlertDialogRoute(QWidget* context, AlertDialogSpec spec)
 {
     m_box = new DialogBox(this);
     m_box->setObjectName(spec.key);
-    m_box->setAccessibleName(spec.title);
+    m_box->setAccessibleName(spec.title.isEmpty() ? spec.message : spec.title);
+    Accessibility::setRole(m_box, QAccessible::Dialog);
     auto* column = new QVBoxLayout(m_box);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
     if (!spec.title.isEmpty()) {
         auto* title = new KitText(spec.title, TextRoles::titleLarge(), ColorRoles::ink(), m_box);
         title->setObjectName(QStringLiteral("dialog_title"));
+        Accessibility::setRole(title, QAccessible::Heading);
         column->addWidget(title);
         column->addSpacing(12);
     }

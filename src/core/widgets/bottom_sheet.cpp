@@ -1,7 +1,9 @@
 #include "core/widgets/bottom_sheet.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
+#include "core/widgets/kit_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +75,7 @@ BottomSheetRoute::BottomSheetRoute(QWidget* context, const Builder& build, Sheet
 {
     m_sheet = new SheetPanel(this);
     m_sheet->setObjectName(m_options.key);
+    Accessibility::setRole(m_sheet, QAccessible::Dialog);
     auto* column = new QVBoxLayout(m_sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -91,6 +94,13 @@ BottomSheetRoute::BottomSheetRoute(QWidget* context, const Builder& build, Sheet
     setPanel(m_sheet);
     m_content = build ? build(*this) : nullptr;
     if (m_content) {
+        // The dialog reads as its content's name, else its first line.
+        QString name = m_content->accessibleName();
+        if (name.isEmpty()) {
+            if (const auto* first = m_content->findChild<KitText*>())
+                name = first->text();
+        }
+        m_sheet->setAccessibleName(name);
         m_scroll->setWidget(m_content);
         // The sheet follows its content's height.
         m_content->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "core/widgets/chips.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 
@@ -212,6 +213,8 @@ ChoiceChip::ChoiceChip(const QString& label, bool selected, std::function<void(b
     setCheckable(true);
     setChecked(selected);
     setEnabled(bool(m_onSelected));
+    // One choice among several reads as a radio button.
+    Accessibility::setRole(this, QAccessible::RadioButton);
     // The owner decides the selection: a press asks for the other state and
     // the chip shows whatever the owner then sets.
     connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
@@ -364,6 +367,8 @@ public:
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
+        // One of two, exactly as radio buttons.
+        Accessibility::setRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "core/widgets/date_picker.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/alert_dialog.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/focus_ring.h"
@@ -43,7 +44,10 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         FocusRing::attach(this, FocusRing::circle(QMarginsF(2, 2, 2, 2)));
-        setAccessibleName(usLocale().toString(date, QStringLiteral("EEEE, MMMM d, yyyy")));
+        setAccessibleName(usLocale().toString(date, QStringLiteral("dddd, MMMM d, yyyy")));
+        // One day of the month is chosen: the days read as radio buttons.
+        Accessibility::setRole(this, QAccessible::RadioButton);
+        Accessibility::setSelected(this, calendar->selectedDate() == date);
         setEnabled(date >= calendar->firstDate() && date <= calendar->lastDate());
         connect(this, &QAbstractButton::clicked, this, [this] { m_calendar->setSelectedDate(m_date); });
     }
@@ -146,8 +150,12 @@ void CalendarView::setSelectedDate(QDate date)
         showMonth(date);
     else
         m_grid->update();
-    for (QWidget* cell : m_grid->findChildren<QWidget*>())
+    const QString selectedKey = QStringLiteral("date_picker_day_") + date.toString(Qt::ISODate);
+    for (QWidget* cell : m_grid->findChildren<QWidget*>()) {
+        if (cell->objectName().startsWith(QLatin1String("date_picker_day_")))
+            Accessibility::setSelected(cell, cell->objectName() == selectedKey);
         cell->update();
+    }
     emit selectedDateChanged(date);
 }
 

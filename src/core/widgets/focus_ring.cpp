@@ -158,7 +158,13 @@ FocusRing* FocusRing::attach(QWidget* control, Shape shape)
         return existing;
     }
     FocusVisibility::instance();
+    Accessibility::install();
     return new FocusRing(control, std::move(shape));
+}
+
+bool FocusRing::keyboardInUse()
+{
+    return FocusVisibility::instance().keyboardInUse();
 }
 
 FocusRing* FocusRing::of(const QWidget* control)
@@ -166,13 +172,12 @@ FocusRing* FocusRing::of(const QWidget* control)
     return control ? qobject_cast<FocusRing*>(control->property(kRingProperty).value<QObject*>()) : nullptr;
 }
 
-FocusRing::FocusRing(QWidget* control, Shape shape) : QWidget(control), m_control(control), m_shape(std::move(shape))
+FocusRing::FocusRing(QWidget* control, Shape shape) : QFocusFrame(control), m_control(control), m_shape(std::move(shape))
 {
     setObjectName(QStringLiteral("focus_ring"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    Accessibility::makeSingleNode(this, QAccessible::NoRole, QString());
     control->setProperty(kRingProperty, QVariant::fromValue<QObject*>(this));
     control->installEventFilter(this);
     hide();

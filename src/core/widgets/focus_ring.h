@@ -2,7 +2,7 @@
 
 #include <QPainterPath>
 #include <QPointer>
-#include <QWidget>
+#include <QFocusFrame>
 
 #include <functional>
 
@@ -16,8 +16,10 @@ namespace qm {
 // a mouse press anywhere takes it away until the keyboard is used again.
 //
 // The ring is a mouse-transparent child laid over the control, drawn inside
-// the control's rectangle, so no layout or parent can clip it.
-class FocusRing : public QWidget {
+// the control's rectangle, so no layout or parent can clip it. It is a focus
+// frame only so that assistive technology leaves it out of the tree; it
+// follows its control itself.
+class FocusRing : public QFocusFrame {
     Q_OBJECT
 public:
     // The control's shape in its own coordinates.
@@ -35,6 +37,8 @@ public:
     static FocusRing* attach(QWidget* control, Shape shape);
     // The control's ring, or null.
     static FocusRing* of(const QWidget* control);
+    // Whether the keyboard is what the user used last (rings show).
+    static bool keyboardInUse();
 
     QWidget* control() const { return m_control; }
     void setShape(Shape shape);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
@@ -155,7 +156,10 @@ PercentSlider::PercentSlider(std::optional<int> value, int divisions, QWidget* p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(kLabelRoom + kThumb + 12));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(valueLabel());
+    // Named by its owner; the value is read as a percent.
+    Accessibility::setRole(this, QAccessible::Slider);
+    Accessibility::setRange(
+        this, 0, 100, [this] { return position(); }, [this](int v) { moveTo(v); }, 100 / m_divisions);
     // The ring circles the thumb, the part the arrow keys move.
     FocusRing::attach(this, [](const QWidget* control) {
         const auto* slider = static_cast<const PercentSlider*>(control);
@@ -175,7 +179,6 @@ QRectF PercentSlider::thumbRect() const
 void PercentSlider::setValue(std::optional<int> value)
 {
     m_value = value ? std::optional<int>(std::clamp(*value, 0, 100)) : std::nullopt;
-    setAccessibleName(valueLabel());
     update();
 }
 
@@ -208,8 +211,11 @@ void PercentSlider::moveTo(int value)
     value = std::clamp(value, 0, 100);
     const bool changed = m_value != value;
     m_value = value;
-    setAccessibleName(valueLabel());
     update();
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
     if (changed && m_onChanged)
         m_onChanged(value);
 }
@@ -321,20 +327,24 @@ DateField::DateField(const QString& placeholder, std::function<Range()> range, Q
         return FocusRing::rounded(PaletteContext::theme(field).input.border.radius)(field);
     });
     m_format = [](QDate date) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM yyyy")); };
-    setAccessibleName(shownText());
+    // A button that opens the picker, named by its owner (the placeholder
+    // until then), reading the day as its value.
+    Accessibility::setRole(this, QAccessible::Button);
+    Accessibility::setFallbackName(this, placeholder);
+    Accessibility::setValue(this, shownText());
 }
 
 void DateField::setDate(std::optional<QDate> date)
 {
     m_date = date;
-    setAccessibleName(shownText());
+    Accessibility::setValue(this, shownText());
     update();
 }
 
 void DateField::setFormatter(std::function<QString(QDate)> format)
 {
     m_format = std::move(format);
-    setAccessibleName(shownText());
+    Accessibility::setValue(this, shownText());
     update();
 }
 

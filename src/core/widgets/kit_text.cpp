@@ -1,6 +1,7 @@
 #include "core/widgets/kit_text.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -60,6 +61,7 @@ KitText::KitText(const QString& text, TextRole style, ColorRole color, QWidget* 
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text);
+    Accessibility::setRole(this, QAccessible::StaticText);
 }
 
 void KitText::setText(const QString& text)

@@ -2,6 +2,8 @@
 
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/keyboard_support.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -74,6 +76,7 @@ void OverlayRoute::setPanel(QWidget* panel)
 void OverlayRoute::open()
 {
     m_previousFocus = QApplication::focusWidget();
+    m_previousFocusKey = m_previousFocus ? m_previousFocus->objectName() : QString();
     layoutPanel(0);
     show();
     raise();
@@ -101,8 +104,14 @@ void OverlayRoute::close(Result result)
     emit closing();
     qApp->removeEventFilter(this);
     m_result.complete(std::move(result));
-    if (m_previousFocus && m_previousFocus->isVisible())
+    if (m_previousFocus && m_previousFocus->isVisible()) {
         m_previousFocus->setFocus(Qt::OtherFocusReason);
+    } else if (m_window && FocusRing::keyboardInUse()) {
+        // The control that opened the route was rebuilt meanwhile (or is
+        // about to be, by what the route answered): its successor of the
+        // same key takes the focus back.
+        KeyboardSupport::returnFocus(m_window, m_previousFocusKey);
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto exit = Motion::duration(this, m_exit);
     if (exit.count() <= 0) {

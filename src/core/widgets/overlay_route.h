@@ -77,6 +77,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_previousFocus;
+    QString m_previousFocusKey;
     QWidget* m_panel = nullptr;
     bool m_dismissible;
     bool m_closing = false;

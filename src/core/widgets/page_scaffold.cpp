@@ -1,5 +1,6 @@
 #include "core/widgets/page_scaffold.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 
@@ -53,6 +54,7 @@ PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* paren
     m_title = new KitText(title, [](const TextTheme& t) { return t.titleMedium.withWeight(700); }, ColorRoles::ink(),
                           m_bar);
     m_title->setObjectName(QStringLiteral("page_title"));
+    Accessibility::setRole(m_title, QAccessible::Heading);
     m_title->setSingleLine(true);
     m_title->setAlignment(Qt::AlignCenter);
     m_actions = new QHBoxLayout();

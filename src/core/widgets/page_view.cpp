@@ -16,7 +16,9 @@ namespace qm {
 
 PageView::PageView(std::vector<QWidget*> pages, QWidget* parent) : QWidget(parent), m_position(new AnimatedValue(0, this))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // A frame around pages, not a control: the pages' own buttons turn them
+    // from the keyboard.
+    setFocusPolicy(Qt::NoFocus);
     FocusRing::attach(this, FocusRing::rounded(16));
     connect(m_position, &AnimatedValue::valueChanged, this, [this](qreal p) { setPosition(p); });
     for (QWidget* page : pages)

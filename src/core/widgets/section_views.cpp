@@ -1,5 +1,6 @@
 #include "core/widgets/section_views.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -43,6 +44,7 @@ SectionHeader::SectionHeader(const QString& title, std::optional<QString> action
     row->setSpacing(0);
     m_title = new KitText(title.toUpper(), TextRoles::sectionLabel(), ColorRoles::inkMuted(), this);
     m_title->setSingleLine(true);
+    Accessibility::setRole(m_title, QAccessible::Heading);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (actionLabel) {

@@ -4,6 +4,7 @@
 #include "core/motion/motion.h"
 #include "core/motion/transform_effect.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/overlay_route.h"
@@ -90,6 +91,7 @@ void SnackBar::start(qm::Scheduler& scheduler)
 {
     show();
     raise();
+    Accessibility::announce(this, accessibleName());
     // Sheets and dialogs stay above it.
     if (QWidget* window = parentWidget()) {
         for (QObject* child : window->children()) {

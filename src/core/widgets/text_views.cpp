@@ -1,6 +1,7 @@
 #include "core/widgets/text_views.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -128,6 +129,8 @@ ValidationLine::ValidationLine(QWidget* parent)
     : KitText(QString(), TextRoles::bodySmall(), ColorRoles::fixed(color()), parent)
 {
     setObjectName(QStringLiteral("validation_line"));
+    // A rule that fails is said as it shows.
+    Accessibility::setLiveRegion(this);
     hide();
 }
 
@@ -140,8 +143,12 @@ std::optional<QString> ValidationLine::message() const
 
 void ValidationLine::setMessage(std::optional<QString> message)
 {
+    const bool wasShown = isVisible();
+    const QString before = text();
     setText(message.value_or(QString()));
     setVisible(message.has_value() && !message->isEmpty());
+    if (wasShown && isVisible() && text() != before)
+        Accessibility::announce(this, text());
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -35,6 +36,7 @@ public:
         setObjectName(QStringLiteral("canvas_source"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(this, FocusRing::rounded(kChipRadius));
         setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         const DeckStyle& deck = DeckStyle::of(source.deck);
@@ -81,10 +83,6 @@ protected:
         painter.fillPath(path, fill);
         painter.setPen(QPen(palette.border, 1));
         painter.drawPath(path);
-        if (hasFocus()) {
-            painter.setPen(QPen(palette.ink, 1, Qt::DotLine));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kChipRadius - 3, kChipRadius - 3);
-        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 
@@ -37,6 +38,7 @@ CanvasFieldTile::CanvasFieldTile(int number, const QString& fieldKey, const QStr
     setObjectName(QStringLiteral("canvas_field_") + fieldKey);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::rounded(kRadius));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const bool blank = isEmpty();
@@ -94,10 +96,6 @@ void CanvasFieldTile::paintEvent(QPaintEvent*)
     painter.fillPath(path, fill);
     painter.setPen(QPen(borderColor(), width));
     painter.drawPath(path);
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.ink, 1, Qt::DotLine));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
-    }
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -26,6 +27,7 @@
 #include <QCoroTask>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -89,8 +91,16 @@ public:
         if (!subtitle.isEmpty())
             texts->addWidget(new KitText(subtitle, TextRoles::bodySmall(), ColorRoles::inkMuted()));
         row->addLayout(texts, 1);
-        if (trailing)
+        if (trailing) {
+            // The switch is the row's control: it reads as the row.
             row->addWidget(trailing, 0, Qt::AlignVCenter);
+            trailing->setAccessibleName(title);
+            trailing->setAccessibleDescription(subtitle);
+        } else {
+            setFocusPolicy(Qt::StrongFocus);
+            FocusRing::attach(this, FocusRing::rounded(0));
+            Accessibility::makeSingleNode(this, QAccessible::Button, title);
+        }
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -99,6 +109,17 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
             m_onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (press && m_onTap && focusPolicy() != Qt::NoFocus) {
+            event->accept();
+            if (!event->isAutoRepeat())
+                m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -214,6 +235,7 @@ ToggleSwitch::ToggleSwitch(bool on, std::function<void(bool)> onChanged, QWidget
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Switch"));
+    FocusRing::attach(this, FocusRing::pill());
     connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
         setChecked(!checked);
         if (m_onChanged) {

@@ -13,6 +13,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/press_scale.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/state_views.h"
@@ -84,7 +85,9 @@ QWidget* actionCard(const ActionCardSpec& spec)
         fill = ColorRoles::ink();
     auto* card = new AppCard(content, AppCard::insetsSymmetric(18, 16), false, disabled ? std::function<void()>() : spec.onTap,
                              fill);
-    Accessibility::makeSingleNode(card, QAccessible::Button, spec.title + QStringLiteral(". ") + line);
+    // The press area is what takes the focus: it is the node read.
+    QWidget* node = card->pressScale() ? static_cast<QWidget*>(card->pressScale()) : card;
+    Accessibility::makeSingleNode(node, QAccessible::Button, spec.title + QStringLiteral(". ") + line);
     if (disabled) {
         card->setEnabled(false);
         auto* dim = new QGraphicsOpacityEffect(card);

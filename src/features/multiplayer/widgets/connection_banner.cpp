@@ -67,6 +67,7 @@ ConnectionBannerView::ConnectionBannerView(ConnState state, bool online, QWidget
 
     // One node for assistive technology, read as a whole on every change.
     Accessibility::makeSingleNode(box, QAccessible::AlertMessage, label());
+    Accessibility::setLiveRegion(box);
 }
 
 QString ConnectionBannerView::label() const
@@ -128,11 +129,6 @@ void ConnectionBanner::show(std::optional<std::pair<ConnState, bool>> shown)
     m_view = new ConnectionBannerView(shown->first, shown->second, this);
     layout()->addWidget(m_view);
     setShown(true);
-    if (QAccessible::isActive()) {
-        QWidget* box = m_view->findChild<QWidget*>(QStringLiteral("connection_banner"));
-        QAccessibleEvent event(box, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 } // namespace qm

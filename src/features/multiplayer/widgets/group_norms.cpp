@@ -461,11 +461,8 @@ TeamTimerNotice::TeamTimerNotice(std::optional<std::chrono::milliseconds> remain
         column->addWidget(new PrincipleNote(principle));
         spoken << principle;
         Accessibility::makeSingleNode(box, QAccessible::AlertMessage, spoken.join(QStringLiteral(". ")));
+        Accessibility::setLiveRegion(box);
         outer->addWidget(box);
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(box, QAccessible::Alert);
-            QAccessible::updateAccessibility(&event);
-        }
         return;
     }
     if (!remaining) {

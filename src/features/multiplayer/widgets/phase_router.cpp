@@ -2,6 +2,7 @@
 
 #include "core/routing/app_navigation.h"
 #include "core/routing/app_routes.h"
+#include "core/widgets/accessibility.h"
 
 #include "qm/router.h"
 
@@ -71,12 +72,41 @@ PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QW
                                       [this](const qm::AsyncValue<TeamGameView>& next) { onChange(next); });
 }
 
+namespace {
+
+// What a screen reader says when the session moves on.
+QString phaseAnnouncement(SessionPhase phase)
+{
+    switch (phase) {
+    case SessionPhase::idle: return {};
+    case SessionPhase::lobby: return QStringLiteral("Back in the lobby");
+    case SessionPhase::problemSetup: return QStringLiteral("Setting up the problem");
+    case SessionPhase::cardIntro: return QStringLiteral("A new card");
+    case SessionPhase::thinking: return QStringLiteral("Thinking time");
+    case SessionPhase::answering: return QStringLiteral("Answers open");
+    case SessionPhase::waiting: return QStringLiteral("Waiting for the others");
+    case SessionPhase::reveal: return QStringLiteral("Answers revealed");
+    case SessionPhase::voting: return QStringLiteral("Voting open");
+    case SessionPhase::voteResult: return QStringLiteral("Vote result");
+    case SessionPhase::canvasUpdate: return QStringLiteral("Canvas update");
+    case SessionPhase::nextCard: return QStringLiteral("Next card");
+    case SessionPhase::finalVote: return QStringLiteral("Final vote");
+    case SessionPhase::summary: return QStringLiteral("Session summary");
+    case SessionPhase::completed: return QStringLiteral("Session completed");
+    }
+    return {};
+}
+
+} // namespace
+
 void PhaseRouter::onChange(const qm::AsyncValue<TeamGameView>& next)
 {
     const std::optional<SessionPhase> previous = std::exchange(m_previousPhase, phaseOf(next));
     const TeamGameView* view = next.valueOrNull();
     if (!view || previous == view->phase)
         return;
+    if (previous)
+        Accessibility::announce(this, phaseAnnouncement(view->phase));
     if (m_stays && m_stays(view->phase))
         return;
     const std::optional<QString> cardId =

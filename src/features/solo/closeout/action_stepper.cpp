@@ -1,6 +1,7 @@
 #include "features/solo/closeout/action_stepper.h"
 
 #include "core/widgets/buttons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/progress.h"
@@ -178,6 +179,7 @@ void ActionStepper::sync()
         m_pageHolder->addWidget(m_page);
         if (field && *field != ActionField::confidence)
             m_pageHolder->addWidget(new PrincipleNote(principleFor(*field), m_pageArea));
+        KeyboardSupport::placeAfter(m_page, {m_next, m_back});
     } else {
         m_page->sync();
     }

@@ -4,6 +4,7 @@
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 
@@ -72,6 +73,7 @@ DecisionCard::DecisionCard(Decision decision, bool selected, std::function<void(
     setObjectName(QStringLiteral("decision_") + valueName(decision));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::rounded(kRadius));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QColor color = DecisionStyle::color(decision);
 
@@ -142,11 +144,6 @@ void DecisionCard::paintEvent(QPaintEvent*)
     painter.fillPath(path, palette.surface);
     painter.setPen(QPen(mix(palette.border, DecisionStyle::color(m_decision), t), width));
     painter.drawPath(path);
-    if (hasFocus()) {
-        QPen focus(palette.ink, 1, Qt::DotLine);
-        painter.setPen(focus);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
-    }
 }
 
 } // namespace qm

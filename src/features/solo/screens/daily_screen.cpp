@@ -92,7 +92,6 @@ DailyCardScreen::DailyCardScreen(qm::ProviderContainer& container, QWidget* pare
     setObjectName(QStringLiteral("daily_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
 
     m_scaffold = new PageScaffold(QStringLiteral("Daily thinking"), PageScaffold::Leading::close);
     m_scaffold->setOnLeading([this] { run("close", [](DailyCardScreen& s) { return s.close(); }); });

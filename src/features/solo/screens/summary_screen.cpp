@@ -92,7 +92,6 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
     setObjectName(QStringLiteral("summary_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
 
     m_scaffold = new PageScaffold(QStringLiteral("Summary"), PageScaffold::Leading::close);
     m_scaffold->setOnLeading([this] { run("close", [](SummaryScreen& s) { return s.close(); }); });

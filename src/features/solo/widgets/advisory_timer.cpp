@@ -34,7 +34,8 @@ AdvisoryTimer::AdvisoryTimer(int seconds, bool running, QColor color, QWidget* p
 {
     setFixedHeight(int(kHeight));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Accessibility::makeSingleNode(this, QAccessible::StaticText, spokenLabel());
+    Accessibility::makeSingleNode(this, QAccessible::StaticText, QString());
+    Accessibility::setQuietLabel(this, spokenLabel());
 }
 
 void AdvisoryTimer::setSeconds(int seconds)
@@ -103,7 +104,8 @@ void AdvisoryTimer::tick()
 
 void AdvisoryTimer::refresh()
 {
-    Accessibility::setLabel(this, spokenLabel());
+    // Read when asked for, never spoken as it ticks.
+    Accessibility::setQuietLabel(this, spokenLabel());
     updateGeometry();
     update();
     emit remainingChanged(m_remaining);

@@ -4,6 +4,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 
@@ -57,6 +58,7 @@ CanvasBlockTile::CanvasBlockTile(const CanvasBlockContent& content, std::functio
     setObjectName(QStringLiteral("canvas_block_") + name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::rounded(kRadius));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const DeckStyle& deck = DeckStyle::of(canvasBlockDeck(content.block()));
@@ -125,10 +127,6 @@ void CanvasBlockTile::paintEvent(QPaintEvent*)
         fill = lerpColor(fill, palette.ink, 0.04);
     painter.fillRect(rect(), fill);
     painter.fillRect(QRectF(0, 0, width(), 3), DeckStyle::of(canvasBlockDeck(m_content.block())).color);
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.ink, 1, Qt::DotLine));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
-    }
 }
 
 // --- CanvasBlockGrid ---------------------------------------------------------------

@@ -54,6 +54,7 @@ DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) 
     row->addLayout(column, 1);
     Accessibility::makeSingleNode(m_banner, QAccessible::Notification,
                                   QStringLiteral("Entering ") + style.label + QStringLiteral(". ") + *rule);
+    Accessibility::setLiveRegion(m_banner);
 
     m_entrance = new RevealIn(m_banner, 0ms, RevealIn::kDuration, RevealIn::kOffset);
     auto* layout = new QVBoxLayout(this);

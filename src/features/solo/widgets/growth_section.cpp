@@ -4,6 +4,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -44,6 +45,7 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
     setObjectName(key);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::rounded(12));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
@@ -98,10 +100,6 @@ void GrowthSuggestionTile::paintEvent(QPaintEvent*)
         QColor shade = palette.ink;
         shade.setAlphaF(isDown() ? 0.08f : 0.04f);
         painter.fillPath(path, shade);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.ink, 1, Qt::DotLine));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 9, 9);
     }
 }
 

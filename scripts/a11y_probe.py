@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Reads the running app through the accessibility bus, as a screen reader does.
+
+a11y_probe.py audit                 every shown control has a name; every focusable node is a control
+a11y_probe.py focused               prints the focused node: "<role>: <name>"
+a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node's name matches
+a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
+a11y_probe.py announces REGEX KEY.. presses the keys (xdotool) and waits for a notification or a
+                                    live node whose name matches to be shown or renamed
+
+Exit status 0 when the check holds, 1 when it does not, 2 when the app is not on the bus.
+"""
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+APP = "Quillmere"
+
+CONTROLS = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT, pyatspi.ROLE_LINK,
+    pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_MENU_ITEM,
+}
+
+
+def app():
+    for _ in range(50):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            if child is not None and child.name == APP:
+                return child
+        time.sleep(0.2)
+    print("a11y: %s is not on the accessibility bus" % APP, file=sys.stderr)
+    sys.exit(2)
+
+
+def shown(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def walk(node, depth=0):
+    if node is None or (depth > 0 and not shown(node)):
+        return
+    yield node
+    for i in range(node.childCount):
+        try:
+            yield from walk(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            continue
+
+
+def describe(node):
+    return "%s: %s" % (node.getRoleName(), node.name or "(no name)")
+
+
+def focused():
+    for node in walk(app()):
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+    return None
+
+
+def audit():
+    problems = []
+    for node in walk(app()):
+        state = node.getState()
+        role = node.getRole()
+        if role in CONTROLS and not (node.name or "").strip():
+            problems.append("a control without a name: " + describe(node))
+        if state.contains(pyatspi.STATE_FOCUSABLE) and role not in CONTROLS and role != pyatspi.ROLE_FRAME:
+            problems.append("a focusable node that is no control: " + describe(node))
+        if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN):
+            problems.append("a node without a role: " + describe(node))
+    for problem in problems:
+        print("a11y: " + problem)
+    return not problems
+
+
+def tab_to(pattern, most):
+    rx = re.compile(pattern)
+    for _ in range(most):
+        node = focused()
+        if node is not None and rx.search(node.name or ""):
+            print(describe(node))
+            return True
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        time.sleep(0.35)
+    node = focused()
+    print("a11y: Tab never reached /%s/; focus on %s" % (pattern, describe(node) if node else "nothing"))
+    return False
+
+
+def has(pattern, role):
+    rx = re.compile(pattern)
+    for _ in range(50):
+        for node in walk(app()):
+            if rx.search(node.name or "") and (role is None or node.getRoleName() == role):
+                print(describe(node))
+                return True
+        time.sleep(0.2)
+    print("a11y: nothing shown reads /%s/" % pattern)
+    return False
+
+
+def announces(pattern, keys):
+    rx = re.compile(pattern)
+    heard = []
+    loop = GLib.MainLoop()
+
+    def on_event(event):
+        node = event.source
+        try:
+            name = node.name or ""
+            role = node.getRole()
+        except Exception:
+            return
+        if role in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT) and rx.search(name):
+            heard.append("%s (%s)" % (describe(node), event.type))
+            loop.quit()
+
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing",
+                                           "object:property-change:accessible-name")
+    app()
+    GLib.timeout_add(300, lambda: subprocess.run(["xdotool", "key"] + keys, check=True) and False)
+    GLib.timeout_add(8000, loop.quit)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(on_event, "object:state-changed:showing",
+                                             "object:property-change:accessible-name")
+    if heard:
+        print("heard " + heard[0])
+        return True
+    print("a11y: no announcement reads /%s/" % pattern)
+    return False
+
+
+def main(argv):
+    command = argv[1] if len(argv) > 1 else ""
+    if command == "audit":
+        return 0 if audit() else 1
+    if command == "focused":
+        node = focused()
+        print(describe(node) if node else "nothing")
+        return 0 if node else 1
+    if command == "tab-to":
+        return 0 if tab_to(argv[2], int(argv[3]) if len(argv) > 3 else 60) else 1
+    if command == "has":
+        return 0 if has(argv[2], argv[3] if len(argv) > 3 else None) else 1
+    if command == "announces":
+        return 0 if announces(argv[2], argv[3:]) else 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,362 @@
+#include "core/widgets/keyboard_support.h"
+
+#include "core/widgets/accessibility.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/overlay_route.h"
+
+#include "qm/errors.h"
+#include "qm/router.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace qm {
+
+namespace {
+
+bool takesTab(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
+}
+
+// The part of the window that a lost focus belongs to: the top sheet's
+// panel, else the router's page, else the window.
+QWidget* scopeOf(QWidget* window)
+{
+    if (OverlayRoute* top = OverlayRoute::topOf(window); top && top->panel())
+        return top->panel();
+    if (Router* router = Router::of(window->focusWidget() ? window->focusWidget() : window)) {
+        if (QWidget* page = router->currentPage(); page && page->window() == window)
+            return page;
+    }
+    return window;
+}
+
+QWidget* findByKey(QWidget* scope, const QString& key)
+{
+    for (QWidget* w : scope->findChildren<QWidget*>(key)) {
+        if (takesTab(w))
+            return w;
+    }
+    return nullptr;
+}
+
+void ensureVisible(QWidget* control)
+{
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(control))
+            area->ensureWidgetVisible(control, 16, 24);
+    }
+}
+
+// The scroll area the focus is in that can scroll, else the page's first.
+QScrollArea* scrollAreaFor(QWidget* focus)
+{
+    for (QWidget* p = focus; p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (area && area->verticalScrollBar()->maximum() > 0)
+            return area;
+    }
+    for (QScrollArea* area : focus->window()->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+            return area;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> runBack(QPointer<Router> router)
+{
+    try {
+        if (router)
+            co_await router->back();
+    } catch (...) {
+        qDebug().noquote() << "back navigation failed:" << qm::errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<> runDismiss(QPointer<OverlayRoute> route)
+{
+    try {
+        if (route)
+            co_await route->maybeClose();
+    } catch (...) {
+        qDebug().noquote() << "sheet dismissal failed:" << qm::errorText(std::current_exception());
+    }
+}
+
+} // namespace
+
+KeyboardSupport::KeyboardSupport(QObject* parent) : QObject(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, &KeyboardSupport::onFocusChanged);
+}
+
+KeyboardSupport& KeyboardSupport::instance()
+{
+    static KeyboardSupport* support = [] {
+        auto* s = new KeyboardSupport(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(s);
+        return s;
+    }();
+    return *support;
+}
+
+void KeyboardSupport::install()
+{
+    instance();
+}
+
+void KeyboardSupport::returnFocus(QWidget* window, const QString& key)
+{
+    if (!window)
+        return;
+    instance().focusKeyOrFirst(window, scopeOf(window), key);
+}
+
+void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key)
+{
+    m_wish.reset();
+    if (!key.isEmpty()) {
+        if (QWidget* same = findByKey(scope, key)) {
+            same->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget* current = QApplication::focusWidget();
+    if (!(current && takesTab(current) && scope->isAncestorOf(current)))
+        focusFirstControl(scope);
+    if (!key.isEmpty())
+        m_wish = Wish{window, key, QApplication::focusWidget()};
+}
+
+bool KeyboardSupport::editsText(const QWidget* widget)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)
+        || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+QWidget* KeyboardSupport::firstControl(const QWidget* page, bool fieldsFirst)
+{
+    if (!page)
+        return nullptr;
+    QWidget* firstField = nullptr;
+    // The focus chain is the Tab order.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || !takesTab(w) || !w->isVisibleTo(page))
+            continue;
+        if (editsText(w) && !fieldsFirst) {
+            if (!firstField)
+                firstField = w;
+            continue;
+        }
+        return w;
+    }
+    return firstField;
+}
+
+bool KeyboardSupport::focusFirstControl(QWidget* page)
+{
+    instance().m_wish.reset();
+    QWidget* first = firstControl(page);
+    if (!first)
+        return false;
+    first->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void KeyboardSupport::placeAfter(QWidget* content, std::initializer_list<QWidget*> controls)
+{
+    QWidget* last = nullptr;
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    }
+    if (!last)
+        return;
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(last, control);
+        last = control;
+    }
+}
+
+void KeyboardSupport::goBack(QWidget* context)
+{
+    if (!context)
+        return;
+    if (OverlayRoute* top = OverlayRoute::topOf(context)) {
+        if (top->isDismissible())
+            runDismiss(top);
+        return;
+    }
+    Router* router = Router::of(context);
+    if (!router) {
+        for (QWidget* w : context->window()->findChildren<QWidget*>()) {
+            if ((router = Router::of(w)))
+                break;
+        }
+    }
+    if (router && router->canPop()) {
+        runBack(router);
+        return;
+    }
+    // A page at the bottom of its stack that offers a way back (a lobby's
+    // leave, a flow's close) takes Escape as a press of it.
+    QWidget* page = router && router->currentPage() ? router->currentPage() : context->window();
+    for (const QString& key : {QStringLiteral("page_back"), QStringLiteral("page_close")}) {
+        for (auto* leading : page->findChildren<QAbstractButton*>(key)) {
+            if (leading->isVisible() && leading->isEnabled()) {
+                leading->click();
+                return;
+            }
+        }
+    }
+}
+
+bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (m_wish) {
+            auto* shown = qobject_cast<QWidget*>(watched);
+            if (shown && shown->objectName() == m_wish->key && shown->window() == m_wish->window) {
+                const Wish wish = *std::exchange(m_wish, std::nullopt);
+                QWidget* current = QApplication::focusWidget();
+                // Queued: the control is shown, but its page may still be.
+                if (!current || current == wish.standIn || !takesTab(current)) {
+                    QMetaObject::invokeMethod(
+                        shown,
+                        [shown] {
+                            if (takesTab(shown))
+                                shown->setFocus(Qt::OtherFocusReason);
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        m_wish.reset();
+        break;
+    case QEvent::Polish:
+        // A scroll area is a frame around controls, not a control; the
+        // Page keys scroll it instead.
+        if (auto* area = qobject_cast<QScrollArea*>(watched)) {
+            area->setFocusPolicy(Qt::NoFocus);
+        } else if (auto* w = qobject_cast<QWidget*>(watched); w && (editsText(w) || Accessibility::wantsLabel(w))) {
+            Accessibility::nameFromLabel(w);
+        }
+        if (auto* w = qobject_cast<QWidget*>(watched); w && (w->focusPolicy() & Qt::TabFocus) && !editsText(w)
+            && !FocusRing::of(w) && !w->isWindow() && !qobject_cast<QScrollArea*>(w)) {
+            // A control made without the kit's ring still shows the one look.
+            FocusRing::attach(w, FocusRing::rounded(12));
+        }
+        break;
+    case QEvent::KeyPress: {
+        auto* target = qobject_cast<QWidget*>(watched);
+        // Key events travel up the parents; act once, where they start.
+        QWidget* focus = QApplication::focusWidget();
+        if (!target || (focus ? target != focus : !target->isWindow()))
+            break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            m_wish.reset(); // the user moves on
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QAbstractButton*>(target); button && button->isEnabled()) {
+                if (!key->isAutoRepeat())
+                    button->click();
+                return true;
+            }
+            break;
+        }
+        if (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier) {
+            // Handled as Escape from here on, so a control that moves the
+            // focus with the arrows cannot take it.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &escape);
+            return true;
+        }
+        if ((key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) && modifiers == Qt::NoModifier
+            && !editsText(target) && !qobject_cast<QAbstractItemView*>(target)) {
+            if (QScrollArea* area = scrollAreaFor(target)) {
+                area->verticalScrollBar()->triggerAction(key->key() == Qt::Key_PageDown
+                                                             ? QAbstractSlider::SliderPageStepAdd
+                                                             : QAbstractSlider::SliderPageStepSub);
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        auto* control = qobject_cast<QWidget*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason;
+        // Focus the program moves counts only for someone on the keyboard.
+        if (!control || !(byKeyboard || (reason == Qt::OtherFocusReason && FocusRing::keyboardInUse())))
+            break;
+        // After the layout of a page that has just been built settles.
+        QMetaObject::invokeMethod(
+            control,
+            [control] {
+                if (control->hasFocus())
+                    ensureVisible(control);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!old || !FocusRing::keyboardInUse())
+        return;
+    QWidget* window = old->window();
+    // The window only lost the activation: its focus stays where it was.
+    if (!now && window->focusWidget() == old)
+        return;
+    const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
+    if (!lost)
+        return;
+    m_lost = LostFocus{window, scopeOf(window), now, old->objectName()};
+    if (!m_restoreQueued) {
+        m_restoreQueued = true;
+        QMetaObject::invokeMethod(this, &KeyboardSupport::restoreFocus, Qt::QueuedConnection);
+    }
+}
+
+void KeyboardSupport::restoreFocus()
+{
+    m_restoreQueued = false;
+    const std::optional<LostFocus> lost = std::exchange(m_lost, std::nullopt);
+    if (!lost || !lost->window)
+        return;
+    QWidget* current = QApplication::focusWidget();
+    // The focus was put somewhere on purpose meanwhile.
+    if (current && current != lost->movedTo && takesTab(current))
+        return;
+    QWidget* scope = scopeOf(lost->window);
+    if (lost->scope && lost->scope->isVisible() && (scope == lost->window || !scope->isVisible()))
+        scope = lost->scope;
+    focusKeyOrFirst(lost->window, scope, lost->key);
+}
+
+} // namespace qm

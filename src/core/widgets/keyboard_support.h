@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+class QWidget;
+
+namespace qm {
+
+// The keyboard's way through the app, for every screen at once:
+// - Return presses the focused button, as Space does.
+// - Escape and alt+Left go back (or close the top sheet) wherever the focus
+//   is; a control that uses the arrow keys cannot swallow alt+Left.
+// - Scroll areas are not Tab stops; Page Up and Page Down scroll the one the
+//   focus is in, and a control that takes the focus is scrolled fully into
+//   view.
+// - Focus lost to a rebuild (the focused control deleted or hidden) comes
+//   back to the control of the same key, else to the page's first control.
+// One per application; install() is idempotent.
+class KeyboardSupport : public QObject {
+    Q_OBJECT
+public:
+    static void install();
+
+    // The first control of the page that Tab would reach: enabled, shown
+    // and taking Tab focus. Text fields count only when nothing else does,
+    // unless fieldsFirst.
+    static QWidget* firstControl(const QWidget* page, bool fieldsFirst = false);
+    // Moves the focus to firstControl(page); false when the page has none.
+    static bool focusFirstControl(QWidget* page);
+    // Closes the top sheet over the context's window, else goes back in the
+    // context's router when it can, else presses the page's own back or close
+    // button.
+    static void goBack(QWidget* context);
+    // Puts the controls right after the content's last control in the Tab
+    // order, in the order given: content built after the controls below it
+    // (a page swapped into a stepper) is still read first.
+    static void placeAfter(QWidget* content, std::initializer_list<QWidget*> controls);
+    // Whether the widget edits text (Return and Page keys are its own).
+    static bool editsText(const QWidget* widget);
+    // Gives the focus back to the control of the key in the window (a sheet
+    // closing over the control that opened it). When the control is not
+    // there yet (its page rebuilds after a save), the page's first control
+    // holds the focus until a control of that key is shown, unless the user
+    // moves on first.
+    static void returnFocus(QWidget* window, const QString& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeyboardSupport(QObject* parent);
+
+    static KeyboardSupport& instance();
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void restoreFocus();
+    // Focuses the control of the key in the scope, else the scope's first
+    // control, waiting for the key's control to be shown.
+    void focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key);
+
+    struct LostFocus {
+        QPointer<QWidget> window;
+        QPointer<QWidget> scope;
+        QPointer<QWidget> movedTo;
+        QString key;
+    };
+    std::optional<LostFocus> m_lost;
+    bool m_restoreQueued = false;
+    // A key whose control should take the focus as soon as it is shown,
+    // while the focus sits where it was only put in its place.
+    struct Wish {
+        QPointer<QWidget> window;
+        QString key;
+        QPointer<QWidget> standIn;
+    };
+    std::optional<Wish> m_wish;
+};
+
+} // namespace qm

@@ -1,0 +1,92 @@
+// The root window's first size and place on the screen's work area, and the
+// size and place the user left it in, kept for the next run.
+
+#include "app/quillmere_app.h"
+#include "data/providers/preferences_provider.h"
+
+#include "qm/prefs.h"
+#include "qm/scheduler.h"
+#include "qm/task_wait.h"
+#include "qm/time.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+TEST(WindowPlacementTest, firstGeometry_fitsTheWorkAreaAndCentresInIt)
+{
+    struct Case {
+        const char* what;
+        QRect workArea;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // 1920 x 1040 at 96 dpi: the largest first size, centred.
+        {"a large work area", QRect(0, 0, 1920, 1040), QRect(320, 110, 1280, 820)},
+        {"offset by the work area's corner", QRect(0, 40, 1920, 1040), QRect(320, 150, 1280, 820)},
+        // The same monitor at 1.5: 1280 x 693 logical pixels.
+        {"a work area just as wide", QRect(0, 0, 1280, 693), QRect(0, 0, 1280, 693)},
+        {"a narrow work area", QRect(0, 0, 1000, 1040), QRect(0, 110, 1000, 820)},
+        {"an empty work area", QRect(), QRect(0, 0, 1280, 820)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QuillmereApp::firstGeometry(c.workArea), c.expected);
+    }
+}
+
+class WindowMemoryTest : public ::testing::Test {
+protected:
+    std::unique_ptr<QuillmereApp> open()
+    {
+        const QString folder = m_prefs.path();
+        qm::FakeClock* clock = &m_clock;
+        auto app = std::make_unique<QuillmereApp>(
+            std::vector<qm::Override>{preferencesProvider.overrideWith(
+                [folder, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(folder, *clock); })},
+            &m_scheduler);
+        app->placeWindow();
+        app->show();
+        return app;
+    }
+
+    QTemporaryDir m_prefs;
+    qm::FakeClock m_clock;
+    qm::FakeScheduler m_scheduler;
+};
+
+TEST_F(WindowMemoryTest, firstRun_takesTheRunnersSize_andANextRunTheUsers)
+{
+    {
+        auto app = open();
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(app->geometry().size(),
+                  QuillmereApp::firstGeometry(work).size().expandedTo(QuillmereApp::kMinimumSize));
+        EXPECT_EQ(app->minimumSize(), QuillmereApp::kMinimumSize);
+        // Narrower than the first size, and across the screen's width: the
+        // test screen is lower than the window's minimum height, so only
+        // the horizontal place and size are certain to come back unchanged.
+        app->setGeometry(QRect(30, 0, 500, 700));
+        const auto prefs = app->container().read(preferencesProvider);
+        // Written once the moves and resizes settle.
+        ASSERT_TRUE(qm::runUntil([&] { return prefs->getString(QLatin1String(QuillmereApp::kGeometryKey)).has_value(); }));
+    }
+    auto again = open();
+    EXPECT_EQ(again->geometry().width(), 500);
+    EXPECT_EQ(again->geometry().x(), 30);
+}
+
+TEST_F(WindowMemoryTest, windowCannotBeMadeSmallerThanItsMinimum)
+{
+    auto app = open();
+    app->resize(300, 400);
+    EXPECT_EQ(app->size(), QuillmereApp::kMinimumSize);
+}
+
+} // namespace
+} // namespace qm::test

@@ -1,0 +1,217 @@
+#include "kit_fixture.h"
+
+#include "core/widgets/accessibility.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/date_picker.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
+#include "core/widgets/kit_text.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/press_scale.h"
+#include "core/widgets/text_views.h"
+
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+
+
+namespace qm::test {
+namespace {
+
+QAccessibleInterface* nodeOf(QWidget* w)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+    EXPECT_NE(node, nullptr);
+    return node;
+}
+
+void act(QWidget* w, const QString& action)
+{
+    QAccessibleInterface* node = nodeOf(w);
+    ASSERT_TRUE(node->actionInterface());
+    ASSERT_TRUE(node->actionInterface()->actionNames().contains(action))
+        << action.toStdString() << " among " << node->actionInterface()->actionNames().join(u',').toStdString()
+        << " of role " << int(node->role()) << " enabled " << w->isEnabled();
+    node->actionInterface()->doAction(action);
+}
+
+class AccessibilityTest : public KitFixture {};
+
+TEST_F(AccessibilityTest, buttons_readTheirRoleNameAndState)
+{
+    auto* plain = show(filledButton(QStringLiteral("NEXT"), [] {}));
+    auto* icon = show(new IconButton(KitIcons::share, QStringLiteral("Share"), [] {}));
+    auto* chip = show(new ChoiceChip(QStringLiteral("Fact"), true, [](bool) {}));
+    auto* segments = show(new SegmentedButton(QStringLiteral("Sign in"), QStringLiteral("Register"), 1, [](int) {}));
+
+    struct Case {
+        QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+        bool checked;
+    };
+    const Case cases[] = {
+        {plain, QAccessible::Button, "NEXT", false},
+        {icon, QAccessible::Button, "Share", false},
+        {chip, QAccessible::RadioButton, "Fact", true},
+        {segments->segment(0), QAccessible::RadioButton, "Sign in", false},
+        {segments->segment(1), QAccessible::RadioButton, "Register", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* node = nodeOf(c.widget);
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(node->state().checked, c.checked);
+    }
+}
+
+TEST_F(AccessibilityTest, pressAndToggle_doWhatAClickDoes)
+{
+    // The owner decides the selection: a toggle that only flipped the look
+    // would leave two segments selected.
+    int chosen = 0;
+    SegmentedButton* segments = nullptr;
+    segments = show(new SegmentedButton(QStringLiteral("A"), QStringLiteral("B"), 0, [&](int index) {
+        chosen = index;
+        segments->setSelected(index);
+    }));
+    act(segments->segment(1), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(segments->segment(1)->isChecked());
+    EXPECT_FALSE(segments->segment(0)->isChecked());
+
+    int taps = 0;
+    auto* area = show(new PressScale(new QLabel(QStringLiteral("Card")), [&taps] { ++taps; }));
+    Accessibility::makeSingleNode(area, QAccessible::Button, QStringLiteral("Create room"));
+    act(area, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+
+    // A single node drawn around a press area of its own.
+    auto* card = new QWidget;
+    auto* inner = new PressScale(new QLabel(QStringLiteral("Join")), [&taps] { ++taps; }, PressScale::kDefaultScale, card);
+    Q_UNUSED(inner)
+    show(card);
+    Accessibility::makeSingleNode(card, QAccessible::Button, QStringLiteral("Join room"));
+    act(card, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(AccessibilityTest, slider_isASliderWithItsValue)
+{
+    int reported = -1;
+    auto* slider = show(new PercentSlider(70));
+    slider->setOnChanged([&reported](int v) { reported = v; });
+    slider->setAccessibleName(QStringLiteral("Confidence"));
+    QAccessibleInterface* node = nodeOf(slider);
+    EXPECT_EQ(node->role(), QAccessible::Slider);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Confidence"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("70%"));
+    QAccessibleValueInterface* value = node->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 70);
+    EXPECT_EQ(value->maximumValue().toInt(), 100);
+    value->setCurrentValue(40);
+    EXPECT_EQ(reported, 40);
+    EXPECT_EQ(slider->value(), 40);
+}
+
+TEST_F(AccessibilityTest, dateField_isAButtonReadingItsDay)
+{
+    auto* field = show(new DateField(QStringLiteral("Pick a date"), [] { return DateField::Range{}; }));
+    field->setAccessibleName(QStringLiteral("Due date"));
+    field->setDate(QDate(2026, 12, 1));
+    QAccessibleInterface* node = nodeOf(field);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Due date"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("1 Dec 2026"));
+    EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+TEST_F(AccessibilityTest, calendarDays_readTheirWeekday_andTheSelectedOne)
+{
+    auto* calendar = show(new CalendarView(QDate(2026, 11, 1), QDate(2026, 12, 3), QDate(2027, 1, 31)));
+    auto* first = calendar->findChild<QWidget*>(QStringLiteral("date_picker_day_2026-12-01"));
+    auto* third = calendar->findChild<QWidget*>(QStringLiteral("date_picker_day_2026-12-03"));
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(nodeOf(first)->text(QAccessible::Name), QStringLiteral("Tuesday, December 1, 2026"));
+    EXPECT_EQ(nodeOf(first)->role(), QAccessible::RadioButton);
+    EXPECT_FALSE(nodeOf(first)->state().checked);
+    EXPECT_TRUE(nodeOf(third)->state().checked);
+    calendar->setSelectedDate(QDate(2026, 12, 1));
+    EXPECT_TRUE(nodeOf(first)->state().checked);
+    EXPECT_FALSE(nodeOf(third)->state().checked);
+}
+
+TEST_F(AccessibilityTest, fields_areNamedByTheirLabels)
+{
+    KeyboardSupport::install();
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->addWidget(new KitText(QStringLiteral("Email")));
+    auto* email = new LineField(QStringLiteral("you@example.com"));
+    column->addWidget(email);
+    // A field in a row with its button, labelled above the row.
+    column->addWidget(new KitText(QStringLiteral("The problem")));
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* problem = new GrowingTextField;
+    rowLayout->addWidget(problem);
+    rowLayout->addWidget(textButton(QStringLiteral("Clear"), [] {}));
+    column->addWidget(row);
+    auto* bare = new GrowingTextField;
+    bare->setPlaceholderText(QStringLiteral("What did you notice?"));
+    column->addWidget(bare);
+    auto* named = new LineField(QStringLiteral("Code"));
+    named->setAccessibleName(QStringLiteral("Room code"));
+    column->addWidget(named);
+    show(form);
+
+    EXPECT_EQ(nodeOf(email)->text(QAccessible::Name), QStringLiteral("Email"));
+    EXPECT_EQ(nodeOf(problem)->text(QAccessible::Name), QStringLiteral("The problem"));
+    EXPECT_EQ(nodeOf(bare)->text(QAccessible::Name), QStringLiteral("What did you notice?"));
+    EXPECT_EQ(nodeOf(named)->text(QAccessible::Name), QStringLiteral("Room code"));
+}
+
+TEST_F(AccessibilityTest, focusRings_areNotInTheTree)
+{
+    auto* button = show(filledButton(QStringLiteral("NEXT"), [] {}));
+    ASSERT_TRUE(FocusRing::of(button));
+    EXPECT_EQ(nodeOf(button)->childCount(), 0);
+}
+
+TEST_F(AccessibilityTest, liveRegions_andToasts_areAnnounced)
+{
+    auto* line = show(new ValidationLine);
+    line->setMessage(QStringLiteral("Pick a decision first."));
+    EXPECT_EQ(Accessibility::lastAnnouncement(line), QStringLiteral("Pick a decision first."));
+    line->setMessage(QStringLiteral("Name one owner."));
+    EXPECT_EQ(Accessibility::lastAnnouncement(line), QStringLiteral("Name one owner."));
+
+    auto* banner = show(new QWidget);
+    Accessibility::makeSingleNode(banner, QAccessible::AlertMessage, QStringLiteral("Online"));
+    Accessibility::setLiveRegion(banner);
+    Accessibility::setLabel(banner, QStringLiteral("Reconnecting. Your answers are kept."));
+    EXPECT_EQ(Accessibility::lastAnnouncement(banner), QStringLiteral("Reconnecting. Your answers are kept."));
+
+    auto* announcer = window()->findChild<QWidget*>(QStringLiteral("accessibility_announcer"));
+    ASSERT_TRUE(announcer);
+    // A notification, shown: what the bus hands to screen readers.
+    EXPECT_EQ(nodeOf(announcer)->role(), QAccessible::Notification);
+    EXPECT_FALSE(nodeOf(announcer)->state().invisible);
+
+    // A quiet label is read when asked for; the widget's own name, whose
+    // change is what gets sent, stays as it was.
+    auto* timer = show(new QWidget);
+    Accessibility::makeSingleNode(timer, QAccessible::StaticText, QString());
+    Accessibility::setQuietLabel(timer, QStringLiteral("Suggested time remaining 0:41"));
+    EXPECT_EQ(nodeOf(timer)->text(QAccessible::Name), QStringLiteral("Suggested time remaining 0:41"));
+    EXPECT_TRUE(timer->accessibleName().isEmpty());
+}
+
+} // namespace
+} // namespace qm::test

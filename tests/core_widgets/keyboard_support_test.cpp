@@ -1,0 +1,268 @@
+#include "kit_fixture.h"
+
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/keyboard_support.h"
+#include "core/widgets/kit_icons.h"
+#include "core/widgets/press_scale.h"
+
+#include "qm/router.h"
+#include "qm/task_wait.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace qm::test {
+namespace {
+
+class KeyboardSupportTest : public KitFixture {
+protected:
+    KeyboardSupportTest() { KeyboardSupport::install(); }
+
+    void showActive()
+    {
+        window()->show();
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    // The keyboard in use, as after any key press (one that no control takes).
+    void useKeyboard(QWidget*) { QTest::keyClick(window(), Qt::Key_F20); }
+};
+
+// Each pressable kit control, and how to make it count its presses.
+struct PressCase {
+    const char* name;
+    std::function<QWidget*(int& presses)> make;
+};
+
+TEST_F(KeyboardSupportTest, returnAndSpace_pressEveryKitControl)
+{
+    const std::vector<PressCase> cases = {
+        {"filled button", [](int& n) { return filledButton(QStringLiteral("NEXT"), [&n] { ++n; }); }},
+        {"icon button", [](int& n) { return new IconButton(KitIcons::share, QStringLiteral("Share"), [&n] { ++n; }); }},
+        {"action chip", [](int& n) { return new ActionChip(QStringLiteral("Add"), [&n] { ++n; }); }},
+        {"choice chip", [](int& n) { return new ChoiceChip(QStringLiteral("Fact"), false, [&n](bool) { ++n; }); }},
+        {"press area", [](int& n) { return new PressScale(new QLabel(QStringLiteral("Card")), [&n] { ++n; }); }},
+    };
+    showActive();
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int presses = 0;
+        QWidget* control = c.make(presses);
+        show(control);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(presses, 1) << "Return";
+        QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(presses, 2) << "Enter";
+        QTest::keyClick(control, Qt::Key_Space);
+        EXPECT_EQ(presses, 3) << "Space";
+        delete control;
+    }
+}
+
+TEST_F(KeyboardSupportTest, returnInTextField_isTheFieldsOwn)
+{
+    showActive();
+    int submitted = 0;
+    auto* field = new QLineEdit;
+    QObject::connect(field, &QLineEdit::returnPressed, field, [&submitted] { ++submitted; });
+    show(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+}
+
+// A router of two pages; the second one's controls take the keys.
+class RouterKeysTest : public KeyboardSupportTest {
+protected:
+    RouterKeysTest()
+    {
+        RouterConfig config;
+        config.transition = std::chrono::milliseconds(0);
+        config.routes.push_back(Route{QStringLiteral("/"), {}, [](const RouteState&) {
+                                          auto* page = new QWidget;
+                                          auto* column = new QVBoxLayout(page);
+                                          auto* first = filledButton(QStringLiteral("OPEN"), [] {});
+                                          first->setObjectName(QStringLiteral("home_open"));
+                                          column->addWidget(first);
+                                          return page;
+                                      }});
+        config.routes.push_back(Route{QStringLiteral("/detail"), {}, [](const RouteState&) {
+                                          auto* page = new QWidget;
+                                          auto* column = new QVBoxLayout(page);
+                                          auto* button = outlinedButton(QStringLiteral("LATER"), [] {});
+                                          button->setObjectName(QStringLiteral("detail_later"));
+                                          column->addWidget(button);
+                                          auto* chip = new ChoiceChip(QStringLiteral("Fact"), false, [](bool) {});
+                                          chip->setObjectName(QStringLiteral("detail_chip"));
+                                          column->addWidget(chip);
+                                          auto* field = new QLineEdit;
+                                          field->setObjectName(QStringLiteral("detail_field"));
+                                          column->addWidget(field);
+                                          return page;
+                                      }});
+        m_router = std::make_unique<Router>(std::move(config));
+        show(m_router->view());
+    }
+
+    ~RouterKeysTest() override
+    {
+        delete m_router->view();
+        m_router.reset();
+    }
+
+    QWidget* onDetail(const char* key)
+    {
+        m_pushes.push_back(m_router->push(QStringLiteral("/detail")));
+        EXPECT_TRUE(qm::runUntil([&] { return m_router->depth() == 2 && m_router->currentPage()->isVisible(); }));
+        auto* control = m_router->currentPage()->findChild<QWidget*>(QLatin1String(key));
+        control->setFocus(Qt::TabFocusReason);
+        return control;
+    }
+
+    std::unique_ptr<Router> m_router;
+    std::vector<QCoro::Task<std::optional<QVariant>>> m_pushes;
+};
+
+TEST_F(RouterKeysTest, escapeAndAltLeft_goBackFromAnyControl)
+{
+    showActive();
+    struct KeyCase {
+        const char* control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const KeyCase cases[] = {
+        {"detail_later", Qt::Key_Escape, Qt::NoModifier},
+        {"detail_later", Qt::Key_Left, Qt::AltModifier},
+        {"detail_chip", Qt::Key_Left, Qt::AltModifier},
+        {"detail_field", Qt::Key_Left, Qt::AltModifier},
+        {"detail_field", Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget* control = onDetail(c.control);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::keyClick(control, c.key, c.modifiers);
+        EXPECT_TRUE(qm::runUntil([&] { return m_router->depth() == 1; }));
+    }
+}
+
+TEST_F(RouterKeysTest, escape_closesTheSheetOverThePageFirst)
+{
+    showActive();
+    QWidget* control = onDetail("detail_later");
+    auto* sheet = new BottomSheetRoute(control, [](BottomSheetRoute&) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(filledButton(QStringLiteral("SAVE"), [] {}));
+        return content;
+    });
+    QPointer<BottomSheetRoute> guard(sheet);
+    QWidget* save = QApplication::focusWidget();
+    ASSERT_TRUE(save && sheet->isAncestorOf(save));
+    QTest::keyClick(save, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(qm::runUntil([&] { return !guard || guard->isClosing(); }));
+    EXPECT_EQ(m_router->depth(), 2);
+}
+
+TEST_F(KeyboardSupportTest, rebuiltControl_getsTheFocusBack)
+{
+    showActive();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* first = filledButton(QStringLiteral("FIRST"), [] {});
+    first->setObjectName(QStringLiteral("row_first"));
+    auto* tile = outlinedButton(QStringLiteral("TILE"), [] {});
+    tile->setObjectName(QStringLiteral("tile_problem"));
+    column->addWidget(first);
+    column->addWidget(tile);
+    show(holder);
+    tile->setFocus(Qt::TabFocusReason);
+    useKeyboard(tile);
+
+    // The rebuild: the old tile goes, one of the same key takes its place.
+    delete tile;
+    auto* rebuilt = outlinedButton(QStringLiteral("TILE"), [] {});
+    rebuilt->setObjectName(QStringLiteral("tile_problem"));
+    column->addWidget(rebuilt);
+    EXPECT_TRUE(qm::runUntil([&] { return rebuilt->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, controlGoneForGood_focusGoesToTheFirstControl)
+{
+    showActive();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* field = new QLineEdit;
+    auto* first = filledButton(QStringLiteral("FIRST"), [] {});
+    auto* gone = outlinedButton(QStringLiteral("GONE"), [] {});
+    gone->setObjectName(QStringLiteral("gone"));
+    column->addWidget(field);
+    column->addWidget(first);
+    column->addWidget(gone);
+    show(holder);
+    gone->setFocus(Qt::TabFocusReason);
+    useKeyboard(gone);
+    delete gone;
+    // Text fields are passed over: landing in one would start typing.
+    EXPECT_TRUE(qm::runUntil([&] { return first->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, returnFocus_waitsForTheControlOfTheKey)
+{
+    showActive();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* first = filledButton(QStringLiteral("FIRST"), [] {});
+    column->addWidget(first);
+    show(holder);
+    useKeyboard(first);
+    KeyboardSupport::returnFocus(window(), QStringLiteral("tile_later"));
+    EXPECT_TRUE(first->hasFocus()); // a stand-in meanwhile
+    auto* later = outlinedButton(QStringLiteral("LATER"), [] {});
+    later->setObjectName(QStringLiteral("tile_later"));
+    column->addWidget(later);
+    EXPECT_TRUE(qm::runUntil([&] { return later->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, scrollAreas_areNoTabStops_andTheFocusedControlScrollsIntoView)
+{
+    showActive();
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    for (int i = 0; i < 30; ++i)
+        column->addWidget(outlinedButton(QStringLiteral("ROW %1").arg(i), [] {}));
+    area->setWidget(content);
+    show(area);
+    QApplication::processEvents();
+    EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+
+    auto* last = content->findChildren<KitButton*>().last();
+    last->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(qm::runUntil([&] {
+        const QRect shown = QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+        return area->viewport()->rect().contains(shown);
+    }));
+
+    // Page Up scrolls the area the focus is in.
+    const int bottom = area->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    QTest::keyClick(last, Qt::Key_PageUp);
+    EXPECT_LT(area->verticalScrollBar()->value(), bottom);
+}
+
+} // namespace
+} // namespace qm::test
