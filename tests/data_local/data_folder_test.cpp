@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace qm {
-namespace {
+namespace data_folder_test {
 
 struct ResolveCase {
     const char* name;
@@ -84,5 +84,5 @@ TEST(DataFolderTest, aNamedFolderHoldsTheBoxesAndPreferencesAndTakesNothingFromT
     }
 }
 
-} // namespace
+} // namespace data_folder_test
 } // namespace qm
