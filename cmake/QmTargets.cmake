@@ -15,12 +15,15 @@ function(qm_library name)
   qm_warnings(qm_${name})
 endfunction()
 
-# qm_test(NAME SOURCES... [DEPS ...] [SERIAL]): one GoogleTest executable registered with
+# qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL]): one GoogleTest executable registered with
 # CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# The program runs as n processes that split its cases (GoogleTest's shards; one
+# unless given): the cases of a process share its start-up (the application
+# object, the fonts), which under the sanitizers costs more than most cases do.
 # SERIAL tests run while no other test does: for tests that bound real time, such
 # as the journey through the root view.
 function(qm_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT QM_BUILD_TESTS)
     return()
   endif()
@@ -34,10 +37,21 @@ function(qm_test name)
   if(ARG_SERIAL)
     set(serial TRUE)
   endif()
-  # Listing the cases when ctest starts, not after each link: the build never
-  # runs a test program.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name})
+    if(shards GREATER 1)
+      set(test ${name}.${shard})
+    endif()
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+      TIMEOUT 1200 RUN_SERIAL ${serial})
+  endforeach()
 endfunction()
 
 # qm_layer(NAME PREFIX <path> SOURCES... DEPS... [ELSEWHERE...]): one layer or feature of the

@@ -45,7 +45,7 @@ shot() {
 start() {
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
+  timeout 60 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
   sleep 2
 }
 # Without a window manager there is no close button to press: the app is
@@ -65,10 +65,18 @@ tap() {
 colour_at() {
   convert "$(ls "$shots"/*.png | tail -1)" -format "%[pixel:p{$1,$2}]" info: | sed 's/srgba\?(\([0-9]*,[0-9]*,[0-9]*\).*/srgb(\1)/'
 }
+# Waits (taking the last screenshot again) until the point shows the colour:
+# a slow machine, or the sanitized build, paints later, never differently.
 expect_colour() {
-  local seen
-  seen="$(colour_at "$1" "$2")"
-  [ "$seen" = "$3" ] || fail "$4: at $1,$2 the screen shows $seen, not $3"
+  local seen last
+  last="$(ls "$shots"/*.png | tail -1)"
+  for _ in $(seq 60); do
+    seen="$(colour_at "$1" "$2")"
+    [ "$seen" = "$3" ] && return 0
+    sleep 0.5
+    import -window root "$last"
+  done
+  fail "$4: at $1,$2 the screen shows $seen, not $3"
 }
 
 # First launch: onboarding's five steps, then home.

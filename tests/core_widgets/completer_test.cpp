@@ -17,11 +17,14 @@ TEST(CompleterTest, waitersResumeOnALaterTurnWithTheFirstValue)
 {
     Completer<int> completer;
     bool resumed = false;
-    auto task = [&]() -> QCoro::Task<int> {
+    // The closure outlives the coroutine: a coroutine lambda reads its
+    // captures through the closure object.
+    auto body = [&]() -> QCoro::Task<int> {
         const int value = co_await doubled(completer);
         resumed = true;
         co_return value;
-    }();
+    };
+    auto task = body();
     completer.complete(21);
     completer.complete(99); // the first completion wins
     EXPECT_FALSE(resumed); // not inside complete()

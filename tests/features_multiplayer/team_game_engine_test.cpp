@@ -202,7 +202,8 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
     await(team.pim.engine(id).voteFinal(Decision::test));
     // The tally is read during the final vote too, so the waiting count shows.
     ASSERT_TRUE(team.allSee([](const TeamGameState& s) { return s.finalVote().total() == 2; }));
-    EXPECT_EQ(team.pim.state(id)->myFinalDecision(), Decision::test);
+    // Pim's own choice comes with a reload of its own, which may follow the tally.
+    EXPECT_TRUE(runUntil([&] { return team.pim.state(id)->myFinalDecision() == Decision::test; }));
     await(team.host.engine(id).advanceTo(SessionPhase::summary));
     ASSERT_TRUE(team.allSee([](const TeamGameState& s) { return s.teamNotes().finalRunoff().has_value(); }));
     EXPECT_EQ(phaseOf(*team.kit.state(id)), SessionPhase::finalVote);

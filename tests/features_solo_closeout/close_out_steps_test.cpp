@@ -3,6 +3,7 @@
 // the Markdown's copy and export, and a whole close-out from the decision on.
 
 #include "closeout_world.h"
+#include "support/manual_animations.h"
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
@@ -606,6 +607,9 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     w.screen()->setConfidence(70);
     click(QStringLiteral("action_next"));
     ASSERT_TRUE(w.shows(QStringLiteral("action_review")));
+    // The reveal's time stands still until it is tapped: on a loaded machine
+    // it would otherwise end before the test looks at it.
+    std::optional<qm::test::ManualAnimations> animations(std::in_place);
     click(QStringLiteral("action_next"));
     // The plan with its reveal, tapped to skip, then on to the bridge line.
     ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->step() == Step::plan; }));
@@ -613,6 +617,7 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     ASSERT_TRUE(w.waitFor(QStringLiteral("plan_reveal")));
     w.click(QStringLiteral("plan_reveal"));
     CloseOutWorld::settle();
+    animations.reset();
     EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));
     click(QStringLiteral("plan_continue"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("bridge_step")); }));

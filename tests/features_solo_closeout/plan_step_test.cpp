@@ -10,6 +10,7 @@
 #include "features/solo/closeout/plan_reveal.h"
 #include "features/solo/closeout/plan_step.h"
 #include "features/solo/widgets/opportunity_canvas_body.h"
+#include "support/manual_animations.h"
 
 #include "qm/date_utils.h"
 
@@ -75,6 +76,9 @@ protected:
         return int(std::count(w.haptics().played.begin(), w.haptics().played.end(), HapticFeedback::lightImpact));
     }
 
+    // The reveal's time moves only when a test says: on a loaded machine it
+    // would otherwise end before the test looks at it.
+    qm::test::ManualAnimations animations;
     CloseOutWorld w;
     StandInSteps standIns;
 };
@@ -134,6 +138,7 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
 TEST_F(PlanStepTest, aRevealLeftToRunEndsByItselfAndLeavesTheCanvas)
 {
     saveIntoThePlan(Decision::build);
+    animations.advance(PlanRevealTimeline::kDuration + std::chrono::milliseconds(100));
     ASSERT_TRUE(qm::test::runUntil([this] { return !w.screen()->showPlanReveal(); }));
     CloseOutWorld::settle();
     EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));

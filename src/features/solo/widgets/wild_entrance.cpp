@@ -75,7 +75,12 @@ WildEntrance::WildEntrance(FlipCard* child, bool animate, std::chrono::milliseco
     connect(child, &FlipCard::drawingChanged, m_effect, [this] { m_effect->update(); });
 }
 
-WildEntrance::~WildEntrance() = default;
+WildEntrance::~WildEntrance()
+{
+    // The effect reads this view and its card: drop it before the card goes,
+    // whose destruction asks the effect for its reach.
+    setGraphicsEffect(nullptr);
+}
 
 qreal WildEntrance::scaleAt(qreal t)
 {
