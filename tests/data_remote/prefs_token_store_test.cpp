@@ -1,3 +1,4 @@
+#include "data/local/data_folder.h"
 #include "data/remote/prefs_token_store.h"
 
 #include "qm/prefs.h"
@@ -246,6 +247,19 @@ TEST(PrefsTokenStoreFailure, failedWrite_reachesTheCallerAndTheCacheKeepsTheNewT
     EXPECT_THROW(await(store.write(QStringLiteral("abc"))), qm::IoError);
     EXPECT_EQ(await(store.read()), QStringLiteral("abc"));
     EXPECT_TRUE(secrets->inner().contents().empty());
+}
+
+TEST(PrefsTokenStoreService, eachNamedDataFolderSignsInUnderItsOwnEntry)
+{
+    const QString standard = QStringLiteral("/home/a/.local/share/Quillmere");
+    const auto serviceFor = [&standard](const QString& variable) {
+        return PrefsTokenStore::secretServiceFor(DataFolder::resolve(variable, standard));
+    };
+    // The machine's own copy keeps the entry earlier versions wrote.
+    EXPECT_EQ(serviceFor(QString()), QStringLiteral("Quillmere"));
+    EXPECT_EQ(serviceFor(QStringLiteral("/tmp/player-2")), QStringLiteral("Quillmere (/tmp/player-2)"));
+    EXPECT_NE(serviceFor(QStringLiteral("/tmp/player-3")), serviceFor(QStringLiteral("/tmp/player-2")));
+    EXPECT_EQ(serviceFor(standard + QLatin1Char('/')), QStringLiteral("Quillmere"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "data/local/box_folder.h"
 
+#include "data/local/data_folder.h"
+
 #include "qm/boxstore.h"
 #include "qm/errors.h"
 
@@ -60,11 +62,15 @@ QByteArray readWhole(const QString& path)
 
 QString BoxFolder::appData()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return DataFolder::current().path;
 }
 
 QString BoxFolder::legacy()
 {
+    // A folder named for a second copy starts empty: what an earlier version
+    // left in the documents folder belongs to the machine's own copy.
+    if (DataFolder::current().chosen)
+        return {};
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 

@@ -12,9 +12,10 @@ namespace qm {
 // Earlier versions kept the boxes directly in the user's documents folder;
 // the first start that finds boxes only there moves them over, once.
 struct BoxFolder {
-    // The application data folder (QStandardPaths::AppDataLocation).
+    // The application data folder (DataFolder).
     static QString appData();
-    // Where earlier versions kept the boxes: the documents folder itself.
+    // Where earlier versions kept the boxes: the documents folder itself;
+    // none when QUILLMERE_DATA_DIR names the data folder.
     static QString legacy();
 
     // The folder to open the boxes in. When the target holds none of the

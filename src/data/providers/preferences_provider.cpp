@@ -1,14 +1,14 @@
 #include "data/providers/preferences_provider.h"
 
-#include "qm/time.h"
+#include "data/local/data_folder.h"
 
-#include <QStandardPaths>
+#include "qm/time.h"
 
 namespace qm {
 
 QString applicationSupportFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return DataFolder::current().path;
 }
 
 const qm::Provider<std::shared_ptr<qm::Prefs>> preferencesProvider(

@@ -1,5 +1,7 @@
 #include "data/remote/prefs_token_store.h"
 
+#include "data/local/data_folder.h"
+
 #include "qm/prefs.h"
 
 #include <QDebug>
@@ -20,11 +22,19 @@ QString legacyKey()
 
 } // namespace
 
+QString PrefsTokenStore::secretServiceFor(const DataFolder& folder)
+{
+    const QString standard = QString::fromLatin1(kSecretService);
+    return folder.chosen ? QStringLiteral("%1 (%2)").arg(standard, folder.path) : standard;
+}
+
 PrefsTokenStore::PrefsTokenStore(qm::Prefs& prefs, StorageOpener openStorage)
     : m_prefs(prefs), m_openStorage(std::move(openStorage))
 {
     if (!m_openStorage)
-        m_openStorage = [] { return std::shared_ptr<qm::SecretStore>(qm::openSecretStore(QLatin1String(kSecretService))); };
+        m_openStorage = [] {
+            return std::shared_ptr<qm::SecretStore>(qm::openSecretStore(secretServiceFor(DataFolder::current())));
+        };
 }
 
 qm::SecretStore& PrefsTokenStore::storage()

@@ -17,6 +17,7 @@
 
 namespace qm {
 class Prefs;
+struct DataFolder;
 }
 
 namespace qm {
@@ -29,10 +30,15 @@ public:
     static constexpr const char* kSecretKey = "auth_token";
     static constexpr const char* kSecretService = "Quillmere";
 
+    // The service the token is kept under for a data folder: kSecretService
+    // for the standard one; a folder named by QUILLMERE_DATA_DIR has an entry
+    // of its own, so that each copy signs in as its own person.
+    static QString secretServiceFor(const DataFolder& folder);
+
     using StorageOpener = std::function<std::shared_ptr<qm::SecretStore>()>;
 
     // The preferences must outlive the store. The opener runs at the first
-    // operation; by default it opens the machine's protected storage.
+    // operation; by default it opens the machine's protected storage, under the current data folder's service.
     explicit PrefsTokenStore(qm::Prefs& prefs, StorageOpener openStorage = {});
 
     QCoro::Task<std::optional<QString>> read() override;
