@@ -17,7 +17,6 @@
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
-#include "features/home/data/home_providers.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/bridge_exit_dialog.h"
 #include "features/solo/closeout/bridge_step.h"
@@ -438,7 +437,6 @@ QCoro::Task<> SummaryScreen::chooseDecision(Decision decided)
     if (!self)
         co_return;
     co_await container->notifier(canvasControllerProvider(sessionId)).setDecision(decided);
-    invalidateSessionData(*container, sessionId);
     if (!self)
         co_return;
     m_step = Step::nextAction;
@@ -551,7 +549,6 @@ QCoro::Task<> SummaryScreen::saveAction()
     stateChanged();
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveNextAction(*repository, sessionId, action, clock());
-    container->invalidate(nextActionProvider(sessionId));
     if (!self)
         co_return;
     if (isBuildOrTest(decided)) {
@@ -625,7 +622,6 @@ QCoro::Task<> SummaryScreen::writeDraft(bool open)
     const QString sessionId = m_sessionId;
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveCloseDraft(*repository, sessionId, CloseDraft(currentAction(), m_bridgeText, open), clock());
-    container->invalidate(closeDraftProvider(sessionId));
 }
 
 QCoro::Task<> SummaryScreen::saveDraft()
@@ -704,7 +700,6 @@ QCoro::Task<> SummaryScreen::leaveForLater()
     co_await saveDraft();
     if (!self)
         co_return;
-    invalidateSessionData(*container, sessionId);
     goHome();
 }
 
@@ -734,7 +729,6 @@ QCoro::Task<> SummaryScreen::closeFromBridge()
     }
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveSessionBridge(*repository, deck, sessionId, result->line, clock());
-    container->invalidate(sessionBridgeProvider(sessionId));
     if (!self)
         co_return;
     if (!missingInputs().isEmpty())
@@ -743,7 +737,6 @@ QCoro::Task<> SummaryScreen::closeFromBridge()
         co_await finishDraft();
     if (!self)
         co_return;
-    invalidateSessionData(*container, sessionId);
     goHome();
 }
 
