@@ -3,6 +3,8 @@
 
 #include "daily_world.h"
 
+#include "support/worked_example_fakes.h"
+
 #include "core/widgets/hero_illustration.h"
 #include "features/solo/screens/daily_steps.h"
 #include "features/solo/summary/summary_providers.h"
@@ -227,11 +229,25 @@ TEST_F(DailyFlow, aFailedDecisionSave_staysWithTheMessage_andTheNextPressSaves)
     world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้ว"));
     world.sessions().failWrite();
     world.press(QStringLiteral("daily_next"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == DailyFlow::kSaveFailed; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == qm::DailyFlow::kSaveFailed; }));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_done")));
     EXPECT_TRUE(world.find<KitButton>(QStringLiteral("daily_next"))->isEnabled());
     world.press(QStringLiteral("daily_next"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+}
+
+// The answer and its insight are stored even when the worked example that
+// follows cannot be had: the bridge step shows without "Could not save".
+TEST(DailyCardSave, aWorkedExampleThatFails_leavesTheStoredAnswerOnTheBridgeStepWithoutAnError)
+{
+    DailyWorld world{{todaysCard(QStringLiteral("see_01")), failingWorkedExamples()}};
+    world.openDaily();
+    world.answerCard(kRichAnswer);
+    DailyWorld::settle();
+    EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::bridge);
+    EXPECT_EQ(world.errorLine(), std::nullopt);
+    EXPECT_FALSE(world.screen()->flow().workedExample().has_value());
+    EXPECT_EQ(qm::test::await(world.sessions().answersFor(kFirstSession)).size(), 1);
 }
 
 } // namespace
