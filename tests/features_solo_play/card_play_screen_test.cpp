@@ -79,8 +79,8 @@ TEST_F(CardPlayScreenTest, eachPhaseShowsItsButtons)
 // failure to get it is said in the log, not lost.
 TEST(CardPlayWorkedExample, aWorkedExampleThatFails_isLogged_andTheAnswerGoesOnToItsInsight)
 {
-    std::vector<qm::Override> overrides = facilitatorOff();
-    overrides.push_back(failingWorkedExamples());
+    std::vector<qm::Override> overrides = qm::test::facilitatorOff();
+    overrides.push_back(qm::test::failingWorkedExamples());
     PlayWorld world(std::move(overrides));
     world.seedSession(SoloMode::quickFlip, kQuick);
     world.openPlay();
