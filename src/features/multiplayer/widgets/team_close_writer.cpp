@@ -62,6 +62,7 @@ void TeamCloseWriter::follow(const std::optional<TeamGameView>& view, bool viewS
 {
     m_close = view ? view->close : std::nullopt;
     m_me = view ? view->myUserId : QString();
+    m_decision = decision;
     if (isDone(view) || !writes(view)) {
         // Only read: nothing of this member's goes out.
         m_saveTimer.cancel();
@@ -161,9 +162,12 @@ bool TeamCloseWriter::goOnFromServer()
     }
     m_draft = teamCloseDraftFromJson(merged);
     m_sent = theirs;
+    // The form opens where the other writer stands, as a seed from the
+    // server's draft does.
     m_initialPage = teamCloseFieldNamed(m_close->page());
-    if (m_initialPage)
-        m_currentPage = m_initialPage;
+    const QList<TeamCloseField> pages = teamClosePagesFor(m_decision);
+    m_currentPage = m_initialPage && pages.contains(*m_initialPage) ? m_initialPage
+                                                                    : std::optional<TeamCloseField>(pages.first());
     ++m_formGeneration;
     noteSeen();
     // What this writer typed since its last save goes out as before: with
