@@ -4,22 +4,6 @@ function(qm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
-# Precompiled headers: the standard, Qt, QCoro and JSON headers nearly every
-# source of a target includes, parsed once per target instead of once per source.
-# Only for targets of several sources, where that pays for the header's own
-# compilation.
-set(QM_PCH_CORE <algorithm> <chrono> <functional> <memory> <optional> <vector>
-  <QDebug> <QHash> <QList> <QObject> <QString> <QStringList> <QCoroTask> <nlohmann/json.hpp>)
-set(QM_PCH_WIDGETS ${QM_PCH_CORE} <QHBoxLayout> <QPainter> <QPointer> <QVBoxLayout> <QWidget>)
-set(QM_PCH_TESTS ${QM_PCH_WIDGETS} <gtest/gtest.h>)
-
-function(qm_precompile target headers sources)
-  list(LENGTH sources count)
-  if(count GREATER_EQUAL 4)
-    target_precompile_headers(${target} PRIVATE ${headers})
-  endif()
-endfunction()
-
 # qm_library(NAME SOURCES... [DEPS ...]): one facility library with a public
 # header folder include/ (headers under include/qm/), no application code.
 function(qm_library name)
@@ -41,14 +25,19 @@ function(qm_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # One batch for the whole program: a test's private helper that shares a
+  # name with another file's shows at once, not when the batches shift.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm::testmain GTest::gtest GTest::gmock)
   qm_warnings(${name})
-  qm_precompile(${name} "${QM_PCH_TESTS}" "${ARG_SOURCES}")
   set(serial FALSE)
   if(ARG_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
+  # Listing the cases when ctest starts, not after each link: the build never
+  # runs a test program.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
 
 # qm_layer(NAME PREFIX <path> SOURCES... DEPS... [ELSEWHERE...]): one layer or feature of the
@@ -77,12 +66,6 @@ function(qm_layer name)
   target_include_directories(qm_${name} PUBLIC ${root})
   target_link_libraries(qm_${name} PUBLIC ${ARG_DEPS})
   qm_warnings(qm_${name})
-  # The two layers below the kit have no widgets.
-  if(name STREQUAL "domain" OR name STREQUAL "data")
-    qm_precompile(qm_${name} "${QM_PCH_CORE}" "${ARG_SOURCES}")
-  else()
-    qm_precompile(qm_${name} "${QM_PCH_WIDGETS}" "${ARG_SOURCES}")
-  endif()
 
   file(GLOB_RECURSE present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, the native
+# ones under AddressSanitizer and UndefinedBehaviorSanitizer. Ends with the CPU
+# time the build and the tests took.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 
+# CPU seconds (user + system) of every finished child process so far.
+cpu_seconds() {
+  local line
+  line="$(times | tail -n 1)"
+  python3 - "$line" <<'PY'
+import re, sys
+total = 0.0
+for m, s in re.findall(r'(\d+)m([\d.]+)s', sys.argv[1]):
+    total += int(m) * 60 + float(s)
+print(f"{total:.0f}")
+PY
+}
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Paths below the checkout are hashed relative to it, so a clone in another
 # folder reuses what this one compiled.
 export CCACHE_BASEDIR="$root"
-# No debug information: it roughly doubles compile and link time on a small machine.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}"
+# No debug information and no optimisation: both cost more build time than the
+# sanitizers do, and the sanitizers' reports name the functions without them.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+  -DQM_SANITIZE=ON "${launcher[@]}"
 ninja -C "$build"
+built="$(cpu_seconds)"
 
-jobs="$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+source "$root/scripts/sanitizer-env.sh"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+tested="$(cpu_seconds)"
 
 # Suites that live outside the native CTest run.
 for suite in windows-tests fuzz-boxstore window-journey; do
@@ -25,3 +44,7 @@ for suite in windows-tests fuzz-boxstore window-journey; do
     bash "$root/scripts/$suite.sh"
   fi
 done
+all="$(cpu_seconds)"
+
+printf 'CPU time: build %d min, native tests %d min, other suites %d min, in all %d min\n' \
+  $((built / 60)) $(((tested - built) / 60)) $(((all - tested) / 60)) $((all / 60))

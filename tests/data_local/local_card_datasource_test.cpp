@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace qm {
-namespace {
+namespace local_card_datasource_test {
 
 using test::FixtureAssets;
 
@@ -358,5 +358,5 @@ TEST(AssetLocator, defaultRoot_isTheAssetsFolderBesideTheModule_untilAnotherIsSe
     EXPECT_EQ(QDir(AssetLocator::root()).absolutePath(), beside);
 }
 
-} // namespace
+} // namespace local_card_datasource_test
 } // namespace qm

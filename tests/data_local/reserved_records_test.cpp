@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace qm {
-namespace {
+namespace reserved_records_test {
 
 using qm::test::await;
 
@@ -192,5 +192,5 @@ TEST_F(ReservedRecordsTest, first_skipsOtherKindsAndUndecodableRecords_withADebu
     EXPECT_FALSE(ReservedRecords::first<Counted>({record("p1", Other::marker, "n=8")}));
 }
 
-} // namespace
+} // namespace reserved_records_test
 } // namespace qm

@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace qm {
-namespace {
+namespace session_repository_impl_test {
 
 using qm::test::await;
 
@@ -349,5 +349,5 @@ TEST_F(SessionRepositoryTest, failedOpening_keepsTheOpenBoxesAndASecondInitOpens
     EXPECT_EQ(await(m_repo->all()).size(), 1);
 }
 
-} // namespace
+} // namespace session_repository_impl_test
 } // namespace qm

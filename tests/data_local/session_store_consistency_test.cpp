@@ -24,7 +24,7 @@
 #include <random>
 
 namespace qm {
-namespace {
+namespace session_store_consistency_test {
 
 using qm::test::await;
 
@@ -373,5 +373,5 @@ TEST_F(SessionStoreConsistencyTest, everyRead_isAFreshDecodeOfTheFiles_throughPu
     expectEveryReadAsFreshDecode("puts after reopening");
 }
 
-} // namespace
+} // namespace session_store_consistency_test
 } // namespace qm

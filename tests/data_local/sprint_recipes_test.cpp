@@ -7,7 +7,7 @@
 #include <map>
 
 namespace qm {
-namespace {
+namespace sprint_recipes_test {
 
 ThinkingCard card(const QString& id, bool active = true)
 {
@@ -148,5 +148,5 @@ TEST(SprintRecipes, capabilityCardIds_inOrderOfPreference)
     EXPECT_EQ(SprintRecipes::capabilityCardIds(), (QStringList{"think_12", "think_13", "think_23"}));
 }
 
-} // namespace
+} // namespace sprint_recipes_test
 } // namespace qm

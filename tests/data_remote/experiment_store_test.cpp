@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace experiment_store_test {
 
 using qm::test::await;
 
@@ -260,5 +260,5 @@ TEST(ProvidersOffline, unreachableServer_givesNoCheckIns)
     EXPECT_TRUE(await(c.readFuture(dueTeamCheckInsProvider)).isEmpty());
 }
 
-} // namespace
+} // namespace experiment_store_test
 } // namespace qm::test

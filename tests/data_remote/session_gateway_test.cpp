@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace session_gateway_test {
 
 using qm::test::await;
 
@@ -219,5 +219,5 @@ TEST_F(Lookup, runningSession_isFetchedByItsId)
     EXPECT_EQ(statusOf([&] { await(lookup.forRoom(QStringLiteral("r1"))); }), 502);
 }
 
-} // namespace
+} // namespace session_gateway_test
 } // namespace qm::test

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace team_live_test {
 
 using namespace std::chrono_literals;
 using qm::test::await;
@@ -295,5 +295,5 @@ TEST(TeamLive, experimentStore_closeExperimentsOutcomesAndCheckIns)
     EXPECT_EQ(statusOf([&] { await(guest.postReopen(listed[0].id(), QStringLiteral("again"), CounterVerdict::held)); }), 422);
 }
 
-} // namespace
+} // namespace team_live_test
 } // namespace qm::test

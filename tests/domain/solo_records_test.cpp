@@ -3,6 +3,7 @@
 #include "domain/models/opportunity.h"
 #include "domain/models/reserved_insight.h"
 #include "domain/models/solo_session.h"
+#include "decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@
 
 namespace qm {
 namespace {
-
-qm::Json parse(const char* text) { return qm::Json::parse(text); }
-
-QString decodeMessage(const std::function<void()>& decode)
-{
-    try {
-        decode();
-    } catch (const qm::Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
-}
 
 constexpr const char* kMinimalSession = R"({"id": "s1", "mode": "guided_sprint", "started_at": "2025-03-07T09:05:00.000"})";
 constexpr const char* kMinimalOpportunity =
@@ -102,11 +91,6 @@ TEST(SoloSession, timesKeepTheirDesignator)
     EXPECT_EQ(SoloSession::fromJson(utc).toJson()["started_at"], "2025-03-07T09:05:00.000Z");
     EXPECT_TRUE(SoloSession::fromJson(utc).startedAt().isUtc());
 }
-
-struct RejectCase {
-    std::function<void()> decode;
-    QString message;
-};
 
 TEST(SoloRecords, malformedObjects_failNamingTheField)
 {

@@ -6,6 +6,7 @@
 #include "domain/models/session_card.h"
 #include "domain/models/team_answer.h"
 #include "domain/models/vote.h"
+#include "decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ using namespace std::chrono_literals;
 
 namespace qm {
 namespace {
-
-qm::Json parse(const char* text) { return qm::Json::parse(text); }
 
 std::vector<std::string> keysOf(const qm::Json& json)
 {
@@ -173,21 +172,6 @@ TEST(TeamRecords, timesKeepTheirView)
     EXPECT_EQ(Reaction::fromJson(utc).toJson()["created_at"], "2025-03-07T09:05:00.000Z");
     // Under UTC both denote one moment, yet a local and a UTC time are not equal.
     EXPECT_NE(Reaction::fromJson(local), Reaction::fromJson(utc));
-}
-
-struct RejectCase {
-    std::function<void()> decode;
-    QString message;
-};
-
-QString decodeMessage(const std::function<void()>& decode)
-{
-    try {
-        decode();
-    } catch (const qm::Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
 }
 
 TEST(TeamRecords, strictFields_rejectWhatTheyMust)

@@ -5,7 +5,7 @@
 #include <functional>
 
 namespace qm {
-namespace {
+namespace thinking_card_test {
 
 qm::Json cardJson(const char* overrides = "{}")
 {
@@ -156,5 +156,5 @@ TEST(ThinkingCard, textForm_listsFieldsInOrder)
               "version: 1, isActive: true)");
 }
 
-} // namespace
+} // namespace thinking_card_test
 } // namespace qm

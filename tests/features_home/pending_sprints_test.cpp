@@ -14,7 +14,7 @@ using qm::test::answer;
 using qm::test::insight;
 using qm::test::session;
 
-namespace {
+namespace pending_sprints_test {
 
 const qm::Instant T = qm::Instant::local(2025, 3, 1, 9, 0);
 
@@ -220,4 +220,4 @@ TEST(ThinkingStats, placeholder)
     EXPECT_FALSE(promptHasPlaceholder(QStringLiteral("ไม่มีวงเล็บ")));
 }
 
-} // namespace
+} // namespace pending_sprints_test

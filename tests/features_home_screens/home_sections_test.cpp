@@ -19,7 +19,7 @@
 #include <QTest>
 
 namespace qm::test {
-namespace {
+namespace home_sections_test {
 
 using namespace std::chrono_literals;
 
@@ -364,5 +364,5 @@ TEST_F(HomeSectionsTest, theSectionsStandInTheOrderOfEachLayout)
                                   QStringLiteral("home_ideas_section"), QStringLiteral("home_recent_section")}));
 }
 
-} // namespace
+} // namespace home_sections_test
 } // namespace qm::test

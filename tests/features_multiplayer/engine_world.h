@@ -10,6 +10,7 @@
 
 #include "qm/prefs.h"
 #include "qm/state.h"
+#include "qm/task_wait.h"
 #include "qm/time.h"
 
 #include <QNetworkAccessManager>
@@ -40,7 +41,7 @@ public:
     std::optional<TeamGameState> state(const QString& sessionId);
     // Runs the event loop until the engine's state satisfies the predicate.
     bool waitFor(const QString& sessionId, const std::function<bool(const TeamGameState&)>& holds,
-                 std::chrono::milliseconds bound = std::chrono::seconds(10));
+                 std::chrono::milliseconds bound = qm::kHangBound);
 
     std::shared_ptr<qm::FakeClock> device;
     Client client;

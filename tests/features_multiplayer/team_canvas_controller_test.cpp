@@ -252,7 +252,7 @@ TEST(TeamCanvasController, canvasHiddenOrGone_givesTheBlankCanvasInMemory)
                                   {"gone", &team.pim, QStringLiteral("no-such-session")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(runUntil([&] { return Team::canvasOf(*c.member, c.sessionId).has_value(); }, 10s));
+        ASSERT_TRUE(runUntil([&] { return Team::canvasOf(*c.member, c.sessionId).has_value(); }));
         const TeamCanvas blank = *Team::canvasOf(*c.member, c.sessionId);
         EXPECT_TRUE(blank.opportunity().id().isEmpty());
         EXPECT_EQ(blank.opportunity().sessionId(), c.sessionId);
@@ -269,7 +269,7 @@ TEST(TeamCanvasController, unreachableServer_failsTheFirstLoad)
     LiveServer live;
     Client away(http, QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
     EngineMember member(http, live, 0ms, {apiTransportProvider.overrideWithValue(away.transport)});
-    ASSERT_TRUE(runUntil([&] { return member.container->read(teamCanvasControllerProvider(QStringLiteral("s1"))).hasError(); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return member.container->read(teamCanvasControllerProvider(QStringLiteral("s1"))).hasError(); }));
     const qm::AsyncValue<TeamCanvas> failed = member.container->read(teamCanvasControllerProvider(QStringLiteral("s1")));
     EXPECT_FALSE(failed.hasData());
     try {
@@ -323,7 +323,7 @@ TEST(TeamCanvasController, editsWhileAReloadRuns_getExactlyOneMoreReloadAfterIt)
         const int before = team.pimProbe->reads;
         (row.answered ? team.pimProbe->holdAnswer : team.pimProbe->hold) = true;
         await(team.controllerOf(team.host).setField(QStringLiteral("problem"), QStringLiteral("problem text")));
-        ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }, 10s));
+        ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }));
         const QStringList fields{QStringLiteral("user"), QStringLiteral("data"), QStringLiteral("risk"),
                                  QStringLiteral("value")};
         for (const QString& field : fields)
@@ -354,7 +354,7 @@ TEST(TeamCanvasController, afterTeardown_lateResultsAndEventsChangeNothing)
     team.open(team.pim);
     team.pimProbe->hold = true;
     await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
-    ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }));
 
     team.pim.container->invalidate(teamCanvasControllerProvider(team.session.id()));
     team.pimProbe->hold = false;

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace team_game_engine_rules_test {
 
 using namespace std::chrono_literals;
 
@@ -477,5 +477,5 @@ TEST_F(Engine, reactions_mutedLocallyOrByTheServer)
     EXPECT_EQ(count(QStringLiteral("react fire")), 1);
 }
 
-} // namespace
+} // namespace team_game_engine_rules_test
 } // namespace qm::test

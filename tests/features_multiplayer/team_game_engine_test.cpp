@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace team_game_engine_test {
 
 using namespace std::chrono_literals;
 using qm::test::await;
@@ -384,5 +384,5 @@ TEST(TeamGameEngine, storedNoTimer_startsNone)
     EXPECT_EQ(await(team.pim.sessions->sessionState(id))->timer.deadlineAt(), std::nullopt);
 }
 
-} // namespace
+} // namespace team_game_engine_test
 } // namespace qm::test

@@ -237,7 +237,7 @@ TEST(PhaseRouter, aMemberFollowsTheHostsMovesOnlyWhenThePhaseChanges)
     await(pair.pim.container->read(teamGameActionsProvider(id))->submitAnswer(QStringLiteral("Pair every hire")));
     await(host.submitAnswer(QStringLiteral("Ask leavers why")));
     await(host.revealAnswers());
-    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamReveal(cardId); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamReveal(cardId); }));
 
     // Refreshes that keep the phase move nobody.
     await(pair.pim.engine(id).refresh());
@@ -252,7 +252,7 @@ TEST(PhaseRouter, aMemberFollowsTheHostsMovesOnlyWhenThePhaseChanges)
     pims.visited.clear();
 
     await(host.advanceTo(SessionPhase::voting));
-    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamVote(cardId); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamVote(cardId); }));
     // Voting to its result is the same vote route: no second navigation.
     await(host.advanceTo(SessionPhase::voteResult));
     ASSERT_TRUE(pair.sees(pair.pim, id, [](const TeamGameView& v) { return v.phase == SessionPhase::voteResult; }));
@@ -260,7 +260,7 @@ TEST(PhaseRouter, aMemberFollowsTheHostsMovesOnlyWhenThePhaseChanges)
     EXPECT_EQ(pims.visited, QStringList{AppRoutes::pathTeamVote(cardId)});
 
     await(host.advanceTo(SessionPhase::canvasUpdate));
-    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamCanvas(id); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamCanvas(id); }));
     EXPECT_EQ(pims.visited.size(), 2);
     EXPECT_NE(pims.router->currentPage()->findChild<QWidget*>(QStringLiteral("team_canvas_page")), nullptr);
     // A go, not a push: one page on the stack.
@@ -312,7 +312,7 @@ TEST(ConnectionBanner, showsALostServerAndALostNetwork)
         return now == lostServer || now == reconnecting;
     }, 10s)) << bannerTitle(*banner).toStdString();
     EXPECT_TRUE(banner->isVisibleTo(&screen));
-    ASSERT_TRUE(runUntil([&] { return bannerTitle(*banner) == lostServer; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return bannerTitle(*banner) == lostServer; }));
 
     // And then the network.
     pair.connectivity->change({ConnectionKind::none});

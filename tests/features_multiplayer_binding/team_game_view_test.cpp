@@ -227,7 +227,7 @@ TEST(TeamGameView, presenceByTheServersListElseByTheConnectedFlag)
 
     f.teamNotes = TeamNotes({.presentUserIds = QSet<QString>{}});
     view = viewOf(f);
-    for (const TeamPlayer& player : view.players)
+    for (const qm::TeamPlayer& player : view.players)
         EXPECT_FALSE(view.isPresent(player.userId)) << player.userId.toStdString();
 }
 

@@ -16,7 +16,6 @@
 
 #include "qm/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -284,45 +283,33 @@ TEST(TeamCardScreen, anAnswerAfterTheHostLockedTheCardIsRefusedAndKept)
     EXPECT_EQ(team.view(host).submittedCount, 0);
 }
 
-// The route opens and paints its first frame within a frame's time, for the
-// host and a member, answering and waiting.
-TEST(TeamCardScreen, opensAndPaintsWithin16ms)
+// The route opens and paints its first frame for the host and a member,
+// answering and waiting. How long that takes is measured in bench/team_screens.
+TEST(TeamCardScreen, opensAndPaintsAnsweringAndWaiting)
 {
     CardTeam team(1);
     TeamPlayer& ana = *team.members[0];
-    auto measure = [&](TeamPlayer& player, const char* what) {
+    auto opens = [&](TeamPlayer& player, const char* what) {
         const AppScreens screens = cardScreens(player.container());
-        {
-            // Warm: fonts, glyph caches, style and providers are loaded once per run.
-            std::unique_ptr<QWidget> warm(screens.teamCard(team.sessionId));
-            warm->resize(420, 900);
-            QImage frame(warm->size(), QImage::Format_ARGB32_Premultiplied);
-            warm->render(&frame);
-        }
-        qint64 best = std::numeric_limits<qint64>::max();
-        // The best of ten: a busy machine slows some runs, never all.
-        for (int run = 0; run < 10; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            std::unique_ptr<QWidget> page(screens.teamCard(team.sessionId));
-            page->resize(420, 900);
-            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
-            page->render(&frame);
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        std::printf("/team/play (%s) opens and paints in %.2f ms\n", what, best / 1e6);
-        EXPECT_LT(best, 16'000'000) << what;
+        std::unique_ptr<QWidget> page(screens.teamCard(team.sessionId));
+        page->resize(420, 900);
+        QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+        page->render(&frame);
+        const bool answered = team.view(player).hasSubmitted;
+        EXPECT_NE(page->findChild<QWidget*>(answered ? QStringLiteral("team_waiting") : QStringLiteral("team_answering")),
+                  nullptr)
+            << what;
     };
-    measure(*team.host, "host answering");
-    measure(ana, "member answering");
+    opens(*team.host, "host answering");
+    opens(ana, "member answering");
     typeAnswer(ana, kConcrete);
     ana.world().click(QStringLiteral("team_submit_answer"));
     ASSERT_TRUE(team.until([&] { return team.view(ana).hasSubmitted && team.view(*team.host).submittedCount == 1; }));
     typeAnswer(*team.host, kConcrete);
     team.host->world().click(QStringLiteral("team_submit_answer"));
     ASSERT_TRUE(team.until([&] { return team.view(*team.host).hasSubmitted; }));
-    measure(*team.host, "host waiting");
-    measure(ana, "member waiting");
+    opens(*team.host, "host waiting");
+    opens(ana, "member waiting");
 }
 
 TEST(HostControlsMenu, confirmationsSnackBarsAndThePlayerPicker)

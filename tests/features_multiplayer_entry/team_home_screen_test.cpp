@@ -7,7 +7,6 @@
 
 #include "qm/testsupport.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,8 +122,9 @@ TEST_F(TeamHomeTest, resume_hidesWithoutAUserAndComesBackAfterSignIn)
     EXPECT_TRUE(world.waitFor(QStringLiteral("team_resume_card")));
 }
 
-// Each route opens and paints its first frame within a frame's time.
-TEST_F(TeamHomeTest, everyEntryRoute_opensAndPaintsWithin16ms)
+// Each route opens and paints its first frame. How long that takes is measured
+// in bench/team_screens.
+TEST_F(TeamHomeTest, everyEntryRoute_opensAndPaints)
 {
     entry.registerAccount(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
     const AppScreens screens = entryScreens(world.container());
@@ -134,22 +134,14 @@ TEST_F(TeamHomeTest, everyEntryRoute_opensAndPaintsWithin16ms)
         {"/team/create", screens.createRoom},
         {"/team/join", screens.joinRoom},
     };
-    // Warm: fonts, style and providers are loaded once per run.
-    for (const auto& [location, make] : routes)
-        delete make();
+    QImage blank(420, 900, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
     for (const auto& [location, make] : routes) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            std::unique_ptr<QWidget> page(make());
-            page->resize(420, 900);
-            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
-            page->render(&frame);
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        std::printf("%s opens and paints in %.2f ms\n", location, best / 1e6);
-        EXPECT_LT(best, 16'000'000) << location;
+        std::unique_ptr<QWidget> page(make());
+        page->resize(blank.size());
+        QImage frame = blank;
+        page->render(&frame);
+        EXPECT_NE(frame, blank) << location << " painted nothing";
     }
 }
 

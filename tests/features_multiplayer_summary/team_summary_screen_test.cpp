@@ -18,7 +18,6 @@
 
 #include "qm/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,7 +28,7 @@
 #include <limits>
 
 namespace qm::test {
-namespace {
+namespace team_summary_screen_test {
 
 using namespace std::chrono_literals;
 using F = TeamCloseField;
@@ -575,9 +574,10 @@ TEST_F(TeamSummaryTest, copyJoinsTheExportTheCloseAndTheRecord_andExportWithoutA
     ASSERT_TRUE(team.waitUntil([&] { return Clipboard::text() == copied; }));
 }
 
-// The route opens and paints its first frame within a frame's time, for the
-// writer's form and a watcher's live view of a close in progress.
-TEST_F(TeamSummaryTest, opensAndPaintsWithin16ms)
+// The route opens and paints its first frame for the writer's form and a
+// watcher's live view of a close in progress. How long that takes is measured
+// in bench/team_screens.
+TEST_F(TeamSummaryTest, opensAndPaintsTheWritersFormAndTheWatchersView)
 {
     ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
     saveAs(hana, completeDraft(QStringLiteral("Oat"), std::nullopt), F::metric);
@@ -586,32 +586,15 @@ TEST_F(TeamSummaryTest, opensAndPaintsWithin16ms)
         open(*player);
         ASSERT_TRUE(shows(*player, QStringLiteral("team_close_remaining")));
     }
-    const auto measure = [&](TeamPlayer& player, const char* what, const QString& key) {
-        const auto make = [&] { return std::make_unique<TeamSummaryScreen>(player.container(), sessionId); };
-        {
-            // Warm: fonts, glyph caches and styles are loaded once per run.
-            std::unique_ptr<QWidget> warm = make();
-            warm->resize(420, 900);
-            QImage frame(warm->size(), QImage::Format_ARGB32_Premultiplied);
-            warm->render(&frame);
-            EXPECT_NE(warm->findChild<QWidget*>(key), nullptr) << what;
-        }
-        qint64 best = std::numeric_limits<qint64>::max();
-        // The best of ten: a busy machine slows some runs, never all.
-        for (int run = 0; run < 10; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            std::unique_ptr<QWidget> page = make();
-            page->resize(420, 900);
-            QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
-            page->render(&frame);
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        std::printf("/team/summary (%s) opens and paints in %.2f ms\n", what, best / 1e6);
-        EXPECT_LT(best, 16'000'000) << what;
+    const auto opens = [&](TeamPlayer& player, const char* what, const QString& key) {
+        std::unique_ptr<QWidget> page = std::make_unique<TeamSummaryScreen>(player.container(), sessionId);
+        page->resize(420, 900);
+        QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+        page->render(&frame);
+        EXPECT_NE(page->findChild<QWidget*>(key), nullptr) << what;
     };
-    measure(hana, "writer", QStringLiteral("team_close_metric"));
-    measure(pim, "watcher", QStringLiteral("team_close_live"));
+    opens(hana, "writer", QStringLiteral("team_close_metric"));
+    opens(pim, "watcher", QStringLiteral("team_close_live"));
 }
 
 // ---------------------------------------------------------------- the decision
@@ -667,5 +650,5 @@ TEST(TeamSummaryRules, theExportIsTheOpportunityAloneWithoutACloseOrARecord)
               buildOpportunityMarkdown(empty.action(), opportunity, now));
 }
 
-} // namespace
+} // namespace team_summary_screen_test
 } // namespace qm::test

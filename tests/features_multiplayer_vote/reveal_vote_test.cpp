@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace {
+namespace reveal_vote_test {
 
 QStringList cardOrder(TeamPlayer& player)
 {
@@ -246,5 +246,5 @@ TEST(ReactionCounts, countRawTextsAndTakeTheUsersFirstReaction)
     EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("b"), QStringLiteral("pim")), std::nullopt);
 }
 
-} // namespace
+} // namespace reveal_vote_test
 } // namespace qm::test

@@ -7,6 +7,7 @@
 #include "core/theme/deck_style.h"
 #include "features/solo/closeout/plan_reveal.h"
 #include "features/solo/closeout/plan_reveal_frame.h"
+#include "support/manual_animations.h"
 
 #include "qm/date_utils.h"
 
@@ -292,13 +293,14 @@ TEST_F(PlanRevealViewTest, aFullRunEndsOnceWithOneHalfFlip)
 
 TEST_F(PlanRevealViewTest, aTapBeforeTheHalfFlipEndsTheRevealThereAndTheHapticNeverComes)
 {
+    qm::test::ManualAnimations animations;
     PlanReveal* reveal = make({DeckId::think}, std::chrono::milliseconds(400));
     QTest::mouseClick(reveal, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(reveal->isRunning());
     const qreal stoppedAt = reveal->progress();
     EXPECT_LT(stoppedAt, 0.65);
-    QTest::qWait(600); // longer than the whole run
+    animations.advance(std::chrono::milliseconds(600)); // longer than the whole run
     EXPECT_EQ(halfFlips, 0);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(reveal->progress(), stoppedAt);

@@ -134,7 +134,7 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
 TEST_F(PlanStepTest, aRevealLeftToRunEndsByItselfAndLeavesTheCanvas)
 {
     saveIntoThePlan(Decision::build);
-    ASSERT_TRUE(qm::test::runUntil([this] { return !w.screen()->showPlanReveal(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(qm::test::runUntil([this] { return !w.screen()->showPlanReveal(); }));
     CloseOutWorld::settle();
     EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));
     EXPECT_TRUE(w.shows(QStringLiteral("plan_continue")));

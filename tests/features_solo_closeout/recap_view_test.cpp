@@ -125,10 +125,16 @@ protected:
     }
 
     RecapSection* section() const { return world->find<RecapSection>(QStringLiteral("recap_section")); }
+    // Waits until the recap came or failed; from the moment the section says
+    // it shows the recap, its view is there to see.
     bool waitForRecap()
     {
         return qm::test::runUntil([this] {
             RecapSection* s = world->screen()->stepView()->findChild<RecapSection*>();
+            if (s && s->shows() == RecapSection::Shows::recap) {
+                auto* view = s->findChild<QWidget*>(QStringLiteral("recap_view"));
+                EXPECT_TRUE(view && !view->isHidden()) << "the section shows a recap with its view hidden";
+            }
             return s && s->shows() != RecapSection::Shows::loading;
         });
     }

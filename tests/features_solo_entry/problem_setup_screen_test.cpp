@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace qm::test {
-namespace {
+namespace problem_setup_screen_test {
 
 const QString kFirst = QStringLiteral("00000000-0000-4000-8000-000000000001");
 
@@ -227,5 +227,5 @@ TEST_F(ProblemSetup, aFailedStartShowsTheErrorForm_tryAgainKeepsTheTextAndArea)
     ASSERT_TRUE(world.wentTo(QStringLiteral("/play/") + world.storedSessions().constFirst().id()));
 }
 
-} // namespace
+} // namespace problem_setup_screen_test
 } // namespace qm::test

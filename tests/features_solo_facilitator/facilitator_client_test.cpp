@@ -39,7 +39,7 @@ struct Collected {
 
 // Listens until the stream is done (or the bound passes).
 std::shared_ptr<Collected> collect(const qm::Stream<FacilitatorFrame>& stream,
-                                   std::chrono::milliseconds bound = std::chrono::seconds(5))
+                                   std::chrono::milliseconds bound = qm::kHangBound)
 {
     auto collected = std::make_shared<Collected>();
     Collected* c = collected.get();

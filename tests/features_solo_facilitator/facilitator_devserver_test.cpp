@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using qm::test::LiveServer;
 using qm::test::LogCapture;
 
-namespace {
+namespace facilitator_devserver_test {
 
 devserver::HttpRequest request(const QByteArray& method, const QByteArray& target, const QByteArray& body)
 {
@@ -198,4 +198,4 @@ TEST(RecapAgainstDevServer, answersBecomeCanvasFields)
     EXPECT_EQ(recap.totalFields(), 3);
 }
 
-} // namespace
+} // namespace facilitator_devserver_test

@@ -15,7 +15,7 @@ using qm::test::Chunk;
 using qm::test::LogCapture;
 using qm::test::ScriptedServer;
 
-namespace {
+namespace growth_recap_test {
 
 QByteArray http(int status, const QByteArray& body, const QByteArray& type = "application/json")
 {
@@ -389,4 +389,4 @@ TEST(RecapProvider, unavailableService_givesTheEmptyRecapWithoutARequest)
     EXPECT_TRUE(server.requests().empty());
 }
 
-} // namespace
+} // namespace growth_recap_test

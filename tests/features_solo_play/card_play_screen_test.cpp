@@ -588,7 +588,7 @@ TEST(CardPlayFacilitator, followUpFillsTheEmptyInsightAndBelongsToItsSession)
     world.press("answer_done");
     world.press("answer_done"); // past the nudge
     ASSERT_EQ(world.phase(), SoloPhase::insight);
-    ASSERT_TRUE(qm::test::runUntil([&] { return world.shows("facilitator_option_1"); }, 5s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.shows("facilitator_option_1"); }));
     world.press("facilitator_option_1");
     EXPECT_EQ(world.find<GrowingTextField>("insight_field")->text(), "ยังไม่มีตัวเลข — จะไปนับก่อน");
     EXPECT_EQ(world.state().currentInsight(), "ยังไม่มีตัวเลข — จะไปนับก่อน");

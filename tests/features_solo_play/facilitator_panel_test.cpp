@@ -17,7 +17,7 @@
 using namespace qm;
 using namespace std::chrono_literals;
 
-namespace {
+namespace facilitator_panel_test {
 
 FacilitatorState stateOf(FacilitatorPhase phase, QString question = {}, std::optional<QStringList> options = {},
                          QString answer = {}, QString card = QStringLiteral("see_01"))
@@ -192,9 +192,11 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
     ASSERT_EQ(engine.read(facilitatorControllerProvider).phase(), FacilitatorPhase::thinking);
     key<QAbstractButton>(view, QStringLiteral("facilitator_dismiss"))->click();
     EXPECT_EQ(key(view, QStringLiteral("facilitator_panel")), nullptr);
-    QTest::qWait(300);
+    // A later exchange with the server has run its course: nothing of the
+    // dismissed stream arrives after it.
+    qm::test::await(client->isAvailable());
     EXPECT_EQ(engine.read(facilitatorControllerProvider).phase(), FacilitatorPhase::silent);
     EXPECT_EQ(key(view, QStringLiteral("facilitator_panel")), nullptr);
 }
 
-} // namespace
+} // namespace facilitator_panel_test

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace qm::test {
-namespace {
+namespace recall_step_test {
 
 const QString kAnswer = QStringLiteral("ลีดใหม่รอคำตอบเฉลี่ย 3 วัน");
 
@@ -326,5 +326,5 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"onlyBefore", QStringLiteral("ลูกค้ารอ 2 วัน"), QStringLiteral("ลูกค้ารอ"), false}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace recall_step_test
 } // namespace qm::test

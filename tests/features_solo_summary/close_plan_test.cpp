@@ -11,7 +11,7 @@ using namespace qm;
 using qm::test::answer;
 using qm::test::canvas;
 
-namespace {
+namespace close_plan_test {
 
 const QString sid = QStringLiteral("s1");
 const qm::Instant now = qm::Instant::local(2025, 3, 10, 15, 30);
@@ -286,4 +286,4 @@ INSTANTIATE_TEST_SUITE_P(
         StepsCase{"no decision counts only the bridge", NextAction(), canvas({}), std::nullopt, true, false, QString(), 1},
         StepsCase{"no decision with a bridge", NextAction(), canvas({}), std::nullopt, true, true, QString(), 0}));
 
-} // namespace
+} // namespace close_plan_test

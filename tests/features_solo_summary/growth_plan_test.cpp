@@ -6,7 +6,7 @@
 
 using namespace qm;
 
-namespace {
+namespace growth_plan_test {
 
 GrowthSuggestion remote(GrowthHorizon horizon, const char* text)
 {
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(Table, GrowthLineBlockerTest,
                                          LineCase{"abcdefgh", false}, LineCase{"ใช้กับทีม", false},
                                          LineCase{"", true}));
 
-} // namespace
+} // namespace growth_plan_test

@@ -11,7 +11,7 @@ using namespace qm;
 using qm::test::canvas;
 using qm::test::insight;
 
-namespace {
+namespace markdown_export_test {
 
 const qm::Instant now = qm::Instant::local(2025, 3, 10, 12, 0);
 
@@ -228,4 +228,4 @@ TEST(OpportunityMarkdown, anActionWithOnlyAPreMortemStillHasItsHeading)
               QStringLiteral("# AI OPPORTUNITY\n\n---\n_Made with QUILLMERE_\n"));
 }
 
-} // namespace
+} // namespace markdown_export_test

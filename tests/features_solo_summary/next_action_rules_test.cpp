@@ -6,7 +6,7 @@
 
 using namespace qm;
 
-namespace {
+namespace next_action_rules_test {
 
 const QString experimentMsg = QStringLiteral("เขียนการทดลองให้ทำตามได้จริง — ทำอะไร กับอะไร กี่ชิ้น");
 const QString ownerMsg = QStringLiteral("ใส่ชื่อคนรับผิดชอบหนึ่งคน");
@@ -269,4 +269,4 @@ TEST(DefaultReopenDate, countsExactDaysAcrossAClockChange)
     }
 }
 
-} // namespace
+} // namespace next_action_rules_test

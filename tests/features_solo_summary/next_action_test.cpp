@@ -9,7 +9,7 @@
 
 using namespace qm;
 
-namespace {
+namespace next_action_test {
 
 NextAction fullAction()
 {
@@ -132,4 +132,4 @@ TEST(NextActionValue, equalityAndHashCoverEveryFieldIncludingConfidence)
     EXPECT_EQ(set.size(), 2);
 }
 
-} // namespace
+} // namespace next_action_test

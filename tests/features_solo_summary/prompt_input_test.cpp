@@ -8,7 +8,7 @@
 using namespace qm;
 using qm::test::canvas;
 
-namespace {
+namespace prompt_input_test {
 
 const QString problemMsg = QStringLiteral(
     "เขียนสถานการณ์หนึ่งประโยค: ใครเจออะไร และเสียอะไร (เช่น \"เซลส์ไล่โทรลีด 200 รายต่อสัปดาห์ด้วยมือ\") — prompt "
@@ -156,4 +156,4 @@ TEST(ComposePrompt, fillingTheDataLineLeavesNinePlaceholders)
                              "act on."));
 }
 
-} // namespace
+} // namespace prompt_input_test

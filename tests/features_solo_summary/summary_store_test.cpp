@@ -26,7 +26,7 @@ using qm::test::answer;
 using qm::test::canvas;
 using qm::test::insight;
 
-namespace {
+namespace summary_store_test {
 
 const QString sid = QStringLiteral("s1");
 
@@ -368,4 +368,4 @@ TEST(SummaryStoreOnDisk, savingTheSameKindTwiceLeavesOneRecordWithTheSecond)
     }
 }
 
-} // namespace
+} // namespace summary_store_test

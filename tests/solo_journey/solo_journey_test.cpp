@@ -127,7 +127,7 @@ protected:
 
     // Runs the fake time on in small steps, letting the event loop (and the
     // development server's sockets) answer, until the predicate holds.
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds bound = qm::kHangBound)
     {
         QElapsedTimer elapsed;
         elapsed.start();

@@ -97,13 +97,13 @@ public:
     QString start(Recipe recipe = Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
 
     // Runs the sockets and every member's scheduler until the condition holds.
-    bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds bound = std::chrono::seconds(10));
+    bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds bound = qm::kHangBound);
     // Until every member's engine of the session is in the phase.
     bool waitForPhase(const QString& sessionId, SessionPhase phase,
-                      std::chrono::milliseconds bound = std::chrono::seconds(10));
+                      std::chrono::milliseconds bound = qm::kHangBound);
     // Until every member's view of the session satisfies the condition.
     bool waitForAll(const QString& sessionId, const std::function<bool(const TeamGameView&)>& holds,
-                    std::chrono::milliseconds bound = std::chrono::seconds(10));
+                    std::chrono::milliseconds bound = qm::kHangBound);
 
     LiveServer live;
     Room room;

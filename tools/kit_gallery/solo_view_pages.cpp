@@ -96,7 +96,7 @@ StepColumn* pageColumn()
     return new StepColumn(1200, QMarginsF(16, 16, 16, 48), 0);
 }
 
-QWidget* cardsPage(qm::ProviderContainer&)
+QWidget* soloCardsPage(qm::ProviderContainer&)
 {
     StepColumn* column = pageColumn();
     column->addWidget(new SectionLabel(QStringLiteral("Face down")));
@@ -337,7 +337,7 @@ QWidget* facilitatorPage(qm::ProviderContainer&)
 std::vector<KitPage> soloViewPages()
 {
     return {
-        KitPage{QStringLiteral("solo-cards"), cardsPage, {}},
+        KitPage{QStringLiteral("solo-cards"), soloCardsPage, {}},
         KitPage{QStringLiteral("solo-flip"), flipPage, holdFlips},
         KitPage{QStringLiteral("solo-timer"), timerPage, {}},
         KitPage{QStringLiteral("solo-answer-aids"), answerAidsPage, {}},

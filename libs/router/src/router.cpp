@@ -794,8 +794,10 @@ void Router::go(const QString& location)
 QCoro::Task<std::optional<QVariant>> Router::push(const QString& location)
 {
     d->started = true;
-    auto completion = d->push(location);
-    co_return co_await CompletionAwaiter{completion};
+    // A named awaiter: GCC 12 destroys a temporary in a co_await expression
+    // twice, which released the completion once too often.
+    CompletionAwaiter awaiter{d->push(location)};
+    co_return co_await awaiter;
 }
 
 bool Router::canPop() const

@@ -324,7 +324,9 @@ private:
 
 QCoro::Task<bool> sleepFor(Scheduler& scheduler, std::chrono::milliseconds delay, CancelToken token)
 {
-    co_return co_await SleepAwaiter(scheduler, delay, std::move(token));
+    // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
+    SleepAwaiter awaiter(scheduler, delay, std::move(token));
+    co_return co_await awaiter;
 }
 
 } // namespace qm

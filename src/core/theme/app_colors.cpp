@@ -11,6 +11,21 @@ QColor AppColors::error()
     return QColor(0xDC, 0x26, 0x26);
 }
 
+QColor AppColors::success()
+{
+    return QColor(0x16, 0xA3, 0x4A);
+}
+
+QColor AppColors::warning()
+{
+    return QColor(0xF2, 0xB7, 0x05);
+}
+
+QColor AppColors::info()
+{
+    return QColor(0x25, 0x63, 0xEB);
+}
+
 double AppColors::relativeLuminance(const QColor& color)
 {
     const auto linear = [](int channel) {

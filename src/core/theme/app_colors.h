@@ -7,6 +7,11 @@ namespace qm {
 struct AppColors {
     // The fixed error colour: field error borders, error icons. Same in both themes.
     static QColor error();
+    // The fixed success colour: done marks, pinned and met states. Same in both themes.
+    static QColor success();
+    // The fixed attention colours: a warning (amber) and a neutral highlight (blue).
+    static QColor warning();
+    static QColor info();
 
     // Foreground for text and icons on a coloured background: white on a dark
     // colour, else the light palette's ink (under the dark theme too). Dark

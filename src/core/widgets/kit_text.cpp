@@ -27,6 +27,10 @@ TextRole labelSmall() { return [](const TextTheme& t) { return t.labelSmall; }; 
 TextRole sectionLabel() { return [](const TextTheme& t) { return AppTextStyles::sectionLabel(t); }; }
 TextRole stat() { return [](const TextTheme& t) { return AppTextStyles::stat(t); }; }
 TextRole fixed(TextStyle style) { return [style](const TextTheme&) { return style; }; }
+TextRole bold(TextRole role)
+{
+    return [role = std::move(role)](const TextTheme& t) { return role(t).withWeight(700); };
+}
 } // namespace TextRoles
 
 namespace ColorRoles {

@@ -33,6 +33,8 @@ TextRole sectionLabel();
 TextRole stat();
 // A fixed style, whatever the theme.
 TextRole fixed(TextStyle style);
+// The role in bold (weight 700).
+TextRole bold(TextRole role);
 } // namespace TextRoles
 
 namespace ColorRoles {

@@ -4,12 +4,29 @@
 #include "core/layout/responsive_columns.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace qm {
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing, QMargins margins)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* rowOf(QWidget* widget, int spacing, QMargins margins)
+{
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 FlowLayout::FlowLayout(QWidget* parent, qreal horizontalSpacing, qreal verticalSpacing)
     : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing)

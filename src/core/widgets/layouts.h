@@ -9,9 +9,15 @@
 
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace qm {
+
+// A column or a row laid on the widget: no margins unless given, and the
+// spacing between its items.
+QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {});
+QHBoxLayout* rowOf(QWidget* widget, int spacing = 0, QMargins margins = {});
 
 // A flow (wrap) layout: items left to right at their preferred widths,
 // wrapping to a new run when the next one does not fit; runs are spaced

@@ -22,6 +22,12 @@ struct EnumNames<Decision> {
     }};
 };
 
+// Whether the decision leads to an experiment: build or test.
+inline bool isBuildOrTest(std::optional<Decision> decision)
+{
+    return decision == Decision::build || decision == Decision::test;
+}
+
 // The decision whose name equals the text exactly; none for none or any other text.
 struct DecisionX {
     static std::optional<Decision> tryParse(const std::optional<QString>& text);

@@ -104,11 +104,6 @@ bool blank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 } // namespace
 
 QList<ActionField> closePages(std::optional<Decision> decision, const NextAction& action)

@@ -12,11 +12,6 @@ namespace qm {
 
 namespace {
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 std::optional<QString> when(bool blocked, const QString& message)
 {
     if (blocked)

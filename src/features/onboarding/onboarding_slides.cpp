@@ -1,6 +1,7 @@
 #include "features/onboarding/onboarding_slides.h"
 
 #include "core/motion/animated_value.h"
+#include "core/widgets/divider.h"
 #include "core/motion/motion.h"
 #include "core/motion/reveal_in.h"
 #include "core/motion/transform_effect.h"
@@ -541,18 +542,6 @@ protected:
         painter.fillPath(path, palette.surface);
         painter.setPen(QPen(palette.border, 1));
         painter.drawPath(path);
-    }
-};
-
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), PaletteContext::palette(this).border);
     }
 };
 

@@ -3,6 +3,7 @@
 // replies given later or in parts.
 
 #include "devserver/http_server.h"
+#include "server_fixture.h"
 
 #include "qm/testsupport.h"
 
@@ -17,24 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qm::test::runUntil;
-
-struct RawClient {
-    explicit RawClient(quint16 port)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            if (reading)
-                received += socket.readAll();
-        });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool waitFor(const QByteArray& text) { return runUntil([&] { return received.contains(text); }); }
-    bool waitClosed() { return runUntil([&] { return closed; }); }
-    QTcpSocket socket;
-    QByteArray received;
-    bool reading = true;
-    bool closed = false;
-};
+using test::RawClient;
 
 HttpResponse echo(const HttpRequest& request)
 {

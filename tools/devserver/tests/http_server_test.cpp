@@ -1,4 +1,5 @@
 #include "devserver/http_server.h"
+#include "server_fixture.h"
 
 #include "qm/testsupport.h"
 
@@ -11,24 +12,9 @@ namespace devserver {
 namespace {
 
 using qm::test::runUntil;
+using test::RawClient;
 
 // A raw client: sends bytes, collects what comes back.
-struct RawClient {
-    explicit RawClient(quint16 port)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool waitFor(const QByteArray& text)
-    {
-        return runUntil([&] { return received.contains(text); });
-    }
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-};
-
 HttpResponse echoPath(const HttpRequest& request)
 {
     return HttpResponse::raw(200, "text/plain", request.method + ' ' + request.path().toUtf8() + ' ' + request.body);

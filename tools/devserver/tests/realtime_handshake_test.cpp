@@ -14,22 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using qm::test::runUntil;
 
-struct RawClient {
-    explicit RawClient(quint16 port)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool waitFor(const QByteArray& text, std::chrono::milliseconds bound = 5s)
-    {
-        return runUntil([&] { return received.contains(text); }, bound);
-    }
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-};
-
 const QByteArray kKey = "dGhlIHNhbXBsZSBub25jZQ==";
 
 QByteArray upgrade(const QByteArray& extra, const QByteArray& method = "GET")

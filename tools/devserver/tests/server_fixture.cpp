@@ -1,5 +1,9 @@
 #include "server_fixture.h"
 
+#include "qm/testsupport.h"
+
+#include <QHostAddress>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -21,6 +25,26 @@ CardCatalog smallCatalog()
     add("build", 3);
     add("prove", 2);
     return CardCatalog(cards);
+}
+
+RawClient::RawClient(quint16 port)
+{
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+        if (reading)
+            received += socket.readAll();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+}
+
+bool RawClient::waitFor(const QByteArray& text, std::chrono::milliseconds bound)
+{
+    return qm::test::runUntil([&] { return received.contains(text); }, bound);
+}
+
+bool RawClient::waitClosed()
+{
+    return qm::test::runUntil([&] { return closed; });
 }
 
 QString Reply::error() const

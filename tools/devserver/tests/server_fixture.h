@@ -4,7 +4,11 @@
 
 #include "devserver/dev_server.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QTcpSocket>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -41,6 +45,19 @@ public:
 
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     std::unique_ptr<DevServer> server;
+};
+
+// A plain TCP client of a port on loopback that keeps every byte it reads
+// (while reading is on) and notes when the server closes.
+struct RawClient {
+    explicit RawClient(quint16 port);
+    bool waitFor(const QByteArray& text, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    bool waitClosed();
+
+    QTcpSocket socket;
+    QByteArray received;
+    bool reading = true;
+    bool closed = false;
 };
 
 std::vector<std::string> keysOf(const Json& object);

@@ -22,10 +22,14 @@ public:
     explicit TaskTimeout(std::chrono::milliseconds bound);
 };
 
+// The bound of a wait that should end: long enough that only a hang reaches
+// it, on a loaded machine and under the sanitizers alike.
+inline constexpr std::chrono::milliseconds kHangBound = std::chrono::seconds(30);
+
 // Runs the Qt event loop until the predicate holds or the bound passes.
 // Returns whether the predicate held.
 template <typename Predicate>
-bool runUntil(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(5))
+bool runUntil(Predicate done, std::chrono::milliseconds bound = kHangBound)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -40,7 +44,7 @@ bool runUntil(Predicate done, std::chrono::milliseconds bound = std::chrono::sec
 // Runs the event loop until the task finishes and returns its result; an
 // exception of the task is rethrown. Throws TaskTimeout after the bound.
 template <typename T>
-T await(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(5))
+T await(QCoro::Task<T> task, std::chrono::milliseconds bound = kHangBound)
 {
     bool finished = false;
     std::exception_ptr error;

@@ -40,14 +40,6 @@ constexpr AppIcon kDashboardCustomizeOutlined{0xe99b, true};
 constexpr AppIcon kSubdirectoryArrowRight{0xe5da};
 const QColor kGreen = QColor(0xFF16A34A);
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // The filled count over the total with a bar; green once every field is filled.
 QWidget* progressCard(int filled, int total)
 {

@@ -31,14 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A blank card of the given height standing for content still loading.
 QWidget* blankCard(int height)
 {

@@ -44,14 +44,6 @@ constexpr int kMaxStagger = 6;
 // How close to the end of the list a scroll brings the next tiles.
 constexpr int kGrowMargin = 600;
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 ColorRole subtleFill()
 {
     return [](const AppPalette& palette) { return palette.surfaceAlt; };

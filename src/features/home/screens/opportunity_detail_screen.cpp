@@ -1,6 +1,7 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 
 #include "core/motion/reduced_motion_listener.h"
+#include "core/widgets/divider.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/palette_context.h"
@@ -39,30 +40,12 @@ namespace {
 constexpr AppIcon kDashboard{0xe871};
 constexpr AppIcon kSearchOff{0xea76};
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A 1-pixel line in the palette's border colour.
-class Divider : public QWidget {
-public:
-    Divider()
-    {
-        setObjectName(QStringLiteral("detail_divider"));
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), PaletteContext::palette(this).border); }
-};
-
 QWidget* divider()
 {
-    return new Divider;
+    auto* line = new Divider;
+    line->setObjectName(QStringLiteral("detail_divider"));
+    return line;
 }
 
 QWidget* keyValue(const QString& key, const QString& label, const QString& value)

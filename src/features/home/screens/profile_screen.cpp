@@ -1,6 +1,7 @@
 #include "features/home/screens/profile_screen.h"
 
 #include "core/motion/reduced_motion_listener.h"
+#include "core/widgets/divider.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
@@ -39,22 +40,6 @@ constexpr AppIcon kVibration{0xe62d};
 constexpr AppIcon kMotionOff{0xe9c0}; // motion_photos_off
 
 const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), PaletteContext::palette(this).border); }
-};
 
 // The 56-pixel initial circle.
 class Avatar : public QWidget {

@@ -11,18 +11,6 @@
 
 namespace qm {
 
-namespace {
-
-QVBoxLayout* columnOf(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-} // namespace
-
 BallotOption::BallotOption(FrameLook look, FrameLook chosenLook, std::function<void()> onChoose, QWidget* parent)
     : TapFrame(std::move(look), std::move(chosenLook), false, {}, parent), m_onChoose(std::move(onChoose))
 {

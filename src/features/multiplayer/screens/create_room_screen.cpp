@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/create_room_screen.h"
+#include "core/widgets/kit_icons.h"
 
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
@@ -35,17 +36,8 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kLock{0xe897};
 constexpr int kMaxProblem = 240;
 constexpr int kMaxName = 48;
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // One session type: a radio mark, the label and "<n> cards · <duration>";
 // the chosen card has a 2 px ink border.
@@ -195,7 +187,7 @@ void CreateRoomScreen::forgetForm()
 
 QWidget* CreateRoomScreen::buildTurnedAway()
 {
-    return signInView(QStringLiteral("create_guest_view"), kLock, QStringLiteral("Hosting needs an account"),
+    return signInView(QStringLiteral("create_guest_view"), KitIcons::lock, QStringLiteral("Hosting needs an account"),
                       QStringLiteral("Guests can join a room and play. Sign in with your email to create one."));
 }
 

@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/final_vote_screen.h"
+#include "core/theme/app_colors.h"
 
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -34,17 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QColor kAmber(0xF2, 0xB7, 0x05);
-const QColor kBlue(0x25, 0x63, 0xEB);
 constexpr int kReasonLength = 200;
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QString description(Decision decision)
 {
@@ -128,7 +119,7 @@ QWidget* runoffBanner(const FinalRunoff& runoff)
                                            TextRoles::titleSmall(), ColorRoles::ink()));
     column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_runoff_line"), runoffLine(runoff),
                                            TextRoles::bodySmall(), ColorRoles::ink()));
-    return TeamParts::tintedNotice(QStringLiteral("final_vote_runoff"), kAmber, content,
+    return TeamParts::tintedNotice(QStringLiteral("final_vote_runoff"), AppColors::warning(), content,
                                    runoffTitle(runoff) + QStringLiteral(". ") + runoffLine(runoff));
 }
 
@@ -136,7 +127,7 @@ QWidget* forcedParkNotice()
 {
     const QString text = QStringLiteral("โหวตรอบสองยังเสมอ — ทีมยังไม่พร้อมตัดสิน ผลจึงเป็น PARK: "
                                         "ต้องบอกว่าอะไรจะทำให้กลับมาเปิด และวันที่จะกลับมาดู");
-    return TeamParts::tintedNotice(QStringLiteral("final_vote_forced_park"), kBlue,
+    return TeamParts::tintedNotice(QStringLiteral("final_vote_forced_park"), AppColors::info(),
                                    TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text);
 }
 
@@ -481,7 +472,7 @@ private:
                              QStringLiteral(" tied. A tie is not a decision: the host ends the vote again to run a re-vote "
                                             "between only these. If that ties too, the idea is PARKED with a reason and a "
                                             "date to look again.");
-        column->addWidget(TeamParts::tintedNotice(QStringLiteral("final_vote_tie_notice"), kAmber,
+        column->addWidget(TeamParts::tintedNotice(QStringLiteral("final_vote_tie_notice"), AppColors::warning(),
                                                   TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text));
         return box;
     }

@@ -51,16 +51,7 @@ namespace {
 
 constexpr AppIcon kLockClosed{0xe897};
 constexpr AppIcon kPersonAdd{0xe7fe};
-constexpr AppIcon kPersonRemove{0xef66};
 constexpr int kMaxProblem = 240;
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {})
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QString nameOf(const RoomMember& member)
 {
@@ -322,7 +313,7 @@ private:
             QWidget* trailing = nullptr;
             if (isHost && !isMe) {
                 const QString name = nameOf(member);
-                auto* kick = new IconButton(kPersonRemove, QStringLiteral("Remove ") + name, [self, member] {
+                auto* kick = new IconButton(KitIcons::personRemove, QStringLiteral("Remove ") + name, [self, member] {
                     if (self)
                         self->kick(member);
                 }, 20);

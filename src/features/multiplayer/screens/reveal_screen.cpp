@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/reveal_screen.h"
+#include "core/widgets/kit_icons.h"
 
 #include "core/layout/responsive_columns.h"
 #include "core/motion/reveal_in.h"
@@ -38,17 +39,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr AppIcon kVisibilityOff{0xe8f5};
 
 const QString kHeadline = QStringLiteral("Everyone thinks differently.\nLet's see how.");
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // The session a card's answers name: the first answer's.
 std::optional<QString> sessionOfAnswers(const QList<TeamAnswer>& answers)
@@ -383,7 +375,7 @@ void RevealScreen::render(qm::WidgetRef& ref)
         const QList<TeamAnswer> ordered = revealOrder(*list, m_cardId);
         if (ordered.isEmpty()) {
             m_area->present(QStringLiteral("empty"), [] {
-                auto* empty = new EmptyStateView(kVisibilityOff, nullptr, QStringLiteral("Nothing to reveal yet"),
+                auto* empty = new EmptyStateView(KitIcons::visibilityOff, nullptr, QStringLiteral("Nothing to reveal yet"),
                                                  QStringLiteral("Answers appear here the moment the host reveals them."));
                 empty->setObjectName(QStringLiteral("reveal_empty"));
                 return empty;

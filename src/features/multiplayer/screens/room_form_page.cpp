@@ -21,18 +21,6 @@
 
 namespace qm {
 
-namespace {
-
-QVBoxLayout* columnOf(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-} // namespace
-
 RoomFormPage::RoomFormPage(qm::ProviderContainer& container, const QString& key, const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_container(&container)

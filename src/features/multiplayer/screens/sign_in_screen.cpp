@@ -34,19 +34,9 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kVisibility{0xe8f4};
-constexpr AppIcon kVisibilityOff{0xe8f5};
 constexpr AppIcon kInfo{0xe88e};
 
 const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QWidget* labelled(const QString& label, QWidget* field, QWidget* below = nullptr)
 {
@@ -335,7 +325,7 @@ void SignInScreen::refreshControls()
     if (m_passwordField) {
         m_passwordField->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
         const QColor muted = PaletteContext::palette(this).inkMuted;
-        m_passwordToggle->setIcon(toQIcon(m_passwordShown ? kVisibilityOff : kVisibility, muted, 20));
+        m_passwordToggle->setIcon(toQIcon(m_passwordShown ? KitIcons::visibilityOff : AppIcons::visibility, muted, 20));
         m_passwordToggle->setToolTip(m_passwordShown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
         m_passwordToggle->setText(m_passwordToggle->toolTip());
         m_passwordToggle->setEnabled(!m_busy);

@@ -32,14 +32,6 @@ namespace {
 
 constexpr AppIcon kEdit{0xe3c9};
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // One field: the shared tile and, when somebody edited it, who did.
 QWidget* teamCanvasField(int number, const CanvasField& field, const std::optional<QString>& editor,
                          std::function<void()> onTap)

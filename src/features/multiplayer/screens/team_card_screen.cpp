@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/team_card_screen.h"
+#include "core/theme/app_colors.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
@@ -46,17 +47,7 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kLock{0xe897};
 constexpr AppIcon kCheckCircle{0xe86c};
-const QColor kGreen(0x16, 0xA3, 0x4A);
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // A place in a column whose one view is replaced as the session moves.
 QWidget* slot()
@@ -116,7 +107,7 @@ QWidget* secrecyNote()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addStretch(1);
-    layout->addWidget(new KitIcon(kLock, 14, ColorRoles::inkMuted(), row), 0, Qt::AlignVCenter);
+    layout->addWidget(new KitIcon(KitIcons::lock, 14, ColorRoles::inkMuted(), row), 0, Qt::AlignVCenter);
     auto* text = new KitText(QStringLiteral("Nobody sees your answer until the reveal."), TextRoles::bodySmall(),
                              ColorRoles::inkMuted(), row);
     layout->addWidget(text, 0, Qt::AlignVCenter);
@@ -136,7 +127,7 @@ QWidget* answerRecap(const QString& answer)
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new KitIcon(kCheckCircle, 18, ColorRoles::fixed(kGreen), head));
+    row->addWidget(new KitIcon(kCheckCircle, 18, ColorRoles::fixed(AppColors::success()), head));
     row->addWidget(new KitText(QStringLiteral("YOUR ANSWER"), TextRoles::sectionLabel(), ColorRoles::inkMuted(), head), 1);
     column->addWidget(head);
     column->addWidget(new KitText(answer, TextRoles::bodyLarge(), ColorRoles::ink(), body));

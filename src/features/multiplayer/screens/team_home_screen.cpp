@@ -33,18 +33,9 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kLock{0xe897};
 constexpr AppIcon kQrScanner{0xf206};
 constexpr AppIcon kPlay{0xe037};
 constexpr AppIcon kLogout{0xe9ba};
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 struct ActionCardSpec {
     AppIcon icon;
@@ -74,7 +65,7 @@ QWidget* actionCard(const ActionCardSpec& spec)
     tile->setFixedSize(44, 44);
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new KitIcon(disabled ? kLock : spec.icon, 22, text, tile), 0, Qt::AlignCenter);
+    tileLayout->addWidget(new KitIcon(disabled ? KitIcons::lock : spec.icon, 22, text, tile), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* texts = new QWidget;
     auto* column = columnOf(texts, 4);

@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/team_screen_frame.h"
+#include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/motion/animated_value.h"
@@ -23,14 +24,6 @@
 namespace qm {
 
 namespace {
-
-QVBoxLayout* columnOf(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
 
 // Surface colour with a one-pixel line along its top.
 class BarBox : public QWidget {

@@ -1,4 +1,6 @@
 #include "features/multiplayer/screens/team_summary_screen.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_colors.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
@@ -43,18 +45,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kBookmark{0xe866};
-constexpr AppIcon kDashboard{0xe871};
-const QColor kBlue(0xFF2563EB);
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QColor tint(QColor color, qreal opacity)
 {
@@ -337,7 +327,7 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     column->addLayout(decided);
     column->addSpacing(12);
 
-    auto* rule = new RoundedBox(ColorRoles::fixed(tint(kBlue, 0.10)), ColorRoles::fixed(tint(kBlue, 0.40)), 16);
+    auto* rule = new RoundedBox(ColorRoles::fixed(tint(AppColors::info(), 0.10)), ColorRoles::fixed(tint(AppColors::info(), 0.40)), 16);
     rule->setObjectName(QStringLiteral("team_close_rule"));
     auto* ruleColumn = columnOf(rule);
     ruleColumn->setContentsMargins(16, 14, 16, 14);
@@ -366,7 +356,7 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(8);
     progressRow->addWidget(new KitIcon(closed ? KitIcons::checkCircle : KitIcons::edit, 18,
-                                       ColorRoles::fixed(closed ? kGreen : kBlue)));
+                                       ColorRoles::fixed(closed ? AppColors::success() : AppColors::info())));
     progressRow->addWidget(keyed(new KitText(line, TextRoles::bodySmall(), ColorRoles::inkMuted()),
                                  QStringLiteral("team_close_remaining_text")),
                            1);
@@ -544,7 +534,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
         if (!field.value.trimmed().isEmpty())
             filled << field;
     if (filled.isEmpty()) {
-        auto* empty = new EmptyStateView(kDashboard, nullptr, QStringLiteral("The canvas is empty"),
+        auto* empty = new EmptyStateView(KitIcons::dashboard, nullptr, QStringLiteral("The canvas is empty"),
                                          QStringLiteral("Nothing was filled in during the session. You can still export "
                                                         "what you have."));
         empty->setObjectName(QStringLiteral("team_summary_canvas_empty"));
@@ -689,7 +679,7 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
     column->addWidget(save);
 
     if (m_saveError) {
-        auto* note = new RoundedBox(ColorRoles::fixed(tint(kRed, 0.08)), ColorRoles::fixed(tint(kRed, 0.40)), 16);
+        auto* note = new RoundedBox(ColorRoles::fixed(tint(AppColors::error(), 0.08)), ColorRoles::fixed(tint(AppColors::error(), 0.40)), 16);
         note->setObjectName(QStringLiteral("team_summary_save_error"));
         note->setAccessibleName(*m_saveError);
         note->setAccessibleDescription(QStringLiteral("live"));
@@ -697,7 +687,7 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
         noteColumn->setContentsMargins(14, 12, 14, 8);
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(8);
-        noteRow->addWidget(new KitIcon(AppIcons::errorOutline, 18, ColorRoles::fixed(kRed)), 0, Qt::AlignTop);
+        noteRow->addWidget(new KitIcon(AppIcons::errorOutline, 18, ColorRoles::fixed(AppColors::error())), 0, Qt::AlignTop);
         noteRow->addWidget(keyed(new KitText(*m_saveError, TextRoles::bodySmall()),
                                  QStringLiteral("team_summary_save_error_text")),
                            1);

@@ -37,14 +37,6 @@ constexpr AppIcon kPin{0xf10d};
 constexpr AppIcon kRadioOn{0xe837};
 constexpr AppIcon kRadioOff{0xe836};
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QString votesWord(int votes)
 {
     return votes == 1 ? QStringLiteral("vote") : QStringLiteral("votes");

@@ -1,4 +1,5 @@
 #include "features/multiplayer/widgets/connection_banner.h"
+#include "core/theme/app_colors.h"
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
@@ -15,10 +16,7 @@ namespace {
 
 constexpr AppIcon kWifiTethering{0xe1e2};
 constexpr AppIcon kCloudOffOutlined{0xe2c1, true};
-constexpr AppIcon kWifiOff{0xe648};
 
-const QColor kAmber(0xF2, 0xB7, 0x05);
-const QColor kRed(0xDC, 0x26, 0x26);
 
 } // namespace
 
@@ -26,10 +24,10 @@ ConnectionBannerView::Look ConnectionBannerView::lookOf(ConnState state, bool on
 {
     switch (state) {
     case ConnState::connecting:
-        return {ColorRoles::fixed(kAmber), kWifiTethering, QStringLiteral("Connecting…"),
+        return {ColorRoles::fixed(AppColors::warning()), kWifiTethering, QStringLiteral("Connecting…"),
                 QStringLiteral("Hang on a moment.")};
     case ConnState::reconnecting:
-        return {ColorRoles::fixed(kAmber), kWifiTethering, QStringLiteral("Reconnecting…"),
+        return {ColorRoles::fixed(AppColors::warning()), kWifiTethering, QStringLiteral("Reconnecting…"),
                 QStringLiteral("Nothing you've typed is lost.")};
     case ConnState::connected:
     case ConnState::disconnected:
@@ -38,7 +36,7 @@ ConnectionBannerView::Look ConnectionBannerView::lookOf(ConnState state, bool on
     if (online)
         return {ColorRoles::inkMuted(), kCloudOffOutlined, QStringLiteral("Can't reach the game server"),
                 QStringLiteral("Solo play still works. We'll reconnect automatically.")};
-    return {ColorRoles::fixed(kRed), kWifiOff, QStringLiteral("You are offline"),
+    return {ColorRoles::fixed(AppColors::error()), KitIcons::wifiOff, QStringLiteral("You are offline"),
             QStringLiteral("Nothing you've typed is lost. We'll resync when you're back.")};
 }
 

@@ -47,14 +47,6 @@ constexpr AppIcon kPause{0xe034};
 
 const QString kCaptionDevil = QStringLiteral("ผู้ค้าน (Devil's advocate)");
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {})
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 AppIcon roleIcon(TeamRole role)
 {
     switch (role) {

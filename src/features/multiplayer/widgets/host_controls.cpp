@@ -1,4 +1,5 @@
 #include "features/multiplayer/widgets/host_controls.h"
+#include "core/theme/app_icons.h"
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/bottom_sheet.h"
@@ -28,14 +29,10 @@ namespace {
 constexpr AppIcon kMoreVert{0xe5d4};
 constexpr AppIcon kMoreTime{0xe193};  // alarm with a plus
 
-constexpr AppIcon kLock{0xe897, true};
-constexpr AppIcon kVisibility{0xe8f4};
 constexpr AppIcon kRefresh{0xe5d5};
 constexpr AppIcon kSkipNext{0xe044};
-constexpr AppIcon kDashboard{0xe871, true};
 constexpr AppIcon kEmoji{0xea22};
 constexpr AppIcon kEmojiOutlined{0xea22, true};
-constexpr AppIcon kPersonRemove{0xef66, true};
 constexpr AppIcon kStopCircle{0xef71, true};
 
 const QColor kDestructive(0xDC, 0x26, 0x26);
@@ -204,14 +201,14 @@ std::vector<HostControlsMenu::Item> HostControlsMenu::itemsFor(const TeamGameVie
     return {
         {HostAction::addTime, kMoreTime, QStringLiteral("Add 30 seconds")},
         {HostAction::pause, AppIcons::pauseCircleOutline, QStringLiteral("Pause")},
-        {HostAction::lock, kLock, QStringLiteral("Lock answers"), !view.isLocked, false, true},
-        {HostAction::forceReveal, kVisibility, QStringLiteral("Force reveal"), !revealed},
+        {HostAction::lock, KitIcons::lockOutlined, QStringLiteral("Lock answers"), !view.isLocked, false, true},
+        {HostAction::forceReveal, AppIcons::visibility, QStringLiteral("Force reveal"), !revealed},
         {HostAction::redraw, kRefresh, QStringLiteral("Redraw card"), view.canRedraw(), false, true},
         {HostAction::skip, kSkipNext, QStringLiteral("Skip card")},
-        {HostAction::jumpToCanvas, kDashboard, QStringLiteral("Go to canvas")},
+        {HostAction::jumpToCanvas, KitIcons::dashboardOutlined, QStringLiteral("Go to canvas")},
         {HostAction::muteReactions, view.reactionsMuted ? kEmojiOutlined : kEmoji,
          view.reactionsMuted ? QStringLiteral("Unmute reactions") : QStringLiteral("Mute reactions")},
-        {HostAction::removePlayer, kPersonRemove, QStringLiteral("Remove a player"), true, false, true},
+        {HostAction::removePlayer, KitIcons::personRemoveOutlined, QStringLiteral("Remove a player"), true, false, true},
         {HostAction::endSession, kStopCircle, QStringLiteral("End session"), true, true},
     };
 }

@@ -24,7 +24,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kStar{0xe838};
-constexpr AppIcon kWifiOff{0xe648};
 constexpr AppIcon kCheckCircleOutline{0xe92d};
 constexpr AppIcon kRadioUnchecked{0xe836};
 
@@ -190,7 +189,7 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
     AppIcon icon = kRadioUnchecked;
     ColorRole iconColor = ColorRoles::inkMuted();
     if (!m_member.isConnected()) {
-        icon = kWifiOff;
+        icon = KitIcons::wifiOff;
         iconColor = ColorRoles::fixed(kDisconnectedRed);
     } else if (m_member.isReady()) {
         icon = kCheckCircleOutline;

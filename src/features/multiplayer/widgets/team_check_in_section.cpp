@@ -1,4 +1,5 @@
 #include "features/multiplayer/widgets/team_check_in_section.h"
+#include "core/widgets/layouts.h"
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
@@ -15,14 +16,6 @@
 namespace qm {
 
 namespace {
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experiment, const qm::Clock& clock)
 {

@@ -18,11 +18,6 @@ namespace {
 
 using F = TeamCloseField;
 
-bool isBuildOrTest(Decision decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 // The next-action field a page edits; the reopen page has none of its own.
 std::optional<ActionField> actionFieldOf(TeamCloseField page)
 {

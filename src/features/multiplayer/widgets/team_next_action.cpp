@@ -44,11 +44,6 @@ constexpr AppIcon kCheckIcon{0xe5ca};
 const QColor kAccentBlue(0x25, 0x63, 0xEB);
 const int kConfidenceValues[] = {10, 30, 50, 70, 90};
 
-bool isBuildOrTest(Decision decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 qm::Instant nowOf(const QWidget* view)
 {
     if (qm::ProviderContainer* container = ProviderScope::of(view))

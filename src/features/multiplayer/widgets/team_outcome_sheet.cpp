@@ -1,4 +1,5 @@
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
+#include "core/theme/app_colors.h"
 
 #include "core/widgets/app_card.h"
 #include "core/widgets/bottom_sheet.h"
@@ -28,17 +29,6 @@ const QString kHindsight =
 const QString kCalibration = QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
 const QString kSubmit = QStringLiteral("บันทึกให้ทีมเห็น");
 
-const QColor kGreen(0xFF16A34A);
-const QColor kRed(0xFFDC2626);
-const QColor kBlue(0xFF2563EB);
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QString label(TeamOutcome value) { return TeamOutcomeX::label(value); }
 QString label(CounterVerdict value) { return CounterVerdictX::label(value); }
@@ -416,14 +406,14 @@ void TeamOutcomesSection::render(qm::WidgetRef& ref)
         auto* column = columnOf(content, 12);
         column->addWidget(new SectionLabel(QStringLiteral("ผลการทดลองของทีม")));
         for (const TeamExperiment& experiment : taken) {
-            QColor color = kBlue;
+            QColor color = AppColors::info();
             QString heading;
             if (experiment.outcome()) {
                 heading = TeamOutcomeX::label(*experiment.outcome());
                 if (*experiment.outcome() == TeamOutcome::worked)
-                    color = kGreen;
+                    color = AppColors::success();
                 else if (*experiment.outcome() == TeamOutcome::didnt)
-                    color = kRed;
+                    color = AppColors::error();
             } else {
                 heading = QStringLiteral("PARK · ") + (experiment.counterVerdict()
                                                             ? CounterVerdictX::label(*experiment.counterVerdict())

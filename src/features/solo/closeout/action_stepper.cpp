@@ -25,11 +25,6 @@ namespace qm {
 
 namespace {
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 QString titleFor(std::optional<Decision> decision)
 {
     if (isBuildOrTest(decision))

@@ -36,14 +36,6 @@ constexpr AppIcon kEditOutline{0xe3c9, true};
 
 const QString kHindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)");
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QString label(Outcome value)
 {
     switch (value) {
@@ -127,9 +119,9 @@ KitText* quoted(const QString& key, const QString& text)
 
 // A review row: the question's label, its answer and, while editable, the
 // pencil; a press opens the question.
-class ReviewRow : public QWidget {
+class CheckInReviewRow : public QWidget {
 public:
-    ReviewRow(const QString& label, const QString& answer, std::function<void()> onTap)
+    CheckInReviewRow(const QString& label, const QString& answer, std::function<void()> onTap)
         : m_onTap(std::move(onTap))
     {
         auto* row = new QHBoxLayout(this);
@@ -443,7 +435,7 @@ QWidget* CheckInFlow::review()
         std::function<void()> onTap;
         if (!m_saved)
             onTap = [this, i] { open(i); };
-        auto* row = new ReviewRow(name, answerLabel(question), std::move(onTap));
+        auto* row = new CheckInReviewRow(name, answerLabel(question), std::move(onTap));
         row->setObjectName(QStringLiteral("check_in_review_") + QString::number(i));
         column->addWidget(row);
     }

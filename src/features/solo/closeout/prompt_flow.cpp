@@ -24,11 +24,6 @@ namespace qm {
 
 namespace {
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 QCoro::Task<> storePrompt(SummaryScreen& screen)
 {
     qm::ProviderContainer* container = &screen.container();

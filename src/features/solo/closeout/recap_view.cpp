@@ -278,8 +278,12 @@ void RecapSection::show(Shows shows, const RecapResult& result)
         m_child = new RecapLoading(this);
     else if (shows == Shows::recap)
         m_child = new RecapView(result, this);
-    if (m_child)
+    if (m_child) {
         layout()->addWidget(m_child);
+        // Shown now, not when the layout's queued show comes round: until then
+        // the section would be on screen, sized, with nothing in it.
+        m_child->show();
+    }
     setVisible(m_child != nullptr);
 }
 

@@ -33,11 +33,6 @@ namespace {
 
 constexpr AppIcon kDashboardCustomize{0xe99b};
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 QWidget* divider()
 {
     auto* holder = new QWidget();

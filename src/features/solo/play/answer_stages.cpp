@@ -1,4 +1,5 @@
 #include "features/solo/play/answer_stages.h"
+#include "core/widgets/layouts.h"
 
 #include "core/motion/reveal_in.h"
 #include "core/theme/deck_style.h"
@@ -38,22 +39,6 @@ constexpr AppIcon kBookmarkOutlined{0xe867, true};
 constexpr AppIcon kPushPin{0xf10d};
 constexpr AppIcon kPushPinOutlined{0xf10d, true};
 constexpr AppIcon kQuote{0xe244}; // format_quote
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* rowOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // A scrolling column padded as the stage asks.
 QVBoxLayout* scrollColumn(QScrollArea* area, const QMarginsF& insets)

@@ -1,4 +1,5 @@
 #include "features/solo/play/play_views.h"
+#include "core/widgets/layouts.h"
 
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -30,22 +31,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kCanvasIcon{0xe871}; // dashboard
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* rowOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // Runs a screen action from a control, through the screen's failure report.
 std::function<void()> action(CardPlayScreen& screen, const char* what,

@@ -1,4 +1,5 @@
 #include "features/solo/screens/card_play_screen.h"
+#include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/layout/window_size.h"
@@ -49,14 +50,6 @@ namespace {
 
 constexpr AppIcon kCardIcon{0xe41d}; // style
 constexpr qreal kSwipeVelocity = 250;
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QString phaseKey(SoloPhase phase)
 {

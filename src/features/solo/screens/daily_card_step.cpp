@@ -1,4 +1,5 @@
 #include "features/solo/screens/daily_card_step.h"
+#include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/widgets/buttons.h"
@@ -27,14 +28,6 @@
 namespace qm {
 
 namespace {
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {})
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // Places the card in its share of the page: 0.82 of the height inside the
 // padding; in wide mode no wider than 0.72 of that height (nor than the

@@ -37,14 +37,6 @@ using namespace std::chrono_literals;
 constexpr DailyDecision kDecisions[] = {DailyDecision::keep, DailyDecision::park, DailyDecision::kill};
 constexpr int kReopenDays[] = {7, 30, 90};
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 KitText* smallMuted(const QString& text)
 {
     return new KitText(text, TextRoles::bodySmall(), ColorRoles::inkMuted());
@@ -52,9 +44,9 @@ KitText* smallMuted(const QString& text)
 
 // One row of keep's review: the label, the value and, when it was filled
 // in advance, the tag saying so; a pencil at its end. A press edits it.
-class ReviewRow : public QAbstractButton {
+class DailyReviewRow : public QAbstractButton {
 public:
-    ReviewRow(const QString& label, const QString& value, std::optional<QString> tag, const QString& tagKey,
+    DailyReviewRow(const QString& label, const QString& value, std::optional<QString> tag, const QString& tagKey,
               QWidget* parent = nullptr)
         : QAbstractButton(parent)
     {
@@ -456,7 +448,7 @@ QWidget* DailyDecisionStep::buildReview()
             value = m_screen.flow().text(entry.field).trimmed();
         const bool filled = m_screen.flow().prefilled().contains(entry.field);
         const QString name = valueName(entry.field);
-        auto* row = new ReviewRow(entry.label, value, filled ? std::optional<QString>(entry.tag) : std::nullopt,
+        auto* row = new DailyReviewRow(entry.label, value, filled ? std::optional<QString>(entry.tag) : std::nullopt,
                                   QStringLiteral("daily_review_filled_") + name, page);
         row->setObjectName(QStringLiteral("daily_review_") + name);
         const DailyField field = entry.field;

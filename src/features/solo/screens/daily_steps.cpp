@@ -34,14 +34,6 @@ namespace {
 const QString kSpacingPrinciple =
     QStringLiteral("ดึงความคิดเดิมกลับมาทดสอบหลังเว้นระยะ จำและใช้ได้จริงกว่าคิดครั้งเดียว (retrieval + spacing)");
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 constexpr qreal kStackHeight = 72;
 constexpr qreal kStamp = 30;
 constexpr qreal kStampAbove = 8;

@@ -41,14 +41,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // The tile's cover: the mode's tint with its decks fanned in the middle.
 class ModeCover : public QWidget {
 public:

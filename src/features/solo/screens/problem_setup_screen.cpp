@@ -34,14 +34,6 @@ namespace qm {
 
 namespace {
 
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0, QMargins margins = {})
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QColor deckColor(DeckId deck, qreal alpha)
 {
     QColor color = DeckStyle::of(deck).color;

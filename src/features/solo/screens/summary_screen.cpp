@@ -42,11 +42,6 @@ namespace qm {
 
 namespace {
 
-bool isBuildOrTest(std::optional<Decision> decision)
-{
-    return decision == Decision::build || decision == Decision::test;
-}
-
 QDate dayOf(const qm::Instant& moment)
 {
     const qm::Instant local = moment.toLocal();

@@ -1,4 +1,5 @@
 #include "features/solo/thread/thread_views.h"
+#include "core/widgets/layouts.h"
 
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
@@ -20,22 +21,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kArrowDownward{0xe5db};
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* rowOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QVBoxLayout* scrollColumn(QScrollArea* area)
 {

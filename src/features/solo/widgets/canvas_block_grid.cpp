@@ -22,11 +22,6 @@ namespace {
 constexpr qreal kRadius = 16;
 constexpr AppIcon kEditOutlined{0xe3c9, true};
 
-TextRole bold(TextRole role)
-{
-    return [role](const TextTheme& theme) { return role(theme).withWeight(700); };
-}
-
 } // namespace
 
 DeckId canvasBlockDeck(CanvasBlock block)
@@ -74,7 +69,7 @@ CanvasBlockTile::CanvasBlockTile(const CanvasBlockContent& content, std::functio
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new KitIcon(deck.icon, 14, ColorRoles::fixed(deck.color), this), 0, Qt::AlignTop);
-    auto* label = new KitText(canvasBlockLabel(content.block()), bold(TextRoles::labelMedium()), ColorRoles::ink(), this);
+    auto* label = new KitText(canvasBlockLabel(content.block()), TextRoles::bold(TextRoles::labelMedium()), ColorRoles::ink(), this);
     row->addWidget(label, 1);
     auto* icon = new KitIcon(empty ? KitIcons::add : kEditOutlined, 14, ColorRoles::inkMuted(), this);
     icon->setObjectName(QStringLiteral("canvas_block_icon"));

@@ -1,6 +1,7 @@
 #include "features/solo/widgets/card_face.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/divider.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -41,22 +42,6 @@ FaceColors colorsFor(const ThinkingCard& card)
     return {ColorRoles::fixed(deck), [](const AppPalette& p) { return p.border; }, ColorRoles::inkMuted(),
             ColorRoles::ink(), ColorRoles::inkMuted()};
 }
-
-// A 1 px rule in a colour role.
-class Divider : public QWidget {
-public:
-    Divider(ColorRole color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_color(PaletteContext::palette(this)));
-    }
-
-private:
-    ColorRole m_color;
-};
 
 } // namespace
 

@@ -13,12 +13,11 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kPin{0xf10d};   // push_pin
 constexpr AppIcon kQuote{0xe244}; // format_quote
 
 AppIcon iconFor(const CarriedAnswer& line)
 {
-    return line.isInsight ? kPin : kQuote;
+    return line.isInsight ? KitIcons::pushPin : kQuote;
 }
 
 } // namespace

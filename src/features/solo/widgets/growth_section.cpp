@@ -1,4 +1,6 @@
 #include "features/solo/widgets/growth_section.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/layouts.h"
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
@@ -20,31 +22,15 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
-constexpr AppIcon kPinOutlined{0xf10d, true};
-constexpr AppIcon kPin{0xf10d};
 constexpr AppIcon kArticleOutlined{0xef42, true};
 constexpr AppIcon kTrendingUp{0xe8e5};
-const QColor kGreen = QColor(0xFF16A34A);
 const QColor kViolet = QColor(0xFF7C3AED);
 const QColor kRed = QColor(0xFFDC2626);
 constexpr GrowthHorizon kHorizons[] = {GrowthHorizon::self, GrowthHorizon::team, GrowthHorizon::product};
 
-TextRole bold(TextRole role)
-{
-    return [role](const TextTheme& theme) { return role(theme).withWeight(700); };
-}
-
 TextRole tall(TextRole role)
 {
     return [role](const TextTheme& theme) { return role(theme).withHeight(1.5); };
-}
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 } // namespace
@@ -79,10 +65,10 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
     origin->addWidget(from, 1);
     column->addLayout(origin);
     row->addLayout(column, 1);
-    m_pin = new IconButton(pinned ? kPin : kPinOutlined, pinned ? QStringLiteral("เลิกปัก") : QStringLiteral("ปักไว้"),
+    m_pin = new IconButton(pinned ? KitIcons::pushPin : KitIcons::pushPinOutlined, pinned ? QStringLiteral("เลิกปัก") : QStringLiteral("ปักไว้"),
                            onToggle, 20, 40, this);
     m_pin->setObjectName(pinKey);
-    m_pin->setColor(pinned ? ColorRoles::fixed(kGreen) : ColorRoles::inkMuted());
+    m_pin->setColor(pinned ? ColorRoles::fixed(AppColors::success()) : ColorRoles::inkMuted());
     row->addWidget(m_pin, 0, Qt::AlignTop);
     connect(this, &QAbstractButton::clicked, this, [onToggle = std::move(onToggle)] {
         if (onToggle)
@@ -93,7 +79,7 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
 QColor GrowthSuggestionTile::fillColor() const
 {
     if (m_pinned) {
-        QColor tint = kGreen;
+        QColor tint = AppColors::success();
         tint.setAlphaF(0.10f);
         return tint;
     }
@@ -226,7 +212,7 @@ void GrowthSection::rebuild()
     }
     for (GrowthHorizon horizon : kHorizons) {
         const QString name = valueName(horizon);
-        auto* label = new KitText(growthHorizonLabel(horizon), bold(TextRoles::labelMedium()), ColorRoles::ink(), m_rest);
+        auto* label = new KitText(growthHorizonLabel(horizon), TextRoles::bold(TextRoles::labelMedium()), ColorRoles::ink(), m_rest);
         label->setObjectName(QStringLiteral("growth_horizon_") + name);
         rest->addSpacing(8);
         rest->addWidget(label);
@@ -278,7 +264,7 @@ QWidget* pinnedGrowthBox(const GrowthPlan& plan)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new KitIcon(kTrendingUp, 16, ColorRoles::ink(), box));
-    row->addWidget(new KitText(QStringLiteral("ต่อยอด"), bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
+    row->addWidget(new KitText(QStringLiteral("ต่อยอด"), TextRoles::bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
     column->addLayout(row);
     if (plan.hasLine()) {
         auto* line = new KitText(QStringLiteral("ของฉัน: ") + plan.line(), TextRoles::bodyMedium(), ColorRoles::ink(), box);

@@ -1,4 +1,5 @@
 #include "features/solo/widgets/opportunity_canvas_body.h"
+#include "core/theme/app_colors.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/layout/window_size.h"
@@ -42,20 +43,6 @@ namespace {
 
 constexpr AppIcon kScienceOutlined{0xea4b, true};
 constexpr AppIcon kImage{0xe3f4};
-const QColor kGreen = QColor(0xFF16A34A);
-
-QVBoxLayout* columnOf(QWidget* widget, int spacing = 0)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-TextRole bold(TextRole role)
-{
-    return [role](const TextTheme& theme) { return role(theme).withWeight(700); };
-}
 
 // The captured area: the page background under the blocks, so that the
 // image has it too.
@@ -74,9 +61,9 @@ protected:
 // The next experiment: what, who, by when and how sure, "—" for what is not set.
 QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
 {
-    QColor fill = kGreen;
+    QColor fill = AppColors::success();
     fill.setAlphaF(0.08f);
-    QColor border = kGreen;
+    QColor border = AppColors::success();
     border.setAlphaF(0.40f);
     auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(border), 16, 1);
     box->setObjectName(QStringLiteral("canvas_strip"));
@@ -87,7 +74,7 @@ QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(6);
     heading->addWidget(new KitIcon(kScienceOutlined, 16, ColorRoles::ink(), box));
-    heading->addWidget(new KitText(QStringLiteral("ทดลองต่อไป"), bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
+    heading->addWidget(new KitText(QStringLiteral("ทดลองต่อไป"), TextRoles::bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
     column->addLayout(heading);
     const ExperimentStrip strip = experimentStrip(action, now);
     const std::pair<const char*, std::pair<QString, QString>> rows[] = {

@@ -282,7 +282,9 @@ private:
 template <typename T>
 QCoro::Task<T> awaitSettled(std::shared_ptr<TypedElement<T>> element, std::weak_ptr<Evaluation> recordIn)
 {
-    const AsyncValue<T> settled = co_await SettledAwaiter<T>(element);
+    // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
+    SettledAwaiter<T> awaiter(element);
+    const AsyncValue<T> settled = co_await awaiter;
     if (settled.hasError()) {
         if (auto evaluation = recordIn.lock())
             evaluation->recordDependencyError(settled.error(), element);
