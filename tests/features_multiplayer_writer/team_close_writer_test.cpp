@@ -74,7 +74,7 @@ TEST_F(TeamCloseWriterTest, editsGoOut700msAfterTheLast_aPageMoveAtOnce_andAPend
     EXPECT_TRUE(sent.empty());
     advance(1ms);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].draft.value("experiment", ""), "ให้ AI จัดอันดับลีด 20 ราย");
+    EXPECT_EQ(sent[0].draft.value("title", ""), "ให้ AI จัดอันดับลีด 20 ราย");
     EXPECT_EQ(sent[0].page, QStringLiteral("experiment"));
 
     writer->movePage(F::owner);
@@ -87,12 +87,12 @@ TEST_F(TeamCloseWriterTest, editsGoOut700msAfterTheLast_aPageMoveAtOnce_andAPend
     writer.reset();
     QCoreApplication::processEvents();
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].draft.value("owner", ""), "Oat");
+    EXPECT_EQ(sent[2].draft.value("owner_name", ""), "Oat");
 }
 
 TEST_F(TeamCloseWriterTest, aDoneClose_isOnlyRead_andNothingGoesOut)
 {
-    const qm::Json saved = {{"experiment", "ทดลองกับลูกค้า 5 ราย"}, {"owner", "Hana"}};
+    const qm::Json saved = {{"title", "ทดลองกับลูกค้า 5 ราย"}, {"owner_name", "Hana"}};
     const TeamGameView view = viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("hana"), saved, QStringLiteral("notes"), true));
     ASSERT_TRUE(TeamCloseWriter::isDone(view));
     follow(view);
@@ -123,8 +123,8 @@ TEST_F(TeamCloseWriterTest, aWriterWhoseDraftAnotherReplaced_goesOnFromIt_keepin
     writer->edit(withAction(writer->draft(), typed));
     advance(300ms);
     qm::Json pims = sent[0].draft;
-    pims["experiment"] = "ให้คะแนนลีด 200 รายการ";
-    pims["owner"] = "Pim";
+    pims["title"] = "ให้คะแนนลีด 200 รายการ";
+    pims["owner_name"] = "Pim";
     const int generation = writer->formGeneration();
     follow(viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("pim"), pims, QStringLiteral("metric"))));
 
@@ -137,13 +137,13 @@ TEST_F(TeamCloseWriterTest, aWriterWhoseDraftAnotherReplaced_goesOnFromIt_keepin
     advance(400ms);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].draft.value("metric", ""), "ตอบภายใน 1 วัน");
-    EXPECT_EQ(sent[1].draft.value("owner", ""), "Pim");
+    EXPECT_EQ(sent[1].draft.value("owner_name", ""), "Pim");
 }
 
 TEST_F(TeamCloseWriterTest, aWriterWithNothingUnsent_takesTheOthersDraftAndSendsNothing)
 {
-    follow(viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("hana"), {{"experiment", "x"}}, QStringLiteral("owner"))));
-    const qm::Json pims = {{"experiment", "ให้คะแนนลีด 200 รายการ"}, {"owner", "Pim"}};
+    follow(viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("hana"), {{"title", "x"}}, QStringLiteral("owner"))));
+    const qm::Json pims = {{"title", "ให้คะแนนลีด 200 รายการ"}, {"owner_name", "Pim"}};
     follow(viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("pim"), pims, QStringLiteral("metric"))));
     EXPECT_EQ(writer->draft().action().experiment(), QStringLiteral("ให้คะแนนลีด 200 รายการ"));
     advance(1s);
@@ -152,7 +152,7 @@ TEST_F(TeamCloseWriterTest, aWriterWithNothingUnsent_takesTheOthersDraftAndSends
 
 TEST_F(TeamCloseWriterTest, aMemberWhoWatches_readsTheServersDraft_untilItTakesOver)
 {
-    TeamGameView view = viewOf(QStringLiteral("pim"), closeBy(QStringLiteral("hana"), {{"experiment", "x"}}, QStringLiteral("owner")));
+    TeamGameView view = viewOf(QStringLiteral("pim"), closeBy(QStringLiteral("hana"), {{"title", "x"}}, QStringLiteral("owner")));
     EXPECT_FALSE(writer->writes(view));
     follow(view);
     EXPECT_EQ(writer->draft().action().experiment(), QStringLiteral("x"));
