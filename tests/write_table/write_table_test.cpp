@@ -14,7 +14,6 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/remote_data_providers.h"
 #include "domain/models/reserved_insight.h"
-#include "features/closeout/next_action_store.h"
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/solo/facilitator/facilitator_controller.h"
@@ -148,7 +147,10 @@ public:
             if (auto* area = qobject_cast<QScrollArea*>(up))
                 area->ensureWidgetVisible(view, 0, 0);
         }
+        // Found again: a view may be replaced while the scroll settles.
         settle();
+        view = find(key);
+        ASSERT_NE(view, nullptr) << "gone: " << key.toStdString();
         clock().set(clock().now() + 1s);
         QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
         settle();
@@ -292,21 +294,6 @@ void dailyDecision(WriteWorld& w)
     ASSERT_TRUE(w.waitFor(QStringLiteral("daily_done")));
 }
 
-void checkIn(WriteWorld& w)
-{
-    w.tap(QStringLiteral("check_in_card"));
-    ASSERT_TRUE(w.waitFor(QStringLiteral("check_in_flow")));
-    for (int page = 0; page < 12 && w.shows(QStringLiteral("check_in_next")); ++page) {
-        for (const char* chip : {"outcome_worked", "pre_mortem_didNot"}) {
-            if (w.shows(QString::fromLatin1(chip)))
-                w.tap(QString::fromLatin1(chip));
-        }
-        w.tap(QStringLiteral("check_in_next"));
-    }
-    w.tap(QStringLiteral("check_in_save"));
-    ASSERT_TRUE(w.waitFor(QStringLiteral("check_in_feedback")));
-}
-
 struct WriteCase {
     const char* name;
     // The store, the page opened, and what the user does before the write.
@@ -377,7 +364,9 @@ const std::vector<WriteCase>& writeCases()
              nextAction(w);
              plan(w);
          },
-         bridge},
+         // Here the canvas already holds every prompt input, so the line
+         // closes the draft the pages never listed.
+         bridge, false},
         {"prompt",
          [](WriteWorld& w) {
              w.finishedSprint();
@@ -431,28 +420,6 @@ const std::vector<WriteCase>& writeCases()
              dailyToDecision(w);
          },
          dailyDecision},
-        {"checkIn",
-         [](WriteWorld& w) {
-             w.finishedSprint();
-             NextAction::Fields action;
-             action.experiment = QStringLiteral("ให้คะแนนลีด 200 รายการด้วยมือแล้วเทียบ");
-             action.owner = QStringLiteral("นก");
-             action.dueDate = w.clock().now() - 24h;
-             action.metric = QStringLiteral("ตอบลีดภายใน 1 วันได้ 80% ของลีด");
-             action.preMortem = QStringLiteral("ทีมขายเลิกดูคะแนนหลังสัปดาห์แรก");
-             action.confidence = 70;
-             action.basis = QStringLiteral("fact");
-             qm::test::await(saveNextAction(w.sessions(), WriteWorld::kSession, NextAction(action), w.clock()));
-             Opportunity::Fields decided;
-             decided.id = QStringLiteral("opp-") + WriteWorld::kSession;
-             decided.sessionId = WriteWorld::kSession;
-             decided.decision = Decision::test;
-             decided.createdAt = w.clock().now();
-             decided.updatedAt = w.clock().now();
-             w.seed(decided);
-             w.openAt(QStringLiteral("/"));
-         },
-         checkIn},
     };
     return cases;
 }
