@@ -116,7 +116,7 @@ TEST(DailyCard, aRetryAfterAFailedAnswerWrite_reusesTheSession_andRedoesOnlyWhat
         world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
         world.sessions().failWrite(row.failAfter);
         world.press(QStringLiteral("daily_save"));
-        ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == DailyFlow::kSaveFailed; })) << row.name;
+        ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == qm::DailyFlow::kSaveFailed; })) << row.name;
         EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::card) << row.name;
         EXPECT_FALSE(world.screen()->flow().isBusy()) << row.name;
         const int before = world.sessions().writes();
@@ -276,7 +276,7 @@ TEST(DailyCard, theDatePickersDays_runFromYesterdayToAYearAhead_andAnOldDateOpen
                                  .bridge = {}});
     world.openDaily();
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_decision_step")));
-    const DailyFlow::DateRange due = world.screen()->flow().dateRange(false);
+    const qm::DailyFlow::DateRange due = world.screen()->flow().dateRange(false);
     EXPECT_EQ(due.first, QDate(2025, 3, 6));
     EXPECT_EQ(due.last, QDate(2026, 3, 7));
     EXPECT_EQ(due.initial, QDate(2025, 3, 6));
