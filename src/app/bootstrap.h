@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/local/local_writes.h"
 #include "qm/state.h"
+#include "qm/streams.h"
 
 #include <QCoroTask>
 
@@ -22,5 +24,15 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps);
 // disposed. A failure is retried by the container's policy, which runs all
 // three steps again.
 extern const qm::FutureProvider<void> bootstrapProvider;
+
+// What a committed local write changed, invalidated: the session data
+// (invalidateSessionData for the written session), the session's close-out
+// records, and the due recall after a review or a daily decision.
+void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write);
+
+// The one follower of the local store's writes: read once at start-up by the
+// root view, it applies refreshAfterWrite to every committed write for as
+// long as the container lives.
+extern const qm::Provider<std::shared_ptr<const qm::Subscription>> localWriteRefreshProvider;
 
 } // namespace qm

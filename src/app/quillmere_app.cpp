@@ -1,5 +1,6 @@
 #include "app/quillmere_app.h"
 
+#include "app/bootstrap.h"
 #include "app/single_instance.h"
 #include "app/splash_screen.h"
 #include "core/routing/app_navigation.h"
@@ -110,6 +111,8 @@ QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* s
     // The kit's small views (entrances, press feedback, snack bars) find the
     // container through the root view.
     ProviderScope::attach(this, *m_container);
+    // Every committed local write reaches the views that show it from here on.
+    m_container->read(localWriteRefreshProvider);
     m_theme->attach(this);
     applyAppearance(false);
 

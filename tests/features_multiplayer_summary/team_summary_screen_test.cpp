@@ -441,6 +441,59 @@ TEST_F(TeamSummaryTest, aWriterWhoseDraftAnotherMemberReplaced_continuesFromTheS
     EXPECT_EQ(serverDraft().action().metric(), u"ตอบภายใน 1 วัน อย่างน้อย 80%");
 }
 
+TEST_F(TeamSummaryTest, aWriterStillTyping_whenAnotherMembersDraftArrives_keepsWhatItTypedSinceItsLastSave)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, pim.user.id()}, {TeamRole::owner, hana.user.id()}}));
+    open(pim);
+    ScreenWorld& writer = pim.world();
+    ASSERT_TRUE(shows(pim, QStringLiteral("team_close_experiment")));
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral("ทดลองกับลูกค้า 5 ราย"));
+    writer.advance(700ms);
+    ASSERT_TRUE(team.waitUntil([&] { return serverDraft().action().experiment() == u"ทดลองกับลูกค้า 5 ราย"; }));
+
+    // Pim goes on typing; before that is sent, Hana saves the owner and the
+    // metric over Pim's saved experiment.
+    type(writer, QStringLiteral("team_close_experiment"), QStringLiteral(" ต่อสัปดาห์"));
+    NextAction::Fields hanas;
+    hanas.experiment = QStringLiteral("ทดลองกับลูกค้า 5 ราย");
+    hanas.owner = QStringLiteral("Hana");
+    hanas.metric = QStringLiteral("ตอบภายใน 1 วัน");
+    saveAs(hana, TeamCloseDraft({NextAction(hanas), std::nullopt, std::nullopt}), F::metric);
+    ASSERT_TRUE(team.waitUntil([&] {
+        return fieldText(writer, QStringLiteral("team_close_metric")) == u"ตอบภายใน 1 วัน";
+    }));
+    writer.advance(700ms);
+    ASSERT_TRUE(team.waitUntil([&] { return serverClose()->updatedBy() == pim.user.id(); }));
+    EXPECT_EQ(serverDraft().action().experiment(), u"ทดลองกับลูกค้า 5 ราย ต่อสัปดาห์");
+    EXPECT_EQ(serverDraft().action().owner(), QStringLiteral("Hana"));
+    EXPECT_EQ(serverDraft().action().metric(), u"ตอบภายใน 1 วัน");
+}
+
+TEST_F(TeamSummaryTest, aHostWhoseCloseIsDone_seesItSaved_withoutAFormAndWithoutADraftSave)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    const TeamCloseDraft plan = completeDraft(QStringLiteral("Hana"), hana.user.id());
+    saveAs(hana, plan, F::notes);
+    await(hana.container().read(experimentStoreProvider)
+              ->save(opportunityId, plan.action(), Decision::test, plan.ownerId(), plan.reopenOn()));
+    ASSERT_TRUE(team.waitUntil([&] {
+        const std::optional<TeamGameView> view = hana.view(sessionId);
+        return view && view->close && view->close->closed();
+    }));
+    const qm::test::LogCapture log;
+    open(hana);
+    ASSERT_TRUE(shows(hana, QStringLiteral("team_close_live")));
+    EXPECT_EQ(textOf(hana.world(), QStringLiteral("team_close_remaining_text")),
+              QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย"));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_experiment")));
+    EXPECT_TRUE(hana.world().shows(QStringLiteral("team_close_live_experiment")));
+    hana.world().advance(1s);
+    ScreenWorld::settle();
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("save close draft failed")))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(serverDraft(), plan);
+}
+
 TEST_F(TeamSummaryTest, aFinishWithABlockingPage_goesBackToItWithItsMessage_andSendsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));

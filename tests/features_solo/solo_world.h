@@ -26,10 +26,12 @@ namespace qm::test {
 
 class SoloWorld {
 public:
-    // Sessions start in the morning of 7 March 2025, local time.
-    SoloWorld()
+    // Sessions start in the morning of 7 March 2025, local time. The extra
+    // overrides join the world's own.
+    explicit SoloWorld(std::vector<qm::Override> extra = {})
         : m_clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 7, 9, 0))),
-          m_uuids(std::make_shared<SequenceUuidSource>())
+          m_uuids(std::make_shared<SequenceUuidSource>()),
+          m_extra(std::move(extra))
     {
         EXPECT_TRUE(m_dir.isValid());
         start();
@@ -76,14 +78,14 @@ private:
             std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)), QRandomGenerator(20250307));
         qm::test::await(m_sessions->init());
         qm::test::await(m_cards->init());
-        m_container = std::make_unique<qm::ProviderContainer>(
-            std::vector<qm::Override>{
-                clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
-                sessionRepositoryProvider.overrideWithValue(m_sessions),
-                cardRepositoryProvider.overrideWithValue(m_cards),
-                uuidSourceProvider.overrideWithValue(m_uuids),
-            },
-            &m_scheduler);
+        std::vector<qm::Override> overrides{
+            clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
+            sessionRepositoryProvider.overrideWithValue(m_sessions),
+            cardRepositoryProvider.overrideWithValue(m_cards),
+            uuidSourceProvider.overrideWithValue(m_uuids),
+        };
+        overrides.insert(overrides.end(), m_extra.begin(), m_extra.end());
+        m_container = std::make_unique<qm::ProviderContainer>(std::move(overrides), &m_scheduler);
     }
 
     void stop()
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<qm::FakeClock> m_clock;
     // Kept across restarts, so that new records never reuse an id.
     std::shared_ptr<SequenceUuidSource> m_uuids;
+    std::vector<qm::Override> m_extra;
     qm::FakeScheduler m_scheduler;
     std::shared_ptr<FlakySessionRepository> m_sessions;
     std::shared_ptr<CardRepositoryImpl> m_cards;

@@ -3,6 +3,8 @@
 
 #include "daily_world.h"
 
+#include "support/worked_example_fakes.h"
+
 #include "core/widgets/hero_illustration.h"
 #include "features/solo/screens/daily_steps.h"
 #include "features/solo/summary/summary_providers.h"
@@ -42,14 +44,14 @@ TEST_F(DailyFlow, theSaveCreatesOneDailySessionWithTheShownCard_andStoresTheAnsw
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->text(), kRichAnswer);
     EXPECT_FALSE(note->pinned());
-    EXPECT_EQ(world.screen()->step(), DailyCardScreen::Step::bridge);
+    EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::bridge);
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)
 {
     toDecision();
     world.press(QStringLiteral("daily_decision_keep"));
-    EXPECT_EQ(world.screen()->pages(), (QList<DailyField>{DailyField::counter, DailyField::nextStep}));
+    EXPECT_EQ(world.screen()->flow().pages(), (QList<DailyField>{DailyField::counter, DailyField::nextStep}));
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
     EXPECT_TRUE(world.shows(QStringLiteral("daily_field_counter")));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_back")));
@@ -143,7 +145,7 @@ TEST_F(DailyFlow, keep_aReviewRowOpensItsFieldForAnEdit_andDoneReturnsToTheRevie
     world.settle();
     world.press(QStringLiteral("daily_next"));
     ASSERT_TRUE(world.shows(QStringLiteral("daily_review")));
-    EXPECT_EQ(world.screen()->text(DailyField::metric), QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
+    EXPECT_EQ(world.screen()->flow().text(DailyField::metric), QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
 }
 
 TEST_F(DailyFlow, park_runsThreePages_savesWithบันทึก_andTheDoneViewNamesTheReopenDate)
@@ -215,7 +217,7 @@ TEST_F(DailyFlow, switchingDecisionsKeepsWhatWasTyped_andTheSelectedChipStartsOv
     world.press(QStringLiteral("daily_next"));
     // The chip's date survived the switch; keep's prefilled tags stay known.
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_reopen_7"))->isSelected());
-    EXPECT_TRUE(world.screen()->prefilled().contains(DailyField::metric));
+    EXPECT_TRUE(world.screen()->flow().prefilled().contains(DailyField::metric));
     world.press(QStringLiteral("daily_decision_park"));
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
 }
@@ -227,11 +229,25 @@ TEST_F(DailyFlow, aFailedDecisionSave_staysWithTheMessage_andTheNextPressSaves)
     world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้ว"));
     world.sessions().failWrite();
     world.press(QStringLiteral("daily_next"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == DailyCardScreen::kSaveFailed; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == qm::DailyFlow::kSaveFailed; }));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_done")));
     EXPECT_TRUE(world.find<KitButton>(QStringLiteral("daily_next"))->isEnabled());
     world.press(QStringLiteral("daily_next"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_done")));
+}
+
+// The answer and its insight are stored even when the worked example that
+// follows cannot be had: the bridge step shows without "Could not save".
+TEST(DailyCardSave, aWorkedExampleThatFails_leavesTheStoredAnswerOnTheBridgeStepWithoutAnError)
+{
+    DailyWorld world{{todaysCard(QStringLiteral("see_01")), failingWorkedExamples()}};
+    world.openDaily();
+    world.answerCard(kRichAnswer);
+    DailyWorld::settle();
+    EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::bridge);
+    EXPECT_EQ(world.errorLine(), std::nullopt);
+    EXPECT_FALSE(world.screen()->flow().workedExample().has_value());
+    EXPECT_EQ(qm::test::await(world.sessions().answersFor(kFirstSession)).size(), 1);
 }
 
 } // namespace

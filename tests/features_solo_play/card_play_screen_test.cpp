@@ -4,6 +4,8 @@
 
 #include "play_world.h"
 
+#include "support/worked_example_fakes.h"
+
 #include "core/motion/motion.h"
 
 #include "core/widgets/buttons.h"
@@ -71,6 +73,29 @@ TEST_F(CardPlayScreenTest, eachPhaseShowsItsButtons)
     world.press("play_next");
     check({SoloPhase::cardIntro, {"play_flip"}});
     EXPECT_EQ(world.stored()->currentIndex(), 1);
+}
+
+// The answer is stored whether or not its worked example can be had; a
+// failure to get it is said in the log, not lost.
+TEST(CardPlayWorkedExample, aWorkedExampleThatFails_isLogged_andTheAnswerGoesOnToItsInsight)
+{
+    std::vector<qm::Override> overrides = qm::test::facilitatorOff();
+    overrides.push_back(qm::test::failingWorkedExamples());
+    PlayWorld world(std::move(overrides));
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    const qm::test::LogCapture log;
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ทีมขาย 4 คนตอบลีดใหม่ช้า 3 วันทุกครั้ง");
+    world.press("answer_done");
+    if (world.shows("evidence_nudge") && world.shows("answer_done"))
+        world.press("answer_done");
+    ASSERT_TRUE(world.waitFor("insight_field"));
+    ASSERT_TRUE(qm::test::runUntil([&] {
+        return log.lines().join(u'\n').contains(QStringLiteral("show worked example failed:"));
+    })) << log.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(world.shows("deck_worked_example"));
 }
 
 TEST_F(CardPlayScreenTest, wildCardsReadBreakTheRulesAfterTheirDecksFirstAndBuzzOnce)

@@ -488,6 +488,17 @@ protected:
         ASSERT_TRUE(at(AppRoutes::home));
     }
 
+    // Home right after a close-out, without any refresh: the session is
+    // among the recent ones and no longer waits to be closed.
+    void expectHomeCurrentAfterClosing(const QString& id)
+    {
+        ASSERT_TRUE(at(AppRoutes::home));
+        ASSERT_TRUE(waitFor(QStringLiteral("home_recent_") + id)) << shownKeys().toStdString();
+        ASSERT_TRUE(waitFor(QStringLiteral("home_stats")));
+        EXPECT_FALSE(shows(QStringLiteral("pending_sprint_card")))
+            << "home still lists a session as unfinished after its close-out";
+    }
+
     QStringList recentOnHome() const
     {
         // The cards of the list, in their order; the section's other views
@@ -562,9 +573,8 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
 
     // --- Home lists it and counts it.
     tap(QStringLiteral("page_close"));
-    ASSERT_TRUE(at(AppRoutes::home));
-    ASSERT_TRUE(waitFor(QStringLiteral("home_recent_") + quick));
-    ASSERT_TRUE(waitFor(QStringLiteral("home_stats")));
+    expectHomeCurrentAfterClosing(quick);
+    ASSERT_FALSE(HasFatalFailure());
 
     // --- A guided sprint and a deep session through problem setup, closed
     // as BUILD and KILL.
@@ -575,7 +585,8 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     closeOut(QStringLiteral("build"));
     ASSERT_FALSE(HasFatalFailure());
     tap(QStringLiteral("page_close"));
-    ASSERT_TRUE(at(AppRoutes::home));
+    expectHomeCurrentAfterClosing(sprint);
+    ASSERT_FALSE(HasFatalFailure());
 
     setUpProblem(QStringLiteral("deep_session"), QStringLiteral("ใบเสนอราคาออกช้าเพราะรออนุมัติ 2 ชั้น"), true);
     const QString deep = sessionOf(world->location());
@@ -584,7 +595,8 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     closeOut(QStringLiteral("kill"));
     ASSERT_FALSE(HasFatalFailure());
     tap(QStringLiteral("page_close"));
-    ASSERT_TRUE(at(AppRoutes::home));
+    expectHomeCurrentAfterClosing(deep);
+    ASSERT_FALSE(HasFatalFailure());
 
     // --- Daily thinking from the mode select, to a KILL.
     tap(QStringLiteral("app_shell_tab_1"));

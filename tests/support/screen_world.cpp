@@ -1,5 +1,6 @@
 #include "support/screen_world.h"
 
+#include "app/bootstrap.h"
 #include "app/quillmere_app.h"
 
 #include "core/motion/motion.h"
@@ -107,6 +108,7 @@ ScreenWorld::ScreenWorld(std::vector<qm::Override> extra)
     qm::test::await(m_sessions->init());
     qm::test::await(m_cards->init());
     m_container = std::make_unique<qm::ProviderContainer>(overrides(), &m_scheduler);
+    m_container->read(localWriteRefreshProvider);
 }
 
 ScreenWorld::~ScreenWorld()
@@ -137,7 +139,8 @@ std::vector<qm::Override> ScreenWorld::overrides() const
     const qm::FakeClock* clock = m_clock.get();
     std::vector<qm::Override> overrides{
         clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
-        sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_sessions)),
+        // Under the app's own announcing store, as in the running app.
+        sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_sessions)),
         cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(m_cards)),
         uuidSourceProvider.overrideWithValue(std::shared_ptr<UuidSource>(m_uuids)),
         preferencesProvider.overrideWith([prefs, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, *clock); }),
@@ -173,6 +176,7 @@ QuillmereApp& ScreenWorld::restartApp()
     m_cards.reset();
     openStore();
     m_container = std::make_unique<qm::ProviderContainer>(overrides(), &m_scheduler);
+    m_container->read(localWriteRefreshProvider);
     return startApp(size);
 }
 

@@ -251,7 +251,8 @@ public:
                 return std::make_shared<qm::CardRepositoryImpl>(
                     std::make_shared<qm::LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
             }),
-            qm::sessionRepositoryProvider.overrideWith(
+            // The boxes under the app's own announcing store, as in the running app.
+            qm::sessionStoreProvider.overrideWith(
                 [boxes, sharedClock](qm::Ref&) -> std::shared_ptr<qm::SessionRepository> {
                     return std::make_shared<qm::SessionRepositoryImpl>(boxes, sharedClock);
                 }),

@@ -1,5 +1,6 @@
 #include "data/providers/local_data_providers.h"
 
+#include "data/local/announcing_session_repository.h"
 #include "data/local/box_folder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -17,7 +18,10 @@ const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider(
     },
     {.name = "cardRepositoryProvider"});
 
-const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider(
+const qm::Provider<std::shared_ptr<LocalWrites>> localWritesProvider(
+    [](qm::Ref&) { return std::make_shared<LocalWrites>(); }, {.name = "localWritesProvider"});
+
+const qm::Provider<std::shared_ptr<SessionRepository>> sessionStoreProvider(
     [](qm::Ref& ref) -> std::shared_ptr<SessionRepository> {
         const auto clock = ref.watch(clockProvider);
         // The app's data folder; boxes an earlier version left in the
@@ -25,6 +29,13 @@ const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider
         const QString folder =
             BoxFolder::settle(BoxFolder::appData(), BoxFolder::legacy(), SessionRepositoryImpl::boxNames(), *clock);
         return std::make_shared<SessionRepositoryImpl>(folder, clock);
+    },
+    {.name = "sessionStoreProvider"});
+
+const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider(
+    [](qm::Ref& ref) -> std::shared_ptr<SessionRepository> {
+        return std::make_shared<AnnouncingSessionRepository>(ref.watch(sessionStoreProvider),
+                                                             ref.watch(localWritesProvider));
     },
     {.name = "sessionRepositoryProvider"});
 

@@ -1,10 +1,12 @@
 #pragma once
 // The providers through which the rest of the app reaches the local data: the
-// card decks and the local session store. Two make the repositories; each of
+// card decks and the local session store. Some make the repositories; each of
 // the others exposes one repository read as a cached, watchable value that
-// stays until someone invalidates it (invalidateSessionData after a write).
-// None is disposed for want of listeners.
+// stays until it is invalidated: the app follows localWritesProvider and
+// invalidates what a committed write changed (invalidateSessionData). None is
+// disposed for want of listeners.
 
+#include "data/local/local_writes.h"
 #include "data/local/reserved_records.h"
 #include "domain/repositories/card_repository.h"
 #include "domain/repositories/session_repository.h"
@@ -24,7 +26,13 @@ extern const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider;
 
 // The card decks; the bootstrap calls init.
 extern const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider;
-// The local session store, closed until the bootstrap calls init.
+// The committed writes of the local session store, one stream for the run.
+extern const qm::Provider<std::shared_ptr<LocalWrites>> localWritesProvider;
+// The boxes of the local session store, closed until the bootstrap calls init.
+// Only sessionRepositoryProvider reads it; everything else goes through that.
+extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionStoreProvider;
+// The local session store as the app reads and writes it: sessionStoreProvider
+// announcing each committed write on localWritesProvider.
 extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider;
 // The reserved records of that store by kind, each decoded once per stored
 // version (see ReservedRecords); it follows the store's provider.

@@ -14,7 +14,7 @@ namespace qm {
 
 // Stores the trimmed line with the deck and its principle sentence, replacing
 // the session's earlier one. The line is not checked here: callers check it
-// with bridgeBlocker first, then invalidate sessionBridgeProvider.
+// with bridgeBlocker first.
 QCoro::Task<> saveSessionBridge(SessionRepository& repository, DeckId deck, QString sessionId, QString line,
                                 const qm::Clock& clock);
 

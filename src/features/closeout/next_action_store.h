@@ -2,8 +2,6 @@
 // Saving a session's next action. The record has a fixed id per session, so a
 // save replaces the previous one. Store failures reach the caller unchanged;
 // nothing is retried. The clock gives the saving moment.
-//
-// Whoever saves invalidates nextActionProvider for the session.
 
 #include "domain/repositories/session_repository.h"
 #include "features/closeout/next_action.h"

@@ -342,7 +342,6 @@ QCoro::Task<> RecallStep::record(RecallVerdict verdict)
         // The review is a nicety: play goes on whether or not it was stored.
         qDebug().noquote() << QStringLiteral("save recall review failed:") << qm::errorText(std::current_exception());
     }
-    container->invalidate(dueRecallProvider);
     if (self && self->m_onDone)
         self->m_onDone();
 }

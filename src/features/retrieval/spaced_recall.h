@@ -43,9 +43,10 @@ QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QSt
 QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,
                          const qm::Clock& clock);
 
-// The item due now, or none. It watches only the two repositories, so its
-// users invalidate it (after a review, before the recall step, after the
-// daily card's decision); invalidateSessionData leaves it alone.
+// The item due now, or none. It watches only the two repositories, so it
+// stays what it was while a session is played: a stored review or daily
+// decision invalidates it (refreshAfterWrite), and the recall step's entry
+// invalidates it before it looks; invalidateSessionData leaves it alone.
 extern const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider;
 
 } // namespace qm

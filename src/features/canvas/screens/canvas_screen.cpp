@@ -22,7 +22,6 @@
 #include "features/canvas/canvas_sources.h"
 #include "features/canvas/widgets/canvas_field_editor.h"
 #include "features/canvas/widgets/canvas_field_tile.h"
-#include "features/home/data/home_providers.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -260,7 +259,6 @@ QCoro::Task<> CanvasScreen::edit(QString key, QString label, QString value)
         const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
         co_await haptics->submit();
         co_await container->notifier(canvasControllerProvider(sessionId)).setField(key, *text);
-        invalidateSessionData(*container, sessionId);
     } catch (...) {
         qDebug().noquote() << "save canvas field failed:" << qm::errorText(std::current_exception());
         if (self)

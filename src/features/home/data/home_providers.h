@@ -2,9 +2,9 @@
 // The read-only data of the home dashboard, the ideas list, the opportunity
 // detail, the profile and the mode select, derived from the whole local store
 // at every computation after an invalidation (nothing derived is kept
-// between computations), and invalidateSessionData, which every screen calls
-// after a local write. None of these providers is disposed for want of
-// listeners.
+// between computations), and invalidateSessionData, which the app runs after
+// every committed local write (and home's refresh runs on demand). None of
+// these providers is disposed for want of listeners.
 
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"

@@ -93,10 +93,6 @@ HomeSection* HomeSections::checkIn(qm::ProviderContainer& container)
                                                              [](qm::ProviderContainer* c, QPointer<QWidget> guard,
                                                                 CheckIn checkIn) -> QCoro::Task<> {
                                                                  co_await showCheckInSheet(guard, *c, checkIn);
-                                                                 // However the sheet closed, every
-                                                                 // section recomputes.
-                                                                 if (guard)
-                                                                     invalidateSessionData(*c);
                                                              }(c, guard, first);
                                                          });
                                card->setObjectName(QStringLiteral("check_in_card"));
@@ -212,8 +208,6 @@ QCoro::Task<> HomeSections::openReopen(QWidget* context, qm::ProviderContainer& 
             showSnackBar(guard, CheckInFlow::kSaveFailed);
         co_return;
     }
-    if (guard)
-        invalidateSessionData(*c);
 }
 
 } // namespace qm

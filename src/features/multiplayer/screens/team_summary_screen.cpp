@@ -111,7 +111,14 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
     setObjectName(QStringLiteral("team_summary_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
-    m_store = container.read(experimentStoreProvider);
+    // Held by the writer, so that the last draft save can still run while
+    // the screen goes away.
+    const std::shared_ptr<ExperimentStore> store = container.read(experimentStoreProvider);
+    m_writer = std::make_unique<TeamCloseWriter>(
+        container.scheduler(), [store, sessionId = m_sessionId](qm::Json draft, QString page) -> QCoro::Task<> {
+            co_await store->saveCloseDraft(sessionId, std::move(draft), std::move(page));
+        });
+    m_writer->setOnNewForm([this] { rebuild(); });
 
     // No way back: the members leave through the final button, or after a
     // failed save through LEAVE WITHOUT SAVING.
@@ -126,24 +133,7 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
     m_ref.renderNow();
 }
 
-TeamSummaryScreen::~TeamSummaryScreen()
-{
-    // The last 700 ms of typing still go out: started, not awaited.
-    if (m_saveTimer.isActive() && m_store) {
-        m_saveTimer.cancel();
-        const std::shared_ptr<ExperimentStore> store = m_store;
-        const QString sessionId = m_sessionId;
-        const qm::Json draft = teamCloseDraftToJson(m_draft);
-        const QString page = m_currentPage ? valueName(*m_currentPage) : QString();
-        [](std::shared_ptr<ExperimentStore> store, QString sessionId, qm::Json draft, QString page) -> QCoro::Task<> {
-            try {
-                co_await store->saveCloseDraft(sessionId, draft, page);
-            } catch (...) {
-                qDebug().noquote() << "save close draft failed:" << qm::errorText(std::current_exception());
-            }
-        }(store, sessionId, draft, page);
-    }
-}
+TeamSummaryScreen::~TeamSummaryScreen() = default;
 
 // --- Rules ---------------------------------------------------------------------
 
@@ -166,21 +156,6 @@ bool TeamSummaryScreen::forcedParkOf(const Opportunity& opportunity, const std::
     if (opportunity.decision())
         return false;
     return !view || view->winningDecisions().size() != 1;
-}
-
-bool TeamSummaryScreen::writesByRight(const std::optional<TeamGameView>& view)
-{
-    if (!view)
-        return true;
-    const QString closer = view->closerId();
-    return closer.isEmpty() || view->myUserId.isEmpty() || view->myUserId == closer;
-}
-
-bool TeamSummaryScreen::isWriter() const
-{
-    if (writesByRight(m_view))
-        return true;
-    return m_takeOver && m_view->mayClose(m_view->myUserId);
 }
 
 QString TeamSummaryScreen::markdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft,
@@ -222,75 +197,9 @@ TeamSummaryScreen::Snapshot TeamSummaryScreen::snapshot() const
     s.opportunity = m_canvas.valueOrNull() ? m_canvas.valueOrNull()->opportunity : Opportunity();
     s.decision = decisionOf(s.opportunity, m_view);
     s.forcedPark = forcedParkOf(s.opportunity, m_view);
-    s.writer = isWriter();
+    // A close that is done is only shown: nobody writes it any more.
+    s.writer = m_writer->writes(m_view) && !TeamCloseWriter::isDone(m_view);
     return s;
-}
-
-void TeamSummaryScreen::seed(const Opportunity& opportunity, Decision decision)
-{
-    if (m_seeded)
-        return;
-    m_seeded = true;
-    ++m_formGeneration;
-    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
-    noteSeenClose();
-    // The page the form opens on: the server's when the draft is resumed
-    // (and the decision has it), else the first. Every save names it, since
-    // the server keeps no draft without a page.
-    const QList<TeamCloseField> pages = teamClosePagesFor(decision);
-    const auto openingPage = [&pages](std::optional<TeamCloseField> page) {
-        return page && pages.contains(*page) ? page : std::optional<TeamCloseField>(pages.first());
-    };
-    if (close && close->hasDraft() && !close->closed()) {
-        // Resumes where the server's draft stands, also after a take-over.
-        m_draft = teamCloseDraftFromJson(close->draft());
-        m_initialPage = teamCloseFieldNamed(close->page());
-        m_currentPage = openingPage(m_initialPage);
-        return;
-    }
-    m_currentPage = openingPage(std::nullopt);
-    std::optional<QString> parkOwner;
-    std::optional<QString> parkOwnerName;
-    std::optional<QString> winning;
-    if (m_view) {
-        const QString owner = m_view->parkOwnerId();
-        if (!owner.isEmpty()) {
-            parkOwner = owner;
-            parkOwnerName = m_view->nameFor(owner);
-        }
-        if (m_view->insightLeaders.size() == 1)
-            if (const std::optional<TeamAnswer> answer = m_view->answerById(m_view->insightLeaders.first()))
-                winning = answer->content();
-    }
-    m_draft = teamClosePrefill(decision, opportunity, parkOwner, parkOwnerName, winning);
-}
-
-void TeamSummaryScreen::noteSeenClose()
-{
-    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
-    m_seenUpdatedBy = close ? close->updatedBy() : std::nullopt;
-    m_seenDraft = close ? close->draft() : qm::Json::object();
-}
-
-bool TeamSummaryScreen::seedIsStale() const
-{
-    if (!m_seeded || !m_view || !m_view->close || m_view->close->closed())
-        return false;
-    const TeamCloseState& close = *m_view->close;
-    const std::optional<QString>& by = close.updatedBy();
-    if (!by || by->isEmpty() || *by == m_view->myUserId)
-        return false;
-    // Another member saved since this writer last looked: their draft is
-    // newer than this writer's seed.
-    return by != m_seenUpdatedBy || close.draft() != m_seenDraft;
-}
-
-void TeamSummaryScreen::reseed()
-{
-    // What another writer saved since this one's seed wins over what this
-    // one has not sent yet: a returning closer never overwrites it.
-    m_saveTimer.cancel();
-    m_seeded = false;
 }
 
 // --- Building ------------------------------------------------------------------
@@ -329,18 +238,7 @@ void TeamSummaryScreen::rebuild()
         return;
     }
     Snapshot s = snapshot();
-    if (s.writer) {
-        if (seedIsStale())
-            reseed();
-        // Seeded once the session is known (or known to be missing), so that
-        // a resumed draft is not hidden under a prefill.
-        if (m_viewSettled)
-            seed(s.opportunity, s.decision);
-        noteSeenClose();
-    } else {
-        const qm::Json stored = m_view && m_view->close ? m_view->close->draft() : qm::Json::object();
-        m_draft = teamCloseDraftFromJson(stored);
-    }
+    m_writer->follow(m_view, m_viewSettled, s.opportunity, s.decision);
 
     if (m_step == Step::nextAction) {
         // One page for the whole close: the form keeps its place (and the
@@ -439,7 +337,7 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
 
     // The progress line.
     const bool closed = m_view && m_view->close && m_view->close->closed();
-    const int remaining = teamCloseRemaining(s.decision, m_draft);
+    const int remaining = teamCloseRemaining(s.decision, m_writer->draft());
     QString line;
     if (closed)
         line = QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
@@ -481,8 +379,7 @@ QWidget* TeamSummaryScreen::nextActionUnder(const Snapshot& s)
             auto* takeOver = filledButton(m_view->nameFor(closer) + QStringLiteral(" ออกไปแล้ว — ทำต่อแทน"), [this] {
                 // The next build makes this member the writer, seeded afresh
                 // from the server's draft and page.
-                m_takeOver = true;
-                m_seeded = false;
+                m_writer->takeOver();
                 rebuild();
             });
             takeOver->setObjectName(QStringLiteral("team_close_take_over"));
@@ -513,14 +410,17 @@ void TeamSummaryScreen::retireCloseView()
 
 QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
 {
-    const QString key = s.writer ? QStringLiteral("team_close_form_") + QString::number(m_formGeneration)
+    const QString key = s.writer ? QStringLiteral("team_close_form_") + QString::number(m_writer->formGeneration())
                                  : QStringLiteral("team_close_live");
     const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
     if (s.writer) {
         TeamNextActionConfig config;
         config.decision = s.decision;
-        config.onChanged = [this](const TeamCloseDraft& draft) { onDraftChanged(draft); };
-        config.onPageChanged = [this](TeamCloseField page) { onPageChanged(page); };
+        config.onChanged = [this](const TeamCloseDraft& draft) {
+            m_writer->edit(draft);
+            rebuild();
+        };
+        config.onPageChanged = [this](TeamCloseField page) { m_writer->movePage(page); };
         config.onDone = [this] { onFormDone(); };
         config.showBlockers = m_showBlockers;
         if (m_view) {
@@ -535,9 +435,9 @@ QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
             if (!parkOwner.isEmpty())
                 config.parkOwnerId = parkOwner;
         }
-        config.draft = m_draft;
+        config.draft = m_writer->draft();
         config.defaultAiRole = s.opportunity.aiRole();
-        config.initialPage = m_initialPage;
+        config.initialPage = m_writer->initialPage();
         if (auto* form = qobject_cast<TeamNextActionForm*>(m_closeView.data()); form && m_closeViewKey == key) {
             form->reconfigure(std::move(config));
             return form;
@@ -552,7 +452,7 @@ QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
 
     TeamCloseLiveConfig config;
     config.decision = s.decision;
-    config.draft = m_draft;
+    config.draft = m_writer->draft();
     config.writerName = writerNameOf(m_view).value_or(QString());
     config.writerPage = close ? teamCloseFieldNamed(close->page()) : std::nullopt;
     if (close) {
@@ -655,7 +555,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     column->addSpacing(20);
 
     // The next action.
-    const NextAction& action = m_draft.action();
+    const NextAction& action = m_writer->draft().action();
     if (!action.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("NEXT ACTION")));
         const qm::Clock& clock = *m_container->read(clockProvider);
@@ -681,7 +581,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
             {"Confidence", confidence, "team_summary_confidence"},
             {"Reason", action.reason(), "team_summary_reason"},
             {"Case against", action.parkCounter(), "team_summary_counter"},
-            {"Look again", m_draft.reopenOn() ? formatDate(*m_draft.reopenOn(), clock) : QString(),
+            {"Look again", m_writer->draft().reopenOn() ? formatDate(*m_writer->draft().reopenOn(), clock) : QString(),
              "team_summary_look_again"},
             {"Notes", action.notes(), "team_summary_notes"},
         };
@@ -709,9 +609,9 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     }
 
     // The prompt draft.
-    const std::optional<QString> prompt = teamPromptDraft(s.opportunity, s.decision, m_draft);
+    const std::optional<QString> prompt = teamPromptDraft(s.opportunity, s.decision, m_writer->draft());
     const bool asksPrompt = s.decision == Decision::build || s.decision == Decision::test;
-    const QList<PromptInput> missing = asksPrompt ? teamPromptMissing(s.opportunity, m_draft) : QList<PromptInput>();
+    const QList<PromptInput> missing = asksPrompt ? teamPromptMissing(s.opportunity, m_writer->draft()) : QList<PromptInput>();
     if (prompt || !missing.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("PROMPT DRAFT")));
         if (prompt) {
@@ -798,7 +698,7 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
         column->addWidget(note);
     }
 
-    const bool start = s.writer && s.decision == Decision::test && !m_draft.action().experiment().trimmed().isEmpty();
+    const bool start = s.writer && s.decision == Decision::test && !m_writer->draft().action().experiment().trimmed().isEmpty();
     auto* done = new BusyButton(start ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
                                 ButtonVariant::filled,
                                 m_saving ? std::function<void()>() : std::function<void()>([this] { finish(); }));
@@ -820,23 +720,10 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
 
 // --- The writer's draft ----------------------------------------------------------
 
-void TeamSummaryScreen::onDraftChanged(const TeamCloseDraft& draft)
-{
-    m_draft = draft;
-    rebuild();
-    scheduleSave();
-}
-
-void TeamSummaryScreen::onPageChanged(TeamCloseField page)
-{
-    m_currentPage = page;
-    saveDraftNow();
-}
-
 void TeamSummaryScreen::onFormDone()
 {
     const Snapshot s = snapshot();
-    if (!teamCloseProblem(s.decision, m_draft)) {
+    if (!teamCloseProblem(s.decision, m_writer->draft())) {
         m_step = Step::summary;
         m_showBlockers = false;
     } else {
@@ -845,40 +732,12 @@ void TeamSummaryScreen::onFormDone()
     rebuild();
 }
 
-void TeamSummaryScreen::scheduleSave()
-{
-    m_saveTimer.cancel();
-    m_saveTimer = m_container->scheduler().after(kSaveDelay, [this] { saveDraftNow(); });
-}
-
-void TeamSummaryScreen::saveDraftNow()
-{
-    m_saveTimer.cancel();
-    if (!m_store)
-        return;
-    if (seedIsStale()) {
-        reseed();
-        rebuild();
-        return;
-    }
-    const qm::Json draft = teamCloseDraftToJson(m_draft);
-    const QString page = m_currentPage ? valueName(*m_currentPage) : QString();
-    [](std::shared_ptr<ExperimentStore> store, QString sessionId, qm::Json draft, QString page) -> QCoro::Task<> {
-        try {
-            co_await store->saveCloseDraft(sessionId, draft, page);
-        } catch (...) {
-            // The next edit or page move sends the whole draft again.
-            qDebug().noquote() << "save close draft failed:" << qm::errorText(std::current_exception());
-        }
-    }(m_store, m_sessionId, draft, page);
-}
-
 // --- The summary's actions ---------------------------------------------------------
 
 void TeamSummaryScreen::copy()
 {
     const Snapshot s = snapshot();
-    Clipboard::setText(markdown(s.opportunity, s.decision, m_draft, m_view, m_container->read(clockProvider)->now()));
+    Clipboard::setText(markdown(s.opportunity, s.decision, m_writer->draft(), m_view, m_container->read(clockProvider)->now()));
     hideCurrentSnackBar(this);
     showSnackBar(this, QStringLiteral("Copied to clipboard"));
 }
@@ -891,7 +750,7 @@ void TeamSummaryScreen::exportMarkdown()
         // Made before the await: a braced temporary inside a co_await is
         // destroyed twice by this compiler.
         ShareRequest request;
-        request.text = markdown(s.opportunity, s.decision, self->m_draft, self->m_view,
+        request.text = markdown(s.opportunity, s.decision, self->m_writer->draft(), self->m_view,
                                 self->m_container->read(clockProvider)->now());
         request.subject = QStringLiteral("AI Opportunity");
         request.anchor = shareAnchorOf(self);
@@ -935,12 +794,11 @@ void TeamSummaryScreen::finish()
         leave();
         return;
     }
-    if (teamCloseProblem(s.decision, m_draft)) {
+    if (teamCloseProblem(s.decision, m_writer->draft())) {
         // Back to the close, on a fresh form that opens on the blocking page.
         m_step = Step::nextAction;
         m_showBlockers = true;
-        ++m_formGeneration;
-        m_initialPage = teamCloseFirstBlocked(s.decision, m_draft);
+        m_writer->restartOn(teamCloseFirstBlocked(s.decision, m_writer->draft()));
         rebuild();
         return;
     }
@@ -950,7 +808,7 @@ void TeamSummaryScreen::finish()
     [](QPointer<TeamSummaryScreen> self, Snapshot s) -> QCoro::Task<> {
         qm::ProviderContainer* container = self->m_container;
         const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
-        const TeamCloseDraft draft = self->m_draft;
+        const TeamCloseDraft draft = self->m_writer->draft();
         std::exception_ptr failure;
         try {
             co_await store->save(s.opportunity.id(), draft.action(), s.decision, draft.ownerId(), draft.reopenOn());
@@ -961,7 +819,7 @@ void TeamSummaryScreen::finish()
         if (!self)
             co_return;
         // The plan is stored: a draft save still waiting is dropped.
-        self->m_saveTimer.cancel();
+        self->m_writer->dropPendingSave();
         self->m_saving = false;
         if (failure) {
             self->m_saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));

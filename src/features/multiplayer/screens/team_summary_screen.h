@@ -1,18 +1,18 @@
 #pragma once
 // Where every member of a team session lands at its summary: first the team
 // close, written by one member (the scribe, else the owner, else the host;
-// another who may close takes over from an absent writer) and followed live
-// by the others, then the summary with its exports and the final button that
+// another who may close takes over from an absent writer; see
+// TeamCloseWriter) and followed live by the others, then the summary with its exports and the final button that
 // saves the plan as a team experiment, forgets the active room and goes home.
 
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
 #include "features/multiplayer/screens/team_canvas_state.h"
 #include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/widgets/team_close_writer.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/async_value.h"
-#include "qm/scheduler.h"
 #include "qm/state.h"
 
 #include <QPointer>
@@ -25,7 +25,6 @@ class QScrollArea;
 
 namespace qm {
 
-class ExperimentStore;
 class PageScaffold;
 
 class TeamSummaryScreen : public QWidget {
@@ -33,17 +32,11 @@ class TeamSummaryScreen : public QWidget {
 public:
     enum class Step { nextAction, summary };
 
-    static constexpr std::chrono::milliseconds kSaveDelay{700};
-
     TeamSummaryScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
-    // Sends a draft save still waiting for its delay.
+    // Sends a draft save still waiting for its delay (TeamCloseWriter).
     ~TeamSummaryScreen() override;
 
     Step step() const { return m_step; }
-    const TeamCloseDraft& draft() const { return m_draft; }
-    // The generation of the writer's form: it rises with every seed.
-    int formGeneration() const { return m_formGeneration; }
-    bool isWriter() const;
     bool isSaving() const { return m_saving; }
 
     // The canvas decision, else the single winner of the final vote, else PARK.
@@ -51,9 +44,6 @@ public:
     // The team had no single answer: a forced runoff PARK, or no canvas
     // decision and no single winner.
     static bool forcedParkOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view);
-    // The writer test without a take-over: no view, no closer, no own id, or
-    // this member is the closer.
-    static bool writesByRight(const std::optional<TeamGameView>& view);
     // The session's export: the opportunity export, the team close block and
     // the team record, joined by one empty line.
     static QString markdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft,
@@ -67,11 +57,6 @@ private:
     void show(QWidget* content);
     Snapshot snapshot() const;
 
-    void seed(const Opportunity& opportunity, Decision decision);
-    void noteSeenClose();
-    bool seedIsStale() const;
-    void reseed();
-
     QWidget* nextActionTop(const Snapshot& s);
     QWidget* nextActionUnder(const Snapshot& s);
     void refill(QWidget* slot, QWidget* content);
@@ -80,11 +65,7 @@ private:
     QWidget* closeView(const Snapshot& s);
     void retireCloseView();
 
-    void onDraftChanged(const TeamCloseDraft& draft);
-    void onPageChanged(TeamCloseField page);
     void onFormDone();
-    void scheduleSave();
-    void saveDraftNow();
 
     void copy();
     void exportMarkdown();
@@ -101,22 +82,12 @@ private:
     bool m_leaving = false;
 
     Step m_step = Step::nextAction;
-    TeamCloseDraft m_draft;
     bool m_showBlockers = false;
     bool m_saving = false;
     std::optional<QString> m_saveError;
-    bool m_seeded = false;
-    int m_formGeneration = 0;
-    std::optional<TeamCloseField> m_initialPage;
-    std::optional<TeamCloseField> m_currentPage;
-    bool m_takeOver = false;
     bool m_headlineEntered = false;
-    qm::TimerHandle m_saveTimer;
-    std::shared_ptr<ExperimentStore> m_store;
-    // The server's close as this writer last saw it: a change since then by
-    // another member means that member's draft is newer than this seed.
-    std::optional<QString> m_seenUpdatedBy;
-    qm::Json m_seenDraft;
+    // The draft, its seed and its saves.
+    std::unique_ptr<TeamCloseWriter> m_writer;
 
     PageScaffold* m_scaffold = nullptr;
     QWidget* m_body = nullptr;

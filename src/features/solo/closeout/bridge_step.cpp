@@ -104,8 +104,6 @@ QCoro::Task<> BridgeStep::save(SummaryScreen& screen, DeckId deck)
     const QString sessionId = screen.sessionId();
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveSessionBridge(*repository, deck, sessionId, line, screen.clock());
-    container->invalidate(sessionBridgeProvider(sessionId));
-    container->invalidate(insightsForSessionProvider(sessionId));
     if (!self)
         co_return;
     // With prompt inputs still missing the draft stays open until the last

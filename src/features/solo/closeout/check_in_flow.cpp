@@ -560,8 +560,6 @@ void CheckInFlow::save()
         } catch (...) {
             qDebug().noquote() << "save check-in failed:" << qm::errorText(std::current_exception());
         }
-        if (saved)
-            container->invalidate(dueCheckInsProvider);
         if (!self)
             co_return;
         self->m_saving = false;

@@ -32,7 +32,6 @@ QCoro::Task<> storePrompt(SummaryScreen& screen)
                                                                 screen.prompt().text, screen.clock().now());
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await repository->saveInsight(record);
-    container->invalidate(insightsForSessionProvider(sessionId));
 }
 
 } // namespace

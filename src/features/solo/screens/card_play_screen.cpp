@@ -21,7 +21,6 @@
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
-#include "features/home/data/home_providers.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/play/answer_stages.h"
@@ -121,11 +120,6 @@ std::optional<QString> CardPlayScreen::doneBlocker(const SoloGameState& state) c
     if (card && asksBasis(*card) && m_basis.isEmpty())
         return QStringLiteral("แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?");
     return std::nullopt;
-}
-
-void CardPlayScreen::invalidateHome() const
-{
-    invalidateSessionData(*m_container, m_sessionId);
 }
 
 // --- Watching ---------------------------------------------------------------------
@@ -807,8 +801,6 @@ QCoro::Task<> CardPlayScreen::finishAfterNext()
     const QString id = m_sessionId;
     const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
     co_await container->notifier(soloGameControllerProvider(id)).finishSession();
-    // The lists read the completed session even when the screen closed meanwhile.
-    invalidateSessionData(*container, id);
     if (!self)
         co_return;
     co_await haptics->finalReveal();
@@ -827,7 +819,6 @@ QCoro::Task<> CardPlayScreen::exit()
     qm::ProviderContainer* container = m_container;
     const QString id = m_sessionId;
     co_await container->notifier(soloGameControllerProvider(id)).pauseSession();
-    invalidateSessionData(*container, id);
     if (!self)
         co_return;
     AppNavigation::goHome(this);
@@ -846,7 +837,6 @@ QCoro::Task<> CardPlayScreen::editProblem()
     if (!self || !edited)
         co_return;
     co_await container->notifier(soloGameControllerProvider(id)).setProblem(*edited);
-    invalidateSessionData(*container, id);
 }
 
 QCoro::Task<> CardPlayScreen::longPressSave()
@@ -897,8 +887,11 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
     co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
     if (!self)
         co_return;
-    if (card && !answer.trimmed().isEmpty())
-        showWorkedExample(*card, m_nudged);
+    if (card && !answer.trimmed().isEmpty()) {
+        co_await showWorkedExample(*card, m_nudged);
+        if (!self)
+            co_return;
+    }
     const std::optional<SoloGameState> after = gameState();
     if (after && isThreaded(*after) && !answer.trimmed().isEmpty() && after->currentCard())
         startFill(*after->currentCard(), answer);
@@ -916,13 +909,19 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
 QCoro::Task<> CardPlayScreen::showWorkedExample(ThinkingCard card, bool nudged)
 {
     QPointer<CardPlayScreen> self(this);
-    const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
     int streak = 0;
-    if (!m_exampleCardIds.contains(card.id())) {
-        m_exampleCardIds.insert(card.id());
-        streak = co_await fade->record(card.deck(), nudged);
-    } else {
-        streak = co_await fade->streak(card.deck());
+    try {
+        const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
+        if (!m_exampleCardIds.contains(card.id())) {
+            m_exampleCardIds.insert(card.id());
+            streak = co_await fade->record(card.deck(), nudged);
+        } else {
+            streak = co_await fade->streak(card.deck());
+        }
+    } catch (...) {
+        // The answer is stored: the card goes on without its example.
+        qDebug().noquote() << QStringLiteral("show worked example failed:") << qm::errorText(std::current_exception());
+        co_return;
     }
     if (!self || m_syncedCardId != card.id())
         co_return;
@@ -949,8 +948,6 @@ QCoro::Task<> CardPlayScreen::saveInsight(bool pin)
         co_return;
     co_await container->notifier(soloGameControllerProvider(id))
         .saveInsight(text, pin ? std::optional<bool>(true) : std::nullopt);
-    if (pin)
-        invalidateSessionData(*container, id);
     if (!self)
         co_return;
     if (!pin) {

@@ -172,7 +172,6 @@ private:
     QCoro::Task<> saveThreadLine(QString text);
     QWidget* buildLensLine(const SoloGameState& state) const;
     QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
-    void invalidateHome() const;
     SoloGameController& controller() const;
     bool cardTakesGestures(const SoloGameState& state) const;
 

@@ -69,16 +69,16 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("daily_header"));
     auto* headerColumn = columnOf(m_header, 4, QMargins(16, 8, 16, 0));
-    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.clock().now()), TextRoles::sectionLabel(),
+    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.flow().clock().now()), TextRoles::sectionLabel(),
                                         ColorRoles::inkMuted(), m_header));
     headerColumn->addWidget(
         new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
 
     const bool wild = card.type() == CardType::wild;
-    m_flipCard = new FlipCard(screen.isFlipped(), new CardBack(card.deck()), new CardFace(card, true));
+    m_flipCard = new FlipCard(screen.flow().isFlipped(), new CardBack(card.deck()), new CardFace(card, true));
     // Plays only when the view is first built with a wild card already face
     // up (after a resize into another layout).
-    m_entrance = new WildEntrance(m_flipCard, wild && screen.isFlipped());
+    m_entrance = new WildEntrance(m_flipCard, wild && screen.flow().isFlipped());
     m_entrance->setObjectName(QStringLiteral("daily_card"));
     m_cardBox = new CardBox(m_entrance, wide);
     m_cardBox->installEventFilter(this);
@@ -128,7 +128,7 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
 
 void DailyCardStep::rebuildPanel()
 {
-    const int key = (m_screen.isFlipped() ? 1 : 0) + (m_screen.nudge() ? 2 : 0);
+    const int key = (m_screen.flow().isFlipped() ? 1 : 0) + (m_screen.flow().nudge() ? 2 : 0);
     if (key == m_panelKey)
         return;
     m_panelKey = key;
@@ -146,10 +146,10 @@ void DailyCardStep::rebuildPanel()
     m_save = nullptr;
     m_flip = nullptr;
     QPointer<DailyCardScreen> screen(&m_screen);
-    if (!m_screen.isFlipped()) {
+    if (!m_screen.flow().isFlipped()) {
         m_flip = filledButton(QStringLiteral("FLIP THE CARD"), [screen] {
             if (screen)
-                screen->run("flip", [](DailyCardScreen& s) { return s.flip(); });
+                screen->run("flip", [](DailyCardScreen& s) { return s.flow().flip(); });
         });
         m_flip->setObjectName(QStringLiteral("daily_flip"));
         layout->addWidget(m_flip);
@@ -158,22 +158,22 @@ void DailyCardStep::rebuildPanel()
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("daily_insight_input"));
     m_field->setPlaceholderText(QStringLiteral("What did you notice?"));
-    m_field->setText(m_screen.answerText());
+    m_field->setText(m_screen.flow().answerText());
     m_field->setOnChanged([screen](const QString& text) {
         if (screen)
-            screen->setAnswerText(text);
+            screen->flow().setAnswerText(text);
     });
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
     if (m_card.deck() == DeckId::build || m_card.deck() == DeckId::prove) {
         layout->addSpacing(12);
-        m_basis = new BasisTag(m_screen.basis(), [screen](const QString& basis) {
+        m_basis = new BasisTag(m_screen.flow().basis(), [screen](const QString& basis) {
             if (screen)
-                screen->setBasis(basis);
+                screen->flow().setBasis(basis);
         });
         layout->addWidget(m_basis);
     }
-    if (const std::optional<EvidenceGap>& gap = m_screen.nudge()) {
+    if (const std::optional<EvidenceGap>& gap = m_screen.flow().nudge()) {
         layout->addSpacing(12);
         QPointer<DailyCardStep> self(this);
         auto* nudge = new EvidenceNudge(*gap, EvidenceNudge::principleFor(*gap, m_card.deck()), [self] {
@@ -181,7 +181,7 @@ void DailyCardStep::rebuildPanel()
                 self->m_field->setFocus();
         }, [screen] {
             if (screen)
-                screen->run("save daily answer", [](DailyCardScreen& s) { return s.save(); });
+                screen->run("save daily answer", [](DailyCardScreen& s) { return s.flow().save(); });
         });
         layout->addWidget(nudge);
     }
@@ -192,7 +192,7 @@ void DailyCardStep::rebuildPanel()
     layout->addSpacing(8);
     m_save = new BusyButton(QStringLiteral("SAVE INSIGHT"), ButtonVariant::filled, [screen] {
         if (screen)
-            screen->run("save daily answer", [](DailyCardScreen& s) { return s.save(); });
+            screen->run("save daily answer", [](DailyCardScreen& s) { return s.flow().save(); });
     });
     m_save->setObjectName(QStringLiteral("daily_save"));
     m_save->spinner()->setColor(ColorRoles::background());
@@ -204,21 +204,21 @@ void DailyCardStep::rebuildPanel()
 
 void DailyCardStep::refresh()
 {
-    if (m_flipCard->isFlipped() != m_screen.isFlipped())
-        m_flipCard->setFlipped(m_screen.isFlipped());
-    m_cardBox->setCursor(m_screen.isFlipped() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (m_flipCard->isFlipped() != m_screen.flow().isFlipped())
+        m_flipCard->setFlipped(m_screen.flow().isFlipped());
+    m_cardBox->setCursor(m_screen.flow().isFlipped() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     rebuildPanel();
     if (m_field) {
-        m_field->setEnabled(!m_screen.isBusy());
-        if (m_field->text() != m_screen.answerText())
-            m_field->setText(m_screen.answerText());
+        m_field->setEnabled(!m_screen.flow().isBusy());
+        if (m_field->text() != m_screen.flow().answerText())
+            m_field->setText(m_screen.flow().answerText());
     }
-    if (m_basis && m_basis->value() != m_screen.basis())
-        m_basis->setValue(m_screen.basis());
+    if (m_basis && m_basis->value() != m_screen.flow().basis())
+        m_basis->setValue(m_screen.flow().basis());
     if (m_error)
-        m_error->setMessage(m_screen.error());
+        m_error->setMessage(m_screen.flow().error());
     if (m_save)
-        m_save->setBusy(m_screen.isBusy());
+        m_save->setBusy(m_screen.flow().isBusy());
 }
 
 bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
@@ -228,9 +228,9 @@ bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
         m_header->setVisible(event->type() == QEvent::FocusOut);
     } else if ((watched == m_cardBox || watched == m_entrance) && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !m_screen.isFlipped()) {
+        if (mouse->button() == Qt::LeftButton && !m_screen.flow().isFlipped()) {
             QPointer<DailyCardScreen> screen(&m_screen);
-            screen->run("flip", [](DailyCardScreen& s) { return s.flip(); });
+            screen->run("flip", [](DailyCardScreen& s) { return s.flow().flip(); });
             return true;
         }
     }

@@ -124,10 +124,10 @@ QString DailyDecisionStep::question(DailyField field)
 
 QString DailyDecisionStep::nextLabel(const DailyCardScreen& screen)
 {
-    if (screen.editing())
+    if (screen.flow().editing())
         return QStringLiteral("เสร็จ");
-    if (screen.isLastStep())
-        return screen.decision() == DailyDecision::kill ? QStringLiteral("ทิ้ง") : QStringLiteral("บันทึก");
+    if (screen.flow().isLastStep())
+        return screen.flow().decision() == DailyDecision::kill ? QStringLiteral("ทิ้ง") : QStringLiteral("บันทึก");
     return QStringLiteral("ถัดไป");
 }
 
@@ -137,7 +137,7 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
     m_column->setObjectName(QStringLiteral("daily_decision_step"));
 
     m_column->addWidget(new SectionLabel(QStringLiteral("ความคิดวันนี้")));
-    auto* answer = new KitText(QStringLiteral("\"") + screen.answerText().trimmed() + QStringLiteral("\""),
+    auto* answer = new KitText(QStringLiteral("\"") + screen.flow().answerText().trimmed() + QStringLiteral("\""),
                                TextRoles::bodyLarge(), ColorRoles::ink());
     answer->setObjectName(QStringLiteral("daily_decision_answer"));
     m_column->addWidget(new AppCard(answer, AppCard::insetsAll(20), false, {},
@@ -153,7 +153,7 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
         m_chips[i] = ChoiceChip::forValue(QStringLiteral("daily_decision_"), decision, dailyDecisionLabel(decision),
                                           false, [target, decision](bool) {
                                               if (target)
-                                                  target->choose(decision);
+                                                  target->flow().choose(decision);
                                           }, chips);
         flow->addWidget(m_chips[i]);
     }
@@ -188,12 +188,12 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
     buttons->setSpacing(8);
     m_back = textButton(QStringLiteral("ย้อนกลับ"), [target] {
         if (target)
-            target->previous();
+            target->flow().previous();
     }, m_buttons);
     m_back->setObjectName(QStringLiteral("daily_back"));
     m_next = filledButton(QStringLiteral("ถัดไป"), [target] {
         if (target)
-            target->next();
+            target->flow().next();
     }, m_buttons);
     m_next->setObjectName(QStringLiteral("daily_next"));
     buttons->addWidget(m_next, 1);
@@ -211,42 +211,42 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
 DailyDecisionStep::PageKey DailyDecisionStep::pageKey() const
 {
     PageKey key;
-    key.decision = m_screen.decision();
-    key.field = m_screen.shownField();
-    key.review = m_screen.onReview();
+    key.decision = m_screen.flow().decision();
+    key.field = m_screen.flow().shownField();
+    key.review = m_screen.flow().onReview();
     if (key.field == DailyField::dueDate)
-        key.dueDate = m_screen.dueDate();
+        key.dueDate = m_screen.flow().dueDate();
     if (key.field == DailyField::reopenDate)
-        key.reopenDate = m_screen.reopenDate();
+        key.reopenDate = m_screen.flow().reopenDate();
     if (key.review)
-        key.dueDate = m_screen.dueDate();
+        key.dueDate = m_screen.flow().dueDate();
     return key;
 }
 
 void DailyDecisionStep::refresh()
 {
-    const bool busy = m_screen.isBusy();
-    const bool decided = m_screen.decision().has_value();
+    const bool busy = m_screen.flow().isBusy();
+    const bool decided = m_screen.flow().decision().has_value();
     for (int i = 0; i < 3; ++i) {
-        m_chips[i]->setSelected(m_screen.decision() == kDecisions[i]);
+        m_chips[i]->setSelected(m_screen.flow().decision() == kDecisions[i]);
         m_chips[i]->setEnabled(!busy);
     }
     m_progressRow->setVisible(decided);
     m_buttons->setVisible(decided);
     if (decided) {
-        const int total = std::max(1, m_screen.totalSteps());
-        const int current = m_screen.currentStep();
+        const int total = std::max(1, m_screen.flow().totalSteps());
+        const int current = m_screen.flow().currentStep();
         // The first value is drawn at once; later steps move the bar along.
         m_progressBar->setValue(qreal(current) / total,
                                 m_pageKey ? Motion::duration(this, 250ms) : std::chrono::milliseconds(0));
-        m_progressText->setText(QString::number(current) + QLatin1Char('/') + QString::number(m_screen.totalSteps()));
+        m_progressText->setText(QString::number(current) + QLatin1Char('/') + QString::number(m_screen.flow().totalSteps()));
         m_next->setLabel(nextLabel(m_screen));
-        m_back->setVisible(m_screen.page() > 0 || m_screen.editing().has_value());
+        m_back->setVisible(m_screen.flow().page() > 0 || m_screen.flow().editing().has_value());
     }
     m_next->setEnabled(!busy);
     m_back->setEnabled(!busy);
     m_later->setEnabled(!busy);
-    m_error->setMessage(m_screen.error());
+    m_error->setMessage(m_screen.flow().error());
     const PageKey key = pageKey();
     if (!m_pageKey || !(*m_pageKey == key))
         rebuildPage();
@@ -265,7 +265,7 @@ void DailyDecisionStep::rebuildPage()
     }
     m_confidenceValue = nullptr;
     m_slider = nullptr;
-    if (!m_screen.decision())
+    if (!m_screen.flow().decision())
         return;
     if (m_pageKey->review) {
         m_page = buildReview();
@@ -289,11 +289,11 @@ QWidget* DailyDecisionStep::buildTextPage(DailyField field, const QString& hint,
     auto* input = new GrowingTextField(1, 3);
     input->setObjectName(QStringLiteral("daily_field_") + valueName(field));
     input->setPlaceholderText(hint);
-    input->setText(m_screen.text(field));
+    input->setText(m_screen.flow().text(field));
     QPointer<DailyCardScreen> target(&m_screen);
     input->setOnChanged([target, field](const QString& text) {
         if (target)
-            target->setText(field, text);
+            target->flow().setText(field, text);
     });
     column->addWidget(input);
     if (below) {
@@ -306,7 +306,7 @@ QWidget* DailyDecisionStep::buildTextPage(DailyField field, const QString& hint,
 QWidget* DailyDecisionStep::buildPage(DailyField field)
 {
     QPointer<DailyCardScreen> target(&m_screen);
-    const qm::Instant now = m_screen.clock().now();
+    const qm::Instant now = m_screen.flow().clock().now();
     switch (field) {
     case DailyField::counter:
         return buildTextPage(field, QStringLiteral("เช่น ลูกค้าอาจไม่ได้รอเพราะอนุมัติ แต่เพราะเอกสารไม่ครบ"));
@@ -333,7 +333,7 @@ QWidget* DailyDecisionStep::buildPage(DailyField field)
         auto* column = columnOf(page);
         column->addWidget(new KitText(question(field), TextRoles::titleMedium()));
         column->addSpacing(8);
-        const std::optional<qm::Instant>& due = m_screen.dueDate();
+        const std::optional<qm::Instant>& due = m_screen.flow().dueDate();
         auto* label = new KitText(due ? formatDate(*due, now) : QStringLiteral("ยังไม่ได้เลือก"),
                                   TextRoles::headlineSmall());
         label->setObjectName(QStringLiteral("daily_due_label"));
@@ -356,13 +356,13 @@ QWidget* DailyDecisionStep::buildPage(DailyField field)
         column->addSpacing(8);
         auto* chips = new QWidget;
         auto* flow = new FlowLayout(chips, 8, 8);
-        const std::optional<int> shownDays = m_screen.reopenChipDays();
+        const std::optional<int> shownDays = m_screen.flow().reopenChipDays();
         const QString labels[] = {QStringLiteral("1 สัปดาห์"), QStringLiteral("1 เดือน"), QStringLiteral("3 เดือน")};
         for (int i = 0; i < 3; ++i) {
             const int days = kReopenDays[i];
             auto* chip = new ChoiceChip(labels[i], shownDays == days, [target, days](bool) {
                 if (target)
-                    target->setReopen(target->clock().now() + std::chrono::hours(24) * days);
+                    target->flow().setReopen(target->flow().clock().now() + std::chrono::hours(24) * days);
             }, chips);
             chip->setObjectName(QStringLiteral("daily_reopen_") + QString::number(days));
             flow->addWidget(chip);
@@ -374,7 +374,7 @@ QWidget* DailyDecisionStep::buildPage(DailyField field)
         pick->setObjectName(QStringLiteral("daily_reopen_pick"));
         flow->addWidget(pick);
         column->addWidget(chips);
-        if (const std::optional<qm::Instant>& reopen = m_screen.reopenDate()) {
+        if (const std::optional<qm::Instant>& reopen = m_screen.flow().reopenDate()) {
             column->addSpacing(8);
             auto* label = new KitText(QStringLiteral("เปิดใหม่: ") + formatDate(*reopen, now), TextRoles::labelLarge());
             label->setObjectName(QStringLiteral("daily_reopen_label"));
@@ -404,12 +404,12 @@ QWidget* DailyDecisionStep::buildConfidencePage()
     row->addWidget(m_confidenceValue, 0, Qt::AlignVCenter);
     column->addWidget(head);
     column->addSpacing(8);
-    m_slider = new PercentSlider(m_screen.confidence(), 10, page);
+    m_slider = new PercentSlider(m_screen.flow().confidence(), 10, page);
     m_slider->setObjectName(QStringLiteral("daily_confidence_slider"));
     QPointer<DailyCardScreen> target(&m_screen);
     m_slider->setOnChanged([target](int value) {
         if (target)
-            target->setConfidence(value);
+            target->flow().setConfidence(value);
     });
     column->addWidget(m_slider);
     column->addSpacing(4);
@@ -422,7 +422,7 @@ void DailyDecisionStep::refreshConfidence()
 {
     if (!m_confidenceValue)
         return;
-    const std::optional<int>& value = m_screen.confidence();
+    const std::optional<int>& value = m_screen.flow().confidence();
     m_confidenceValue->setText(value ? QString::number(*value) + QLatin1Char('%') : QStringLiteral("—"));
     if (m_slider && m_slider->value() != value)
         m_slider->setValue(value);
@@ -438,15 +438,15 @@ QWidget* DailyDecisionStep::buildReview()
     column->addWidget(new PrincipleNote(dailyFieldPrinciple(DailyField::confidence)));
     column->addSpacing(16);
     column->addWidget(new SectionLabel(QStringLiteral("จะบันทึกแบบนี้ — แตะเพื่อแก้")));
-    const qm::Instant now = m_screen.clock().now();
+    const qm::Instant now = m_screen.flow().clock().now();
     QPointer<DailyCardScreen> target(&m_screen);
     for (const ReviewEntry& entry : kReviewRows) {
         QString value;
         if (entry.field == DailyField::dueDate)
-            value = m_screen.dueDate() ? formatDate(*m_screen.dueDate(), now) : QString();
+            value = m_screen.flow().dueDate() ? formatDate(*m_screen.flow().dueDate(), now) : QString();
         else
-            value = m_screen.text(entry.field).trimmed();
-        const bool filled = m_screen.prefilled().contains(entry.field);
+            value = m_screen.flow().text(entry.field).trimmed();
+        const bool filled = m_screen.flow().prefilled().contains(entry.field);
         const QString name = valueName(entry.field);
         auto* row = new DailyReviewRow(entry.label, value, filled ? std::optional<QString>(entry.tag) : std::nullopt,
                                   QStringLiteral("daily_review_filled_") + name, page);

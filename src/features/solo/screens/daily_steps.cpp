@@ -84,7 +84,7 @@ DailyBridgeStep::DailyBridgeStep(DailyCardScreen& screen, const ThinkingCard& ca
     columnOf(this);
     rebuild();
     connect(&screen, &DailyCardScreen::changed, this, [this] {
-        if (m_withExample != m_screen.workedExample().has_value())
+        if (m_withExample != m_screen.flow().workedExample().has_value())
             rebuild();
         else
             refresh();
@@ -97,15 +97,15 @@ void DailyBridgeStep::rebuild()
         m_column->hide();
         m_column->deleteLater();
     }
-    m_withExample = m_screen.workedExample().has_value();
+    m_withExample = m_screen.flow().workedExample().has_value();
     auto* list = new StepColumn();
     list->setObjectName(QStringLiteral("daily_bridge_step"));
     m_column = list;
     layout()->addWidget(list);
 
-    if (const std::optional<WorkedExample>& example = m_screen.workedExample()) {
+    if (const std::optional<WorkedExample>& example = m_screen.flow().workedExample()) {
         list->addWidget(new SectionLabel(QStringLiteral("คำตอบของคุณ")));
-        auto* own = new KitText(QStringLiteral("\"") + m_screen.answerText().trimmed() + QStringLiteral("\""),
+        auto* own = new KitText(QStringLiteral("\"") + m_screen.flow().answerText().trimmed() + QStringLiteral("\""),
                                 TextRoles::bodyMedium(), ColorRoles::ink());
         own->setObjectName(QStringLiteral("daily_own_answer"));
         list->addWidget(own);
@@ -139,10 +139,10 @@ void DailyBridgeStep::rebuild()
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("daily_bridge_input"));
     m_field->setPlaceholderText(QStringLiteral("เช่น ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"));
-    m_field->setText(m_screen.bridgeText());
+    m_field->setText(m_screen.flow().bridgeText());
     m_field->setOnChanged([screen](const QString& text) {
         if (screen)
-            screen->setBridgeText(text);
+            screen->flow().setBridgeText(text);
     });
     list->addWidget(m_field);
     list->addSpacing(4);
@@ -152,7 +152,7 @@ void DailyBridgeStep::rebuild()
     list->addSpacing(12);
     m_save = filledButton(QStringLiteral("SAVE"), [screen] {
         if (screen)
-            screen->run("save daily bridge", [](DailyCardScreen& s) { return s.saveBridge(); });
+            screen->run("save daily bridge", [](DailyCardScreen& s) { return s.flow().saveBridge(); });
     });
     m_save->setObjectName(QStringLiteral("daily_bridge_save"));
     list->addWidget(m_save);
@@ -165,11 +165,11 @@ void DailyBridgeStep::rebuild()
 
 void DailyBridgeStep::refresh()
 {
-    const bool busy = m_screen.isBusy();
+    const bool busy = m_screen.flow().isBusy();
     m_field->setEnabled(!busy);
-    if (m_field->text() != m_screen.bridgeText())
-        m_field->setText(m_screen.bridgeText());
-    m_error->setMessage(m_screen.error());
+    if (m_field->text() != m_screen.flow().bridgeText())
+        m_field->setText(m_screen.flow().bridgeText());
+    m_error->setMessage(m_screen.flow().error());
     m_save->setEnabled(!busy);
     m_later->setEnabled(!busy);
 }
@@ -227,7 +227,7 @@ std::optional<QString> DailyDoneView::recurrence(DailyDecision decision, const D
 DailyDoneView::DailyDoneView(DailyCardScreen& screen, const ThinkingCard& card, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("daily_done"));
-    const DailyDecision decision = screen.decision().value_or(DailyDecision::keep);
+    const DailyDecision decision = screen.flow().decision().value_or(DailyDecision::keep);
     auto* outer = columnOf(this);
     auto* list = new StepColumn();
     outer->addWidget(list);
@@ -246,7 +246,7 @@ DailyDoneView::DailyDoneView(DailyCardScreen& screen, const ThinkingCard& card, 
     auto* line = centred(new KitText(decisionLine(decision), TextRoles::bodyMedium(), ColorRoles::inkMuted()));
     line->setObjectName(QStringLiteral("daily_done_line"));
     list->addWidget(new RevealIn(line, std::chrono::milliseconds(120)));
-    if (const std::optional<QString> again = recurrence(decision, screen.closure(), screen.clock().now())) {
+    if (const std::optional<QString> again = recurrence(decision, screen.flow().closure(), screen.flow().clock().now())) {
         list->addSpacing(8);
         auto* recurrenceLine = centred(new KitText(*again, TextRoles::bodyMedium(), ColorRoles::ink()));
         recurrenceLine->setObjectName(QStringLiteral("daily_recurrence"));

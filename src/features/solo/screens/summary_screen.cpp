@@ -17,7 +17,6 @@
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
-#include "features/home/data/home_providers.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/bridge_exit_dialog.h"
 #include "features/solo/closeout/bridge_step.h"
@@ -432,7 +431,6 @@ QCoro::Task<> SummaryScreen::chooseDecision(Decision decided)
     if (!self)
         co_return;
     co_await container->notifier(canvasControllerProvider(sessionId)).setDecision(decided);
-    invalidateSessionData(*container, sessionId);
     if (!self)
         co_return;
     m_step = Step::nextAction;
@@ -545,7 +543,6 @@ QCoro::Task<> SummaryScreen::saveAction()
     stateChanged();
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveNextAction(*repository, sessionId, action, clock());
-    container->invalidate(nextActionProvider(sessionId));
     if (!self)
         co_return;
     if (isBuildOrTest(decided)) {
@@ -619,7 +616,6 @@ QCoro::Task<> SummaryScreen::writeDraft(bool open)
     const QString sessionId = m_sessionId;
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveCloseDraft(*repository, sessionId, CloseDraft(currentAction(), m_bridgeText, open), clock());
-    container->invalidate(closeDraftProvider(sessionId));
 }
 
 QCoro::Task<> SummaryScreen::saveDraft()
@@ -698,7 +694,6 @@ QCoro::Task<> SummaryScreen::leaveForLater()
     co_await saveDraft();
     if (!self)
         co_return;
-    invalidateSessionData(*container, sessionId);
     goHome();
 }
 
@@ -728,7 +723,6 @@ QCoro::Task<> SummaryScreen::closeFromBridge()
     }
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     co_await saveSessionBridge(*repository, deck, sessionId, result->line, clock());
-    container->invalidate(sessionBridgeProvider(sessionId));
     if (!self)
         co_return;
     if (!missingInputs().isEmpty())
@@ -737,7 +731,6 @@ QCoro::Task<> SummaryScreen::closeFromBridge()
         co_await finishDraft();
     if (!self)
         co_return;
-    invalidateSessionData(*container, sessionId);
     goHome();
 }
 

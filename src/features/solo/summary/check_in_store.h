@@ -1,6 +1,5 @@
 #pragma once
-// Saving the answers of a follow-up. Store failures reach the caller; after
-// saving, the caller invalidates dueCheckInsProvider.
+// Saving the answers of a follow-up. Store failures reach the caller.
 
 #include "domain/repositories/session_repository.h"
 #include "features/closeout/check_in.h"

@@ -19,7 +19,7 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString orWhenBlank(const QString& first, const QString& second)
+QString firstUnlessBlank(const QString& first, const QString& second)
 {
     return first.trimmed().isEmpty() ? second : first;
 }
@@ -32,8 +32,8 @@ QList<GrowthSuggestion> fallbackGrowthPaths(const Opportunity& canvas, const Nex
     QString who = shortened(canvas.user(), 40);
     if (who.isEmpty())
         who = QStringLiteral("คนที่เจอปัญหานี้");
-    const QString metric = shortened(orWhenBlank(canvas.successMetric(), action.metric()), 50);
-    const QString steps = shortened(orWhenBlank(canvas.aiRole(), action.aiRole()), 50);
+    const QString metric = shortened(firstUnlessBlank(canvas.successMetric(), action.metric()), 50);
+    const QString steps = shortened(firstUnlessBlank(canvas.aiRole(), action.aiRole()), 50);
     const QString topic = problem.isEmpty() ? QStringLiteral("เรื่องเดียวกัน") : QStringLiteral("เรื่อง ") + quoted(problem);
     const bool hasMetric = !metric.isEmpty();
 

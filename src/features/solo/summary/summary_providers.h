@@ -1,8 +1,8 @@
 #pragma once
 // The close-out records of a session as cached provider values. Each family
-// keeps one entry per session id for the whole run, until invalidated: whoever
-// saves a record invalidates the matching provider for that session, and
-// whoever answers a follow-up invalidates dueCheckInsProvider.
+// keeps one entry per session id for the whole run, until a write of the
+// session invalidates it (refreshAfterWrite, which the app runs on every
+// committed local write).
 
 #include "domain/models/answer.h"
 #include "features/closeout/check_in.h"
@@ -24,9 +24,9 @@ extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
 // The session's unfinished close-out, or none.
 extern const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider;
 
-// The session's growth plan, or the empty plan. invalidateSessionData leaves
-// it alone: the opportunity canvas invalidates it after each save of the
-// plan (and keeps its own copy meanwhile).
+// The session's growth plan, or the empty plan. Only a write of the plan
+// itself invalidates it: the opportunity canvas keeps its own copy while it
+// edits.
 extern const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider;
 
 // The follow-ups due at the moment of the last computation, over the whole store.

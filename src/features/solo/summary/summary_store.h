@@ -3,10 +3,6 @@
 // session, so a save replaces the previous one. Store failures reach the
 // caller unchanged; nothing is retried. The clock gives the saving moment.
 // The next action is saved with saveNextAction (next_action_store.h).
-//
-// Whoever saves invalidates the matching provider for the session
-// (closeDraftProvider; after a growth plan, growthPlanProvider and the
-// session's insights).
 
 #include "domain/repositories/session_repository.h"
 #include "features/closeout/close_draft.h"

@@ -19,7 +19,6 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
-#include "features/home/data/home_providers.h"
 #include "features/solo/facilitator/growth_client.h"
 #include "features/solo/summary/experiment_strip.h"
 #include "features/solo/summary/markdown_export.h"
@@ -376,9 +375,6 @@ QCoro::Task<> OpportunityCanvasBody::edit(CanvasBlockContent block)
     if (!self || !text)
         co_return;
     co_await container->notifier(canvasControllerProvider(sessionId)).setField(canvasBlockFieldKey(block.block()), *text);
-    if (!self)
-        co_return;
-    invalidateSessionData(*container, sessionId);
 }
 
 // --- Growth -------------------------------------------------------------------------------
@@ -458,8 +454,6 @@ QCoro::Task<> OpportunityCanvasBody::savePlan(GrowthPlan plan)
     const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
     const std::shared_ptr<const qm::Clock> clock = container->read(clockProvider);
     co_await saveGrowthPlan(*repository, sessionId, plan, *clock);
-    container->invalidate(insightsForSessionProvider(sessionId));
-    container->invalidate(growthPlanProvider(sessionId));
 }
 
 void OpportunityCanvasBody::togglePin(const GrowthSuggestion& suggestion)

@@ -1,0 +1,41 @@
+#pragma once
+// A SessionRepository that announces each write of the store it wraps on
+// LocalWrites once the store has committed it; a write that fails throws as
+// before and announces nothing. Reads pass through.
+
+#include "data/local/local_writes.h"
+#include "domain/repositories/session_repository.h"
+
+#include <memory>
+
+namespace qm {
+
+class AnnouncingSessionRepository final : public SessionRepository {
+public:
+    AnnouncingSessionRepository(std::shared_ptr<SessionRepository> store, std::shared_ptr<LocalWrites> writes);
+
+    QCoro::Task<> init() override;
+
+    QCoro::Task<SoloSession> create(SoloSession session) override;
+    QCoro::Task<> save(SoloSession session) override;
+    QCoro::Task<std::optional<SoloSession>> byId(QString id) override;
+    QCoro::Task<QList<SoloSession>> all() override;
+    QCoro::Task<std::optional<SoloSession>> latestActive() override;
+
+    QCoro::Task<> saveAnswer(Answer answer) override;
+    QCoro::Task<QList<Answer>> answersFor(QString sessionId) override;
+
+    QCoro::Task<> saveInsight(Insight insight) override;
+    QCoro::Task<QList<Insight>> insightsFor(QString sessionId) override;
+    QCoro::Task<QList<Insight>> allInsights() override;
+
+    QCoro::Task<> saveOpportunity(Opportunity opportunity) override;
+    QCoro::Task<QList<Opportunity>> allOpportunities() override;
+    QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString sessionId) override;
+
+private:
+    std::shared_ptr<SessionRepository> m_store;
+    std::shared_ptr<LocalWrites> m_writes;
+};
+
+} // namespace qm
