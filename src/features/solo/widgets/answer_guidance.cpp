@@ -78,8 +78,9 @@ void AnswerGuidance::openSheet()
         try {
             SheetOptions options;
             options.key = QStringLiteral("answer_guidance_sheet_panel");
-            co_await showModalBottomSheet(
-                self, [deck](BottomSheetRoute&) -> QWidget* { return new AnswerGuidanceSheet(deck); }, options);
+            // Named first: GCC 12 destroys a closure made inside a co_await expression twice.
+            auto build = [deck](BottomSheetRoute&) -> QWidget* { return new AnswerGuidanceSheet(deck); };
+            co_await showModalBottomSheet(self, std::move(build), std::move(options));
         } catch (...) {
             qDebug().noquote() << "open answer guidance failed:" << qm::errorText(std::current_exception());
         }

@@ -67,9 +67,9 @@ QCoro::Task<std::optional<QString>> ProblemSpineEditor::edit(QWidget* context, c
 {
     SheetOptions options;
     options.key = QStringLiteral("problem_spine_sheet");
-    const OverlayRoute::Result result = co_await showModalBottomSheet(
-        context, [initialProblem](BottomSheetRoute&) -> QWidget* { return new ProblemSpineEditor(initialProblem); },
-        options);
+    // Named first: GCC 12 destroys a closure made inside a co_await expression twice.
+    auto build = [initialProblem](BottomSheetRoute&) -> QWidget* { return new ProblemSpineEditor(initialProblem); };
+    const OverlayRoute::Result result = co_await showModalBottomSheet(context, std::move(build), std::move(options));
     co_return overlayValue<QString>(result);
 }
 
