@@ -295,8 +295,9 @@ TEST(LocalDataProviders, sessionRepository_isOneClosedStoreForTheRun)
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container({clockProvider.overrideWithValue(std::make_shared<qm::FakeClock>(at(1, 8)))},
                                     &scheduler);
+    // The app's repository announces the writes of the one store beneath it.
+    ASSERT_NE(dynamic_cast<SessionRepositoryImpl*>(container.read(sessionStoreProvider).get()), nullptr);
     const auto repository = container.read(sessionRepositoryProvider);
-    ASSERT_NE(dynamic_cast<SessionRepositoryImpl*>(repository.get()), nullptr);
     EXPECT_EQ(container.read(sessionRepositoryProvider), repository);
     EXPECT_THROW(await(repository->answersFor("s")), qm::StateError);
     EXPECT_NE(dynamic_cast<const qm::SystemClock*>(qm::ProviderContainer().read(clockProvider).get()), nullptr);

@@ -97,7 +97,11 @@ TEST_F(TeamHomeTest, resume_opensTheLobbyOfARoomThatHasNotStarted)
     ASSERT_TRUE(world.waitFor(QStringLiteral("team_resume_card")));
     EXPECT_EQ(subtitleOf(world, QStringLiteral("team_resume_card")),
               QStringLiteral("Room ") + blank.code() + QStringLiteral(" is still going."));
-    EXPECT_EQ(world.find(QStringLiteral("team_resume_card"))->accessibleName(),
+    // The card is read on its press area, which takes the focus.
+    auto* card = world.find<AppCard>(QStringLiteral("team_resume_card"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->pressScale(), nullptr);
+    EXPECT_EQ(card->pressScale()->accessibleName(),
               QStringLiteral("RESUME SESSION. Room ") + blank.code() + QStringLiteral(" is still going."));
 
     await(store->write(withProblem.id()));

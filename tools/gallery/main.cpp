@@ -55,6 +55,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -409,10 +410,13 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }
         QElapsedTimer entering;
         entering.start();
-        const auto entrances = app.findChildren<qm::RevealIn*>();
+        // Guarded: a screen that renders again meanwhile deletes its entrances.
+        QList<QPointer<qm::RevealIn>> entrances;
+        for (qm::RevealIn* entrance : app.findChildren<qm::RevealIn*>())
+            entrances.append(entrance);
         auto allShown = [&entrances] {
-            return std::all_of(entrances.begin(), entrances.end(), [](const qm::RevealIn* e) {
-                return e->phase() == qm::RevealIn::Phase::shown || !e->isVisible();
+            return std::all_of(entrances.begin(), entrances.end(), [](const QPointer<qm::RevealIn>& e) {
+                return !e || e->phase() == qm::RevealIn::Phase::shown || !e->isVisible();
             });
         };
         while (!allShown() && entering.elapsed() < 2000)

@@ -43,7 +43,9 @@ OverlayRoute::OverlayRoute(QWidget* context, bool dismissible, std::chrono::mill
     , m_presence(new AnimatedValue(0, this))
 {
     setProperty(kRouteProperty, true);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus when its panel has nothing to focus, but is no Tab
+    // stop: Tab cycles through the panel (focusNextPrevChild).
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     if (m_window) {
         setGeometry(m_window->rect());

@@ -406,6 +406,7 @@ QWidget* DailyDecisionStep::buildConfidencePage()
     column->addSpacing(8);
     m_slider = new PercentSlider(m_screen.flow().confidence(), 10, page);
     m_slider->setObjectName(QStringLiteral("daily_confidence_slider"));
+    m_slider->setAccessibleName(question(DailyField::confidence));
     QPointer<DailyCardScreen> target(&m_screen);
     m_slider->setOnChanged([target](int value) {
         if (target)

@@ -43,6 +43,7 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
     : QAbstractButton(parent), m_pinned(pinned)
 {
     setObjectName(key);
+    setAccessibleName(suggestion.text());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     FocusRing::attach(this, FocusRing::rounded(12));
