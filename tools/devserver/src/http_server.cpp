@@ -197,10 +197,7 @@ bool HttpServer::closeIdlest(const std::optional<QHostAddress>& peer)
     return true;
 }
 
-// Not under the sanitizer's vptr check: it runs when the process is out of
-// descriptors, and the check needs one to read the object it checks, so it
-// would report the debug stream as broken.
-__attribute__((no_sanitize("vptr"))) void HttpServer::onAcceptError()
+void HttpServer::onAcceptError()
 {
     // QTcpServer stops accepting after a failed accept (no descriptors left,
     // mostly); served connections will close and free some, so try again soon.

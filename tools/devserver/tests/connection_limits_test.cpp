@@ -344,6 +344,11 @@ int openDescriptors()
 
 TEST(ConnectionLimits, failedAccept_pausesThenAcceptsAgain)
 {
+#ifdef QM_SANITIZED
+    // The sanitizer checks an object's type through a pipe of its own, and
+    // with the descriptors used up it calls sound objects broken.
+    GTEST_SKIP() << "runs out of file descriptors, which the sanitizers' checks need";
+#endif
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
     ConnectionLimits limits;
