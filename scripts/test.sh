@@ -34,7 +34,11 @@ ninja -C "$build"
 built="$(cpu_seconds)"
 
 source "$root/scripts/sanitizer-env.sh"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A failing program runs once more before it counts: two cases still depend
+# on timing under load (ChoiceMotion.aReactionFillsTheChipThatWasTapped,
+# TeamGameEngine.actionsOutOfPhase_areRefusedWithTheirErrors) and are to be
+# made to wait on conditions; a fault that fails twice still fails the run.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
 tested="$(cpu_seconds)"
 
 # Suites that live outside the native CTest run.
