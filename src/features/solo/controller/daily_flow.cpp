@@ -150,6 +150,13 @@ void DailyFlow::setBridgeText(const QString& text)
     clearError();
 }
 
+void DailyFlow::beginWrite()
+{
+    m_error.reset();
+    m_busy = true;
+    emit changed();
+}
+
 void DailyFlow::clearError()
 {
     if (!m_error)
@@ -218,9 +225,7 @@ QCoro::Task<> DailyFlow::save()
         }
     }
     m_nudge.reset();
-    m_error.reset();
-    m_busy = true;
-    emit changed();
+    beginWrite();
 
     QPointer<DailyFlow> self(this);
     qm::ProviderContainer* container = m_container;
@@ -320,9 +325,7 @@ QCoro::Task<> DailyFlow::saveBridge()
         emit changed();
         co_return;
     }
-    m_error.reset();
-    m_busy = true;
-    emit changed();
+    beginWrite();
     QPointer<DailyFlow> self(this);
     qm::ProviderContainer* container = m_container;
     const QString sessionId = *m_sessionId;
@@ -346,9 +349,7 @@ QCoro::Task<bool> DailyFlow::later()
 {
     if (!m_sessionId || m_busy)
         co_return false;
-    m_error.reset();
-    m_busy = true;
-    emit changed();
+    beginWrite();
     QPointer<DailyFlow> self(this);
     qm::ProviderContainer* container = m_container;
     const QString sessionId = *m_sessionId;
@@ -643,9 +644,7 @@ QCoro::Task<> DailyFlow::saveDecision()
         emit changed();
         co_return;
     }
-    m_error.reset();
-    m_busy = true;
-    emit changed();
+    beginWrite();
     QPointer<DailyFlow> self(this);
     qm::ProviderContainer* container = m_container;
     const QString sessionId = *m_sessionId;

@@ -150,6 +150,8 @@ signals:
     void changed();
 
 private:
+    // A write starts: no error shown, busy until it ends.
+    void beginWrite();
     void enterPages(DailyDecision decision, bool resume = false);
     void applyClosure(const DailyClosure& closure);
     void fail(const char* what, std::exception_ptr error);
