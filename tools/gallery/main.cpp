@@ -23,6 +23,9 @@
 // and expanded, light) as assistive technology does instead and fails on a
 // control without a name, a Tab stop that is no control or one that cannot
 // be read (accessibility_audit.h).
+//
+// --part K/N (after --audit, if any) takes every N-th location from the K-th
+// (counting from 0), so N processes share the locations between them.
 
 #include "accessibility_audit.h"
 #include "canvas_fixtures.h"
@@ -69,6 +72,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -440,6 +444,33 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     return saved;
 }
 
+// One of N shares of the locations, for processes that render side by side.
+struct Part {
+    qsizetype index = 0;
+    qsizetype count = 1;
+
+    QStringList of(const QStringList& locations) const
+    {
+        QStringList mine;
+        for (qsizetype i = index; i < locations.size(); i += count)
+            mine.append(locations.at(i));
+        return mine;
+    }
+};
+
+std::optional<Part> parsePart(const QString& text)
+{
+    const QStringList numbers = text.split(QLatin1Char('/'));
+    if (numbers.size() != 2)
+        return std::nullopt;
+    bool indexOk = false;
+    bool countOk = false;
+    const Part part{numbers.at(0).toLongLong(&indexOk), numbers.at(1).toLongLong(&countOk)};
+    if (!indexOk || !countOk || part.count < 1 || part.index < 0 || part.index >= part.count)
+        return std::nullopt;
+    return part;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -452,8 +483,17 @@ int main(int argc, char** argv)
         g_audit = true;
         arguments.removeFirst();
     }
+    std::optional<Part> part;
+    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--part")) {
+        part = arguments.size() > 1 ? parsePart(arguments.at(1)) : std::nullopt;
+        if (!part) {
+            std::fprintf(stderr, "gallery: --part wants K/N with 0 <= K < N\n");
+            return 2;
+        }
+        arguments.remove(0, 2);
+    }
     if (arguments.isEmpty() || arguments.first().startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: gallery OUTPUT_FOLDER [LOCATION...]\n");
+        std::fprintf(stderr, "usage: gallery [--audit] [--part K/N] OUTPUT_FOLDER [LOCATION...]\n");
         return 2;
     }
     QDir out(arguments.first());
@@ -461,7 +501,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(arguments.first()));
         return 1;
     }
-    const QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
+    QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
+    if (part)
+        locations = part->of(locations);
     const int fonts = qm::AppFonts::load(QDir(QStringLiteral(QM_SOURCE_ASSETS)).filePath(QStringLiteral("fonts")));
     if (fonts == 0) {
         std::fprintf(stderr, "gallery: no fonts loaded\n");
