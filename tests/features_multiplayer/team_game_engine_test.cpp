@@ -343,7 +343,8 @@ TEST(TeamGameEngine, timerFollowsTheServersClock_notTheDevices)
     TeamTimerX::store(*team.host.prefs, team.room.id(), TeamTimer::oneMinute);
     team.host.engine(id);
     team.pim.engine(id);
-    ASSERT_TRUE(team.pim.waitFor(id, [](const TeamGameState& s) { return s.timerRemaining().has_value(); }));
+    for (EngineMember* member : {&team.pim, &team.host})
+        ASSERT_TRUE(member->waitFor(id, [](const TeamGameState& s) { return s.timerRemaining().has_value(); }));
     // The host's stored choice of one minute, on every device alike.
     EXPECT_EQ(team.pim.state(id)->timerRemaining(), std::chrono::milliseconds(60s));
     EXPECT_EQ(team.host.state(id)->timerRemaining(), std::chrono::milliseconds(60s));

@@ -4,6 +4,7 @@
 
 #include "play_world.h"
 
+#include "support/manual_animations.h"
 #include "support/worked_example_fakes.h"
 
 #include "core/motion/motion.h"
@@ -126,8 +127,10 @@ TEST_F(CardPlayScreenTest, theDeckEntranceFadesOutWithAnEffectOnlyWhileItFades)
     ASSERT_NE(entrance, nullptr);
     EXPECT_TRUE(entrance->isVisible());
     EXPECT_EQ(entrance->graphicsEffect(), nullptr);
+    ManualAnimations time;  // the fade is looked at while it runs, however slow the machine
     world.press("play_flip");
     EXPECT_NE(entrance->graphicsEffect(), nullptr);
+    time.advance(1s);
     EXPECT_TRUE(qm::test::runUntil([&] { return entrance->graphicsEffect() == nullptr; }));
     EXPECT_FALSE(entrance->isVisible());
     // Faded out, it still takes its place.
