@@ -35,6 +35,8 @@ TEST(PlayerAvatar, initialsTakeWholeUserPerceivedCharacters)
         {"one word, blanks around", QStringLiteral("  blue  "), QStringLiteral("BL")},
         {"three words: first and last", QStringLiteral("blue sky team"), QStringLiteral("BT")},
         {"runs of white space", QStringLiteral("ana\t \nbell"), QStringLiteral("AB")},
+        {"a no-break space parts words", QStringLiteral("Ana\u00a0Lima"), QStringLiteral("AL")},
+        {"an ideographic space parts words", QStringLiteral("Ana\u3000Lima"), QStringLiteral("AL")},
         {"empty", QString(), QStringLiteral("?")},
         {"blank", QStringLiteral("   "), QStringLiteral("?")},
         {"one letter", QStringLiteral("a"), QStringLiteral("A")},

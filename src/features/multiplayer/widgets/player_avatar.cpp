@@ -74,7 +74,8 @@ PlayerAvatar::PlayerAvatar(RoomMember member, qreal, bool, QWidget* parent) : QW
 
 QString PlayerAvatar::initials(const QString& name)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Every kind of white space parts words, as trimming does ("Ana\u00a0Lima" is two).
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = name.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return QStringLiteral("?");
