@@ -236,6 +236,45 @@ TEST_F(KeyboardSupportTest, returnFocus_waitsForTheControlOfTheKey)
     EXPECT_TRUE(qm::runUntil([&] { return later->hasFocus(); }));
 }
 
+TEST_F(KeyboardSupportTest, pageStillLoading_givesTheFocusToItsFirstControlOnceShown)
+{
+    showActive();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new QLabel(QStringLiteral("Loading")));
+    show(page);
+    useKeyboard(page);
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(page));
+
+    // The page's state arrives: its controls are built and shown.
+    auto* flip = filledButton(QStringLiteral("FLIP"), [] {});
+    column->addWidget(flip);
+    EXPECT_TRUE(qm::runUntil([&] { return flip->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, pageStillLoading_leavesAFocusTheUserMoved)
+{
+    showActive();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* elsewhere = filledButton(QStringLiteral("ELSEWHERE"), [] {});
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    column->addWidget(elsewhere);
+    column->addWidget(page);
+    show(holder);
+    useKeyboard(holder);
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(page));
+    QTest::keyClick(window(), Qt::Key_Tab);
+    ASSERT_TRUE(elsewhere->hasFocus());
+
+    auto* later = filledButton(QStringLiteral("LATER"), [] {});
+    pageColumn->addWidget(later);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(elsewhere->hasFocus());
+}
+
 TEST_F(KeyboardSupportTest, scrollAreas_areNoTabStops_andTheFocusedControlScrollsIntoView)
 {
     showActive();

@@ -137,8 +137,10 @@ void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QSt
     QWidget* current = QApplication::focusWidget();
     if (!(current && takesTab(current) && scope->isAncestorOf(current)))
         focusFirstControl(scope);
-    if (!key.isEmpty())
-        m_wish = Wish{window, key, QApplication::focusWidget()};
+    if (!key.isEmpty()) {
+        current = QApplication::focusWidget();
+        m_wish = Wish{window, key, current && takesTab(current) ? current : nullptr, scope};
+    }
 }
 
 bool KeyboardSupport::editsText(const QWidget* widget)
@@ -172,8 +174,11 @@ bool KeyboardSupport::focusFirstControl(QWidget* page)
 {
     instance().m_wish.reset();
     QWidget* first = firstControl(page);
-    if (!first)
+    if (!first) {
+        if (page)
+            instance().m_wish = Wish{page->window(), QString(), nullptr, page};
         return false;
+    }
     first->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -230,23 +235,8 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        if (m_wish) {
-            auto* shown = qobject_cast<QWidget*>(watched);
-            if (shown && shown->objectName() == m_wish->key && shown->window() == m_wish->window) {
-                const Wish wish = *std::exchange(m_wish, std::nullopt);
-                QWidget* current = QApplication::focusWidget();
-                // Queued: the control is shown, but its page may still be.
-                if (!current || current == wish.standIn || !takesTab(current)) {
-                    QMetaObject::invokeMethod(
-                        shown,
-                        [shown] {
-                            if (takesTab(shown))
-                                shown->setFocus(Qt::OtherFocusReason);
-                        },
-                        Qt::QueuedConnection);
-                }
-            }
-        }
+        if (auto* shown = qobject_cast<QWidget*>(watched); shown && m_wish)
+            onShown(shown);
         break;
     case QEvent::MouseButtonPress:
         m_wish.reset();
@@ -323,6 +313,55 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void KeyboardSupport::onShown(QWidget* shown)
+{
+    if (shown->window() != m_wish->window)
+        return;
+    if (!m_wish->key.isEmpty() && shown->objectName() == m_wish->key) {
+        const Wish wish = *std::exchange(m_wish, std::nullopt);
+        QWidget* current = QApplication::focusWidget();
+        // Queued: the control is shown, but its page may still be.
+        if (!current || current == wish.standIn || !takesTab(current)) {
+            QMetaObject::invokeMethod(
+                shown,
+                [shown] {
+                    if (takesTab(shown))
+                        shown->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    const bool inScope = m_wish->scope && (shown == m_wish->scope || m_wish->scope->isAncestorOf(shown));
+    if (!m_wish->standIn && inScope && !m_focusScopeQueued) {
+        // Once the burst of a page's views being shown is over.
+        m_focusScopeQueued = true;
+        QMetaObject::invokeMethod(this, &KeyboardSupport::focusWaitingScope, Qt::QueuedConnection);
+    }
+}
+
+void KeyboardSupport::focusWaitingScope()
+{
+    m_focusScopeQueued = false;
+    if (!m_wish || m_wish->standIn || !m_wish->scope || !m_wish->scope->isVisible())
+        return;
+    QWidget* current = QApplication::focusWidget();
+    // The focus was put on a control meanwhile.
+    if (current && takesTab(current)) {
+        if (m_wish->key.isEmpty())
+            m_wish.reset();
+        return;
+    }
+    QWidget* first = firstControl(m_wish->scope);
+    if (!first)
+        return;
+    first->setFocus(Qt::OtherFocusReason);
+    if (m_wish->key.isEmpty())
+        m_wish.reset();
+    else
+        m_wish->standIn = first;
 }
 
 void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
