@@ -52,12 +52,55 @@ QWidget* findByKey(QWidget* scope, const QString& key)
     return nullptr;
 }
 
+QRect inWindow(const QWidget* w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// The part of the area's viewport, in window coordinates, that no view
+// stacked above it covers: a button bar floating over the bottom of a page,
+// a header over its top. Views that let the mouse through (rings, the
+// announcer) and views over the whole viewport (a sheet's scrim) are no bars.
+QRect uncoveredPart(const QScrollArea* area)
+{
+    QRect clear = inWindow(area->viewport());
+    const QWidget* window = area->window();
+    for (const QWidget* branch = area; branch && branch != window; branch = branch->parentWidget()) {
+        const QObjectList& siblings = branch->parentWidget()->children();
+        // Later children are drawn above the earlier ones.
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(branch)) + 1; i < siblings.size(); ++i) {
+            auto* w = qobject_cast<QWidget*>(siblings[i]);
+            if (!w || w->isWindow() || !w->isVisible() || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+                continue;
+            const QRect bar = inWindow(w);
+            if (!bar.intersects(clear))
+                continue;
+            if (bar.top() > clear.top() && bar.bottom() >= clear.bottom())
+                clear.setBottom(bar.top() - 1);
+            else if (bar.top() <= clear.top() && bar.bottom() < clear.bottom())
+                clear.setTop(bar.bottom() + 1);
+        }
+    }
+    return clear;
+}
+
 void ensureVisible(QWidget* control)
 {
+    constexpr int kXMargin = 16;
+    constexpr int kYMargin = 24;
     for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(p);
-        if (area && area->widget() && area->widget()->isAncestorOf(control))
-            area->ensureWidgetVisible(control, 16, 24);
+        if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
+            continue;
+        area->ensureWidgetVisible(control, kXMargin, kYMargin);
+        // Then clear of what floats over the area.
+        const QRect clear = uncoveredPart(area);
+        const QRect shown = inWindow(control);
+        QScrollBar* bar = area->verticalScrollBar();
+        if (shown.bottom() + kYMargin > clear.bottom() && shown.height() + 2 * kYMargin <= clear.height())
+            bar->setValue(bar->value() + shown.bottom() + kYMargin - clear.bottom());
+        else if (shown.top() - kYMargin < clear.top())
+            bar->setValue(bar->value() - (clear.top() - shown.top() + kYMargin));
     }
 }
 
