@@ -3,8 +3,10 @@
 // progress at its edges.
 
 #include "core/theme/app_palette.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
+#include "features/multiplayer/widgets/error_note.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 #include "features/multiplayer/widgets/submitted_progress.h"
 
@@ -165,6 +167,25 @@ TEST(SubmittedProgress, fractionLabelsAndBar)
         ASSERT_NE(full.bar(), nullptr);
         EXPECT_DOUBLE_EQ(full.bar()->value(), c.fraction);
     }
+}
+
+// What the window's announcer says: the shared widgets speak through it, the
+// one voice screen readers hear.
+TEST(TeamAnnouncements, aNewCountAndAnErrorAreSaid)
+{
+    QWidget window;
+    window.show();
+    auto* progress = new SubmittedProgress(1, 4, false, &window);
+    progress->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("1 of 4 players have submitted."));
+    // The screen builds it again for the next count.
+    delete progress;
+    (new SubmittedProgress(2, 4, false, &window))->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("2 of 4 players have submitted."));
+
+    auto* note = new ErrorNote(&window);
+    note->setMessage(QStringLiteral("Wrong email or password."));
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("Wrong email or password."));
 }
 
 TEST(SubmittedDots, fillsTheFirstSubmittedDots)

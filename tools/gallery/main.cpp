@@ -10,7 +10,8 @@
 // in "#key": the view with that key is pressed before the capture (a dialog
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
 // types the text into the field with that key instead ("#plan_reveal=<ms>" holds the
-// plan reveal at that moment of its run; "#~key" scrolls that view into sight). Before each capture the page's scheduler is
+// plan reveal at that moment of its run; "#~key" scrolls that view into sight;
+// "#@key" gives that view the keyboard's focus, as Tab does, to show its ring). Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h, the home sessions of home_fixtures.h, the sessions in
 // play of play_fixtures.h and the canvas sessions of canvas_fixtures.h; a
@@ -352,7 +353,8 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         for (const QString& step : presses) {
             // "#~key" scrolls the view with that key into sight instead of pressing it.
             const bool scrollTo = step.startsWith(QLatin1Char('~'));
-            const QString press = step.section(QLatin1Char('='), 0, 0).mid(scrollTo ? 1 : 0);
+            const bool focus = step.startsWith(QLatin1Char('@'));
+            const QString press = step.section(QLatin1Char('='), 0, 0).mid(scrollTo || focus ? 1 : 0);
             // A page that reads the store first shows the view a moment later.
             QElapsedTimer waiting;
             waiting.start();
@@ -362,13 +364,16 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
                 target = qm::ViewFinder::find(&app, press);
             }
             // A composite view takes a press on the part under its centre.
-            while (!scrollTo && !step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
+            while (!scrollTo && !focus && !step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
                 QWidget* inner = target->childAt(target->rect().center());
                 if (!inner)
                     break;
                 target = inner;
             }
-            if (scrollTo && target) {
+            if (focus && target) {
+                app.activateWindow();
+                target->setFocus(Qt::TabFocusReason);
+            } else if (scrollTo && target) {
                 for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
                     if (auto* area = qobject_cast<QScrollArea*>(up)) {
                         area->ensureWidgetVisible(target, 0, 16);

@@ -52,7 +52,7 @@ DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) 
     column->addWidget(new KitText(*rule, TextRoles::titleSmall(), ColorRoles::ink(), m_banner));
     column->addWidget(new PrincipleNote(deckPrinciple(deck), m_banner));
     row->addLayout(column, 1);
-    Accessibility::makeSingleNode(m_banner, QAccessible::Notification,
+    Accessibility::makeSingleNode(m_banner, QAccessible::StaticText,
                                   QStringLiteral("Entering ") + style.label + QStringLiteral(". ") + *rule);
     Accessibility::setLiveRegion(m_banner);
 
