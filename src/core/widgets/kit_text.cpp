@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -40,6 +41,19 @@ ColorRole inkMuted() { return [](const AppPalette& p) { return p.inkMuted; }; }
 ColorRole background() { return [](const AppPalette& p) { return p.background; }; }
 ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
 } // namespace ColorRoles
+
+QString leadingGraphemes(const QString& text, int count)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
 
 namespace {
 

@@ -44,6 +44,10 @@ ColorRole background();
 ColorRole fixed(QColor color);
 } // namespace ColorRoles
 
+// The first `count` user-perceived characters (grapheme clusters) of the
+// text, so that an initial never splits an emoji or a base from its marks.
+QString leadingGraphemes(const QString& text, int count);
+
 // The kit's text: always plain text, wrapped at word boundaries, laid out
 // with the style's line height (the extra leading split above and below each
 // line), optionally cut after maxLines with an ellipsis. Its height follows

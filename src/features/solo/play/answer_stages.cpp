@@ -117,6 +117,8 @@ public:
         column->setContentsMargins(20, 16, 16, 16);
         column->addWidget(new KitIcon(kQuote, 16, ColorRoles::inkMuted(), this));
         auto* text = new KitText(answer, TextRoles::bodyLarge(), ColorRoles::ink(), this);
+        text->setObjectName(QStringLiteral("insight_answer_text"));
+        text->setStyleAdjust([](TextStyle style) { return style.withItalic(); });
         m_text = text;
         column->addWidget(text);
     }
