@@ -1,5 +1,6 @@
 #include "core/widgets/kit_text.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 
@@ -40,6 +41,10 @@ ColorRole ink() { return [](const AppPalette& p) { return p.ink; }; }
 ColorRole inkMuted() { return [](const AppPalette& p) { return p.inkMuted; }; }
 ColorRole background() { return [](const AppPalette& p) { return p.background; }; }
 ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
+ColorRole accentText(QColor accent)
+{
+    return [accent](const AppPalette& p) { return AppColors::accentText(accent, p); };
+}
 } // namespace ColorRoles
 
 QString leadingGraphemes(const QString& text, int count)

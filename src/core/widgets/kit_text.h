@@ -42,6 +42,9 @@ ColorRole ink();
 ColorRole inkMuted();
 ColorRole background();
 ColorRole fixed(QColor color);
+// An accent colour (deck, decision, state) used for text on the page or a
+// card: readable at 4.5:1 in either theme (AppColors::accentText).
+ColorRole accentText(QColor accent);
 } // namespace ColorRoles
 
 // The first `count` user-perceived characters (grapheme clusters) of the

@@ -102,7 +102,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
-        const ColorRole deck = ColorRoles::fixed(style.color);
+        const ColorRole deck = ColorRoles::accentText(style.color);
         const auto strong = [](TextStyle s) { return s.withWeight(700).withLetterSpacing(1.5); };
         auto* top = new QHBoxLayout();
         top->setContentsMargins(0, 0, 0, 0);
@@ -321,7 +321,7 @@ ValueSlide::ValueSlide(const OnboardingCopy::Statement& statement, int step, int
     m_title->setObjectName(QStringLiteral("onboarding_title"));
     // A title without the word is drawn plain.
     if (statement.title.contains(statement.highlight))
-        m_title->setHighlight(statement.highlight, ColorRoles::fixed(style.color), 700);
+        m_title->setHighlight(statement.highlight, ColorRoles::accentText(style.color), 700);
     column->addWidget(new RevealIn(m_title, 120ms));
     column->addSpacing(12);
     auto* body = new KitText(statement.body, TextRoles::bodyLarge(), ColorRoles::inkMuted());

@@ -161,7 +161,7 @@ AnsweringStage::AnsweringStage(CardPlayScreen& screen, const SoloGameState& stat
     row->addWidget(new KitIcon(deck.icon, 16, ColorRoles::fixed(deck.color), headerRow), 0, Qt::AlignVCenter);
     row->addSpacing(6);
     auto* number = new KitText(deck.label + QStringLiteral("  ") + card.displayNumber(), TextRoles::labelSmall(),
-                               ColorRoles::fixed(deck.color), headerRow);
+                               ColorRoles::accentText(deck.color), headerRow);
     number->setSingleLine(true);
     row->addWidget(number, 0, Qt::AlignVCenter);
     row->addSpacing(8);
