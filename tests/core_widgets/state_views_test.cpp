@@ -161,6 +161,24 @@ TEST_F(StateViewsTest, sectionLabelAndHeaderShowTheirTitleUpperCased)
     EXPECT_EQ(SectionHeader(QStringLiteral("My ideas")).shownTitle(), QStringLiteral("MY IDEAS"));
 }
 
+// Letter spacing is for Latin capitals; Thai marks stacked on spaced-out
+// letters fall apart.
+TEST_F(StateViewsTest, sectionCaptionsSpaceLatinCapitalsButNotThai)
+{
+    struct Case {
+        QString text;
+        qreal spacing;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("Next action"), 1.5},
+                                           {QStringLiteral("คุณภาพการคิด"), 0},
+                                           {QStringLiteral("SEE ที่มีตัวเลข"), 0}}) {
+        SectionLabel label(c.text);
+        auto* text = label.findChild<KitText*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->style().letterSpacing, c.spacing) << c.text.toStdString();
+    }
+}
+
 TEST_F(StateViewsTest, sectionHeaderShowsNoButtonWithoutALabelEvenWithAnAction)
 {
     int actions = 0;

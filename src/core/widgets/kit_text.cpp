@@ -150,7 +150,7 @@ TextStyle KitText::style() const
     TextStyle s = m_style ? m_style(PaletteContext::theme(this).textTheme) : TextStyle{};
     if (m_adjust)
         s = m_adjust(s);
-    return s;
+    return AppTextStyles::forText(s, m_text);
 }
 
 QColor KitText::color() const
