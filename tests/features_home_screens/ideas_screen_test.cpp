@@ -122,6 +122,23 @@ TEST_F(IdeasScreenTest, theChipsCountEveryIdeaWhateverTheFilterAndAFilterNarrows
     }
 }
 
+// On a narrow window the last chips lie past the edge; once chosen, the
+// chip stays in view, clear of the fade at the bar's end.
+TEST_F(IdeasScreenTest, theChosenChipIsScrolledIntoView)
+{
+    idea(QStringLiteral("b"), Decision::build, 1min);
+    open(360);
+    choose("kill");
+    auto* bar = world.find<QScrollArea>(QStringLiteral("ideas_filter_bar"));
+    auto* chip = world.find<ChoiceChip>(QStringLiteral("ideas_filter_kill"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(chip->isSelected());
+    const QRect shown(chip->mapTo(bar->viewport(), QPoint(0, 0)), chip->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), bar->viewport()->width() - 24);
+}
+
 TEST_F(IdeasScreenTest, aFilterMatchingNothingSaysSoAndShowAllBringsEveryIdeaBack)
 {
     idea(QStringLiteral("b"), Decision::build, 1min);

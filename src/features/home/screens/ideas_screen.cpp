@@ -119,6 +119,8 @@ public:
             auto* chip = ChoiceChip::forValue(QStringLiteral("ideas_filter_"), filter, label, filter == chosen,
                                               [onTap, filter](bool) { onTap(filter); });
             layout->addWidget(chip, 0, Qt::AlignVCenter);
+            if (filter == chosen)
+                m_chosen = chip;
         }
         layout->addStretch(1);
         setWidget(row);
@@ -131,9 +133,27 @@ protected:
         QScrollArea::resizeEvent(event);
         m_fade->setGeometry(width() - 24, 0, 24, height());
         m_fade->raise();
+        revealChosen();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        revealChosen();
     }
 
 private:
+    // The bar is made afresh for each choice, so it starts scrolled to the
+    // left: the chosen chip (the last ones on a narrow window) is brought
+    // clear of the fade.
+    void revealChosen()
+    {
+        if (!m_chosen || !widget())
+            return;
+        widget()->layout()->activate();
+        ensureWidgetVisible(m_chosen, 40, 0);
+    }
+
+    QWidget* m_chosen = nullptr;
     class Fade : public QWidget {
     public:
         explicit Fade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
