@@ -69,6 +69,7 @@ public:
     BackCard(const DeckStyle& style, qreal opacity, QPointF shift, qreal angle)
         : m_style(style), m_opacity(opacity), m_shift(shift), m_angle(angle)
     {
+        setObjectName(QStringLiteral("onboarding_back_card"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -218,8 +219,9 @@ QWidget* cardStack(const HeroCardCopy& copy, QWidget* parent)
     const DeckStyle& style = DeckStyle::of(copy.deck);
     auto* area = new CardStackArea(parent);
     auto* layers = new QStackedLayout(area->stage());
-    const QSize room = (CardStackArea::kStage - CardStackArea::kBox) / 2;
-    layers->setContentsMargins(room.width(), room.height(), room.width(), room.height());
+    // Every layer spans the whole stage: a turned back card reaches past the
+    // 280 × 324 box, and a widget's drawing is cut at its own rectangle.
+    layers->setContentsMargins(0, 0, 0, 0);
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->addWidget(new RevealIn(new BackCard(style, 0.55, QPointF(-22, 10), -0.14), 0ms, RevealIn::kDuration,
                                    kCardOffset));
