@@ -564,7 +564,12 @@ void CardPlayScreen::refreshPlaying(const SoloGameState& state)
                 m_card = nullptr;
             m_answering = nullptr;
             m_insight = nullptr;
-            m_stageSlot->set(buildStage(kind, state));
+            QWidget* stage = buildStage(kind, state);
+            m_stageSlot->set(stage);
+            // The compact card's glow reaches over the bottom buttons: it is
+            // drawn on the page, not cut at the stage's lower edge.
+            if (auto* playing = qobject_cast<PlayingCard*>(stage); playing && !m_wide)
+                playing->setPaintHost(m_stageSlot->parentWidget());
         } else {
             m_answering = nullptr;
             m_insight = nullptr;

@@ -4,7 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
-#include "core/routing/app_routes.h"
+#include "core/routing/app_shell.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "qm/date_utils.h"
@@ -35,7 +35,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -205,7 +204,7 @@ ModeSelectScreen::ModeSelectScreen(qm::ProviderContainer& container, QWidget* pa
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     m_scaffold = new PageScaffold(QStringLiteral("Play"), PageScaffold::Leading::back);
-    // Shown only on "/modes", where the page stands alone; as the Play tab
+    // Shown only where the page stands alone ("/modes"); as the Play tab
     // it is a root without one. Opened by a replacing move, it has nothing
     // to go back to and goes home instead.
     m_scaffold->setLeadingVisible(false);
@@ -243,8 +242,10 @@ int ModeSelectScreen::gridColumns() const
 void ModeSelectScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    const qm::Router* router = AppNavigation::routerFor(this);
-    m_scaffold->setLeadingVisible(router && QUrl(router->location()).path() == AppRoutes::modes);
+    bool inShell = false;
+    for (const QWidget* w = parentWidget(); w && !inShell; w = w->parentWidget())
+        inShell = qobject_cast<const AppShell*>(w) != nullptr;
+    m_scaffold->setLeadingVisible(!inShell);
 }
 
 void ModeSelectScreen::resizeEvent(QResizeEvent* event)
