@@ -1,5 +1,6 @@
 #include "kit_fixture.h"
 
+#include "core/theme/app_text_styles.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/deck_cover_stack.h"
 #include "core/widgets/kit_icons.h"
@@ -167,16 +168,20 @@ TEST_F(StateViewsTest, sectionCaptionsSpaceLatinCapitalsButNotThai)
 {
     struct Case {
         QString text;
-        qreal spacing;
+        bool spaced;
     };
-    for (const Case& c : std::vector<Case>{{QStringLiteral("Next action"), 1.5},
-                                           {QStringLiteral("คุณภาพการคิด"), 0},
-                                           {QStringLiteral("SEE ที่มีตัวเลข"), 0}}) {
+    for (const Case& c : std::vector<Case>{{QStringLiteral("Next action"), true},
+                                           {QStringLiteral("คุณภาพการคิด"), false},
+                                           {QStringLiteral("SEE ที่มีตัวเลข"), false}}) {
         SectionLabel label(c.text);
         auto* text = label.findChild<KitText*>();
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->style().letterSpacing, c.spacing) << c.text.toStdString();
+        EXPECT_EQ(text->style().letterSpacing > 0, c.spaced) << c.text.toStdString();
     }
+    // The rule belongs to the theme's styles, for any view that sets text.
+    const TextStyle caption = AppTextStyles::sectionLabel(TextTheme::base());
+    EXPECT_EQ(AppTextStyles::forText(caption, QStringLiteral("CALIBRATION")).letterSpacing, 1.5);
+    EXPECT_EQ(AppTextStyles::forText(caption, QStringLiteral("บอกว่ามั่นใจ")).letterSpacing, 0);
 }
 
 TEST_F(StateViewsTest, sectionHeaderShowsNoButtonWithoutALabelEvenWithAnAction)

@@ -22,6 +22,7 @@
 #include "features/solo/play/playing_card.h"
 #include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/flip_card.h"
+#include "features/solo/widgets/wild_entrance.h"
 
 #include "core/widgets/view_finder.h"
 

@@ -49,6 +49,11 @@ PlayingCard::~PlayingCard()
         delete m_entrance.data();
 }
 
+WildEntrance* PlayingCard::entrance() const
+{
+    return m_entrance.data();
+}
+
 void PlayingCard::setPaintHost(QWidget* host)
 {
     if (!host || host == this || !host->isAncestorOf(this) || !m_entrance)

@@ -55,7 +55,7 @@ public:
     // The box the card is drawn in (receives the pointer).
     QWidget* box() const { return m_box; }
     FlipCard* flipCard() const { return m_flip; }
-    WildEntrance* entrance() const { return m_entrance.data(); }
+    WildEntrance* entrance() const;
     AdvisoryTimer* timer() const { return m_timer; }
 
     // The card's size in a space of the given size, in a window of the given
