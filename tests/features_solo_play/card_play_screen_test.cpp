@@ -22,7 +22,6 @@
 #include "features/solo/play/playing_card.h"
 #include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/flip_card.h"
-#include "features/solo/widgets/wild_entrance.h"
 
 #include "core/widgets/view_finder.h"
 
@@ -178,13 +177,6 @@ TEST_F(CardPlayScreenTest, theCardIsSizedByItsLayout)
     EXPECT_EQ(card->box()->width(), card->width() - 48);
     EXPECT_GE(card->box()->width(), 630);
     EXPECT_LE(card->box()->height(), 500 * 0.75);
-    // Its glow falls over the bottom buttons: the card is drawn on the page,
-    // at the box's place, with room below the stage.
-    QWidget* host = card->entrance()->parentWidget();
-    ASSERT_NE(host, card);
-    ASSERT_TRUE(host->isAncestorOf(card));
-    EXPECT_EQ(card->entrance()->geometry(), QRect(card->box()->mapTo(host, QPoint(0, 0)), card->box()->size()));
-    EXPECT_GE(host->height(), card->mapTo(host, QPoint(0, card->height())).y() + 40);
 
     world.resize(QSize(1000, 800));
     card = shownCard();

@@ -42,54 +42,6 @@ PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildT
     m_box->setAttribute(Qt::WA_Hover);
 }
 
-PlayingCard::~PlayingCard()
-{
-    // Drawn on the host, the card is not among this view's children.
-    if (m_entrance && m_entrance->parentWidget() != this)
-        delete m_entrance.data();
-}
-
-WildEntrance* PlayingCard::entrance() const
-{
-    return m_entrance.data();
-}
-
-void PlayingCard::setPaintHost(QWidget* host)
-{
-    if (!host || host == this || !host->isAncestorOf(this) || !m_entrance)
-        return;
-    m_host = host;
-    m_entrance->setParent(host);
-    m_entrance->lower();
-    // The card follows this view wherever a layout between the two moves it.
-    for (QWidget* w = parentWidget(); w && w != host; w = w->parentWidget())
-        w->installEventFilter(this);
-    m_entrance->setVisible(isVisibleTo(host));
-    place();
-}
-
-void PlayingCard::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    place();
-}
-
-void PlayingCard::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_host && m_entrance) {
-        m_entrance->show();
-        place();
-    }
-}
-
-void PlayingCard::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (m_host && m_entrance)
-        m_entrance->hide();
-}
-
 void PlayingCard::setRevealed(bool revealed)
 {
     m_flip->setFlipped(revealed);
@@ -128,22 +80,14 @@ void PlayingCard::place()
     const QSizeF size = cardSize(QSizeF(this->size()), windowHeight, m_wide);
     const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
     const QRect card = QRectF(at, size).toRect();
+    m_entrance->setGeometry(card);
     m_box->setGeometry(card);
-    if (!m_entrance)
-        return;
-    if (m_host)
-        m_entrance->setGeometry(QRect(mapTo(m_host, card.topLeft()), card.size()));
-    else
-        m_entrance->setGeometry(card);
 }
 
 bool PlayingCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_box) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            place();
+    if (watched != m_box)
         return QWidget::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -14,7 +14,6 @@
 
 #include "qm/scheduler.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -46,29 +45,20 @@ public:
     void setTimerRunning(bool running);
     // Taps and swipes are read only while set; a long press always.
     void setTakesGestures(bool takes);
-    // Draws the card on the host (an ancestor reaching past this view, such
-    // as the page under the bottom buttons), beneath the host's content, so
-    // that its glow is not cut where this view ends. Input stays here.
-    void setPaintHost(QWidget* host);
     bool takesGestures() const { return m_takesGestures; }
 
     // The box the card is drawn in (receives the pointer).
     QWidget* box() const { return m_box; }
     FlipCard* flipCard() const { return m_flip; }
-    WildEntrance* entrance() const;
+    WildEntrance* entrance() const { return m_entrance; }
     AdvisoryTimer* timer() const { return m_timer; }
 
     // The card's size in a space of the given size, in a window of the given
     // height, in the wide or the compact layout.
     static QSizeF cardSize(QSizeF space, qreal windowHeight, bool wide);
 
-    ~PlayingCard() override;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,8 +70,7 @@ private:
     bool m_takesGestures = true;
     Callbacks m_callbacks;
     QWidget* m_box;
-    QPointer<WildEntrance> m_entrance;
-    QPointer<QWidget> m_host; // where the card is drawn; this view when none
+    WildEntrance* m_entrance;
     FlipCard* m_flip;
     AdvisoryTimer* m_timer;
     CardGestureDetector m_detector;

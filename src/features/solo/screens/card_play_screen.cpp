@@ -564,12 +564,7 @@ void CardPlayScreen::refreshPlaying(const SoloGameState& state)
                 m_card = nullptr;
             m_answering = nullptr;
             m_insight = nullptr;
-            QWidget* stage = buildStage(kind, state);
-            m_stageSlot->set(stage);
-            // The compact card's glow reaches over the bottom buttons: it is
-            // drawn on the page, not cut at the stage's lower edge.
-            if (auto* playing = qobject_cast<PlayingCard*>(stage); playing && !m_wide)
-                playing->setPaintHost(m_stageSlot->parentWidget());
+            m_stageSlot->set(buildStage(kind, state));
         } else {
             m_answering = nullptr;
             m_insight = nullptr;
