@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -98,7 +99,11 @@ private:
 // into the page.
 class FilterBar : public QScrollArea {
 public:
-    FilterBar(IdeaFilter chosen, const QMap<IdeaFilter, int>& counts, std::function<void(IdeaFilter)> onTap)
+    // focusChosen: the bar it replaces had the focus, which goes on to the
+    // chosen chip instead of falling back to the first one.
+    FilterBar(IdeaFilter chosen, const QMap<IdeaFilter, int>& counts, std::function<void(IdeaFilter)> onTap,
+              bool focusChosen)
+        : m_focusChosen(focusChosen)
     {
         setObjectName(QStringLiteral("ideas_filter_bar"));
         setFixedHeight(52);
@@ -138,6 +143,10 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QScrollArea::showEvent(event);
+        if (m_focusChosen && m_chosen) {
+            m_focusChosen = false;
+            m_chosen->setFocus(Qt::OtherFocusReason);
+        }
         revealChosen();
     }
 
@@ -154,6 +163,7 @@ private:
     }
 
     QWidget* m_chosen = nullptr;
+    bool m_focusChosen;
     class Fade : public QWidget {
     public:
         explicit Fade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -405,7 +415,11 @@ QWidget* IdeasScreen::listBody()
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("ideas_list_column"));
     auto* columnLayout = columnOf(column);
-    columnLayout->addWidget(new FilterBar(m_filter, IdeaFilters::counts(m_all), [this](IdeaFilter f) { choose(f); }));
+    const QWidget* focused = QApplication::focusWidget();
+    const bool barHadFocus = focused && isAncestorOf(focused) &&
+                             focused->objectName().startsWith(QStringLiteral("ideas_filter_"));
+    columnLayout->addWidget(new FilterBar(
+        m_filter, IdeaFilters::counts(m_all), [this](IdeaFilter f) { choose(f); }, barHadFocus));
     m_made = 0;
     if (!m_shown.isEmpty()) {
         m_list = new StepColumn(720, StepColumn::defaultInsets(), 0);
