@@ -116,20 +116,21 @@ TEST_F(RoomEntryTest, join_theFocusedEmptyCodeFieldShowsItsHint)
     field->setFocus(Qt::OtherFocusReason);
     ScreenWorld::settle();
     ASSERT_TRUE(field->hasFocus());
-    // Pixels in the hint's colour, across more than a cursor's width.
-    const QColor hint = field->palette().color(QPalette::PlaceholderText);
-    const QImage image = field->grab().toImage();
-    int left = image.width();
+    // The field as drawn with its hint and without one differ across more
+    // than a cursor's width.
+    const QImage withHint = field->grab().toImage();
+    field->setPlaceholderText(QString());
+    const QImage without = field->grab().toImage();
+    field->setPlaceholderText(QStringLiteral("QM-0000"));
+    ASSERT_EQ(withHint.size(), without.size());
+    int left = withHint.width();
     int right = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - hint.red()) < 12 && std::abs(c.green() - hint.green()) < 12 &&
-                std::abs(c.blue() - hint.blue()) < 12) {
+    for (int y = 0; y < withHint.height(); ++y)
+        for (int x = 0; x < withHint.width(); ++x)
+            if (withHint.pixel(x, y) != without.pixel(x, y)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
-        }
     EXPECT_GT(right - left, 60) << "no hint drawn";
 }
 

@@ -129,6 +129,9 @@ public:
         }
         layout->addStretch(1);
         setWidget(row);
+        // The row takes its full width only once laid out, after the bar is
+        // shown: the scroll range, and so the chip's place, come with it
+        // (the area already watches the row; eventFilter below follows).
         m_fade = new Fade(this);
     }
 
@@ -139,6 +142,14 @@ protected:
         m_fade->setGeometry(width() - 24, 0, 24, height());
         m_fade->raise();
         revealChosen();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The area sets its scroll range on the row's resize first.
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            revealChosen();
+        return handled;
     }
     void showEvent(QShowEvent* event) override
     {
