@@ -156,7 +156,18 @@ protected:
         QScrollArea::showEvent(event);
         if (m_focusChosen && m_chosen) {
             m_focusChosen = false;
-            m_chosen->setFocus(Qt::OtherFocusReason);
+            // Queued: the bar this one replaces is hidden after it is shown,
+            // and the focus leaving it would land on this bar's first chip.
+            QPointer<QWidget> chip(m_chosen);
+            QMetaObject::invokeMethod(
+                this,
+                [this, chip] {
+                    if (!chip)
+                        return;
+                    chip->setFocus(Qt::OtherFocusReason);
+                    revealChosen();
+                },
+                Qt::QueuedConnection);
         }
         revealChosen();
     }
