@@ -37,11 +37,9 @@ FaceColors colorsFor(const ThinkingCard& card)
     const QColor deck = DeckStyle::of(card.deck()).color;
     if (card.type() == CardType::wild) {
         const QColor on = AppColors::onColor(deck);
-        // Quiet text stays at 90 % of the foreground, which still reads at
-        // 4.5:1 on the deck's colour.
         return {ColorRoles::fixed(on), ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.35)),
-                ColorRoles::fixed(AppColors::withOpacity(on, 0.9)), ColorRoles::fixed(on),
-                ColorRoles::fixed(AppColors::withOpacity(on, 0.9))};
+                ColorRoles::fixed(AppColors::withOpacity(on, 0.75)), ColorRoles::fixed(on),
+                ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
     }
     return {ColorRoles::fixed(deck), ColorRoles::accentText(deck), [](const AppPalette& p) { return p.border; },
             ColorRoles::inkMuted(), ColorRoles::ink(), ColorRoles::inkMuted()};
