@@ -38,6 +38,7 @@
 
 #include "app/bootstrap.h"
 #include "app/quillmere_app.h"
+#include "data/local/asset_locator.h"
 #include "core/motion/reveal_in.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
@@ -514,6 +515,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gallery: no fonts loaded\n");
         return 1;
     }
+    // The screens read their animations through the locator, which would look
+    // beside this program, where no assets are copied.
+    qm::AssetLocator::setRoot(QStringLiteral(QM_SOURCE_ASSETS));
 
     Fixture fixture(true);
     std::optional<Fixture> empty;

@@ -8,13 +8,13 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <array>
@@ -36,20 +36,6 @@ constexpr std::array<QRgb, 5> kAvatarColors{0xFFF2B705, 0xFF2563EB, 0xFF7C3AED, 
 
 // The badges stand 2 px outside the circle, so the view is that much larger.
 constexpr qreal kBadgeOverhang = 2;
-
-// The first `count` user-perceived characters of the word.
-QString leadingGraphemes(const QString& word, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return word.left(end);
-}
 
 void paintBadge(QPainter& painter, const QPointF& centre, qreal iconSize, AppIcon icon, const QColor& color,
                 const AppPalette& palette)
