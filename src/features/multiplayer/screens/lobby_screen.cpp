@@ -50,6 +50,7 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kLockClosed{0xe897};
+constexpr AppIcon kLockOpen{0xe898};
 constexpr AppIcon kPersonAdd{0xe7fe};
 constexpr int kMaxProblem = 240;
 
@@ -77,6 +78,27 @@ bool isHiddenFromMe(const std::exception_ptr& failure)
         return error.statusCode() == 403;
     } catch (...) {
         return false;
+    }
+}
+
+// Writes the roles every client derives to the server before the session
+// starts; only the changed ones are sent. It never fails: the start goes on.
+// It owns what it reads, since the lobby may close while it waits.
+QCoro::Task<> pinRoles(std::shared_ptr<SessionGateway> gateway, QString roomId, QList<RoomMember> members)
+{
+    try {
+        const TeamRoleMap stored = co_await gateway->roomRoles(roomId);
+        const TeamRoleMap effective = effectiveRoles(stored, members, roomId);
+        TeamRoleAssignments changed;
+        for (const auto& [role, holder] : effective.entries()) {
+            if (stored.holder(role) != holder)
+                changed.emplace_back(role, holder);
+        }
+        if (changed.empty())
+            co_return;
+        co_await gateway->setRoomRoles(roomId, changed);
+    } catch (...) {
+        qDebug().noquote() << "pin team roles failed:" << qm::errorText(std::current_exception());
     }
 }
 
@@ -374,6 +396,7 @@ private:
         }
         if (isHost) {
             m_lock->setLabel(room.isLocked() ? QStringLiteral("UNLOCK") : QStringLiteral("LOCK"));
+            m_lock->setGlyph(room.isLocked() ? kLockOpen : kLockClosed);
             m_lock->setEnabled(!busy);
             // The start button alone shows the spinner of a running request.
             m_start->setBusy(busy);
@@ -763,25 +786,6 @@ QCoro::Task<> LobbyScreen::toggleLock()
         setBusy(false);
 }
 
-QCoro::Task<> LobbyScreen::pinRoles(QList<RoomMember> members)
-{
-    try {
-        const std::shared_ptr<SessionGateway> gateway = m_container->read(sessionGatewayProvider);
-        const TeamRoleMap stored = co_await gateway->roomRoles(m_roomId);
-        const TeamRoleMap effective = effectiveRoles(stored, members, m_roomId);
-        TeamRoleAssignments changed;
-        for (const auto& [role, holder] : effective.entries()) {
-            if (stored.holder(role) != holder)
-                changed.emplace_back(role, holder);
-        }
-        if (changed.empty())
-            co_return;
-        co_await gateway->setRoomRoles(m_roomId, changed);
-    } catch (...) {
-        qDebug().noquote() << "pin team roles failed:" << qm::errorText(std::current_exception());
-    }
-}
-
 QCoro::Task<> LobbyScreen::start()
 {
     if (m_busy)
@@ -801,7 +805,9 @@ QCoro::Task<> LobbyScreen::start()
             qDebug().noquote() << "read session type failed:" << qm::errorText(std::current_exception());
         }
         const TeamSessionType type = TeamSessionTypeX::parse(stored);
-        co_await pinRoles(members);
+        // Named first: temporaries inside a co_await expression are miscompiled.
+        const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
+        co_await pinRoles(gateway, roomId, members);
         const GameSession session =
             co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
         if (!self)
