@@ -4,6 +4,7 @@
 #include "core/widgets/press_scale.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/testsupport.h"
 
@@ -67,6 +68,36 @@ TEST_F(TeamHomeTest, guest_seesCreateLockedAndTheWayToHost)
     EXPECT_TRUE(world.shows(QStringLiteral("team_guest_sign_in")));
     tapCard(world, QStringLiteral("team_join_card"));
     EXPECT_TRUE(world.wentTo(QStringLiteral("/team/join")));
+}
+
+// Team play needs the game server: the home says so at its top while the
+// realtime connection is not up, as every team screen does.
+TEST(TeamHomeBanner, showsAboveTheContentWhileTheConnectionIsNotUp)
+{
+    LiveTeam team;
+    auto tokens = std::make_shared<FakeTokenStore>();
+    std::vector<qm::Override> overrides = teamServerAt(team.server.baseUrl(), tokens);
+    qm::StreamController<ConnState> connection{qm::StreamMode::Broadcast};
+    overrides.push_back(connectionStateProvider.overrideWith([&connection](qm::Ref&) { return connection.stream(); }));
+    ScreenWorld world(overrides);
+    await(world.container().read(authRepositoryProvider)->signInAsGuest(QStringLiteral("Gus")));
+    world.open(QStringLiteral("/team"), entryScreens(world.container()));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    auto* banner = world.page()->findChild<ConnectionBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(world.page()));
+
+    connection.add(ConnState::reconnecting);
+    ASSERT_TRUE(runUntil([&] { return banner->view() != nullptr; }));
+    ScreenWorld::settle();
+    EXPECT_EQ(banner->view()->label(), QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+    EXPECT_TRUE(banner->isVisibleTo(world.page()));
+    QWidget* content = world.find(QStringLiteral("team_signed_in"));
+    EXPECT_LE(banner->mapTo(world.page(), QPoint(0, banner->height())).y(), content->mapTo(world.page(), QPoint()).y());
+
+    connection.add(ConnState::connected);
+    ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
+    EXPECT_FALSE(banner->isVisibleTo(world.page()));
 }
 
 TEST_F(TeamHomeTest, account_createsAndSignsOut)

@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/team_home_screen.h"
 
+#include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_icons.h"
@@ -20,6 +21,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -34,6 +36,7 @@ namespace qm {
 
 namespace {
 
+constexpr qreal kHomeMaxWidth = 720;
 constexpr AppIcon kQrScanner{0xf206};
 constexpr AppIcon kPlay{0xe037};
 constexpr AppIcon kLogout{0xe9ba};
@@ -107,7 +110,7 @@ QWidget* teamIllustration()
 
 StepColumn* contentColumn(const QString& key)
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 8, 16, 48), 0);
+    auto* list = new StepColumn(kHomeMaxWidth, QMarginsF(16, 8, 16, 48), 0);
     list->setObjectName(key);
     return list;
 }
@@ -152,6 +155,7 @@ TeamHomeScreen::TeamHomeScreen(qm::ProviderContainer& container, QWidget* parent
     : QWidget(parent)
     , m_container(&container)
     , m_scaffold(new PageScaffold(QStringLiteral("PLAY WITH TEAM"), PageScaffold::Leading::back))
+    , m_slot(new QWidget)
     , m_signOut(nullptr)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
@@ -169,6 +173,12 @@ TeamHomeScreen::TeamHomeScreen(qm::ProviderContainer& container, QWidget* parent
     m_signOut->setToolTip(QStringLiteral("Sign out"));
     m_signOut->hide();
     m_scaffold->addAction(m_signOut);
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    column->addWidget(connectionBannerAt(container, kHomeMaxWidth));
+    columnOf(m_slot);
+    column->addWidget(m_slot, 1);
+    m_scaffold->setBody(page);
     columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
     m_ref.renderNow();
 }
@@ -218,9 +228,7 @@ void TeamHomeScreen::render(qm::WidgetRef& ref)
         spinner->setSpinning(true);
         columnOf(body)->addWidget(spinner, 0, Qt::AlignCenter);
     }
-    if (QWidget* old = m_scaffold->body())
-        old->hide();
-    m_scaffold->setBody(body);
+    replaceChild(m_slot, body);
 }
 
 QWidget* TeamHomeScreen::signedOutView()
