@@ -378,6 +378,35 @@ TEST_F(LobbyScreenTest, theStartGoesOnWhenTheLobbyClosesWhileItPinsTheRoles)
     EXPECT_EQ(hana.world().location(), AppRoutes::team);
 }
 
+// The session type is the room's: every member reads the host's choice,
+// though only the host's device remembers it.
+TEST_F(LobbyScreenTest, everyMemberSeesTheSessionTypeTheRoomCarries)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = await(hana.rooms()->createRoom(8, QStringLiteral("Onboarding is slow"), QStringLiteral("Friday"),
+                                                     QStringLiteral("quick")));
+    await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim")));
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+    for (TeamPlayer* player : {&hana, &pim}) {
+        EXPECT_EQ(textOf(*player, QStringLiteral("lobby_game_mode_type")), QStringLiteral("QUICK · 6 cards"));
+        EXPECT_EQ(textOf(*player, QStringLiteral("lobby_game_mode_duration")), QStringLiteral("About 15 minutes"));
+    }
+    EXPECT_EQ(await(pim.container().read(activeRoomStoreProvider)->readSessionType(room.id())), std::nullopt);
+
+    // The start deals the room's recipe.
+    hana.world().click(QStringLiteral("lobby_start_button"));
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().location().startsWith(QStringLiteral("/team/play/")); }));
+    const QString sessionId = pim.world().location().mid(QStringLiteral("/team/play/").size());
+    ASSERT_TRUE(team.waitUntil([&] {
+        const std::optional<TeamGameView> view = pim.view(sessionId);
+        return view && view->cardCount > 0;
+    }));
+    EXPECT_EQ(pim.view(sessionId)->cardCount, 6);
+}
+
 } // namespace
 } // namespace qm::test
 

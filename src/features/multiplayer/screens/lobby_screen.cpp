@@ -128,11 +128,19 @@ protected:
     }
 };
 
-// The game mode stored for the room: standard while loading, missing or unknown.
+// The type a room's session runs as: the one the room carries, else (a room
+// made before rooms carried it) the one this device remembers for it, else
+// standard.
+TeamSessionType sessionTypeOf(const Room& room, const std::optional<QString>& remembered)
+{
+    return room.sessionType().isEmpty() ? TeamSessionTypeX::parse(remembered) : TeamSessionTypeX::ofRoom(room);
+}
+
+// The room's game mode, the same for every member.
 class GameModeRow : public QWidget {
 public:
-    GameModeRow(qm::ProviderContainer& container, QString roomId)
-        : m_roomId(std::move(roomId)), m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+    GameModeRow(qm::ProviderContainer& container, const Room& room)
+        : m_room(room), m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
     {
         setObjectName(QStringLiteral("lobby_game_mode"));
         auto* row = new QHBoxLayout(this);
@@ -152,12 +160,20 @@ public:
         m_ref.renderNow();
     }
 
+    void setRoom(const Room& room)
+    {
+        if (room.sessionType() == m_room.sessionType())
+            return;
+        m_room = room;
+        m_ref.renderNow();
+    }
+
 private:
     void render(qm::WidgetRef& ref)
     {
-        const qm::AsyncValue<std::optional<QString>> stored = ref.watch(storedSessionTypeProvider(m_roomId));
-        const std::optional<QString>* name = stored.valueOrNull();
-        const TeamSessionType type = TeamSessionTypeX::parse(name ? *name : std::nullopt);
+        const qm::AsyncValue<std::optional<QString>> stored = ref.watch(storedSessionTypeProvider(m_room.id()));
+        const std::optional<QString>* remembered = stored.valueOrNull();
+        const TeamSessionType type = sessionTypeOf(m_room, remembered ? *remembered : std::nullopt);
         const int cards = SprintRecipes::size(TeamSessionTypeX::recipe(type));
         const QString label = TeamSessionTypeX::label(type);
         const QString duration = TeamSessionTypeX::durationText(type);
@@ -169,7 +185,7 @@ private:
                                           QStringLiteral("."));
     }
 
-    QString m_roomId;
+    Room m_room;
     KitText* m_type;
     KitText* m_duration;
     qm::WidgetRef m_ref;
@@ -215,7 +231,8 @@ public:
         m_list->addWidget(problemCard);
         m_list->addSpacing(16);
 
-        m_list->addWidget(new GameModeRow(container, m_roomId));
+        m_gameMode = new GameModeRow(container, room);
+        m_list->addWidget(m_gameMode);
         m_list->addSpacing(16);
         m_list->addWidget(new RoomCodeCard(container, room.code()));
         m_list->addSpacing(12);
@@ -270,6 +287,7 @@ public:
             style.italic = blank;
             return style;
         });
+        m_gameMode->setRoom(room);
         m_locked->setVisible(room.isLocked());
         m_playersLabel->setText(QStringLiteral("PLAYERS  ") + QString::number(members.size()) + QStringLiteral(" / ") +
                                 QString::number(room.maxPlayers()));
@@ -415,6 +433,7 @@ private:
     StepColumn* m_list;
     KitButton* m_edit;
     KitText* m_problem;
+    GameModeRow* m_gameMode;
     QWidget* m_locked;
     KitText* m_playersLabel;
     QWidget* m_players;
@@ -794,6 +813,7 @@ QCoro::Task<> LobbyScreen::start()
     qm::ProviderContainer* container = m_container;
     const QString roomId = m_roomId;
     const QList<RoomMember> members = m_members;
+    const std::optional<Room> room = m_room;
     setBusy(true);
     std::optional<QString> message;
     try {
@@ -804,7 +824,8 @@ QCoro::Task<> LobbyScreen::start()
             // Unreadable counts as nothing stored: the standard type.
             qDebug().noquote() << "read session type failed:" << qm::errorText(std::current_exception());
         }
-        const TeamSessionType type = TeamSessionTypeX::parse(stored);
+        // The type every member was shown.
+        const TeamSessionType type = room ? sessionTypeOf(*room, stored) : TeamSessionTypeX::parse(stored);
         // Named first: temporaries inside a co_await expression are miscompiled.
         const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
         co_await pinRoles(gateway, roomId, members);
