@@ -1,5 +1,6 @@
 #include "entry_screens.h"
 
+#include "core/theme/theme_controller.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/kit_text.h"
@@ -98,6 +99,31 @@ TEST(TeamHomeBanner, showsAboveTheContentWhileTheConnectionIsNotUp)
     connection.add(ConnState::connected);
     ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
     EXPECT_FALSE(banner->isVisibleTo(world.page()));
+}
+
+// The guest's dimmed CREATE ROOM card is one tone from its top to its
+// bottom, in both themes.
+TEST_F(TeamHomeTest, guest_theDimmedCreateCardIsOneTone)
+{
+    entry.signInAsGuest(QStringLiteral("Gus"));
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    ThemeController theme(false);
+    theme.attach(world.window());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setDark(dark, false);
+        ScreenWorld::settle();
+        auto* card = world.find<AppCard>(QStringLiteral("team_create_card"));
+        ASSERT_NE(card, nullptr);
+        const QImage shot = world.window()->grab().toImage();
+        const QRect box(card->mapTo(world.window(), QPoint()), card->size());
+        // Down a column right of the texts, left of the chevron.
+        const int x = box.right() - 64;
+        const QColor top = shot.pixelColor(x, box.top() + box.height() / 4);
+        const QColor bottom = shot.pixelColor(x, box.top() + 3 * box.height() / 4);
+        EXPECT_EQ(top.name(), bottom.name());
+    }
 }
 
 TEST_F(TeamHomeTest, account_createsAndSignsOut)

@@ -52,7 +52,8 @@ constexpr qreal kCardMaxWidth = 720;
 // What the answering view needs under the card to show the answer field
 // and SUBMIT with the window's app bar: the card never pushes them out of
 // sight on a window that can hold both.
-constexpr qreal kBelowCard = 480;
+constexpr qreal kBelowCard = 400;
+constexpr qreal kMinCardWidth = 320;
 
 // A place in a column whose one view is replaced as the session moves.
 QWidget* slot()
@@ -83,7 +84,8 @@ KitText* centred(const QString& text, TextRole style, ColorRole color)
     return label;
 }
 
-// Centres the card, as wide as its height allows (the shape of the solo card).
+// Centres the card, as wide as its height allows (the shape of the solo card)
+// and never narrower than reads well.
 class CardBox : public QWidget {
 public:
     explicit CardBox(QWidget* card) : m_card(card)
@@ -96,7 +98,9 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const qreal h = std::max(0, height() - 24);
-        const qreal w = std::max<qreal>(0, std::min<qreal>(h * 0.72, width() - 48));
+        // A short card keeps a readable width rather than the solo card's
+        // shape, so that its question does not scroll inside it.
+        const qreal w = std::max<qreal>(0, std::min<qreal>(std::max<qreal>(h * 0.72, kMinCardWidth), width() - 48));
         m_card->setGeometry(QRectF((width() - w) / 2, 12, w, h).toRect());
     }
 

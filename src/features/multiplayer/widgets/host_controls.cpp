@@ -7,6 +7,7 @@
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/snack_bar.h"
@@ -442,9 +443,11 @@ QCoro::Task<> HostControlsMenu::pickPlayerToRemove()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(8, 8, 8, 24);
         column->setSpacing(0);
-        auto* title = new KitText(QStringLiteral("Remove which player?"), TextRoles::titleMedium(), ColorRoles::ink(), content);
-        title->setContentsMargins(16, 0, 16, 8);
-        column->addWidget(title);
+        // The heading starts where the rows' content does.
+        auto* head = new QWidget(content);
+        columnOf(head, 0, QMargins(16, 0, 16, 8))
+            ->addWidget(new KitText(QStringLiteral("Remove which player?"), TextRoles::titleMedium(), ColorRoles::ink(), head));
+        column->addWidget(head);
         for (const RemovalCandidate& candidate : candidates)
             column->addWidget(playerRow(candidate, route, content));
         return content;
