@@ -97,6 +97,9 @@ TEST(PlayerTile, statusAndSpokenLine)
     const std::vector<Case> cases{
         {"a ready host, me", member(QStringLiteral("h"), QStringLiteral("Hana"), RoomRole::host, true), true,
          QStringLiteral("Hana (you)"), QStringLiteral("Ready"), QStringLiteral("Hana (you). Host. Ready.")},
+        // The host never presses ready and counts as ready.
+        {"a host who never pressed ready", member(QStringLiteral("h"), QStringLiteral("Hana"), RoomRole::host), false,
+         QStringLiteral("Hana"), QStringLiteral("Ready"), QStringLiteral("Hana. Host. Ready.")},
         {"a player not ready", member(QStringLiteral("p"), QStringLiteral("Pim")), false, QStringLiteral("Pim"),
          QStringLiteral("Not ready"), QStringLiteral("Pim. Not ready.")},
         {"disconnected comes before ready",

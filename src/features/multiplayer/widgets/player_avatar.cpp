@@ -178,7 +178,7 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
     if (!m_member.isConnected()) {
         icon = KitIcons::wifiOff;
         iconColor = ColorRoles::fixed(kDisconnectedRed);
-    } else if (m_member.isReady()) {
+    } else if (countsAsReady(m_member)) {
         icon = kCheckCircleOutline;
         iconColor = ColorRoles::fixed(kReadyGreen);
     }
@@ -196,11 +196,16 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
+bool PlayerTile::countsAsReady(const RoomMember& member)
+{
+    return member.isReady() || member.role() == RoomRole::host;
+}
+
 QString PlayerTile::statusText(const RoomMember& member)
 {
     if (!member.isConnected())
         return QStringLiteral("Disconnected");
-    return member.isReady() ? QStringLiteral("Ready") : QStringLiteral("Not ready");
+    return countsAsReady(member) ? QStringLiteral("Ready") : QStringLiteral("Not ready");
 }
 
 QString PlayerTile::shownName() const
