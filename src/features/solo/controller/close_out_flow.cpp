@@ -77,15 +77,10 @@ void CloseOutFlow::render(qm::WidgetRef& ref)
     const auto session = ref.watch(sessionByIdProvider(m_sessionId));
     m_session = session.valueOrNull() ? *session.valueOrNull() : std::nullopt;
     if (!m_known) {
-        // The canvas controller stores a blank canvas for any id it loads:
-        // it is asked only once the id names a session or a stored canvas.
-        const auto stored = ref.watch(opportunityForSessionProvider(m_sessionId));
-        if (session.isLoading() || stored.isLoading()) {
-            emit changed();
-            return;
-        }
-        m_unknown = session.hasData() && !m_session && stored.hasData() && !*stored.valueOrNull();
-        if (m_unknown) {
+        // The canvas controller stores a blank canvas for any id it opens.
+        const std::optional<bool> known = watchCanvasOwner(ref, m_sessionId);
+        m_unknown = known == false;
+        if (!known || !*known) {
             emit changed();
             return;
         }
@@ -617,8 +612,11 @@ QCoro::Task<> CloseOutFlow::close()
         case Step::plan: co_await closeFromBridge(); break;
         case Step::nextAction: co_await leaveForLater(); break;
         case Step::decision: {
-            const std::optional<ExitChoice> choice =
-                m_asks.exitChoice ? co_await m_asks.exitChoice() : std::optional<ExitChoice>();
+            // Not asked in a conditional expression: GCC 12 destroys the
+            // temporaries of a co_await there twice.
+            std::optional<ExitChoice> choice;
+            if (m_asks.exitChoice)
+                choice = co_await m_asks.exitChoice();
             if (!self || !choice)
                 break;
             if (*choice == ExitChoice::park)
@@ -669,8 +667,9 @@ QCoro::Task<> CloseOutFlow::closeFromBridge()
     qm::ProviderContainer* container = m_container;
     const QString sessionId = m_sessionId;
     const DeckId deck = mostExercisedDeck(m_answers);
-    const std::optional<BridgeExit> result =
-        m_asks.bridgeExit ? co_await m_asks.bridgeExit(deck, m_bridgeText) : std::optional<BridgeExit>();
+    std::optional<BridgeExit> result;
+    if (m_asks.bridgeExit)
+        result = co_await m_asks.bridgeExit(deck, m_bridgeText);
     if (!self || !result)
         co_return;
     m_bridgeText = result->line;

@@ -36,6 +36,30 @@ CloseOutFlow::Steps stepsOf(const CloseOutStepViews& views)
     return steps;
 }
 
+// The dialogs run as coroutines of their own, not inside the closures the
+// flow keeps (a capture would be read after the closure went with the flow).
+QCoro::Task<std::optional<CloseOutFlow::ExitChoice>> askExitChoice(QPointer<SummaryScreen> screen)
+{
+    if (!screen)
+        co_return std::nullopt;
+    co_return co_await showCloseExitDialog(screen);
+}
+
+QCoro::Task<std::optional<CloseOutFlow::BridgeExit>> askBridgeExit(QPointer<SummaryScreen> screen, DeckId deck,
+                                                                   QString line)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const std::optional<BridgeExitResult> result = co_await showBridgeExitDialog(screen, deck, std::move(line));
+    if (!result)
+        co_return std::nullopt;
+    // Named first: a braced temporary in a co_return is destroyed twice by GCC 12.
+    CloseOutFlow::BridgeExit exit;
+    exit.later = result->later;
+    exit.line = result->line;
+    co_return exit;
+}
+
 } // namespace
 
 CloseOutStepViews CloseOutStepViews::standard()
@@ -59,23 +83,8 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
 
     QPointer<SummaryScreen> self(this);
     CloseOutFlow::Asks asks;
-    asks.exitChoice = [self]() -> QCoro::Task<std::optional<CloseOutFlow::ExitChoice>> {
-        if (!self)
-            co_return std::nullopt;
-        co_return co_await showCloseExitDialog(self);
-    };
-    asks.bridgeExit = [self](DeckId deck, QString line) -> QCoro::Task<std::optional<CloseOutFlow::BridgeExit>> {
-        if (!self)
-            co_return std::nullopt;
-        const std::optional<BridgeExitResult> result = co_await showBridgeExitDialog(self, deck, std::move(line));
-        if (!result)
-            co_return std::nullopt;
-        // Named first: a braced temporary in a co_return is destroyed twice by GCC 12.
-        CloseOutFlow::BridgeExit exit;
-        exit.later = result->later;
-        exit.line = result->line;
-        co_return exit;
-    };
+    asks.exitChoice = [self] { return askExitChoice(self); };
+    asks.bridgeExit = [self](DeckId deck, QString line) { return askBridgeExit(self, deck, std::move(line)); };
     asks.reducedMotion = [self] { return self && Motion::reduced(self); };
     m_flow->setAsks(std::move(asks));
     // Connected before any step view is: the body follows first.
