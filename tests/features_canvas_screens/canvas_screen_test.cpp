@@ -232,6 +232,8 @@ TEST_F(CanvasScreenTest, theLeadingButtonGoesBackWhenPushedElseToTheCardsOrHome)
         {"pushedOverTheCards", true, SessionStatus::active, AppIcons::arrowBack, QStringLiteral("Back"), true, false},
         {"activeSession", false, SessionStatus::active, AppIcons::close, QStringLiteral("Close"), true, false},
         {"completedSession", false, SessionStatus::completed, AppIcons::close, QStringLiteral("Close"), false, true},
+        // A canvas whose session was deleted (an id naming neither shows a
+        // not-found state: unknown_session_test).
         {"noSuchSession", false, std::nullopt, AppIcons::close, QStringLiteral("Close"), false, false},
     };
     for (const Case& c : cases) {
@@ -239,6 +241,8 @@ TEST_F(CanvasScreenTest, theLeadingButtonGoesBackWhenPushedElseToTheCardsOrHome)
         next(c.name);
         if (c.status)
             seedSession(*c.status);
+        else
+            seedCanvas(0);
         open(c.pushed);
         auto* screen = qobject_cast<CanvasScreen*>(world.page());
         ASSERT_NE(screen, nullptr);

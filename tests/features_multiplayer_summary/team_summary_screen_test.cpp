@@ -272,6 +272,8 @@ TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSa
         return textOf(pim.world(), QStringLiteral("team_close_remaining_text")) ==
                QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
     }));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_agree_experiment")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_object_experiment")));
 
     // A watcher reads the summary and leaves without saving anything.
     click(oat, QStringLiteral("team_close_view_summary"));
@@ -487,6 +489,9 @@ TEST_F(TeamSummaryTest, aHostWhoseCloseIsDone_seesItSaved_withoutAFormAndWithout
               QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย"));
     EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_experiment")));
     EXPECT_TRUE(hana.world().shows(QStringLiteral("team_close_live_experiment")));
+    // A saved close has nothing left to agree or object to.
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_agree_experiment")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_object_experiment")));
     hana.world().advance(1s);
     ScreenWorld::settle();
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("save close draft failed")))

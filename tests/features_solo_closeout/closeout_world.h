@@ -24,7 +24,7 @@ struct StandInSteps {
     CloseOutStepViews views()
     {
         const auto standIn = [](const char* key) {
-            return [key](SummaryScreen&) -> QWidget* {
+            return [key](CloseOutFlow&) -> QWidget* {
                 auto* view = new QLabel(QString::fromLatin1(key));
                 view->setObjectName(QString::fromLatin1(key));
                 return view;
@@ -34,8 +34,8 @@ struct StandInSteps {
         v.plan = standIn("stand_in_plan");
         v.bridge = standIn("stand_in_bridge");
         v.summary = standIn("stand_in_summary");
-        v.prepareSummary = [this](SummaryScreen&) { ++summaryPrepared; };
-        v.summaryReadyToLeave = [this](SummaryScreen&) -> QCoro::Task<bool> {
+        v.prepareSummary = [this](CloseOutFlow&) { ++summaryPrepared; };
+        v.summaryReadyToLeave = [this](CloseOutFlow&) -> QCoro::Task<bool> {
             ++readyAsked;
             co_return true;
         };

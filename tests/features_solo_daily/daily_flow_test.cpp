@@ -9,6 +9,9 @@
 #include "features/solo/screens/daily_steps.h"
 #include "features/solo/summary/summary_providers.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace qm::test {
 namespace {
 
@@ -278,6 +281,32 @@ TEST(DailyLayout, compactStacksTheCard_fromSevenHundredTheCardAndAnswerSplitFive
         }
         EXPECT_GT(card->height(), 300) << row.width;
     }
+}
+
+TEST(DailyLayout, theCompactCardKeepsItsHeightThroughTheFlipTheTypingAndARefusedSave)
+{
+    DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
+    world.openDaily();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    QWidget* card = world.find(QStringLiteral("daily_card"));
+    ASSERT_NE(card, nullptr);
+    const int faceDown = card->height();
+    world.press(QStringLiteral("daily_flip"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
+    EXPECT_EQ(card->height(), faceDown);
+    // Nothing written: the save is refused with its error line.
+    world.press(QStringLiteral("daily_save"));
+    ASSERT_EQ(world.errorLine(), QStringLiteral("Write one line first."));
+    EXPECT_EQ(card->height(), faceDown);
+    // A long answer grows its field to the last line it may take.
+    world.type(QStringLiteral("daily_insight_input"), kRichAnswer + QStringLiteral("\n") + kRichAnswer +
+                                                          QStringLiteral("\n") + kRichAnswer);
+    world.find(QStringLiteral("daily_insight_input"))->clearFocus();
+    world.settle();
+    EXPECT_EQ(card->height(), faceDown);
+    // The question is read whole, without a scroll bar of its own.
+    for (QScrollArea* area : card->findChildren<QScrollArea*>())
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
 
 TEST(DailyLayout, theHeaderGivesWayWhileTheAnswerIsTyped)

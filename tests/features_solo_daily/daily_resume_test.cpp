@@ -366,14 +366,19 @@ TEST(DailyCard, thePlayHubsDailyTile_opensTodaysCard)
 namespace qm::test {
 namespace {
 
-TEST(DailyCard, withoutACardForToday_theErrorViewsTryAgainLoadsItAnew)
+class NoCardForToday : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NoCardForToday, theErrorViewShowsEvenWithAnUnfinishedDaily_andTryAgainLoadsItAnew)
 {
+    const bool withPending = GetParam();
     auto failing = std::make_shared<bool>(true);
     DailyWorld world({dailyCardProvider.overrideWith([failing](qm::Ref& ref) -> QCoro::Task<ThinkingCard> {
         if (*failing)
             throw qm::ContentError(QStringLiteral("no active card"));
         co_return *ref.read(cardRepositoryProvider)->byId(QStringLiteral("see_01"));
     })});
+    if (withPending)
+        world.seedPending(QStringLiteral("pending"), QStringLiteral("think_02"), kRichAnswer);
     world.openDaily();
     // The provider's retries run out on the scheduler's time.
     ASSERT_TRUE(qm::test::runUntil([&] {
@@ -383,11 +388,21 @@ TEST(DailyCard, withoutACardForToday_theErrorViewsTryAgainLoadsItAnew)
     auto* error = world.find<ErrorStateView>(QStringLiteral("daily_card_error"));
     EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("No card for today"));
     EXPECT_EQ(error->retryButton()->label(), QStringLiteral("TRY AGAIN"));
+    // The unfinished daily waits behind the error view.
+    EXPECT_FALSE(world.shows(QStringLiteral("daily_pending_banner")));
     *failing = false;
     DailyWorld::click(error->retryButton());
-    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
-    EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("see_01"));
+    if (withPending) {
+        ASSERT_TRUE(world.waitFor(QStringLiteral("daily_pending_banner")));
+        EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("think_02"));
+    } else {
+        ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+        EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("see_01"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(DailyCard, NoCardForToday, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "withAnUnfinishedDaily" : "alone"; });
 
 } // namespace
 } // namespace qm::test

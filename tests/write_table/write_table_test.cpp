@@ -15,6 +15,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/home/data/home_providers.h"
+#include "features/closeout/next_action_store.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/summary/summary_providers.h"
@@ -152,7 +153,14 @@ public:
         view = find(key);
         ASSERT_NE(view, nullptr) << "gone: " << key.toStdString();
         clock().set(clock().now() + 1s);
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        // On the topmost view under the middle, as a pointer lands (a card
+        // takes its presses on an area of its own).
+        QWidget* top = view->window();
+        const QPoint point = view->mapTo(top, view->rect().center());
+        QWidget* target = top->childAt(point);
+        if (!target || (target != view && !view->isAncestorOf(target)))
+            target = view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, point));
         settle();
     }
     void type(const QString& key, const QString& text)
@@ -234,8 +242,8 @@ void plan(WriteWorld& w)
 {
     if (!w.shows(QStringLiteral("plan_step")))
         return;
-    if (w.eventually([&] { return w.shows(QStringLiteral("plan_reveal")); }))
-        w.tap(QStringLiteral("plan_reveal"));
+    // The reveal plays over the plan and ends by itself (a tap would race
+    // its end); nothing it shows is written.
     ASSERT_TRUE(w.eventually([&] { return !w.shows(QStringLiteral("plan_reveal")); }));
     w.tap(QStringLiteral("plan_continue"));
     ASSERT_TRUE(w.waitFor(QStringLiteral("bridge_field")));
@@ -292,6 +300,28 @@ void dailyDecision(WriteWorld& w)
             return;
     }
     ASSERT_TRUE(w.waitFor(QStringLiteral("daily_done")));
+}
+
+void checkIn(WriteWorld& w)
+{
+    w.tap(QStringLiteral("check_in_card"));
+    ASSERT_TRUE(w.waitFor(QStringLiteral("check_in_flow")));
+    for (int page = 0; page < 12 && w.shows(QStringLiteral("check_in_next")); ++page) {
+        for (const char* chip : {"outcome_worked", "pre_mortem_didNot", "park_counter_held", "park_choice_keepParked"}) {
+            if (w.shows(QString::fromLatin1(chip)))
+                w.tap(QString::fromLatin1(chip));
+        }
+        for (QWidget* chip : w.window()->findChildren<QWidget*>()) {
+            const QString key = chip->objectName();
+            if (key.startsWith(QStringLiteral("assumption_")) && key.endsWith(QStringLiteral("_held")) && w.shows(key))
+                w.tap(key);
+        }
+        w.tap(QStringLiteral("check_in_next"));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    w.tap(QStringLiteral("check_in_save"));
+    ASSERT_TRUE(w.waitFor(QStringLiteral("check_in_feedback")));
 }
 
 struct WriteCase {
@@ -413,6 +443,54 @@ const std::vector<WriteCase>& writeCases()
          [](WriteWorld& w) {
              recallHeld(w);
              ASSERT_TRUE(w.wentTo(QStringLiteral("/play/s-next")));
+         }},
+        {"checkIn",
+         [](WriteWorld& w) {
+             w.finishedSprint();
+             NextAction::Fields action;
+             action.experiment = QStringLiteral("ให้คะแนนลีด 200 รายการด้วยมือแล้วเทียบ");
+             action.owner = QStringLiteral("นก");
+             action.dueDate = w.clock().now() - 24h;
+             action.metric = QStringLiteral("ตอบลีดภายใน 1 วันได้ 80% ของลีด");
+             action.preMortem = QStringLiteral("ทีมขายเลิกดูคะแนนหลังสัปดาห์แรก");
+             action.confidence = 70;
+             action.basis = QStringLiteral("fact");
+             qm::test::await(saveNextAction(w.sessions(), WriteWorld::kSession, NextAction(action), w.clock()));
+             Opportunity::Fields decided;
+             decided.id = QStringLiteral("opp-") + WriteWorld::kSession;
+             decided.sessionId = WriteWorld::kSession;
+             decided.decision = Decision::test;
+             decided.createdAt = w.clock().now();
+             decided.updatedAt = w.clock().now();
+             w.seed(decided);
+             w.openAt(QStringLiteral("/"));
+         },
+         checkIn},
+        {"reopenAnswer",
+         [](WriteWorld& w) {
+             // A daily parked a month ago whose reopen date has come.
+             const QString daily = QStringLiteral("s-daily");
+             w.session(SoloMode::dailyThinking, SessionStatus::active, {QStringLiteral("see_01")}, 0, daily);
+             Insight::Fields note;
+             note.id = Insight::noteIdFor(daily, QStringLiteral("see_01"));
+             note.sessionId = daily;
+             note.cardId = QStringLiteral("see_01");
+             note.text = QStringLiteral("อ่านอีเมลทุกฉบับ → จัดกลุ่มภายใน 5 นาที → แจ้งเตือนหัวหน้า");
+             note.createdAt = w.clock().now();
+             w.seed(note);
+             DailyClosure::Fields park;
+             park.reopenReason = QStringLiteral("เมื่อทีมขายมีคนเพิ่ม");
+             park.reopenDate = w.clock().now() + 24h;
+             qm::test::await(saveDailyDecision(w.sessions(), QStringLiteral("see_01"), DailyClosure(park),
+                                               DailyDecision::park, daily, w.clock()));
+             w.clock().set(w.clock().now() + 48h);
+             w.openAt(QStringLiteral("/"));
+         },
+         [](WriteWorld& w) {
+             w.tap(QStringLiteral("reopen_card"));
+             ASSERT_TRUE(w.waitFor(QStringLiteral("reopen_sheet")));
+             w.tap(QStringLiteral("reopen_close"));
+             ASSERT_TRUE(w.eventually([&] { return !w.shows(QStringLiteral("reopen_sheet")); }));
          }},
         {"dailyDecision",
          [](WriteWorld& w) {

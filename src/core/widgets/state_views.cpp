@@ -1,5 +1,6 @@
 #include "core/widgets/state_views.h"
 
+#include "core/routing/app_navigation.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
@@ -7,8 +8,11 @@
 
 #include "qm/errors.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace qm {
 
@@ -52,6 +56,21 @@ QString ErrorStateView::shortened(const QString& text)
     if (text.size() <= kMaxErrorLength)
         return text;
     return text.left(kMaxErrorLength) + QChar(0x2026);
+}
+
+ErrorStateView* notFoundStateView(const QString& title)
+{
+    // The button's action needs the view it is made with.
+    auto self = std::make_shared<QPointer<ErrorStateView>>();
+    auto* view = new ErrorStateView(
+        title, QStringLiteral("It may have been deleted."),
+        [self] {
+            if (*self)
+                AppNavigation::goHome(*self);
+        },
+        QStringLiteral("GO HOME"));
+    *self = view;
+    return view;
 }
 
 ErrorStateView::ErrorStateView(const QString& title, std::exception_ptr error, std::function<void()> onRetry,

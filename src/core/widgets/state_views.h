@@ -44,6 +44,10 @@ private:
     KitButton* m_retry = nullptr;
 };
 
+// What the screen of one stored record shows when its id names none: the
+// title, "It may have been deleted." and GO HOME.
+ErrorStateView* notFoundStateView(const QString& title);
+
 // What a screen shows when there is nothing to show: an illustration or the
 // icon, the title, an optional body and, when both a label and an action are
 // given, an outlined button.

@@ -90,4 +90,15 @@ QCoro::Task<> CanvasController::setDecision(Decision decision)
 const qm::AsyncNotifierProviderFamily<CanvasController, QString> canvasControllerProvider(
     {.name = "canvasControllerProvider"});
 
+std::optional<bool> watchCanvasOwner(qm::WidgetRef& ref, const QString& sessionId)
+{
+    const auto session = ref.watch(sessionByIdProvider(sessionId));
+    const auto stored = ref.watch(opportunityForSessionProvider(sessionId));
+    if (session.isLoading() || stored.isLoading())
+        return std::nullopt;
+    const bool noSession = session.hasData() && !*session.valueOrNull();
+    const bool noCanvas = stored.hasData() && !*stored.valueOrNull();
+    return !(noSession && noCanvas);
+}
+
 } // namespace qm

@@ -44,4 +44,10 @@ private:
 // One canvas per session id, kept in memory for the rest of the run once opened.
 extern const qm::AsyncNotifierProviderFamily<CanvasController, QString> canvasControllerProvider;
 
+// Inside a render, before the canvas of an id is opened (which stores a blank
+// one): whether the id names a stored session or a stored canvas. None while
+// either is still being read; a failed read counts as known, so that its
+// error shows where the canvas would.
+std::optional<bool> watchCanvasOwner(qm::WidgetRef& ref, const QString& sessionId);
+
 } // namespace qm

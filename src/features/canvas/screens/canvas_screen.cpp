@@ -148,6 +148,24 @@ void CanvasScreen::render(qm::WidgetRef& ref)
     const auto session = ref.watch(sessionByIdProvider(m_sessionId));
     m_session = session.valueOrNull() ? *session.valueOrNull() : std::nullopt;
     m_summary->setVisible(completed());
+    if (!m_sessionKnown) {
+        // Opening the canvas of an id that names nothing would store a blank one.
+        const std::optional<bool> known = watchCanvasOwner(ref, m_sessionId);
+        if (!known) {
+            setBody(nullptr);
+            return;
+        }
+        if (!*known) {
+            if (m_bodyKind != BodyKind::notFound) {
+                ErrorStateView* missing = notFoundStateView(QStringLiteral("This canvas cannot be opened"));
+                missing->setObjectName(QStringLiteral("canvas_not_found"));
+                setBody(missing);
+                m_bodyKind = BodyKind::notFound;
+            }
+            return;
+        }
+        m_sessionKnown = true;
+    }
     // Loaded ahead of the first tap; read when a field opens.
     ref.watch(canvasSourcesProvider(m_sessionId));
 

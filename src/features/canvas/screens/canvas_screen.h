@@ -27,7 +27,8 @@ class StepColumn;
 // session is finished); a finished session offers its summary.
 //
 // Keys: canvas_screen, canvas_list, canvas_progress, canvas_intro,
-// canvas_loading, canvas_error, canvas_summary, canvas_field_<key> (tiles).
+// canvas_loading, canvas_error, canvas_not_found, canvas_summary,
+// canvas_field_<key> (tiles).
 class CanvasScreen : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +58,7 @@ private:
     StepColumn* m_list = nullptr;
     QWidget* m_progressHolder = nullptr;
     QList<QWidget*> m_tileHolders;
-    enum class BodyKind { none, loading, error, list };
+    enum class BodyKind { none, loading, error, notFound, list };
     BodyKind m_bodyKind = BodyKind::none;
     std::optional<Opportunity> m_shown;
     std::optional<SoloSession> m_session;

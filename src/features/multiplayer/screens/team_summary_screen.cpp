@@ -455,6 +455,7 @@ QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
     config.draft = m_writer->draft();
     config.writerName = writerNameOf(m_view).value_or(QString());
     config.writerPage = close ? teamCloseFieldNamed(close->page()) : std::nullopt;
+    config.closed = close && close->closed();
     if (close) {
         for (const TeamCloseAck& ack : close->acks()) {
             if (ack.userId() != m_view->myUserId)

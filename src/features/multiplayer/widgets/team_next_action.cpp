@@ -702,7 +702,8 @@ public:
         input->show();
     }
 
-    void update(const QString& value, bool current, std::optional<bool> choice, bool hasInput, bool sent)
+    void update(const QString& value, bool current, std::optional<bool> choice, bool hasInput, bool sent,
+                bool closed)
     {
         m_isCurrent = current;
         m_current->setVisible(current);
@@ -715,7 +716,9 @@ public:
         }
         m_agree->setSelected(choice == true);
         m_object->setSelected(choice == false);
-        m_noteRow->setVisible(choice == false && hasInput);
+        m_agree->setVisible(!closed);
+        m_object->setVisible(!closed);
+        m_noteRow->setVisible(!closed && choice == false && hasInput);
         m_send->setGlyph(sent ? kCheckIcon : kSendIcon);
         QWidget::update();
     }
@@ -826,7 +829,7 @@ void TeamCloseLiveView::refresh()
         const auto input = m_inputs.find(page);
         const bool hasInput = input != m_inputs.end() && input->second;
         card->update(teamCloseFieldValue(page, m_config.draft, moment).trimmed(), m_config.writerPage == page,
-                     choiceOn(page), hasInput, m_sent.contains(page));
+                     choiceOn(page), hasInput, m_sent.contains(page), m_config.closed);
     }
 }
 

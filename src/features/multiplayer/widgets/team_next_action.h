@@ -148,6 +148,8 @@ struct TeamCloseLiveConfig {
     std::map<TeamCloseField, bool> myAcks;
     // Sends one answer; a failure is only logged.
     std::function<QCoro::Task<>(TeamCloseField page, bool agree, QString note)> onAck;
+    // The close is saved: the plan is only read, with nothing left to agree to.
+    bool closed = false;
 };
 
 // What every other member sees while the writer fills the close. Taps, notes

@@ -7,7 +7,7 @@
 #include "features/solo/closeout/action_page_copy.h"
 #include "features/solo/closeout/action_text_page.h"
 #include "features/solo/closeout/label_value_row.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -81,7 +81,7 @@ protected:
 
 } // namespace
 
-ActionReviewPage::ActionReviewPage(SummaryScreen& screen, std::optional<Decision> decision,
+ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> decision,
                                    const QList<PromptInputSeed>& seeds, QWidget* parent)
     : StepperPage(parent)
 {
@@ -96,17 +96,17 @@ ActionReviewPage::ActionReviewPage(SummaryScreen& screen, std::optional<Decision
                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
     column->addSpacing(12);
 
-    const NextAction action = screen.currentAction();
-    const qm::Instant now = screen.clock().now();
-    SummaryScreen* owner = &screen;
+    const NextAction action = flow.currentAction();
+    const qm::Instant now = flow.clock().now();
+    CloseOutFlow* owner = &flow;
     bool first = true;
-    for (ActionField field : screen.fields(decision)) {
+    for (ActionField field : flow.fields(decision)) {
         if (field == ActionField::notes)
             continue;
         std::optional<std::pair<QString, QString>> tag;
-        if (screen.prefilled().count(field))
+        if (flow.prefilled().count(field))
             tag = std::pair(QStringLiteral("review_prefilled_") + valueName(field), QStringLiteral("จากที่คุณเขียนไว้"));
-        else if (screen.defaulted().count(field))
+        else if (flow.defaulted().count(field))
             tag = std::pair(QStringLiteral("review_default_") + valueName(field), QStringLiteral("ค่าเริ่มต้น"));
         auto* row = new ReviewRow(reviewLabel(field), reviewValue(field, action, now), tag, this);
         row->setObjectName(QStringLiteral("review_edit_") + valueName(field));
@@ -133,7 +133,7 @@ ActionReviewPage::ActionReviewPage(SummaryScreen& screen, std::optional<Decision
     }
 
     column->addSpacing(16);
-    m_notes = new ActionTextPage(screen, ActionField::notes, notesCopy(), this);
+    m_notes = new ActionTextPage(flow, ActionField::notes, notesCopy(), this);
     column->addWidget(m_notes);
 }
 

@@ -11,7 +11,7 @@
 namespace qm {
 
 class ActionTextPage;
-class SummaryScreen;
+class CloseOutFlow;
 
 // The last page of a BUILD or TEST next action: every field with its value
 // and where the value came from ("จากที่คุณเขียนไว้" for the player's own
@@ -21,7 +21,7 @@ class SummaryScreen;
 class ActionReviewPage : public StepperPage {
     Q_OBJECT
 public:
-    ActionReviewPage(SummaryScreen& screen, std::optional<Decision> decision, const QList<PromptInputSeed>& seeds,
+    ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> decision, const QList<PromptInputSeed>& seeds,
                      QWidget* parent = nullptr);
 
     void sync() override;

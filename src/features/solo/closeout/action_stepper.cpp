@@ -14,7 +14,7 @@
 #include "features/solo/closeout/confidence_page.h"
 #include "features/solo/closeout/due_date_page.h"
 #include "features/solo/closeout/killed_by_page.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QHBoxLayout>
 #include <QStringList>
@@ -49,7 +49,7 @@ QString introFor(std::optional<Decision> decision)
 
 } // namespace
 
-ActionStepper::ActionStepper(SummaryScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+ActionStepper::ActionStepper(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
 {
     setObjectName(QStringLiteral("action_stepper"));
     auto* outer = new QVBoxLayout(this);
@@ -84,7 +84,7 @@ ActionStepper::ActionStepper(SummaryScreen& screen, QWidget* parent) : QWidget(p
     m_error->setObjectName(QStringLiteral("action_error"));
     column->addWidget(m_error);
     column->addSpacing(16);
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     m_next = filledButton(QStringLiteral("ถัดไป"), [owner] { owner->next(); });
     m_next->setObjectName(QStringLiteral("action_next"));
     column->addWidget(m_next);
@@ -94,59 +94,59 @@ ActionStepper::ActionStepper(SummaryScreen& screen, QWidget* parent) : QWidget(p
     column->addWidget(m_back, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(&screen, &SummaryScreen::changed, this, [this] { sync(); });
+    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
     sync();
 }
 
 QList<ActionField> ActionStepper::pages() const
 {
-    const std::optional<Decision> decision = m_screen.decision();
-    return isBuildOrTest(decision) ? m_screen.buildPages() : m_screen.fields(decision);
+    const std::optional<Decision> decision = m_flow.decision();
+    return isBuildOrTest(decision) ? m_flow.buildPages() : m_flow.fields(decision);
 }
 
 bool ActionStepper::onReview() const
 {
-    return isBuildOrTest(m_screen.decision()) && !m_screen.editing() && m_screen.page() >= m_screen.buildPages().size();
+    return isBuildOrTest(m_flow.decision()) && !m_flow.editing() && m_flow.page() >= m_flow.buildPages().size();
 }
 
 std::optional<ActionField> ActionStepper::shownField() const
 {
-    if (m_screen.editing())
-        return m_screen.editing();
+    if (m_flow.editing())
+        return m_flow.editing();
     if (onReview())
         return std::nullopt;
     const QList<ActionField> list = pages();
     if (list.isEmpty())
         return std::nullopt;
-    return list[std::clamp<int>(m_screen.page(), 0, int(list.size()) - 1)];
+    return list[std::clamp<int>(m_flow.page(), 0, int(list.size()) - 1)];
 }
 
 StepperPage* ActionStepper::buildPage(std::optional<ActionField> field, std::optional<Decision> decision)
 {
     if (!field)
-        return new ActionReviewPage(m_screen, decision,
-                                    m_screen.opportunity() ? m_screen.promptSeeds(*m_screen.opportunity())
+        return new ActionReviewPage(m_flow, decision,
+                                    m_flow.opportunity() ? m_flow.promptSeeds(*m_flow.opportunity())
                                                            : QList<PromptInputSeed>());
     switch (*field) {
-    case ActionField::dueDate: return new DueDatePage(m_screen, decision == Decision::park);
-    case ActionField::confidence: return new ConfidencePage(m_screen);
-    case ActionField::basis: return new BasisPage(m_screen);
-    case ActionField::killedBy: return new KilledByPage(m_screen, m_screen.assumptions());
+    case ActionField::dueDate: return new DueDatePage(m_flow, decision == Decision::park);
+    case ActionField::confidence: return new ConfidencePage(m_flow);
+    case ActionField::basis: return new BasisPage(m_flow);
+    case ActionField::killedBy: return new KilledByPage(m_flow, m_flow.assumptions());
     default: break;
     }
     if (const std::optional<ActionTextCopy> copy = actionTextCopy(*field, decision))
-        return new ActionTextPage(m_screen, *field, *copy);
+        return new ActionTextPage(m_flow, *field, *copy);
     return new StepperPage();
 }
 
 void ActionStepper::sync()
 {
-    const std::optional<Decision> decision = m_screen.decision();
+    const std::optional<Decision> decision = m_flow.decision();
     const bool buildOrTest = isBuildOrTest(decision);
     const int n = int(pages().size());
     const int total = buildOrTest ? n + 1 : std::max(n, 1);
-    const int index = std::clamp(m_screen.page(), 0, buildOrTest ? n : std::max(n - 1, 0));
-    const bool editing = m_screen.editing().has_value();
+    const int index = std::clamp(m_flow.page(), 0, buildOrTest ? n : std::max(n - 1, 0));
+    const bool editing = m_flow.editing().has_value();
     const bool review = onReview();
     const std::optional<ActionField> field = shownField();
     const bool last = buildOrTest ? review : index >= n - 1;
@@ -158,10 +158,10 @@ void ActionStepper::sync()
 
     QStringList key{decision ? valueName(*decision) : QStringLiteral("-"),
                     field ? valueName(*field) : QStringLiteral("review"), editing ? QStringLiteral("editing") : QString()};
-    if (field && m_screen.isRevealed(*field))
+    if (field && m_flow.isRevealed(*field))
         key << QStringLiteral("revealed");
-    if (review && m_screen.opportunity()) {
-        for (const PromptInputSeed& seed : m_screen.promptSeeds(*m_screen.opportunity()))
+    if (review && m_flow.opportunity()) {
+        for (const PromptInputSeed& seed : m_flow.promptSeeds(*m_flow.opportunity()))
             key << valueName(seed.input) + u'=' + seed.value;
     }
     const QString pageKey = key.join(u'|');
@@ -184,7 +184,7 @@ void ActionStepper::sync()
         m_page->sync();
     }
 
-    m_error->setMessage(m_screen.actionError());
+    m_error->setMessage(m_flow.actionError());
     m_next->setLabel(editing ? QStringLiteral("เสร็จ กลับไปหน้าทบทวน")
                              : last ? QStringLiteral("บันทึก แล้วไปต่อ") : QStringLiteral("ถัดไป"));
     m_back->setLabel(editing ? QStringLiteral("กลับไปหน้าทบทวน")

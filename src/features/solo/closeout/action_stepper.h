@@ -17,16 +17,16 @@ class KitButton;
 class KitText;
 class LinearProgressBar;
 class StepperPage;
-class SummaryScreen;
+class CloseOutFlow;
 class ValidationLine;
 
 // The next-action step: one field per page in the decision's order, each
 // checked when the player goes on; BUILD and TEST end on a review page. All
-// values live in the screen; the stepper shows them and forwards every edit.
+// values live in the close-out flow; the stepper shows them and forwards every edit.
 class ActionStepper : public QWidget {
     Q_OBJECT
 public:
-    explicit ActionStepper(SummaryScreen& screen, QWidget* parent = nullptr);
+    explicit ActionStepper(CloseOutFlow& flow, QWidget* parent = nullptr);
 
     // The pages of the current decision (BUILD and TEST without the review).
     QList<ActionField> pages() const;
@@ -45,7 +45,7 @@ private:
     void sync();
     StepperPage* buildPage(std::optional<ActionField> field, std::optional<Decision> decision);
 
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     KitText* m_title = nullptr;
     KitText* m_progress = nullptr;
     LinearProgressBar* m_bar = nullptr;

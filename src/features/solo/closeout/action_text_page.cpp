@@ -6,15 +6,15 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qm {
 
-ActionTextPage::ActionTextPage(SummaryScreen& screen, ActionField field, ActionTextCopy copy, QWidget* parent)
-    : StepperPage(parent), m_screen(screen), m_fieldName(field)
+ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionTextCopy copy, QWidget* parent)
+    : StepperPage(parent), m_flow(flow), m_fieldName(field)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -24,17 +24,17 @@ ActionTextPage::ActionTextPage(SummaryScreen& screen, ActionField field, ActionT
     column->addWidget(label);
     column->addSpacing(8);
 
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     const auto onChanged = [owner, field](const QString& text) { owner->setText(field, text); };
     if (copy.lines <= 1) {
         auto* line = new LineField(copy.hint, this);
-        line->setText(screen.text(field));
+        line->setText(flow.text(field));
         line->setOnChanged(onChanged);
         m_field = line;
     } else {
         auto* area = new GrowingTextField(2, copy.lines, this);
         area->setPlaceholderText(copy.hint);
-        area->setText(screen.text(field));
+        area->setText(flow.text(field));
         area->setOnChanged(onChanged);
         m_field = area;
     }
@@ -43,7 +43,7 @@ ActionTextPage::ActionTextPage(SummaryScreen& screen, ActionField field, ActionT
 
     if (copy.example) {
         column->addSpacing(4);
-        if (screen.isRevealed(field)) {
+        if (flow.isRevealed(field)) {
             auto* example = new KitText(QStringLiteral("ตัวอย่าง: ") + *copy.example, TextRoles::bodySmall(),
                                         ColorRoles::inkMuted());
             auto* card = new AppCard(example, AppCard::insetsAll(12), false, {},
@@ -73,7 +73,7 @@ void ActionTextPage::sync()
 {
     if (!m_show)
         return;
-    const bool blank = m_screen.text(m_fieldName).trimmed().isEmpty();
+    const bool blank = m_flow.text(m_fieldName).trimmed().isEmpty();
     m_show->setEnabled(!blank);
     m_writeFirst->setVisible(blank);
 }

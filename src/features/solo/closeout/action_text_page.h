@@ -7,7 +7,7 @@ namespace qm {
 
 class KitButton;
 class KitText;
-class SummaryScreen;
+class CloseOutFlow;
 
 // A page that asks for one field as text: the label in small capitals, the
 // field (keyed as its copy says) and, for a field with a worked example, the
@@ -16,13 +16,13 @@ class SummaryScreen;
 class ActionTextPage : public StepperPage {
     Q_OBJECT
 public:
-    ActionTextPage(SummaryScreen& screen, ActionField field, ActionTextCopy copy, QWidget* parent = nullptr);
+    ActionTextPage(CloseOutFlow& flow, ActionField field, ActionTextCopy copy, QWidget* parent = nullptr);
 
     QWidget* field() const { return m_field; }
     void sync() override;
 
 private:
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     ActionField m_fieldName;
     QWidget* m_field = nullptr;
     KitButton* m_show = nullptr;

@@ -3,7 +3,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QVBoxLayout>
 
@@ -25,14 +25,14 @@ int indexOf(const QString& basis)
 
 } // namespace
 
-BasisPage::BasisPage(SummaryScreen& screen, QWidget* parent) : StepperPage(parent), m_screen(screen)
+BasisPage::BasisPage(CloseOutFlow& flow, QWidget* parent) : StepperPage(parent), m_flow(flow)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new KitText(QStringLiteral("THAT CONFIDENCE RESTS ON"), TextRoles::sectionLabel(),
                                   ColorRoles::inkMuted(), this));
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     m_segments = new SegmentedButton(QStringLiteral("A fact I observed"), QStringLiteral("An assumption"), 0,
                                      [owner](int index) {
                                          owner->setBasis(index == 0 ? kFact : index == 1 ? kAssumption : QString());
@@ -49,7 +49,7 @@ BasisPage::BasisPage(SummaryScreen& screen, QWidget* parent) : StepperPage(paren
 
 void BasisPage::sync()
 {
-    m_segments->setSelected(indexOf(m_screen.basis()));
+    m_segments->setSelected(indexOf(m_flow.basis()));
 }
 
 } // namespace qm

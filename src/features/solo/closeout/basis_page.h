@@ -5,7 +5,7 @@
 namespace qm {
 
 class SegmentedButton;
-class SummaryScreen;
+class CloseOutFlow;
 
 // What the confidence rests on: a fact observed (key "basis_fact") or an
 // assumption (key "basis_assumption"). Pressing the chosen one again
@@ -13,13 +13,13 @@ class SummaryScreen;
 class BasisPage : public StepperPage {
     Q_OBJECT
 public:
-    explicit BasisPage(SummaryScreen& screen, QWidget* parent = nullptr);
+    explicit BasisPage(CloseOutFlow& flow, QWidget* parent = nullptr);
 
     SegmentedButton* segments() const { return m_segments; }
     void sync() override;
 
 private:
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     SegmentedButton* m_segments = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "features/solo/closeout/bridge_step.h"
 
-#include "core/services/haptic_service.h"
-#include "core/services/settings_providers.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
@@ -9,18 +7,15 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
-#include "data/providers/local_data_providers.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/bridge_line_rules.h"
-#include "features/closeout/bridge_line_store.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qm {
 
-BridgeStep::BridgeStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+BridgeStep::BridgeStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
 {
     setObjectName(QStringLiteral("bridge_step"));
     auto* outer = new QVBoxLayout(this);
@@ -50,8 +45,8 @@ BridgeStep::BridgeStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent)
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("bridge_field"));
     m_field->setPlaceholderText(QStringLiteral("ใคร ทำอะไร ที่ไหน — เรื่องจริงหนึ่งเรื่อง"));
-    m_field->setText(screen.bridgeText());
-    SummaryScreen* owner = &screen;
+    m_field->setText(flow.bridgeText());
+    CloseOutFlow* owner = &flow;
     m_field->setOnChanged([owner](const QString& text) {
         owner->setBridgeText(text);
         // Typing takes the error away at once.
@@ -71,54 +66,25 @@ BridgeStep::BridgeStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent)
         // Always enabled: a second press while the first save runs saves the
         // same record again.
         const DeckId deck = m_deck;
-        owner->run("save bridge line", [deck](SummaryScreen& s) { return BridgeStep::save(s, deck); });
+        owner->run("save bridge line", [deck](CloseOutFlow& s) { return s.saveBridge(deck); });
     });
     save->setObjectName(QStringLiteral("bridge_save"));
     column->addWidget(save);
     column->addStretch(1);
 
-    connect(&screen, &SummaryScreen::changed, this, [this] { sync(); });
+    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
     sync();
 }
 
 void BridgeStep::sync()
 {
-    m_deck = mostExercisedDeck(m_screen.answers());
+    m_deck = mostExercisedDeck(m_flow.answers());
     m_caption->setText(valueName(m_deck).toUpper());
     m_principle->setText(deckPrinciple(m_deck));
-    m_error->setMessage(m_screen.bridgeError());
-    setFieldError(m_field, m_screen.bridgeError().has_value());
-    if (m_field->text() != m_screen.bridgeText())
-        m_field->setText(m_screen.bridgeText());
-}
-
-QCoro::Task<> BridgeStep::save(SummaryScreen& screen, DeckId deck)
-{
-    const QString line = screen.bridgeText();
-    if (std::optional<QString> message = bridgeBlocker(line)) {
-        screen.setBridgeError(std::move(message));
-        co_return;
-    }
-    QPointer<SummaryScreen> self(&screen);
-    qm::ProviderContainer* container = &screen.container();
-    const QString sessionId = screen.sessionId();
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await saveSessionBridge(*repository, deck, sessionId, line, screen.clock());
-    if (!self)
-        co_return;
-    // With prompt inputs still missing the draft stays open until the last
-    // one is saved on the summary.
-    if (screen.missingInputs().isEmpty()) {
-        co_await screen.finishDraft();
-        if (!self)
-            co_return;
-    }
-    const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
-    co_await haptics->finalReveal();
-    if (!self)
-        co_return;
-    screen.setBridgeError(std::nullopt);
-    screen.continueFromBridge();
+    m_error->setMessage(m_flow.bridgeError());
+    setFieldError(m_field, m_flow.bridgeError().has_value());
+    if (m_field->text() != m_flow.bridgeText())
+        m_field->setText(m_flow.bridgeText());
 }
 
 } // namespace qm

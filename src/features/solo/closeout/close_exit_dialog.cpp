@@ -4,7 +4,7 @@
 
 namespace qm {
 
-QCoro::Task<std::optional<SummaryScreen::ExitChoice>> showCloseExitDialog(QWidget* context)
+QCoro::Task<std::optional<CloseOutFlow::ExitChoice>> showCloseExitDialog(QWidget* context)
 {
     AlertDialogSpec spec;
     spec.key = QStringLiteral("close_exit_dialog");
@@ -14,15 +14,15 @@ QCoro::Task<std::optional<SummaryScreen::ExitChoice>> showCloseExitDialog(QWidge
     spec.actions = {
         DialogAction{QStringLiteral("close_exit_stay"), QStringLiteral("ทำต่อ"), ButtonVariant::text, QVariant()},
         DialogAction{QStringLiteral("close_exit_park"), QStringLiteral("พักไอเดียนี้ (PARK)"), ButtonVariant::text,
-                     QVariant(int(SummaryScreen::ExitChoice::park))},
+                     QVariant(int(CloseOutFlow::ExitChoice::park))},
         DialogAction{QStringLiteral("close_exit_later"), QStringLiteral("ทำทีหลัง"), ButtonVariant::filled,
-                     QVariant(int(SummaryScreen::ExitChoice::later))},
+                     QVariant(int(CloseOutFlow::ExitChoice::later))},
     };
     const OverlayRoute::Result result = co_await showAlertDialog(context, std::move(spec));
     const std::optional<int> choice = overlayValue<int>(result);
     if (!choice)
         co_return std::nullopt;
-    co_return SummaryScreen::ExitChoice(*choice);
+    co_return CloseOutFlow::ExitChoice(*choice);
 }
 
 } // namespace qm

@@ -4,14 +4,14 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
 #include "features/solo/closeout/action_page_copy.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qm {
 
-ConfidencePage::ConfidencePage(SummaryScreen& screen, QWidget* parent) : StepperPage(parent), m_screen(screen)
+ConfidencePage::ConfidencePage(CloseOutFlow& flow, QWidget* parent) : StepperPage(parent), m_flow(flow)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -28,9 +28,9 @@ ConfidencePage::ConfidencePage(SummaryScreen& screen, QWidget* parent) : Stepper
     row->addWidget(m_value, 0, Qt::AlignVCenter);
     column->addLayout(row);
 
-    m_slider = new PercentSlider(screen.confidence(), 10, this);
+    m_slider = new PercentSlider(flow.confidence(), 10, this);
     m_slider->setObjectName(QStringLiteral("confidence_slider"));
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     m_slider->setOnChanged([owner](int value) { owner->setConfidence(value); });
     column->addWidget(m_slider);
     column->addWidget(new PrincipleNote(calibrationPrinciple(), this));
@@ -39,7 +39,7 @@ ConfidencePage::ConfidencePage(SummaryScreen& screen, QWidget* parent) : Stepper
 
 void ConfidencePage::sync()
 {
-    const std::optional<int> confidence = m_screen.confidence();
+    const std::optional<int> confidence = m_flow.confidence();
     m_value->setText(confidence ? QString::number(*confidence) + u'%' : QStringLiteral("—"));
     if (m_slider->value() != confidence)
         m_slider->setValue(confidence);

@@ -6,7 +6,7 @@ namespace qm {
 
 class KitText;
 class PercentSlider;
-class SummaryScreen;
+class CloseOutFlow;
 
 // How sure the player is, 0 to 100 in tens (key "confidence_slider"). An
 // untouched slider rests at 50 while the value (key "confidence_value")
@@ -15,14 +15,14 @@ class SummaryScreen;
 class ConfidencePage : public StepperPage {
     Q_OBJECT
 public:
-    explicit ConfidencePage(SummaryScreen& screen, QWidget* parent = nullptr);
+    explicit ConfidencePage(CloseOutFlow& flow, QWidget* parent = nullptr);
 
     PercentSlider* slider() const { return m_slider; }
     KitText* valueText() const { return m_value; }
     void sync() override;
 
 private:
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     KitText* m_value = nullptr;
     PercentSlider* m_slider = nullptr;
 };

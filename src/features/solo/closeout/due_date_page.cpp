@@ -4,7 +4,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 #include "qm/date_utils.h"
 
 #include <QVBoxLayout>
@@ -21,7 +21,7 @@ QDate dayOf(const qm::Instant& moment)
 
 } // namespace
 
-DueDatePage::DueDatePage(SummaryScreen& screen, bool park, QWidget* parent) : StepperPage(parent), m_screen(screen)
+DueDatePage::DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent) : StepperPage(parent), m_flow(flow)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,11 +31,11 @@ DueDatePage::DueDatePage(SummaryScreen& screen, bool park, QWidget* parent) : St
     label->setObjectName(QStringLiteral("due_label"));
     column->addWidget(label);
 
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     m_field = new DateField(
         QStringLiteral("Pick a date"),
         [owner] {
-            const SummaryScreen::DueRange range = owner->dueRange();
+            const CloseOutFlow::DueRange range = owner->dueRange();
             return DateField::Range{range.first, range.initial, range.last, range.today};
         },
         this);
@@ -54,7 +54,7 @@ DueDatePage::DueDatePage(SummaryScreen& screen, bool park, QWidget* parent) : St
 
 void DueDatePage::sync()
 {
-    const std::optional<qm::Instant>& due = m_screen.dueDate();
+    const std::optional<qm::Instant>& due = m_flow.dueDate();
     m_field->setDate(due ? std::optional<QDate>(dayOf(*due)) : std::nullopt);
     m_clear->setVisible(due.has_value());
     Accessibility::makeSingleNode(m_field, QAccessible::Button,

@@ -6,7 +6,7 @@ namespace qm {
 
 class DateField;
 class IconButton;
-class SummaryScreen;
+class CloseOutFlow;
 
 // The due date (for PARK the reopen date): a box with the date or "Pick a
 // date" that opens the date picker (key "due_field"), and while a date is
@@ -14,7 +14,7 @@ class SummaryScreen;
 class DueDatePage : public StepperPage {
     Q_OBJECT
 public:
-    DueDatePage(SummaryScreen& screen, bool park, QWidget* parent = nullptr);
+    DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent = nullptr);
 
     DateField* field() const { return m_field; }
     void sync() override;
@@ -25,7 +25,7 @@ protected:
 private:
     void placeClear();
 
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     DateField* m_field = nullptr;
     IconButton* m_clear = nullptr;
 };

@@ -3,14 +3,14 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include <QVBoxLayout>
 
 namespace qm {
 
-KilledByPage::KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptions, QWidget* parent)
-    : StepperPage(parent), m_screen(screen)
+KilledByPage::KilledByPage(CloseOutFlow& flow, const QList<Answer>& assumptions, QWidget* parent)
+    : StepperPage(parent), m_flow(flow)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -20,13 +20,13 @@ KilledByPage::KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptio
     column->addWidget(new KitText(QStringLiteral("สิ่งที่คุณติดป้ายว่า \"สมมติฐาน\" ระหว่างเล่น — แตะหนึ่งข้อ"),
                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
     auto* chips = new QWidget(this);
-    auto* flow = new FlowLayout(chips, 8, 8);
-    SummaryScreen* owner = &screen;
+    auto* chipRows = new FlowLayout(chips, 8, 8);
+    CloseOutFlow* owner = &flow;
     const auto add = [&](const QString& key, const QString& label, const QString& value) {
         auto* chip = new ChoiceChip(label, false, [owner, value](bool) { owner->setKilledBy(value); }, chips);
         chip->setObjectName(key);
         chip->setMaxLines(3);
-        flow->addWidget(chip);
+        chipRows->addWidget(chip);
         m_chips.emplace_back(chip, value);
     };
     for (const Answer& answer : assumptions)
@@ -39,7 +39,7 @@ KilledByPage::KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptio
 void KilledByPage::sync()
 {
     for (const auto& [chip, value] : m_chips)
-        chip->setSelected(m_screen.killedBy() == value);
+        chip->setSelected(m_flow.killedBy() == value);
 }
 
 } // namespace qm

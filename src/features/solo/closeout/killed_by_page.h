@@ -10,7 +10,7 @@
 namespace qm {
 
 class ChoiceChip;
-class SummaryScreen;
+class CloseOutFlow;
 
 // Which assumption killed the idea: one chip per answer the player tagged
 // as an assumption (key "killed_by_" + the answer's id, value its trimmed
@@ -22,12 +22,12 @@ class KilledByPage : public StepperPage {
 public:
     static inline const QString kNone = QStringLiteral("__none__");
 
-    KilledByPage(SummaryScreen& screen, const QList<Answer>& assumptions, QWidget* parent = nullptr);
+    KilledByPage(CloseOutFlow& flow, const QList<Answer>& assumptions, QWidget* parent = nullptr);
 
     void sync() override;
 
 private:
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     std::vector<std::pair<ChoiceChip*, QString>> m_chips;
 };
 

@@ -9,12 +9,12 @@ namespace qm {
 
 class KitButton;
 class OpportunityCanvasBody;
-class SummaryScreen;
+class CloseOutFlow;
 
 // The plan step of a BUILD or TEST close-out: the session's opportunity
-// canvas with "ต่อไป" under it, on to the bridge line. While the screen asks
+// canvas with "ต่อไป" under it, on to the bridge line. While the flow asks
 // for the plan reveal, the reveal plays over the canvas; when it ends (or is
-// skipped) the screen drops the request and the overlay goes.
+// skipped) the flow drops the request and the overlay goes.
 // Keys: plan_step, plan_continue, and those of OpportunityCanvasBody and
 // PlanReveal.
 class PlanStep : public QWidget {
@@ -22,7 +22,7 @@ class PlanStep : public QWidget {
 public:
     static inline const QString kContinue = QStringLiteral("ต่อไป");
 
-    explicit PlanStep(SummaryScreen& screen, QWidget* parent = nullptr);
+    explicit PlanStep(CloseOutFlow& flow, QWidget* parent = nullptr);
 
     OpportunityCanvasBody* canvas() const { return m_canvas; }
     // The reveal while it plays; null before and after.
@@ -35,7 +35,7 @@ protected:
 private:
     void follow();
 
-    QPointer<SummaryScreen> m_screen;
+    QPointer<CloseOutFlow> m_flow;
     OpportunityCanvasBody* m_canvas;
     QPointer<PlanReveal> m_reveal;
 };

@@ -11,13 +11,14 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
+#include "core/widgets/share.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
 #include "data/providers/local_data_providers.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
 #include "features/solo/closeout/recap_view.h"
-#include "features/solo/screens/summary_screen.h"
+#include "features/solo/controller/close_out_flow.h"
 
 #include "qm/date_utils.h"
 
@@ -113,8 +114,8 @@ DecisionBanner::DecisionBanner(Decision decision, QWidget* parent) : QWidget(par
 
 // --- The prompt-input card --------------------------------------------------------------------
 
-PromptInputCard::PromptInputCard(SummaryScreen& screen, PromptInput input, int missingCount, QWidget* parent)
-    : QWidget(parent), m_screen(screen), m_input(input), m_missingCount(missingCount)
+PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent)
+    : QWidget(parent), m_flow(flow), m_input(input), m_missingCount(missingCount)
 {
     setObjectName(QStringLiteral("prompt_input_gate"));
     const PromptInputCopy copy = promptInputCopy(input);
@@ -134,8 +135,8 @@ PromptInputCard::PromptInputCard(SummaryScreen& screen, PromptInput input, int m
     m_field = new GrowingTextField(1, 3);
     m_field->setObjectName(QStringLiteral("prompt_input_field"));
     m_field->setPlaceholderText(copy.hint);
-    m_field->setText(screen.promptInputText());
-    SummaryScreen* owner = &screen;
+    m_field->setText(flow.promptInputText());
+    CloseOutFlow* owner = &flow;
     m_field->setOnChanged([owner](const QString& text) {
         owner->setPromptInputText(text);
         if (owner->prompt().inputError) {
@@ -149,7 +150,7 @@ PromptInputCard::PromptInputCard(SummaryScreen& screen, PromptInput input, int m
     column->addWidget(m_error);
     column->addWidget(new PrincipleNote(copy.principle));
     auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [owner, input] {
-        owner->run("save prompt input", [input](SummaryScreen& s) { return PromptFlow::saveInput(s, input); });
+        owner->run("save prompt input", [input](CloseOutFlow& s) { return s.savePromptInput(input); });
     });
     save->setObjectName(QStringLiteral("prompt_input_save"));
     save->setFullWidth(true);
@@ -159,13 +160,13 @@ PromptInputCard::PromptInputCard(SummaryScreen& screen, PromptInput input, int m
 
 void PromptInputCard::sync()
 {
-    m_error->setMessage(m_screen.prompt().inputError);
-    setFieldError(m_field, m_screen.prompt().inputError.has_value());
+    m_error->setMessage(m_flow.prompt().inputError);
+    setFieldError(m_field, m_flow.prompt().inputError.has_value());
 }
 
 // --- The step ---------------------------------------------------------------------------------
 
-SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
+SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
 {
     setObjectName(QStringLiteral("summary_step"));
     auto* outer = new QVBoxLayout(this);
@@ -182,7 +183,7 @@ SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(paren
     m_banner->setContentsMargins(0, 0, 0, 0);
     column->addWidget(banner);
     column->addSpacing(16);
-    m_recap = new RecapSection(screen.container(), screen.sessionId());
+    m_recap = new RecapSection(flow.container(), flow.sessionId());
     column->addWidget(m_recap);
     auto* content = new QWidget();
     m_content = new QVBoxLayout(content);
@@ -205,11 +206,14 @@ SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(paren
                                   TextRoles::bodySmall(), ColorRoles::inkMuted()));
     m_editor = new GrowingTextField(8, 60);
     m_editor->setObjectName(QStringLiteral("prompt_draft"));
-    SummaryScreen* owner = &screen;
+    CloseOutFlow* owner = &flow;
     m_editor->setOnChanged([owner](const QString& text) { owner->prompt().text = text; });
     editor->addWidget(m_editor);
     auto* save = outlinedButton(QStringLiteral("SAVE & COPY PROMPT"), [owner] {
-        owner->run("save prompt", [](SummaryScreen& s) { return PromptFlow::save(s); });
+        owner->run("save prompt", [](CloseOutFlow& s) -> QCoro::Task<> {
+            const QString saved = co_await s.savePrompt();
+            Clipboard::setText(saved);
+        });
     });
     save->setObjectName(QStringLiteral("prompt_save"));
     save->setFullWidth(true);
@@ -228,18 +232,19 @@ SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(paren
     auto* shares = new QHBoxLayout();
     shares->setContentsMargins(0, 0, 0, 0);
     shares->setSpacing(12);
-    const auto withMarkdown = [owner](const char* what, QCoro::Task<> (*action)(SummaryScreen&, QString)) {
-        return [owner, what, action] {
-            owner->run(what, [action](SummaryScreen& s) -> QCoro::Task<> {
-                const std::optional<Opportunity> canvas = s.opportunity();
-                const QString markdown = PromptFlow::markdown(s, canvas.value_or(Opportunity()), s.insights());
-                co_await action(s, markdown);
-            });
-        };
+    const auto markdownOf = [](CloseOutFlow& s) {
+        return s.markdown(s.opportunity().value_or(Opportunity()), s.insights());
     };
-    auto* copyButton = outlinedButton(QStringLiteral("COPY"), withMarkdown("copy summary", &PromptFlow::copy));
+    QPointer<QWidget> guard(this);
+    auto* copyButton = outlinedButton(QStringLiteral("COPY"), [owner, guard, markdownOf] {
+        owner->run("copy summary", [guard, markdownOf](CloseOutFlow& s) { return PromptFlow::copy(guard, markdownOf(s)); });
+    });
     copyButton->setObjectName(QStringLiteral("summary_copy"));
-    auto* exportButton = filledButton(QStringLiteral("EXPORT"), withMarkdown("export summary", &PromptFlow::exportMarkdown));
+    auto* exportButton = filledButton(QStringLiteral("EXPORT"), [owner, guard, markdownOf] {
+        owner->run("export summary", [guard, markdownOf](CloseOutFlow& s) {
+            return PromptFlow::exportMarkdown(guard, s.container().read(shareServiceProvider), markdownOf(s));
+        });
+    });
     exportButton->setObjectName(QStringLiteral("summary_export"));
     for (KitButton* button : {copyButton, exportButton}) {
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -248,8 +253,7 @@ SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(paren
     column->column()->addLayout(shares);
     column->addSpacing(12);
 
-    QPointer<SummaryScreen> guard(&screen);
-    const QString sessionId = screen.sessionId();
+    const QString sessionId = flow.sessionId();
     m_opportunityCanvas = outlinedButton(QStringLiteral("AI OPPORTUNITY CANVAS"), [guard, sessionId] {
         if (guard)
             AppNavigation::pushOpportunityCanvas(guard, sessionId);
@@ -274,13 +278,13 @@ SummaryStep::SummaryStep(SummaryScreen& screen, QWidget* parent) : QWidget(paren
     column->addWidget(ideas, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(&screen, &SummaryScreen::changed, this, [this] { sync(); });
+    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
     sync();
 }
 
 void SummaryStep::sync()
 {
-    const std::optional<Opportunity> canvas = m_screen.opportunity();
+    const std::optional<Opportunity> canvas = m_flow.opportunity();
     if (!canvas)
         return;
     const std::optional<Decision> decision = canvas->decision();
@@ -293,7 +297,7 @@ void SummaryStep::sync()
         if (decision)
             m_banner->addWidget(new RevealIn(new DecisionBanner(*decision), RevealIn::kStagger));
     }
-    syncContent(*canvas, m_screen.currentAction());
+    syncContent(*canvas, m_flow.currentAction());
     syncPrompt(*canvas, buildOrTest);
     m_opportunityCanvas->setVisible(buildOrTest);
 }
@@ -319,8 +323,8 @@ void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& actio
         m_content->addWidget(block);
     }
     if (filled == 0) {
-        QPointer<SummaryScreen> guard(&m_screen);
-        const QString sessionId = m_screen.sessionId();
+        QPointer<QWidget> guard(this);
+        const QString sessionId = m_flow.sessionId();
         auto* empty = new EmptyStateView(kDashboardCustomize, nullptr, QStringLiteral("The canvas is still empty"),
                                          QStringLiteral("Fill in a few fields and this summary fills itself in."),
                                          QStringLiteral("OPEN THE CANVAS"), [guard, sessionId] {
@@ -335,7 +339,7 @@ void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& actio
         auto* caption = new KitText(QStringLiteral("NEXT ACTION"), TextRoles::labelSmall(), ColorRoles::inkMuted());
         m_content->addWidget(caption);
         m_content->addSpacing(8);
-        for (const auto& [label, value] : actionRows(action, canvas.decision(), m_screen.clock())) {
+        for (const auto& [label, value] : actionRows(action, canvas.decision(), m_flow.clock())) {
             auto* row = new LabelValueRow(label, value);
             row->setAccessibleName(label + QStringLiteral(": ") + value);
             m_content->addWidget(row);
@@ -347,8 +351,8 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
 {
     const QList<PromptInput> missing = buildOrTest ? missingPromptInputs(canvas) : QList<PromptInput>();
     std::optional<PromptInput> shown;
-    if (m_screen.focusedPromptInput() && missing.contains(*m_screen.focusedPromptInput()))
-        shown = m_screen.focusedPromptInput();
+    if (m_flow.focusedPromptInput() && missing.contains(*m_flow.focusedPromptInput()))
+        shown = m_flow.focusedPromptInput();
     else if (!missing.isEmpty())
         shown = missing.first();
 
@@ -360,7 +364,7 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
     } else if (!m_card || m_card->input() != *shown || m_card->missingCount() != missing.size()) {
         clear(m_gate);
         m_gate->addWidget(divider());
-        m_card = new PromptInputCard(m_screen, *shown, int(missing.size()));
+        m_card = new PromptInputCard(m_flow, *shown, int(missing.size()));
         m_gate->addWidget(m_card);
     } else {
         m_card->sync();
@@ -370,14 +374,14 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
     // The editor is filled once, from the stored records: it waits until the
     // session's insights have been read, so a saved prompt is never hidden
     // behind the composed one.
-    if (editor && !m_screen.prompt().hydrated) {
-        const auto insights = m_screen.container().read(insightsForSessionProvider(m_screen.sessionId()));
+    if (editor && !m_flow.prompt().hydrated) {
+        const auto insights = m_flow.container().read(insightsForSessionProvider(m_flow.sessionId()));
         if (const QList<Insight>* read = insights.valueOrNull())
-            PromptFlow::hydrate(m_screen, canvas, *read);
+            m_flow.hydratePrompt(canvas, *read);
     }
-    const bool showEditor = editor && m_screen.prompt().hydrated;
+    const bool showEditor = editor && m_flow.prompt().hydrated;
     if (showEditor && m_editorBlock->isHidden()) {
-        m_editor->setText(m_screen.prompt().text);
+        m_editor->setText(m_flow.prompt().text);
         m_editorBlock->show();
     } else if (!showEditor && !m_editorBlock->isHidden()) {
         m_editorBlock->hide();
@@ -388,7 +392,7 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
 
 void SummaryStep::syncDiff()
 {
-    const SummaryPromptState& prompt = m_screen.prompt();
+    const SummaryPromptState& prompt = m_flow.prompt();
     m_nudge->setMessage(prompt.exampleNudge);
     if (m_diffFor == prompt.lastDiff)
         return;

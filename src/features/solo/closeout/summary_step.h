@@ -19,7 +19,7 @@ class GrowingTextField;
 class KitButton;
 class KitText;
 class RecapSection;
-class SummaryScreen;
+class CloseOutFlow;
 class ValidationLine;
 
 // The decision as a tinted banner: its icon and label in its colour.
@@ -34,14 +34,14 @@ public:
 class PromptInputCard : public QWidget {
     Q_OBJECT
 public:
-    PromptInputCard(SummaryScreen& screen, PromptInput input, int missingCount, QWidget* parent = nullptr);
+    PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent = nullptr);
 
     PromptInput input() const { return m_input; }
     int missingCount() const { return m_missingCount; }
     void sync();
 
 private:
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     PromptInput m_input;
     int m_missingCount;
     GrowingTextField* m_field = nullptr;
@@ -51,11 +51,11 @@ private:
 // The last close-out step: what the session produced (headline, decision,
 // recap, canvas fields, next action), for BUILD and TEST the prompt inputs
 // still missing and then the first prompt, and the Markdown's copy and
-// export with the links onwards. Everything it changes lives in the screen.
+// export with the links onwards. Everything it changes lives in the flow.
 class SummaryStep : public QWidget {
     Q_OBJECT
 public:
-    explicit SummaryStep(SummaryScreen& screen, QWidget* parent = nullptr);
+    explicit SummaryStep(CloseOutFlow& flow, QWidget* parent = nullptr);
 
     PromptInputCard* inputCard() const { return m_card; }
     GrowingTextField* promptEditor() const { return m_editor; }
@@ -66,7 +66,7 @@ private:
     void syncPrompt(const Opportunity& canvas, bool buildOrTest);
     void syncDiff();
 
-    SummaryScreen& m_screen;
+    CloseOutFlow& m_flow;
     KitText* m_headline = nullptr;
     QVBoxLayout* m_banner = nullptr;
     std::optional<std::optional<Decision>> m_bannerFor;

@@ -19,6 +19,8 @@ class WildEntrance;
 // The card step of the daily: the date header, today's card (face down until
 // flipped) and the answer panel. Compact windows stack them; wider ones put
 // the card at the left (5 parts) and the panel at the right (6 parts).
+// Keys: daily_card_step, daily_header, daily_card, daily_answer_panel,
+// daily_answer_scroll (wide).
 class DailyCardStep : public QWidget {
     Q_OBJECT
 public:
@@ -30,12 +32,20 @@ public:
     QWidget* header() const { return m_header; }
     QWidget* cardBox() const { return m_cardBox; }
 
+    // The card's share of a compact step's height below the header: the
+    // same before and after the flip and as the answer grows, so the card
+    // never resizes under it.
+    static constexpr qreal kCompactCardShare = 0.6;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void rebuildPanel();
+    // Compact: the header, the card and the panel, one under another.
+    void place();
 
     DailyCardScreen& m_screen;
     ThinkingCard m_card;
@@ -45,6 +55,8 @@ private:
     WildEntrance* m_entrance = nullptr;
     FlipCard* m_flipCard = nullptr;
     QWidget* m_panel = nullptr;
+    // Compact only: what holds the panel under the card.
+    QWidget* m_panelBox = nullptr;
     // What the panel was built for: the flip and whether a nudge shows.
     int m_panelKey = -1;
     GrowingTextField* m_field = nullptr;

@@ -249,7 +249,9 @@ QWidget* DailyCardScreen::buildStepView(const ThinkingCard& card)
 void DailyCardScreen::refreshBody()
 {
     BodyKey key;
-    const std::optional<ThinkingCard> shown = m_flow->card();
+    // The body follows today's card, also while an unfinished daily is
+    // resumed in its place: without it there is no card for today.
+    const std::optional<ThinkingCard> shown = m_today.hasData() ? m_flow->card() : std::nullopt;
     if (shown) {
         key.cardId = shown->id();
         switch (m_flow->step()) {
