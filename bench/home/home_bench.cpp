@@ -5,8 +5,11 @@
 // of 250, 1,000 and 4,000 sessions with every date before the clock, whose
 // steps show whether a figure grows faster than the store.
 //   - home/recompute: invalidateSessionData, then every home provider read to
-//     its value, as the home screen does after a save. Nothing derived is kept
-//     between computations, so each run derives everything again.
+//     its value, as the home screen does after a save elsewhere: the
+//     providers read the store again, and a figure whose reads did not
+//     change is the one kept from those reads.
+//   - home/afterWrite: the same after a real save of one answer, which
+//     changes the answers box, so the figures that read it derive again.
 //   - home/<provider>: the same for one provider at a time.
 //   - derived/<provider>: the other providers that read the whole store (due
 //     recall, pending dailies, due reopens, due check-ins, ideas), each after
@@ -185,6 +188,24 @@ void homeRecompute(benchmark::State& state, Store* store)
     }
 }
 
+// One answer saved again, its text alternating, then every home provider
+// read: what a real save costs the home data, the box's own bookkeeping
+// and the providers' derivations from the changed box included.
+void homeAfterWrite(benchmark::State& state, Store* store)
+{
+    qm::ProviderContainer& container = *store->container;
+    readHome(container);
+    Answer::Fields fields = settle(store->repository->answersFor(bench::heavySessionId(1))).first().fields();
+    const QString original = fields.content;
+    int round = 0;
+    for (auto _ : state) {
+        fields.content = ++round % 2 ? original + QStringLiteral(" 12") : original;
+        settle(store->repository->saveAnswer(Answer(fields)));
+        invalidateSessionData(container);
+        readHome(container);
+    }
+}
+
 void homeProvider(benchmark::State& state, Store* store, const Reader* read)
 {
     qm::ProviderContainer& container = *store->container;
@@ -320,6 +341,7 @@ int main(int argc, char** argv)
     };
     for (Store* store : {&heavy, &small, &series250, &series1000, &series4000}) {
         add("home/recompute", *store, [store](benchmark::State& state) { homeRecompute(state, store); });
+        add("home/afterWrite", *store, [store](benchmark::State& state) { homeAfterWrite(state, store); });
         for (const Named& reader : homeReaders())
             add("home/" + reader.name, *store,
                 [store, read = &reader.read](benchmark::State& state) { homeProvider(state, store, read); });

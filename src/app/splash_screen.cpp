@@ -256,6 +256,11 @@ bool SplashScreen::failureLineShown() const
 
 void SplashScreen::render(qm::WidgetRef& ref)
 {
+    // The WidgetRef's own first render runs straight after this page is made,
+    // before the window's first paint: watching the bootstrap there would
+    // open the boxes before the first frame.
+    if (!m_bootstrapStarted)
+        return;
     const auto bootstrap = ref.watch(bootstrapProvider);
     // Shown whenever the state carries a failure, also while a retry is pending.
     m_failure->setText(bootstrap.hasError() ? kFailureLine : QString());
@@ -264,8 +269,9 @@ void SplashScreen::render(qm::WidgetRef& ref)
 
 void SplashScreen::startAfterFirstFrame()
 {
-    // The first build watches the bootstrap, which starts it: the boxes are
+    // This render watches the bootstrap, which starts it: the boxes are
     // opened only now, so the first frame never waits for the store.
+    m_bootstrapStarted = true;
     m_ref.renderNow();
     m_firstFrame = m_container->scheduler().after(std::chrono::milliseconds(0), [this] { afterFirstFrame(); });
 }

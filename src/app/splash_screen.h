@@ -64,6 +64,7 @@ private:
     int m_ticks = 0;
     qreal m_value = 0;
     bool m_firstFrameScheduled = false;
+    bool m_bootstrapStarted = false;
     bool m_navigated = false;
     bool m_animationDone = false;
     std::unique_ptr<CardArt> m_art;

@@ -1,5 +1,7 @@
 #include "data/providers/local_data_providers.h"
 
+#include "data/providers/derived_memo.h"
+
 #include "data/local/announcing_session_repository.h"
 #include "data/local/box_folder.h"
 #include "data/local/card_repository_impl.h"
@@ -42,6 +44,14 @@ const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider
 const qm::Provider<std::shared_ptr<ReservedRecords>> reservedRecordsProvider(
     [](qm::Ref& ref) { return std::make_shared<ReservedRecords>(ref.watch(sessionRepositoryProvider)); },
     {.name = "reservedRecordsProvider"});
+
+const qm::Provider<std::shared_ptr<DerivedMemos>> derivedMemosProvider(
+    [](qm::Ref& ref) {
+        ref.watch(sessionRepositoryProvider);
+        ref.watch(cardRepositoryProvider);
+        return std::make_shared<DerivedMemos>();
+    },
+    {.name = "derivedMemosProvider"});
 
 const qm::FutureProvider<CardList> allCardsProvider(
     [](qm::Ref& ref) -> QCoro::Task<CardList> {

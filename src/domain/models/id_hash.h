@@ -12,8 +12,13 @@
 
 namespace qm {
 
+// Not noexcept on purpose: for a hash that may throw, libstdc++ keeps each
+// key's hash in its node, so a look-up compares hashes before it compares
+// strings and walking a bucket never hashes a stored key again. Without it
+// every look-up in a table of a few thousand sessions compared and hashed
+// the neighbours' ids as well, which grew with the table's size.
 struct IdHash {
-    std::size_t operator()(const QString& id) const noexcept
+    std::size_t operator()(const QString& id) const
     {
         return std::hash<std::u16string_view>()(
             std::u16string_view(reinterpret_cast<const char16_t*>(id.utf16()), std::size_t(id.size())));

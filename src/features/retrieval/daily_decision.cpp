@@ -1,5 +1,6 @@
 #include "features/retrieval/daily_decision.h"
 
+#include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
@@ -473,15 +474,18 @@ QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Insta
     return dueDailyReopens(decisions, insights, now);
 }
 
-QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
-                                 const QList<Insight>& insights, const qm::Instant& now)
+namespace {
+
+// Every parked decision with a reopen date, not yet reopened, with its answer,
+// earliest reopen date first: those due at a moment are the front of it.
+QList<DueReopen> parkedDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
+                                    const QList<Insight>& insights)
 {
     QList<DueReopen> due;
     // The due ones by session, as positions in due, for the answer look-up.
     std::unordered_map<QString, QList<qsizetype>, IdHash> bySession;
     for (const auto& [insight, decision] : decisions) {
-        if (decision.decision != DailyDecision::park || !decision.reopenDate || decision.reopenedAt
-            || now.isBefore(*decision.reopenDate))
+        if (decision.decision != DailyDecision::park || !decision.reopenDate || decision.reopenedAt)
             continue;
         bySession[insight.sessionId()].append(due.size());
         due.append(DueReopen{insight.sessionId(), decision.cardId, decision.parkCounter, QString(),
@@ -505,6 +509,26 @@ QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& d
     return due;
 }
 
+QList<DueReopen> dueDailyReopensBy(const QList<DueReopen>& parked, const qm::Instant& now)
+{
+    const auto end = std::find_if(parked.cbegin(), parked.cend(),
+                                  [&](const DueReopen& reopen) { return now.isBefore(reopen.reopenDate); });
+    const qsizetype count = end - parked.cbegin();
+    return count == parked.size() ? parked : parked.first(count);
+}
+
+// The tags of the figures' memos (DerivedMemos).
+struct PendingDailyFigure {};
+struct ParkedReopensFigure {};
+
+} // namespace
+
+QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
+                                 const QList<Insight>& insights, const qm::Instant& now)
+{
+    return dueDailyReopensBy(parkedDailyReopens(decisions, insights), now);
+}
+
 QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::optional<QString> parkCounterVerdict,
                            std::optional<qm::Instant> newDate, const qm::Clock& clock)
 {
@@ -517,10 +541,14 @@ const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<PendingDaily>> {
         const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
-        const QList<PendingDaily> pending = pendingDailies(sessions, insights);
-        if (pending.isEmpty())
-            co_return std::nullopt;
-        co_return pending.first();
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        using Figure = DerivedMemo<std::optional<PendingDaily>, QList<SoloSession>, QList<Insight>>;
+        co_return memos->of<PendingDailyFigure, Figure>().get(sessions, insights, [&]() -> std::optional<PendingDaily> {
+            const QList<PendingDaily> pending = pendingDailies(sessions, insights);
+            if (pending.isEmpty())
+                return std::nullopt;
+            return pending.first();
+        });
     },
     {.name = "pendingDailyProvider"});
 
@@ -529,7 +557,10 @@ const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        co_return dueDailyReopens(records->of<StoredDailyDecisionCodec>(insights), insights, clock->now());
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        const QList<DueReopen> parked = memos->of<ParkedReopensFigure, DerivedMemo<QList<DueReopen>, QList<Insight>>>().get(
+            insights, [&] { return parkedDailyReopens(records->of<StoredDailyDecisionCodec>(insights), insights); });
+        co_return dueDailyReopensBy(parked, clock->now());
     },
     {.name = "dueDailyReopensProvider"});
 

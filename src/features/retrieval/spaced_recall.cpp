@@ -1,6 +1,7 @@
 #include "features/retrieval/spaced_recall.h"
 
 #include "data/local/reserved_records.h"
+#include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
@@ -92,24 +93,36 @@ RecallItem completed(const PendingItem& pending, const CardRepository& cards)
     return item;
 }
 
+// What the items and reviews come from: every session's answers (sessions
+// newest first) and every insight.
+struct RecallReads {
+    QList<QList<Answer>> answers;
+    QList<Insight> insights;
+};
+
+QCoro::Task<RecallReads> readRecall(SessionRepository& sessions)
+{
+    RecallReads reads;
+    const QList<SoloSession> all = co_await sessions.all();
+    reads.answers.reserve(all.size());
+    for (const SoloSession& session : all)
+        reads.answers.append(co_await sessions.answersFor(session.id()));
+    reads.insights = co_await sessions.allInsights();
+    co_return reads;
+}
+
 // Every item and review of the store, in load order: the answers of each
-// session (sessions newest first) on a known card, then the bridge lines.
-QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const CardRepository& cards,
-                                         const ReservedRecords& records)
+// session on a known card, then the bridge lines.
+RecallSources collectRecall(const RecallReads& reads, const CardRepository& cards, const ReservedRecords& records)
 {
     RecallSources sources;
     // Whether a card id names a card of the decks, asked once per card.
     std::unordered_map<QString, bool, IdHash> known;
-    const QList<SoloSession> all = co_await sessions.all();
-    QList<QList<Answer>> answersBySession;
-    answersBySession.reserve(all.size());
     qsizetype answerCount = 0;
-    for (const SoloSession& session : all) {
-        answersBySession.append(co_await sessions.answersFor(session.id()));
-        answerCount += answersBySession.last().size();
-    }
+    for (const QList<Answer>& answers : reads.answers)
+        answerCount += answers.size();
     sources.pending.reserve(answerCount);
-    for (const QList<Answer>& answers : std::as_const(answersBySession)) {
+    for (const QList<Answer>& answers : reads.answers) {
         for (const Answer& answer : answers) {
             // Trimmed only for the item picked (completed): blank is all that counts here.
             const QString& text = answer.content();
@@ -135,7 +148,7 @@ QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const Card
         }
     }
 
-    const QList<Insight> insights = co_await sessions.allInsights();
+    const QList<Insight>& insights = reads.insights;
     const ReservedList<RecallReviewCodec> reviews = records.of<RecallReviewCodec>(insights);
     sources.reviews.reserve(reviews.size());
     for (const auto& [insight, review] : reviews)
@@ -156,7 +169,7 @@ QCoro::Task<RecallSources> collectRecall(SessionRepository& sessions, const Card
             .linePrinciple = line->principle(),
         });
     }
-    co_return sources;
+    return sources;
 }
 
 struct DueAt {
@@ -164,10 +177,10 @@ struct DueAt {
     RecallSchedule schedule;
 };
 
-// The position of pickDueRecall's item, and its schedule.
+// The unfinished item due first (the first in list order on equal times),
+// however far off: whether anything is due at a moment is whether this one is.
 template <typename ItemAt>
-std::optional<DueAt> dueAmong(qsizetype count, ItemAt itemAt, const QList<RecallReview>& reviews,
-                              const qm::Instant& now)
+std::optional<DueAt> earliestScheduled(qsizetype count, ItemAt itemAt, const QList<RecallReview>& reviews)
 {
     // Each item's reviews, in their order: scheduleFor over them gives what
     // it gives over all reviews, without a walk of every review per item.
@@ -183,13 +196,21 @@ std::optional<DueAt> dueAmong(qsizetype count, ItemAt itemAt, const QList<Recall
             continue;
         const auto own = byItem.find(item.id);
         RecallSchedule schedule = scheduleFor(item, own == byItem.end() ? none : own->second);
-        if (schedule.finished() || schedule.dueAt->isAfter(now))
+        if (schedule.finished())
             continue;
         if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))
             kept = DueAt{i, std::move(schedule)};
     }
     return kept;
 }
+
+bool isDue(const RecallSchedule& schedule, const qm::Instant& now)
+{
+    return !schedule.finished() && !schedule.dueAt->isAfter(now);
+}
+
+// The tag of the earliest item's memo (DerivedMemos).
+struct EarliestRecallFigure {};
 
 } // namespace
 
@@ -198,7 +219,8 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
     // A one-off read: the records decode afresh, into a store that holds the
     // repository without owning it.
     const ReservedRecords records(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), &sessions));
-    const RecallSources sources = co_await collectRecall(sessions, cards, records);
+    const RecallReads reads = co_await readRecall(sessions);
+    const RecallSources sources = collectRecall(reads, cards, records);
     CollectedRecall collected;
     collected.items.reserve(sources.pending.size());
     for (const PendingItem& pending : sources.pending)
@@ -234,8 +256,8 @@ RecallSchedule scheduleFor(const RecallItem& item, const QList<RecallReview>& re
 std::optional<DueRecall> pickDueRecall(const QList<RecallItem>& items, const QList<RecallReview>& reviews,
                                        const qm::Instant& now)
 {
-    const auto due = dueAmong(items.size(), [&](qsizetype i) -> const RecallItem& { return items[i]; }, reviews, now);
-    if (!due)
+    const auto due = earliestScheduled(items.size(), [&](qsizetype i) -> const RecallItem& { return items[i]; }, reviews);
+    if (!due || !isDue(due->schedule, now))
         return std::nullopt;
     return DueRecall{items[due->index], due->schedule};
 }
@@ -276,14 +298,22 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         // The clock never changes during a run; reading it adds no dependency.
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
-        // pickDueRecall over loadRecall, with only the picked item's card copied.
-        const RecallSources sources = co_await collectRecall(*sessions, *cards, *records);
-        const auto due = dueAmong(
-            sources.pending.size(), [&](qsizetype i) -> const RecallItem& { return sources.pending[i].item; },
-            sources.reviews, clock->now());
-        if (!due)
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        const RecallReads reads = co_await readRecall(*sessions);
+        // pickDueRecall over loadRecall, with only the picked item's card
+        // copied; the earliest item stays the same until the store changes.
+        using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<Insight>>;
+        std::optional<DueRecall> earliest = memos->of<EarliestRecallFigure, Figure>().get(reads.answers, reads.insights, [&] {
+            const RecallSources sources = collectRecall(reads, *cards, *records);
+            const auto at = earliestScheduled(
+                sources.pending.size(), [&](qsizetype i) -> const RecallItem& { return sources.pending[i].item; },
+                sources.reviews);
+            return at ? std::optional(DueRecall{completed(sources.pending[at->index], *cards), at->schedule})
+                      : std::nullopt;
+        });
+        if (!earliest || !isDue(earliest->schedule, clock->now()))
             co_return std::nullopt;
-        co_return DueRecall{completed(sources.pending[due->index], *cards), due->schedule};
+        co_return earliest;
     },
     {.name = "dueRecallProvider"});
 

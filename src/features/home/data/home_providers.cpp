@@ -1,6 +1,7 @@
 #include "features/home/data/home_providers.h"
 
 #include "data/local/reserved_records.h"
+#include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/closeout/prompt_record.h"
@@ -18,15 +19,77 @@ void sortByStartNewestFirst(QList<SoloSession>& sessions)
                      [](const SoloSession& a, const SoloSession& b) { return a.startedAt().isAfter(b.startedAt()); });
 }
 
+// The tags of the figures' memos (DerivedMemos).
+struct OpportunitiesFigure {};
+struct VisibleOpportunitiesFigure {};
+struct RecentSessionsFigure {};
+struct ContinueFigure {};
+struct CalibrationFigure {};
+struct StatsFigure {};
+struct SprintAnswersFigure {};
+struct SprintsFigure {};
+
+// Every session's answers, in the order of the sessions.
+QCoro::Task<QList<QList<Answer>>> answersOfEach(SessionRepository& repository, QList<SoloSession> sessions)
+{
+    QList<QList<Answer>> answers;
+    answers.reserve(sessions.size());
+    for (const SoloSession& session : sessions)
+        answers.append(co_await repository.answersFor(session.id()));
+    co_return answers;
+}
+
+ThinkingStats thinkingStats(const QList<SoloSession>& sessions, const QList<QList<Answer>>& answersOfEach,
+                            const QList<Insight>& insights, const ReservedRecords& records)
+{
+    ThinkingStats stats;
+    for (const SoloSession& session : sessions) {
+        if (session.status() == SessionStatus::completed)
+            ++stats.completedSessions;
+    }
+    for (const QList<Answer>& answers : answersOfEach) {
+        for (const Answer& answer : answers) {
+            if (!answer.cardId().startsWith(QStringView(u"see_")) || answer.content().trimmed().isEmpty())
+                continue;
+            ++stats.seeAnswers;
+            if (hasConcreteNumber(answer.content()))
+                ++stats.seeConcrete;
+        }
+    }
+    for (const auto& [insight, prompt] : records.of<PromptCodec>(insights)) {
+        if (prompt.trimmed().isEmpty())
+            continue;
+        ++stats.promptInsights;
+        if (!promptHasPlaceholder(prompt))
+            ++stats.promptsReady;
+    }
+    const auto [hits, counted] = calibrationHitRate(calibrationPointsFrom(records.of<OutcomeCodec>(insights)));
+    stats.calibrationHits = hits;
+    stats.calibrationCounted = counted;
+    for (const auto& [insight, review] : records.of<RecallReviewCodec>(insights)) {
+        if (review.verdict == RecallVerdict::skipped) {
+            ++stats.recallSkipped;
+            continue;
+        }
+        ++stats.recallNotSkipped;
+        if (isPassing(review.verdict))
+            ++stats.recallHeld;
+    }
+    return stats;
+}
+
 } // namespace
 
 const qm::FutureProvider<QList<Opportunity>> opportunitiesProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<Opportunity>> {
-        QList<Opportunity> opportunities = co_await ref.watchFuture(allOpportunitiesProvider);
-        std::stable_sort(opportunities.begin(), opportunities.end(), [](const Opportunity& a, const Opportunity& b) {
-            return a.updatedAt().isAfter(b.updatedAt());
+        const QList<Opportunity> stored = co_await ref.watchFuture(allOpportunitiesProvider);
+        auto& memo = ref.watch(derivedMemosProvider)->of<OpportunitiesFigure, DerivedMemo<QList<Opportunity>, QList<Opportunity>>>();
+        co_return memo.get(stored, [&] {
+            QList<Opportunity> opportunities = stored;
+            std::stable_sort(opportunities.begin(), opportunities.end(),
+                             [](const Opportunity& a, const Opportunity& b) { return a.updatedAt().isAfter(b.updatedAt()); });
+            return opportunities;
         });
-        co_return opportunities;
     },
     {.name = "opportunitiesProvider"});
 
@@ -42,14 +105,24 @@ const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityB
     {.name = "opportunityByIdProvider"});
 
 const qm::Provider<qm::AsyncValue<QList<Opportunity>>> visibleOpportunitiesProvider(
-    [](qm::Ref& ref) { return ref.watch(opportunitiesProvider).map(visibleOpportunities); },
+    [](qm::Ref& ref) {
+        auto& memo = ref.watch(derivedMemosProvider)
+                         ->of<VisibleOpportunitiesFigure, DerivedMemo<QList<Opportunity>, QList<Opportunity>>>();
+        return ref.watch(opportunitiesProvider).map([&memo](const QList<Opportunity>& opportunities) {
+            return memo.get(opportunities, [&] { return visibleOpportunities(opportunities); });
+        });
+    },
     {.name = "visibleOpportunitiesProvider"});
 
 const qm::FutureProvider<QList<SoloSession>> recentSessionsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<SoloSession>> {
-        QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
-        sortByStartNewestFirst(sessions);
-        co_return sessions.mid(0, 5);
+        const QList<SoloSession> stored = co_await ref.watchFuture(allSessionsProvider);
+        auto& memo = ref.watch(derivedMemosProvider)->of<RecentSessionsFigure, DerivedMemo<QList<SoloSession>, QList<SoloSession>>>();
+        co_return memo.get(stored, [&] {
+            QList<SoloSession> sessions = stored;
+            sortByStartNewestFirst(sessions);
+            return sessions.mid(0, 5);
+        });
     },
     {.name = "recentSessionsProvider"});
 
@@ -58,14 +131,20 @@ const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider(
         const std::optional<SoloSession> latest = co_await ref.watchFuture(latestActiveSessionProvider);
         if (!latest || latest->mode() != SoloMode::dailyThinking)
             co_return latest;
-        QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
-        sessions.removeIf([](const SoloSession& session) {
-            return session.status() != SessionStatus::active || session.mode() == SoloMode::dailyThinking;
+        const QList<SoloSession> stored = co_await ref.watchFuture(allSessionsProvider);
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        using Figure = DerivedMemo<std::optional<SoloSession>, QList<SoloSession>>;
+        co_return memos->of<ContinueFigure, Figure>().get(stored, [&]() -> std::optional<SoloSession> {
+            // The newest active session that is not a daily.
+            std::optional<SoloSession> newest;
+            for (const SoloSession& session : stored) {
+                if (session.status() != SessionStatus::active || session.mode() == SoloMode::dailyThinking)
+                    continue;
+                if (!newest || session.startedAt().isAfter(newest->startedAt()))
+                    newest = session;
+            }
+            return newest;
         });
-        if (sessions.isEmpty())
-            co_return std::nullopt;
-        sortByStartNewestFirst(sessions);
-        co_return sessions.first();
     },
     {.name = "continueSessionProvider"});
 
@@ -73,7 +152,8 @@ const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CalibrationBand>> {
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        co_return calibrationBands(calibrationPointsFrom(records->of<OutcomeCodec>(insights)));
+        auto& memo = ref.watch(derivedMemosProvider)->of<CalibrationFigure, DerivedMemo<QList<CalibrationBand>, QList<Insight>>>();
+        co_return memo.get(insights, [&] { return calibrationBands(calibrationPointsFrom(records->of<OutcomeCodec>(insights))); });
     },
     {.name = "calibrationBandsProvider"});
 
@@ -81,43 +161,12 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
     [](qm::Ref& ref) -> QCoro::Task<ThinkingStats> {
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         const QList<SoloSession> sessions = co_await repository->all();
         const QList<Insight> insights = co_await repository->allInsights();
-
-        ThinkingStats stats;
-        for (const SoloSession& session : sessions) {
-            if (session.status() == SessionStatus::completed)
-                ++stats.completedSessions;
-            const QList<Answer> answers = co_await repository->answersFor(session.id());
-            for (const Answer& answer : answers) {
-                if (!answer.cardId().startsWith(QStringView(u"see_")) || answer.content().trimmed().isEmpty())
-                    continue;
-                ++stats.seeAnswers;
-                if (hasConcreteNumber(answer.content()))
-                    ++stats.seeConcrete;
-            }
-        }
-        for (const auto& [insight, prompt] : records->of<PromptCodec>(insights)) {
-            if (prompt.trimmed().isEmpty())
-                continue;
-            ++stats.promptInsights;
-            if (!promptHasPlaceholder(prompt))
-                ++stats.promptsReady;
-        }
-        const auto [hits, counted] =
-            calibrationHitRate(calibrationPointsFrom(records->of<OutcomeCodec>(insights)));
-        stats.calibrationHits = hits;
-        stats.calibrationCounted = counted;
-        for (const auto& [insight, review] : records->of<RecallReviewCodec>(insights)) {
-            if (review.verdict == RecallVerdict::skipped) {
-                ++stats.recallSkipped;
-                continue;
-            }
-            ++stats.recallNotSkipped;
-            if (isPassing(review.verdict))
-                ++stats.recallHeld;
-        }
-        co_return stats;
+        const QList<QList<Answer>> answers = co_await answersOfEach(*repository, sessions);
+        auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>, QList<Insight>>>();
+        co_return memo.get(sessions, answers, insights, [&] { return thinkingStats(sessions, answers, insights, *records); });
     },
     {.name = "thinkingStatsProvider"});
 
@@ -127,14 +176,23 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
         const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const QList<Opportunity> opportunities = co_await ref.watchFuture(allOpportunitiesProvider);
-        const QList<QString> needed = pendingSprintAnswerSessions(sessions, opportunities, insights);
-        QHash<QString, QList<Answer>> answers;
-        for (const QString& sessionId : needed) {
-            QList<Answer> read = co_await repository->answersFor(sessionId);
-            answers.insert(sessionId, std::move(read));
-        }
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        co_return pendingSprints(sessions, opportunities, insights, records->of<CloseDraftCodec>(insights), answers);
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        using Reads = DerivedMemo<QList<QString>, QList<SoloSession>, QList<Opportunity>, QList<Insight>>;
+        const QList<QString> needed = memos->of<SprintAnswersFigure, Reads>().get(
+            sessions, opportunities, insights, [&] { return pendingSprintAnswerSessions(sessions, opportunities, insights); });
+        QList<QList<Answer>> answersOfNeeded;
+        answersOfNeeded.reserve(needed.size());
+        for (const QString& sessionId : needed)
+            answersOfNeeded.append(co_await repository->answersFor(sessionId));
+        using Figure = DerivedMemo<QList<PendingSprint>, QList<SoloSession>, QList<Opportunity>, QList<Insight>,
+                                   QList<QList<Answer>>>;
+        co_return memos->of<SprintsFigure, Figure>().get(sessions, opportunities, insights, answersOfNeeded, [&] {
+            QHash<QString, QList<Answer>> answers;
+            for (qsizetype i = 0; i < needed.size(); ++i)
+                answers.insert(needed[i], answersOfNeeded[i]);
+            return pendingSprints(sessions, opportunities, insights, records->of<CloseDraftCodec>(insights), answers);
+        });
     },
     {.name = "pendingSprintsProvider"});
 

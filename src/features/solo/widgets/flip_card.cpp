@@ -36,7 +36,11 @@ protected:
     void draw(QPainter* painter) override
     {
         m_owner->paintOutside(*painter);
-        drawSourceFromPixmap(painter);
+        // During a turn or a fade both sides are hidden and the card draws
+        // nothing of its own: rendering it into a picture every frame would
+        // only cost time.
+        if (!m_owner->isTurning() && !m_owner->isFading())
+            drawSourceFromPixmap(painter);
     }
 
 private:
@@ -137,8 +141,8 @@ void FlipCard::beginTurn()
         m_fade->jumpTo(1);
     }
     if (!m_turning) {
-        m_backShot = snapshot(m_back);
-        m_faceShot = snapshot(m_face);
+        m_backShot = turnPicture(snapshot(m_back), m_back->shadows());
+        m_faceShot = turnPicture(snapshot(m_face), m_face->shadows());
         m_turning = true;
         m_back->hide();
         m_face->hide();
@@ -229,6 +233,24 @@ QPixmap FlipCard::snapshot(QWidget* side)
     return shot;
 }
 
+QPixmap FlipCard::turnPicture(const QPixmap& shot, const std::vector<Shadow>& shadows) const
+{
+    // The side and its shadow put together flat once, so that each frame of
+    // the turn draws one picture in perspective instead of tinting and
+    // turning the shadow and the side apart.
+    const QRectF box(rect());
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture((box.size() + QSizeF(2 * kShadowReach, 2 * kShadowReach)).toSize() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kShadowReach, kShadowReach);
+    paintShadows(painter, box, CardFace::kRadius, shadows);
+    painter.drawPixmap(box.topLeft(), shot);
+    return picture;
+}
+
 QMarginsF FlipCard::outsideReach() const
 {
     // A point x from the centre lands at x cos a / w and y / w, with
@@ -249,9 +271,8 @@ void FlipCard::paintOutside(QPainter& painter) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_turning) {
         painter.setTransform(sideTransform(m_turn->value()), true);
-        const bool face = drawsFace();
-        paintShadows(painter, box, CardFace::kRadius, shadowsOf(face));
-        painter.drawPixmap(rect(), face ? m_faceShot : m_backShot);
+        painter.drawPixmap(box.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach),
+                           drawsFace() ? m_faceShot : m_backShot, QRectF());
     } else if (m_fading) {
         const qreal f = m_fade->value();
         const qreal base = painter.opacity();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <vector>
 
 class QPainter;
 
@@ -13,6 +14,7 @@ namespace qm {
 class AnimatedValue;
 class CardBack;
 class CardFace;
+struct Shadow;
 
 // Shows a card's back or its face and turns from one to the other when
 // `flipped` changes: half a turn about the card's vertical centre line in
@@ -87,6 +89,7 @@ protected:
 private:
     class Effect;
     QPixmap snapshot(QWidget* side);
+    QPixmap turnPicture(const QPixmap& shot, const std::vector<Shadow>& shadows) const;
     void beginTurn();
     void beginFade();
     void settle();
@@ -100,6 +103,7 @@ private:
     bool m_turning = false;
     bool m_fading = false;
     bool m_holding = false;
+    // During a turn: each side with its shadow, kShadowReach around the card.
     QPixmap m_backShot;
     QPixmap m_faceShot;
     // The fade runs from the side shown before the change to the other.

@@ -1,0 +1,106 @@
+#pragma once
+// Figures derived from reads of the session store, kept beside the reads they
+// came from, so that a provider computed again while the store holds what it
+// held (another view's invalidation, a return to a screen, a write elsewhere)
+// hands back its figure instead of walking every record once more.
+//
+// The store gives out one shared list per box, and per session, until a put
+// changes it. A read whose every list shares its storage with the kept read
+// therefore holds the same records; the kept lists are held, so their storage
+// cannot be freed and reused by other records meanwhile. Any other read (a
+// list built afresh, another repository, a changed box) derives again: a
+// figure is never kept past a change, only recomputed less often.
+
+#include "qm/state.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+namespace qm {
+
+namespace detail {
+
+template <typename T>
+bool sameRead(const T& a, const T& b)
+{
+    return a == b;
+}
+
+template <typename T>
+bool sameRead(const QList<T>& a, const QList<T>& b)
+{
+    return a.isSharedWith(b);
+}
+
+template <typename T>
+bool sameRead(const QList<QList<T>>& a, const QList<QList<T>>& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a[i].isSharedWith(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+// The last figure and the read it was derived from. Plain values among the
+// inputs (a clock reading) are compared by value.
+template <typename Result, typename... Inputs>
+class DerivedMemo {
+public:
+    template <typename Derive>
+    Result get(const Inputs&... inputs, Derive&& derive)
+    {
+        if (m_kept && sameAs(m_kept->inputs, inputs...))
+            return m_kept->result;
+        Result result = std::forward<Derive>(derive)();
+        m_kept = Kept{std::tuple<Inputs...>(inputs...), result};
+        return result;
+    }
+
+private:
+    static bool sameAs(const std::tuple<Inputs...>& kept, const Inputs&... inputs)
+    {
+        return std::apply([&](const Inputs&... held) { return (detail::sameRead(held, inputs) && ...); }, kept);
+    }
+
+    struct Kept {
+        std::tuple<Inputs...> inputs;
+        Result result;
+    };
+    std::optional<Kept> m_kept;
+};
+
+// The memos of one provider container, one per figure: a figure names its
+// memo by a tag type of its own.
+class DerivedMemos {
+public:
+    template <typename Tag, typename Memo>
+    Memo& of()
+    {
+        std::shared_ptr<void>& slot = m_memos[std::type_index(typeid(Tag))];
+        if (!slot)
+            slot = std::make_shared<Memo>();
+        return *static_cast<Memo*>(slot.get());
+    }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_memos;
+};
+
+// The container's memos; made again with the session store or the decks, so
+// that no figure outlives the repositories it was read from.
+extern const qm::Provider<std::shared_ptr<DerivedMemos>> derivedMemosProvider;
+
+} // namespace qm

@@ -1,0 +1,157 @@
+// Figures kept beside the reads they came from (DerivedMemo) are never kept
+// past a change: the real box store, whose reads share one list until a put,
+// and a clock that moves while the store stays the same.
+
+#include "data/local/session_repository_impl.h"
+#include "data/providers/derived_memo.h"
+#include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
+#include "features/home/data/home_providers.h"
+#include "features/retrieval/daily_decision.h"
+#include "qm/scheduler.h"
+#include "qm/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qm;
+using namespace std::chrono_literals;
+
+namespace derived_figures_test {
+
+TEST(DerivedMemo, derivesAgainForAnyReadThatIsNotTheKeptOne)
+{
+    const QList<int> kept = {1, 2};
+    const QList<QList<int>> keptInner = {{1}, {2}};
+    struct Case {
+        const char* name;
+        std::function<QList<int>()> list;
+        std::function<QList<QList<int>>()> inner;
+        int value;
+        bool derivesAgain;
+    };
+    const std::vector<Case> cases = {
+        {"the same lists and value", [&] { return kept; }, [&] { return keptInner; }, 7, false},
+        {"the outer list rebuilt from the same inner lists",
+         [&] { return kept; },
+         [&] { return QList<QList<int>>{keptInner[0], keptInner[1]}; }, 7, false},
+        {"equal records in another list", [] { return QList<int>{1, 2}; }, [&] { return keptInner; }, 7, true},
+        {"the list changed after it was kept",
+         [&] {
+             QList<int> changed = kept;
+             changed.append(3);
+             return changed;
+         },
+         [&] { return keptInner; }, 7, true},
+        {"one inner list changed",
+         [&] { return kept; },
+         [&] {
+             QList<QList<int>> changed = keptInner;
+             changed[1].append(3);
+             return changed;
+         },
+         7, true},
+        {"another plain value", [&] { return kept; }, [&] { return keptInner; }, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DerivedMemo<int, QList<int>, QList<QList<int>>, int> memo;
+        int derived = 0;
+        const auto derive = [&] { return ++derived; };
+        EXPECT_EQ(memo.get(kept, keptInner, 7, derive), 1);
+        EXPECT_EQ(memo.get(c.list(), c.inner(), c.value, derive), c.derivesAgain ? 2 : 1);
+        EXPECT_EQ(derived, c.derivesAgain ? 2 : 1);
+    }
+}
+
+struct RealStore {
+    RealStore()
+        : clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 1, 9, 0))),
+          repository(std::make_shared<SessionRepositoryImpl>(folder.path(), clock)),
+          container({sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                     clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock))},
+                    &scheduler)
+    {
+        qm::test::await(repository->init());
+        qm::test::await(repository->save(SoloSession({.id = "s1",
+                                                      .mode = SoloMode::dailyThinking,
+                                                      .status = SessionStatus::completed,
+                                                      .cardIds = {"see_1"},
+                                                      .startedAt = clock->now() - 48h})));
+    }
+
+    template <typename P>
+    auto read(const P& provider)
+    {
+        return qm::test::await(container.readFuture(provider));
+    }
+
+    void saveAnswer(const QString& cardId, const QString& content)
+    {
+        qm::test::await(repository->saveAnswer(Answer(
+            {.id = Answer::idFor("s1", cardId), .sessionId = "s1", .cardId = cardId, .content = content,
+             .createdAt = clock->now()})));
+    }
+
+    QTemporaryDir folder;
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<qm::FakeClock> clock;
+    std::shared_ptr<SessionRepositoryImpl> repository;
+    qm::ProviderContainer container;
+};
+
+TEST(DerivedFigures, thinkingStatsFollowEverySaveToTheStore)
+{
+    RealStore store;
+    store.saveAnswer("see_1", "12 customers wait a day");
+    ThinkingStats stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats.seeAnswers, 1);
+    EXPECT_EQ(stats.seeConcrete, 1);
+
+    invalidateSessionData(store.container);
+    EXPECT_EQ(store.read(thinkingStatsProvider), stats);
+
+    store.saveAnswer("see_2", "nobody answers quickly");
+    invalidateSessionData(store.container);
+    stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats.seeAnswers, 2);
+    EXPECT_EQ(stats.seeConcrete, 1);
+
+    // The same answer saved again with another text replaces it.
+    store.saveAnswer("see_1", "   ");
+    invalidateSessionData(store.container);
+    stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats.seeAnswers, 1);
+    EXPECT_EQ(stats.seeConcrete, 0);
+}
+
+TEST(DerivedFigures, aParkedDailyComesDueWhenTheClockReachesItsDate_withTheStoreUnchanged)
+{
+    RealStore store;
+    const qm::Instant reopen = store.clock->now() + 24h;
+    qm::test::await(store.repository->saveInsight(Insight(
+        {.id = ReservedInsight::dailyDecisionId("s1"),
+         .sessionId = "s1",
+         .cardId = ReservedInsight::dailyDecisionMarker,
+         .text = QStringLiteral(R"({"card_id":"see_1","decision":"park","why":"","reopen_reason":"if asked",)"
+                                R"("park_counter":"nobody asked","reopen_date":"%1"})")
+                     .arg(reopen.toIso8601()),
+         .createdAt = store.clock->now()})));
+    EXPECT_TRUE(store.read(dueDailyReopensProvider).isEmpty());
+
+    store.clock->set(reopen + 1h);
+    store.container.invalidate(dueDailyReopensProvider);
+    const QList<DueReopen> due = store.read(dueDailyReopensProvider);
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due.first().sessionId, "s1");
+    EXPECT_EQ(due.first().reopenReason, "if asked");
+
+    store.clock->set(reopen - 1h);
+    store.container.invalidate(dueDailyReopensProvider);
+    EXPECT_TRUE(store.read(dueDailyReopensProvider).isEmpty());
+}
+
+} // namespace derived_figures_test
