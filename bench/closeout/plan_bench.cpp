@@ -118,11 +118,11 @@ void BM_PlanStepOpen(benchmark::State& state, bool reveal)
             while (!screen->stepView())
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             QCoreApplication::processEvents();
-            screen->setShowPlanReveal(reveal);
+            screen->flow().setShowPlanReveal(reveal);
             state.ResumeTiming();
             QElapsedTimer timer;
             timer.start();
-            auto* step = new PlanStep(*screen, &window);
+            auto* step = new PlanStep(screen->flow(), &window);
             step->setGeometry(window.rect());
             step->show();
             while (!step->canvas()->canvasArea())

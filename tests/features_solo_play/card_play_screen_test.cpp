@@ -127,7 +127,7 @@ TEST_F(CardPlayScreenTest, theDeckEntranceFadesOutWithAnEffectOnlyWhileItFades)
     ASSERT_NE(entrance, nullptr);
     EXPECT_TRUE(entrance->isVisible());
     EXPECT_EQ(entrance->graphicsEffect(), nullptr);
-    ManualAnimations time;  // the fade is looked at while it runs, however slow the machine
+    qm::test::ManualAnimations time;  // the fade is looked at while it runs, however slow the machine
     world.press("play_flip");
     EXPECT_NE(entrance->graphicsEffect(), nullptr);
     time.advance(1s);
