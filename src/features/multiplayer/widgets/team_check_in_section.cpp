@@ -54,29 +54,23 @@ QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experim
 
 } // namespace
 
-HomeSection* TeamCheckInSection::create(qm::ProviderContainer& container)
+QWidget* TeamCheckInSection::build(qm::WidgetRef& ref, qm::ProviderContainer& container)
 {
-    qm::ProviderContainer* c = &container;
-    return new HomeSection(container, QStringLiteral("home_team_check_in_section"),
-                           [c](qm::WidgetRef& ref, QWidget*) -> QWidget* {
-                               const auto value = ref.watch(dueTeamCheckInsProvider);
-                               const QList<TeamExperiment>* due = value.valueOrNull();
-                               if (value.hasError() || !due || due->isEmpty())
-                                   return nullptr;
-                               const qm::Clock& clock = *ref.read(clockProvider);
-                               auto* block = new QWidget;
-                               block->setObjectName(QStringLiteral("team_check_in"));
-                               auto* column = columnOf(block, 12);
-                               column->addWidget(new KitText(QStringLiteral("ถึงเวลาเช็กผลการทดลองของทีม"),
-                                                             TextRoles::titleMedium()));
-                               column->addWidget(new KitText(
-                                   QStringLiteral("คุณเป็นเจ้าของการทดลองนี้ — ทีมรอฟังว่าเกิดอะไรขึ้นจริง"),
-                                   TextRoles::bodySmall(), ColorRoles::inkMuted()));
-                               for (const TeamExperiment& experiment : *due)
-                                   column->addWidget(dueCard(c, experiment, clock));
-                               column->addSpacing(24);
-                               return block;
-                           });
+    const auto value = ref.watch(dueTeamCheckInsProvider);
+    const QList<TeamExperiment>* due = value.valueOrNull();
+    if (value.hasError() || !due || due->isEmpty())
+        return nullptr;
+    const qm::Clock& clock = *ref.read(clockProvider);
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("team_check_in"));
+    auto* column = columnOf(block, 12);
+    column->addWidget(new KitText(QStringLiteral("ถึงเวลาเช็กผลการทดลองของทีม"), TextRoles::titleMedium()));
+    column->addWidget(new KitText(QStringLiteral("คุณเป็นเจ้าของการทดลองนี้ — ทีมรอฟังว่าเกิดอะไรขึ้นจริง"),
+                                  TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    for (const TeamExperiment& experiment : *due)
+        column->addWidget(dueCard(&container, experiment, clock));
+    column->addSpacing(24);
+    return block;
 }
 
 } // namespace qm
