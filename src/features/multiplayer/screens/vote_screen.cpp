@@ -17,7 +17,7 @@
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
-#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/host_controls.h"
 
 #include <QHBoxLayout>
