@@ -40,8 +40,8 @@ constexpr qreal kCardRadius = 28;
 constexpr qreal kCardOffset = 24;
 constexpr std::chrono::milliseconds kHighlightDuration{160};
 constexpr std::chrono::milliseconds kFeedbackDuration{200};
-const QColor kRuleNo(0xDC, 0x26, 0x26);
-const QColor kRuleYes(0x16, 0xA3, 0x4A);
+const QColor kRuleNo = AppColors::error();
+const QColor kRuleYes = AppColors::success();
 
 QColor withAlpha(QColor color, qreal alpha)
 {

@@ -5,6 +5,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr AppIcon kCheckCircleOutlined{0xe86c, true};
 constexpr AppIcon kDashboardCustomizeOutlined{0xe99b, true};
 constexpr AppIcon kSubdirectoryArrowRight{0xe5da};
-const QColor kGreen = QColor(0xFF16A34A);
+const QColor kGreen = AppColors::success();
 
 // The filled count over the total with a bar; green once every field is filled.
 QWidget* progressCard(int filled, int total)

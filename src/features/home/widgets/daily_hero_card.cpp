@@ -1,6 +1,7 @@
 #include "features/home/widgets/daily_hero_card.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
@@ -28,8 +29,8 @@ namespace {
 constexpr qreal kRadius = 28;
 constexpr QSizeF kCoverBox(140, 156);
 constexpr QSizeF kCoverCard(104, 136);
-const QColor kSeeColor(0xF2, 0xB7, 0x05);
-const QColor kTaglineColor(0x78, 0x71, 0x6C);
+const QColor kSeeColor = DeckStyle::of(DeckId::see).color;
+const QColor kTaglineColor = AppPalette::light().inkMuted;
 
 QColor withAlpha(QColor color, qreal alpha)
 {

@@ -1,6 +1,7 @@
 #include "features/multiplayer/widgets/team_check_in_section.h"
 #include "core/widgets/layouts.h"
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
@@ -20,7 +21,7 @@ namespace {
 QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experiment, const qm::Clock& clock)
 {
     auto* card = new RoundedBox([](const AppPalette& palette) { return palette.surface; },
-                                ColorRoles::fixed(QColor(0x25, 0x63, 0xEB, 102)), 28);
+                                ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.4)), 28);
     card->setObjectName(QStringLiteral("team_check_in_card_") + experiment.id());
     auto* column = columnOf(card, 6);
     column->setContentsMargins(20, 18, 20, 18);

@@ -26,7 +26,7 @@ using F = TeamCloseField;
 
 constexpr AppIcon kSendIcon{0xe163};
 constexpr AppIcon kCheckIcon{0xe5ca};
-const QColor kAccentBlue(0x25, 0x63, 0xEB);
+const QColor kAccentBlue = AppColors::info();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "features/multiplayer/widgets/team_timer_notice.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
@@ -28,7 +29,7 @@ TeamTimerNotice::TeamTimerNotice(std::optional<std::chrono::milliseconds> remain
 {
     auto* outer = columnOf(this);
     if (expired) {
-        auto* box = new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(QColor::fromRgba(0xFFF2B705)), 0.14),
+        auto* box = new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(AppColors::warning()), 0.14),
                                    norms::borderRole(), 16);
         box->setObjectName(QStringLiteral("team_timer_expired"));
         auto* column = columnOf(box, 6, QMargins(16, 12, 16, 12));

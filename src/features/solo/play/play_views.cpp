@@ -1,4 +1,5 @@
 #include "features/solo/play/play_views.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/layouts.h"
 
 #include "core/motion/reveal_in.h"
@@ -308,7 +309,7 @@ FinishedView::FinishedView(CardPlayScreen& screen, const SoloGameState& state, Q
     auto* column = columnOf(content, 12);
     column->setContentsMargins(24, 0, 24, 0);
 
-    auto* icon = new KitIcon(KitIcons::checkCircle, 56, ColorRoles::fixed(QColor(0xFF16A34A)));
+    auto* icon = new KitIcon(KitIcons::checkCircle, 56, ColorRoles::fixed(AppColors::success()));
     column->addWidget(new RevealIn(icon, 0ms), 0, Qt::AlignHCenter);
 
     auto* title = new QWidget;

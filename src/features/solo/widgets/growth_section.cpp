@@ -1,5 +1,6 @@
 #include "features/solo/widgets/growth_section.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/deck_style.h"
 #include "core/widgets/layouts.h"
 
 #include "core/theme/palette_context.h"
@@ -25,8 +26,8 @@ namespace {
 constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
 constexpr AppIcon kArticleOutlined{0xef42, true};
 constexpr AppIcon kTrendingUp{0xe8e5};
-const QColor kViolet = QColor(0xFF7C3AED);
-const QColor kRed = QColor(0xFFDC2626);
+const QColor kViolet = DeckStyle::of(DeckId::imagine).color;
+const QColor kRed = AppColors::error();
 constexpr GrowthHorizon kHorizons[] = {GrowthHorizon::self, GrowthHorizon::team, GrowthHorizon::product};
 
 TextRole tall(TextRole role)
