@@ -32,12 +32,6 @@ constexpr QSizeF kCoverCard(104, 136);
 const QColor kSeeColor = DeckStyle::of(DeckId::see).color;
 const QColor kTaglineColor = AppPalette::light().inkMuted;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // Text cut to at most `lines` lines with an ellipsis, drawn from the top of
 // the rectangle.
 void drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, const TextStyle& style, int lines)
@@ -129,14 +123,14 @@ private:
         painter.rotate(0.22 * 180 / M_PI);
         QPainterPath plate;
         plate.addRoundedRect(local, 16, 16);
-        painter.fillPath(plate, withAlpha(AppColors::onColor(color), 0.22));
+        painter.fillPath(plate, AppColors::withOpacity(AppColors::onColor(color), 0.22));
         painter.restore();
 
         // In front: the white card, turned a little.
         painter.save();
         painter.translate(centre);
         painter.rotate(0.1 * 180 / M_PI);
-        paintShadow(painter, local, 16, Shadow{withAlpha(Qt::black, 0.18), QPointF(0, 8), 18});
+        paintShadow(painter, local, 16, Shadow{AppColors::withOpacity(Qt::black, 0.18), QPointF(0, 8), 18});
         QPainterPath front;
         front.addRoundedRect(local, 16, 16);
         painter.fillPath(front, Qt::white);
@@ -178,7 +172,7 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     column->setContentsMargins(24, 24, 164, 24);
     column->setSpacing(0);
     m_today = new KitText(QStringLiteral("TODAY \u00B7 ") + weekdayLabel, TextRoles::sectionLabel(),
-                          ColorRoles::fixed(withAlpha(foreground(), 0.72)), box);
+                          ColorRoles::fixed(AppColors::withOpacity(foreground(), 0.72)), box);
     m_today->setObjectName(QStringLiteral("daily_hero_today"));
     column->addWidget(m_today);
     column->addStretch(1);
@@ -203,7 +197,7 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_press);
-    const QColor shadow = withAlpha(m_color, 0.28);
+    const QColor shadow = AppColors::withOpacity(m_color, 0.28);
     new CardShadow(this, kRadius, [shadow](const QWidget*) {
         return std::vector<Shadow>{Shadow{shadow, QPointF(0, 12), 28}};
     });

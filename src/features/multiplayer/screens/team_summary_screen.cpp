@@ -48,12 +48,6 @@ namespace {
 
 constexpr AppIcon kBookmark{0xe866};
 
-QColor tint(QColor color, qreal opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
-
 KitText* keyed(KitText* text, const QString& key)
 {
     text->setObjectName(key);
@@ -329,7 +323,8 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     column->addLayout(decided);
     column->addSpacing(12);
 
-    auto* rule = new RoundedBox(ColorRoles::fixed(tint(AppColors::info(), 0.10)), ColorRoles::fixed(tint(AppColors::info(), 0.40)), 16);
+    auto* rule = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.10)),
+                                ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.40)), 16);
     rule->setObjectName(QStringLiteral("team_close_rule"));
     auto* ruleColumn = columnOf(rule);
     ruleColumn->setContentsMargins(16, 14, 16, 14);
@@ -505,7 +500,8 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     column->addSpacing(16);
 
     const QColor color = DecisionStyle::color(s.decision);
-    auto* banner = new RoundedBox(ColorRoles::fixed(tint(color, 0.10)), ColorRoles::fixed(tint(color, 0.50)), 28);
+    auto* banner = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(color, 0.10)),
+                                  ColorRoles::fixed(AppColors::withOpacity(color, 0.50)), 28);
     banner->setObjectName(QStringLiteral("team_summary_decision"));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 16, 20, 16);
@@ -681,7 +677,8 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
     column->addWidget(save);
 
     if (m_saveError) {
-        auto* note = new RoundedBox(ColorRoles::fixed(tint(AppColors::error(), 0.08)), ColorRoles::fixed(tint(AppColors::error(), 0.40)), 16);
+        auto* note = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)),
+                                    ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.40)), 16);
         note->setObjectName(QStringLiteral("team_summary_save_error"));
         note->setAccessibleName(*m_saveError);
         note->setAccessibleDescription(QStringLiteral("live"));

@@ -34,8 +34,7 @@ ColorRole border()
 }
 ColorRole amberAt(qreal opacity)
 {
-    QColor c = kAmber;
-    c.setAlphaF(opacity);
+    const QColor c = AppColors::withOpacity(kAmber, opacity);
     return ColorRoles::fixed(c);
 }
 

@@ -124,8 +124,7 @@ void CanvasButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor shade = PaletteContext::palette(this).ink;
-    shade.setAlphaF(isDown() ? 0.12 : 0.06);
+    const QColor shade = AppColors::withOpacity(PaletteContext::palette(this).ink, isDown() ? 0.12 : 0.06);
     painter.setPen(Qt::NoPen);
     painter.setBrush(shade);
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);

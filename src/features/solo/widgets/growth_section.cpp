@@ -83,8 +83,7 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
 QColor GrowthSuggestionTile::fillColor() const
 {
     if (m_pinned) {
-        QColor tint = AppColors::success();
-        tint.setAlphaF(0.10f);
+        const QColor tint = AppColors::withOpacity(AppColors::success(), 0.10);
         return tint;
     }
     return PaletteContext::palette(this).surface;
@@ -99,8 +98,7 @@ void GrowthSuggestionTile::paintEvent(QPaintEvent*)
     path.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(path, fillColor());
     if (isDown() || underMouse()) {
-        QColor shade = palette.ink;
-        shade.setAlphaF(isDown() ? 0.08f : 0.04f);
+        const QColor shade = AppColors::withOpacity(palette.ink, isDown() ? 0.08 : 0.04);
         painter.fillPath(path, shade);
     }
 }

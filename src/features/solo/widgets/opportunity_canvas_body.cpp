@@ -61,10 +61,8 @@ protected:
 // The next experiment: what, who, by when and how sure, "—" for what is not set.
 QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
 {
-    QColor fill = AppColors::success();
-    fill.setAlphaF(0.08f);
-    QColor border = AppColors::success();
-    border.setAlphaF(0.40f);
+    const QColor fill = AppColors::withOpacity(AppColors::success(), 0.08);
+    const QColor border = AppColors::withOpacity(AppColors::success(), 0.40);
     auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(border), 16, 1);
     box->setObjectName(QStringLiteral("canvas_strip"));
     auto* column = new QVBoxLayout(box);
