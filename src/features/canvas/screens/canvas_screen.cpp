@@ -9,6 +9,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -263,7 +264,7 @@ QCoro::Task<> CanvasScreen::edit(QString key, QString label, QString value)
     } catch (...) {
         qDebug().noquote() << "save canvas field failed:" << qm::errorText(std::current_exception());
         if (self)
-            showSnackBar(self, kSaveFailed);
+            showSnackBar(self, FailureTexts::saveFailed());
     }
 }
 

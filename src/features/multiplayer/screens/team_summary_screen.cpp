@@ -9,6 +9,7 @@
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -852,7 +853,7 @@ void TeamSummaryScreen::leave()
             self->m_leaving = false;
             self->m_ref.renderNow();
             hideCurrentSnackBar(self);
-            showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            showSnackBar(self, FailureTexts::saveFailed());
             co_return;
         }
         container->invalidate(activeTeamRoomProvider);

@@ -6,6 +6,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
@@ -750,7 +751,7 @@ void SummaryScreen::run(const char* what, std::function<QCoro::Task<>(SummaryScr
         } catch (...) {
             qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
             if (screen)
-                showSnackBar(screen, kSaveFailed);
+                showSnackBar(screen, FailureTexts::saveFailed());
         }
     }(QPointer<SummaryScreen>(this), QString::fromUtf8(what), std::move(action));
 }

@@ -81,9 +81,6 @@ public:
     enum class Step { decision, nextAction, plan, bridge, summary };
     enum class ExitChoice { later, park };
 
-    // The message of a write that failed on a step or a way out.
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
     SummaryScreen(qm::ProviderContainer& container, QString sessionId,
                   CloseOutStepViews views = CloseOutStepViews::standard(), QWidget* parent = nullptr);
     ~SummaryScreen() override;

@@ -8,6 +8,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -566,7 +567,7 @@ void OpportunityCanvasBody::run(const char* what, std::function<QCoro::Task<>(Op
                     body->m_fetching = false;
                     body->refreshGrowth();
                 }
-                showSnackBar(body, kSaveFailed);
+                showSnackBar(body, FailureTexts::saveFailed());
             }
         }
     }(QPointer<OpportunityCanvasBody>(this), QString::fromUtf8(what), std::move(action));
