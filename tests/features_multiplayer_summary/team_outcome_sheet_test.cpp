@@ -201,7 +201,7 @@ TEST_F(TeamOutcomeTest, owner_recordsTheOutcomeFromHome_andReadsTheLesson)
     world.click(QStringLiteral("team_outcome_done"));
     ScreenWorld::settle();
     EXPECT_TRUE(team.waitUntil([&] { return !world.shows(QStringLiteral("team_outcome_sheet")); }));
-    EXPECT_EQ(textOf(world, QStringLiteral("snack_bar_text")), TeamOutcomeSheet::kSavedNotice);
+    EXPECT_EQ(textOf(world, QStringLiteral("snack_bar_text")), QStringLiteral("บันทึกแล้ว — ทั้งทีมเห็นผลนี้"));
 }
 
 TEST_F(TeamOutcomeTest, withoutAConfidence_theLessonAsksForOneNextTime)
