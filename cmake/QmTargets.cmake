@@ -18,17 +18,33 @@ function(qm_library name)
   qm_warnings(qm_${name})
 endfunction()
 
-# qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL]): one GoogleTest executable registered with
-# CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL] [ELSEWHERE ...]): one GoogleTest executable
+# registered with CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# Every .cpp and .h beside the CMakeLists.txt must be listed, as a layer's are:
+# a test file that is not would never run, so it stops the configure step.
+# ELSEWHERE names the files of the folder that another target builds.
 # The program runs as n processes that split its cases (GoogleTest's shards; one
 # unless given): the cases of a process share its start-up (the application
 # object, the fonts), which under the sanitizers costs more than most cases do.
 # SERIAL tests run while no other test does: for tests that bound real time, such
 # as the journey through the root view.
 function(qm_test name)
-  cmake_parse_arguments(ARG "SERIAL" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS" "SOURCES;DEPS;ELSEWHERE" ${ARGN})
   if(NOT QM_BUILD_TESTS)
     return()
+  endif()
+  file(GLOB present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(missing)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST ARG_SOURCES AND NOT file IN_LIST ARG_ELSEWHERE)
+      list(APPEND missing "  ${file}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n" missing)
+    message(FATAL_ERROR "Not listed in the sources of the test ${name}:\n${missing}\n"
+      "List each file in ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt.")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   # One batch for the whole program: a test's private helper that shares a
