@@ -7,10 +7,13 @@ a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
 a11y_probe.py announces REGEX KEY.. presses the keys (xdotool) and waits for a notification or a
                                     live node whose name matches to be shown or renamed
+a11y_probe.py listen FILE           writes a line to FILE for each notification shown (what a screen
+                                    reader speaks), until it is ended (SIGTERM)
 
 Exit status 0 when the check holds, 1 when it does not, 2 when the app is not on the bus.
 """
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -142,6 +145,24 @@ def announces(pattern, keys):
     return False
 
 
+def listen(path):
+    out = open(path, "a", buffering=1)
+
+    def on_event(event):
+        try:
+            if event.source.getRole() in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT) and event.detail1:
+                out.write(describe(event.source) + "\n")
+        except Exception:
+            return
+
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
+    app()
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
+    loop.run()
+    return True
+
+
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "audit":
@@ -154,6 +175,8 @@ def main(argv):
         return 0 if tab_to(argv[2], int(argv[3]) if len(argv) > 3 else 60) else 1
     if command == "has":
         return 0 if has(argv[2], argv[3] if len(argv) > 3 else None) else 1
+    if command == "listen":
+        return 0 if listen(argv[2]) else 1
     if command == "announces":
         return 0 if announces(argv[2], argv[3:]) else 1
     print(__doc__, file=sys.stderr)

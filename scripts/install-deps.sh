@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   clang libclang-rt-14-dev
   # fonts shipped with the module
-  fonts-noto-core fonts-noto-extra fonts-material-design-icons-iconfont
+  fonts-noto-core fonts-noto-extra fonts-noto-color-emoji fonts-material-design-icons-iconfont
   # running the window for real (driven by xdotool, screenshots by imagemagick),
   # and the Windows runner under wine
   xvfb xauth xdotool imagemagick mingw-w64 wine wine64

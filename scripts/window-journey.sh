@@ -3,8 +3,8 @@
 # keyboard alone (xdotool) and read through the accessibility bus (AT-SPI, by
 # scripts/a11y_probe.py) as a screen reader would: the window's first size and
 # place, first launch, onboarding, a quick flip played to its close-out, every
-# screen's accessibility tree audited on the way, the announcement of a
-# screen change heard on the bus; then the window resized and the app started
+# screen's accessibility tree audited on the way, the focus landing on the
+# card screen's first control, each deck banner heard once on the bus; then the window resized and the app started
 # again on the same data, in the size it was left in. Saves a screenshot of
 # each screen in the build folder, to catch what the offscreen platform
 # hides: fonts, focus rings, window size, the real order of events.
@@ -28,7 +28,9 @@ display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 app_pid=""
+listener=""
 cleanup() {
+  [ -n "$listener" ] && kill "$listener" 2>/dev/null || true
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
@@ -105,15 +107,26 @@ audit home
 press '^Play$'
 shot modes
 audit modes
-# A new screen is announced on the bus as it opens.
-probe tab-to 'Quick Flip' >/dev/null || fail "Tab never reaches the quick flip tile ($(probe focused))"
-probe announces '.' Return >"$work/heard" || true
-sleep 2
+# What a screen reader would speak from here on.
+probe listen "$work/heard" &
+listener=$!
+sleep 1
+# The new screen starts at its first control, read by its name.
+press 'Quick Flip' Return 60 2
+probe focused | grep -Eq '^push button: .+' || fail "the card screen left the focus on $(probe focused)"
 shot card-intro
 audit card
 for _ in 1 2 3 4 5 6; do
   if probe tab-to '^(FLIP|TURN|Flip).*' 20 >/dev/null; then xdotool key Return; sleep 1.2; fi
   probe tab-to '^SKIP' 30 >/dev/null && { xdotool key Return; sleep 1.2; } || true
+done
+kill -TERM "$listener"; wait "$listener" || true
+listener=""
+# Each deck's banner is said once as the deck is entered (not again as the
+# screen rebuilds for the next phase).
+for banner in "Entering IMAGINE. BREAK THE RULES." "Entering PROVE. DON'T FALL IN LOVE WITH YOUR IDEA."; do
+  heard="$(grep -cF "$banner" "$work/heard" || true)"
+  [ "$heard" = 1 ] || fail "\"$banner\" was said $heard times, not once ($(sort "$work/heard" | uniq -c | tr '\n' ';'))"
 done
 shot after-cards
 stop
@@ -136,5 +149,5 @@ if grep -E "^(QPainter|QWidget|QLayout|QObject|QWidgetEffectSourcePrivate)" "$wo
   echo "window journey: the app wrote Qt warnings (see $shots/app.log):" >&2
   sort "$work/warnings" | uniq -c | sort -rn | head -5 >&2
 fi
-[ -s "$work/heard" ] && echo "window journey: $(cat "$work/heard")"
+echo "window journey: heard $(wc -l <"$work/heard") announcements"
 echo "window journey: $step screens in $shots"

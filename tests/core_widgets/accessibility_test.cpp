@@ -184,6 +184,39 @@ TEST_F(AccessibilityTest, focusRings_areNotInTheTree)
     EXPECT_EQ(nodeOf(button)->childCount(), 0);
 }
 
+TEST_F(AccessibilityTest, announcements_areSaidOnce_notAgainForARebuiltRegion)
+{
+    const QString entering = QStringLiteral("Entering IMAGINE. BREAK THE RULES.");
+    auto region = [&] {
+        auto* banner = new QWidget;
+        Accessibility::makeSingleNode(banner, QAccessible::StaticText, entering);
+        Accessibility::setLiveRegion(banner);
+        return show(banner);
+    };
+    QWidget* first = region();
+    ASSERT_EQ(Accessibility::lastAnnouncement(first), entering);
+    const int said = Accessibility::announcementCount(first);
+    EXPECT_EQ(said, 1);
+
+    // The screen rebuilds: a new banner with the same words takes its place.
+    delete first;
+    QWidget* rebuilt = region();
+    EXPECT_EQ(Accessibility::announcementCount(rebuilt), said);
+    // A region and its screen saying the same thing at once.
+    Accessibility::announce(rebuilt, QStringLiteral("Card 2 of 6"));
+    Accessibility::announce(rebuilt, QStringLiteral("Card 2 of 6"));
+    EXPECT_EQ(Accessibility::announcementCount(rebuilt), said + 1);
+
+    // The same error made twice is said twice.
+    QApplication::processEvents();
+    auto* line = show(new ValidationLine);
+    line->setMessage(QStringLiteral("Pick a decision first."));
+    line->setMessage(std::nullopt);
+    QApplication::processEvents();
+    line->setMessage(QStringLiteral("Pick a decision first."));
+    EXPECT_EQ(Accessibility::announcementCount(line), said + 3);
+}
+
 TEST_F(AccessibilityTest, liveRegions_andToasts_areAnnounced)
 {
     auto* line = show(new ValidationLine);

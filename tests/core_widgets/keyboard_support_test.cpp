@@ -236,6 +236,45 @@ TEST_F(KeyboardSupportTest, returnFocus_waitsForTheControlOfTheKey)
     EXPECT_TRUE(qm::runUntil([&] { return later->hasFocus(); }));
 }
 
+TEST_F(KeyboardSupportTest, pageStillLoading_givesTheFocusToItsFirstControlOnceShown)
+{
+    showActive();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new QLabel(QStringLiteral("Loading")));
+    show(page);
+    useKeyboard(page);
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(page));
+
+    // The page's state arrives: its controls are built and shown.
+    auto* flip = filledButton(QStringLiteral("FLIP"), [] {});
+    column->addWidget(flip);
+    EXPECT_TRUE(qm::runUntil([&] { return flip->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, pageStillLoading_leavesAFocusTheUserMoved)
+{
+    showActive();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* elsewhere = filledButton(QStringLiteral("ELSEWHERE"), [] {});
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    column->addWidget(elsewhere);
+    column->addWidget(page);
+    show(holder);
+    useKeyboard(holder);
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(page));
+    QTest::keyClick(window(), Qt::Key_Tab);
+    ASSERT_TRUE(elsewhere->hasFocus());
+
+    auto* later = filledButton(QStringLiteral("LATER"), [] {});
+    pageColumn->addWidget(later);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(elsewhere->hasFocus());
+}
+
 TEST_F(KeyboardSupportTest, scrollAreas_areNoTabStops_andTheFocusedControlScrollsIntoView)
 {
     showActive();
@@ -262,6 +301,42 @@ TEST_F(KeyboardSupportTest, scrollAreas_areNoTabStops_andTheFocusedControlScroll
     ASSERT_GT(bottom, 0);
     QTest::keyClick(last, Qt::Key_PageUp);
     EXPECT_LT(area->verticalScrollBar()->value(), bottom);
+}
+
+TEST_F(KeyboardSupportTest, focusedControl_scrollsClearOfABarFloatingOverThePage)
+{
+    showActive();
+    auto* page = new QWidget;
+    page->setFixedHeight(400);
+    auto* area = new QScrollArea(page);
+    area->setGeometry(0, 0, 300, 400);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    // Padded at the bottom so that the last row can scroll clear of the bar.
+    column->setContentsMargins(0, 0, 0, 96);
+    for (int i = 0; i < 30; ++i)
+        column->addWidget(outlinedButton(QStringLiteral("ROW %1").arg(i), [] {}));
+    area->setWidget(content);
+    // The page's buttons float over the bottom of its scrolling column.
+    auto* bar = new QWidget(page);
+    bar->setGeometry(0, 320, 300, 80);
+    bar->setAutoFillBackground(true);
+    show(page);
+    QApplication::processEvents();
+
+    const QList<KitButton*> rows = content->findChildren<KitButton*>();
+    auto clearOfTheBar = [&](const QWidget* row) {
+        const QRect shown(row->mapTo(page, QPoint(0, 0)), row->size());
+        return shown.top() >= 0 && shown.bottom() < bar->y();
+    };
+    for (KitButton* row : {rows[12], rows.last()}) {
+        row->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(qm::runUntil([&] { return clearOfTheBar(row); })) << row->text().toStdString();
+    }
+    // Back up: a row above the viewport scrolls down into it.
+    rows.first()->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(qm::runUntil([&] { return clearOfTheBar(rows.first()); }));
 }
 
 } // namespace

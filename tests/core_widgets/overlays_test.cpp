@@ -266,6 +266,27 @@ TEST_F(OverlaysTest, datePickerReturnsThePickedDayOrNone)
     }
 }
 
+// The month's grid spans the calendar's width: a Saturday ends where the
+// calendar does, not in a narrow block in the middle of a wide dialog.
+TEST_F(OverlaysTest, datePickerGridFillsTheDialog)
+{
+    window()->resize(1000, 760);
+    QApplication::processEvents();
+    auto result = showDatePickerDialog(m_page, QDate(2025, 3, 1), QDate(2025, 3, 17), QDate(2025, 12, 31));
+    auto* calendar = ViewFinder::find<CalendarView>(window(), QStringLiteral("date_picker_calendar"));
+    ASSERT_NE(calendar, nullptr);
+    QApplication::processEvents();
+    auto* sunday = ViewFinder::find(window(), QStringLiteral("date_picker_day_2025-03-02"));
+    auto* saturday = ViewFinder::find(window(), QStringLiteral("date_picker_day_2025-03-08"));
+    ASSERT_NE(sunday, nullptr);
+    ASSERT_NE(saturday, nullptr);
+    EXPECT_GT(calendar->width(), 7 * 40 + 80) << "the dialog is wider than the smallest grid";
+    EXPECT_LE(sunday->mapTo(calendar, QPoint(0, 0)).x(), 2);
+    EXPECT_GE(saturday->mapTo(calendar, QPoint(saturday->width(), 0)).x(), calendar->width() - 2);
+    pressEscape();
+    EXPECT_EQ(qm::test::await(std::move(result)), std::nullopt);
+}
+
 TEST_F(OverlaysTest, datePickerKeepsToItsRange)
 {
     const QDate first(2025, 3, 9);

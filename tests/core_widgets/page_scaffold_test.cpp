@@ -91,6 +91,24 @@ TEST_F(PageScaffoldTest, aCustomLeadingActionReplacesGoingBack)
 
 using SmallViewsTest = KitFixture;
 
+// On a narrow window the title has all the bar but the two equal sides,
+// each as wide as the wider of the back button and the actions: centred,
+// and not cut to a few letters.
+TEST_F(SmallViewsTest, theAppBarTitleTakesAllButItsEqualSides)
+{
+    window()->resize(360, 640);
+    auto* page = show(new PageScaffold(QStringLiteral("Your AI Opportunity Canvas"), PageScaffold::Leading::back));
+    QApplication::processEvents();
+    auto* title = ViewFinder::find<KitText>(page, QStringLiteral("page_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->isElided()) << title->width();
+    const int left = title->mapTo(page, QPoint(0, 0)).x();
+    const int right = page->width() - (left + title->width());
+    // The bar keeps 4 px at the left and 8 at the right.
+    EXPECT_NEAR(left, right, 4);
+    EXPECT_GE(title->width(), page->width() - 2 * (48 + 12));
+}
+
 TEST_F(SmallViewsTest, iconButtonWithoutAnActionIsDisabledAndNamedForAssistiveTechnology)
 {
     IconButton idle(AppIcons::close, QStringLiteral("Close"));

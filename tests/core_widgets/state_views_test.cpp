@@ -1,5 +1,6 @@
 #include "support/kit_fixture.h"
 
+#include "core/theme/app_text_styles.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/deck_cover_stack.h"
 #include "core/widgets/kit_icons.h"
@@ -60,6 +61,65 @@ TEST_F(StateViewsTest, errorViewWithoutAnErrorHasNoErrorLineButAlwaysItsButton)
     EXPECT_EQ(plain->retryButton()->label(), QStringLiteral("TRY AGAIN"));
 }
 
+// On a wide window the retry button keeps its label's width, centred as the
+// empty state's is; on a short one the views scroll rather than squeeze their
+// texts or draw their illustration over the title.
+TEST_F(StateViewsTest, stateViewsKeepTheirShapeOnWideAndShortWindows)
+{
+    window()->resize(1280, 760);
+    auto* error = show(new ErrorStateView(QStringLiteral("This session cannot be played"),
+                                          QStringLiteral("Session not found. It may have been deleted."), [] {},
+                                          QStringLiteral("GO HOME")));
+    QApplication::processEvents();
+    KitButton* retry = error->retryButton();
+    EXPECT_LT(retry->width(), 400);
+    const int middle = retry->mapTo(error, retry->rect().center()).x();
+    EXPECT_NEAR(middle, error->width() / 2, 2);
+    delete error;
+
+    // A holder without a layout, so that the view gets exactly the short
+    // size whatever it would ask for.
+    auto* holder = show(new QWidget);
+    struct Case {
+        const char* name;
+        QWidget* view;
+    };
+    const std::vector<Case> cases = {
+        {"error", new ErrorStateView(QStringLiteral("Could not load your ideas"),
+                                     QStringLiteral("The store could not be read: the file is locked by another "
+                                                    "program, so nothing was loaded."),
+                                     [] {})},
+        {"empty", new EmptyStateView(KitIcons::add, new DeckCoverStack({DeckId::see, DeckId::imagine, DeckId::think}, 64),
+                                     QStringLiteral("No ideas yet"),
+                                     QStringLiteral("Finish a session and your canvas lands here."),
+                                     QStringLiteral("FLIP SOLO"), [] {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.view->setParent(holder);
+        c.view->setGeometry(0, 0, 360, 180);
+        c.view->show();
+        QApplication::processEvents();
+        // Every text has the height its lines need, and nothing overlaps.
+        QList<QWidget*> parts;
+        for (auto* child : c.view->findChildren<QWidget*>())
+            if (child->isVisible() && (qobject_cast<KitText*>(child) || qobject_cast<KitButton*>(child) ||
+                                       qobject_cast<DeckCoverStack*>(child) || qobject_cast<KitIcon*>(child)))
+                parts.append(child);
+        ASSERT_GE(parts.size(), 3);
+        std::vector<QRect> rects;
+        for (QWidget* part : parts) {
+            if (auto* text = qobject_cast<KitText*>(part))
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            rects.push_back(QRect(part->mapTo(c.view, QPoint(0, 0)), part->size()));
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j;
+        delete c.view;
+    }
+}
+
 TEST_F(StateViewsTest, emptyViewShowsItsButtonOnlyWithBothLabelAndAction)
 {
     struct Case {
@@ -100,6 +160,28 @@ TEST_F(StateViewsTest, sectionLabelAndHeaderShowTheirTitleUpperCased)
 {
     EXPECT_EQ(SectionLabel(QStringLiteral("Next action")).shownText(), QStringLiteral("NEXT ACTION"));
     EXPECT_EQ(SectionHeader(QStringLiteral("My ideas")).shownTitle(), QStringLiteral("MY IDEAS"));
+}
+
+// Letter spacing is for Latin capitals; Thai marks stacked on spaced-out
+// letters fall apart.
+TEST_F(StateViewsTest, sectionCaptionsSpaceLatinCapitalsButNotThai)
+{
+    struct Case {
+        QString text;
+        bool spaced;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("Next action"), true},
+                                           {QStringLiteral("คุณภาพการคิด"), false},
+                                           {QStringLiteral("SEE ที่มีตัวเลข"), false}}) {
+        SectionLabel label(c.text);
+        auto* text = label.findChild<KitText*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->style().letterSpacing > 0, c.spaced) << c.text.toStdString();
+    }
+    // The rule belongs to the theme's styles, for any view that sets text.
+    const TextStyle caption = AppTextStyles::sectionLabel(TextTheme::base());
+    EXPECT_EQ(AppTextStyles::forText(caption, QStringLiteral("CALIBRATION")).letterSpacing, 1.5);
+    EXPECT_EQ(AppTextStyles::forText(caption, QStringLiteral("บอกว่ามั่นใจ")).letterSpacing, 0);
 }
 
 TEST_F(StateViewsTest, sectionHeaderShowsNoButtonWithoutALabelEvenWithAnAction)

@@ -103,7 +103,7 @@ void FakeConnector::release(bool open)
 
 // --- repositories ---------------------------------------------------------------------
 
-QCoro::Task<Room> FakeRooms::createRoom(int, QString, QString) { unused("createRoom"); }
+QCoro::Task<Room> FakeRooms::createRoom(int, QString, QString, QString) { unused("createRoom"); }
 QCoro::Task<Room> FakeRooms::joinRoom(QString, QString) { unused("joinRoom"); }
 QCoro::Task<std::optional<Room>> FakeRooms::byId(QString)
 {

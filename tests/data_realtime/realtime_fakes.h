@@ -103,7 +103,7 @@ public:
     Scripted<std::optional<Room>> roomReply;
     Scripted<QList<RoomMember>> memberReply;
 
-    QCoro::Task<Room> createRoom(int, QString, QString) override;
+    QCoro::Task<Room> createRoom(int, QString, QString, QString) override;
     QCoro::Task<Room> joinRoom(QString, QString) override;
     QCoro::Task<std::optional<Room>> byId(QString roomId) override;
     QCoro::Task<QList<RoomMember>> members(QString roomId) override;

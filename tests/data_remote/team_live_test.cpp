@@ -115,11 +115,11 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     channel.refreshes().listen(lifetime, [&](const RefreshCause& cause) { refreshes.push_back(cause); });
     channel.connectionStates().listen(lifetime, [&](const ConnState& state) { states.push_back(state); });
 
-    // Already connected: the reconnect and the watches' first values fall
-    // into the initial burst.
+    // Already connected: the initial refresh goes out at once, the reconnect
+    // and the watches' first values follow it.
     channel.start();
     channel.watchRoom(table.room.id());
-    ASSERT_TRUE(runUntil([&] { return !refreshes.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !refreshes.empty() && !states.empty(); }));
     EXPECT_EQ(refreshes.front(), RefreshCause::initial);
     EXPECT_EQ(channel.lastConnection(), ConnState::connected);
     ASSERT_FALSE(states.empty());

@@ -51,7 +51,7 @@ TEST(TeamRecords, minimalObjects_roundTripWithEveryKey)
                               {"email", "avatar_url"});
     expectRoundTrip<Room>(R"({"id": "r1", "code": "QM-1234", "host_id": "u1", "created_at": "2025-03-07T09:05:00.000Z"})",
                           {"id", "code", "host_id", "problem", "status", "max_players", "is_locked", "created_at",
-                           "expires_at"},
+                           "expires_at", "session_type"},
                           {"expires_at"});
     expectRoundTrip<RoomMember>(R"({"room_id": "r1", "user_id": "u1", "joined_at": "2025-03-07T09:05:00Z"})",
                                 {"room_id", "user_id", "display_name", "avatar_url", "role", "is_ready",
@@ -83,13 +83,17 @@ TEST(TeamRecords, room_defaultsAndTruncation)
     EXPECT_EQ(room.status(), RoomStatus::lobby);
     EXPECT_FALSE(room.isLocked());
     EXPECT_EQ(room.problem(), "");
+    // A room from before session types: none, which reads as standard.
+    EXPECT_EQ(room.sessionType(), "");
     EXPECT_EQ(room.createdAt(), qm::Instant::utc(2025, 3, 7, 9, 5));
     EXPECT_TRUE(room.isHost("u1"));
     EXPECT_FALSE(room.isHost("u2"));
 
     const Room full = Room::fromJson(parse(R"({"id": "r1", "code": "QM-1234", "host_id": "u1", "max_players": 4.9,
-        "status": "paused", "is_locked": true, "problem": "ลดเวลา", "created_at": "2025-03-07T09:05:00.000Z"})"));
+        "status": "paused", "is_locked": true, "problem": "ลดเวลา", "session_type": "quick",
+        "created_at": "2025-03-07T09:05:00.000Z"})"));
     EXPECT_EQ(full.maxPlayers(), 4);
+    EXPECT_EQ(full.sessionType(), "quick");
     EXPECT_EQ(full.status(), RoomStatus::paused);
     EXPECT_TRUE(full.isLocked());
 }

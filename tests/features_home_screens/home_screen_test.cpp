@@ -1,6 +1,7 @@
 #include "home_world.h"
 
 #include "core/widgets/buttons.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
@@ -71,6 +72,13 @@ TEST_F(HomeScreenTest, theHeaderButtonsLeadToSoloAndTeamPlay)
     open();
     world.find<KitButton>(QStringLiteral("home_team_cta"))->click();
     EXPECT_TRUE(world.wentTo(QStringLiteral("/team")));
+}
+
+TEST_F(HomeScreenTest, theHeaderButtonsCarryTheirIcons)
+{
+    open();
+    EXPECT_EQ(world.find<KitButton>(QStringLiteral("home_solo_cta"))->glyph(), AppIcons::cardStack);
+    EXPECT_EQ(world.find<KitButton>(QStringLiteral("home_team_cta"))->glyph(), KitIcons::group);
 }
 
 TEST_F(HomeScreenTest, flipSoloOpensTheModes)

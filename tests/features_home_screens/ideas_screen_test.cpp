@@ -14,6 +14,7 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -120,6 +121,29 @@ TEST_F(IdeasScreenTest, theChipsCountEveryIdeaWhateverTheFilterAndAFilterNarrows
             EXPECT_EQ(chipLabel(other.filter), other.chip) << "with " << row.filter << " chosen";
         EXPECT_EQ(chipLabel("kill"), QStringLiteral("Kill · 0"));
     }
+}
+
+// On a narrow window the last chips lie past the edge; once chosen, the
+// chip stays in view, clear of the fade at the bar's end, and keeps the
+// focus it was chosen with.
+TEST_F(IdeasScreenTest, theChosenChipIsScrolledIntoView)
+{
+    idea(QStringLiteral("b"), Decision::build, 1min);
+    open(360);
+    world.window()->activateWindow();
+    QApplication::setActiveWindow(world.window());
+    world.find<ChoiceChip>(QStringLiteral("ideas_filter_kill"))->setFocus(Qt::TabFocusReason);
+    choose("kill");
+    auto* bar = world.find<QScrollArea>(QStringLiteral("ideas_filter_bar"));
+    auto* chip = world.find<ChoiceChip>(QStringLiteral("ideas_filter_kill"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(chip->isSelected());
+    if (QApplication::focusWidget())
+        EXPECT_EQ(QApplication::focusWidget(), chip);
+    const QRect shown(chip->mapTo(bar->viewport(), QPoint(0, 0)), chip->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), bar->viewport()->width() - 24);
 }
 
 TEST_F(IdeasScreenTest, aFilterMatchingNothingSaysSoAndShowAllBringsEveryIdeaBack)

@@ -2,6 +2,7 @@
 #include "support/fake_share.h"
 
 #include "core/widgets/buttons.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
@@ -88,6 +89,9 @@ TEST_F(OpportunityDetailTest, showsTheFilledFieldsTheNextActionTheSessionAndItsW
     EXPECT_EQ(session->titleLabel()->text(), QStringLiteral("Guided Sprint"));
     EXPECT_TRUE(session->subtitleLabel()->text().startsWith(QStringLiteral("4 cards · ")));
 
+    EXPECT_EQ(world.find<KitButton>(QStringLiteral("detail_copy"))->glyph(), KitIcons::contentCopy);
+    EXPECT_EQ(world.find<KitButton>(QStringLiteral("detail_share"))->glyph(), KitIcons::share);
+    EXPECT_EQ(world.find<KitButton>(QStringLiteral("open_opportunity_canvas"))->glyph(), KitIcons::dashboard);
     world.find<KitButton>(QStringLiteral("detail_copy"))->click();
     ScreenWorld::settle();
     EXPECT_TRUE(Clipboard::text().startsWith(QStringLiteral("# AI OPPORTUNITY — Leads wait too long")));

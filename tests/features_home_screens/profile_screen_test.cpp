@@ -95,6 +95,14 @@ TEST(ProfileIdentity, theHeaderNamesNobodyAGuestOrTheAccount)
          QStringLiteral("P"), QStringLiteral("Player"), QStringLiteral("a@b.co"), false},
         {"an account without an e-mail", user(QStringLiteral("Mai"), std::nullopt, false), QStringLiteral("M"),
          QStringLiteral("Mai"), QStringLiteral("Signed in"), false},
+        // The initial is the first whole character: never half of a
+        // surrogate pair, never a letter without its accent.
+        {"a name starting with an emoji", user(QStringLiteral("🦊 fox"), std::nullopt, false),
+         QStringLiteral("🦊"), QStringLiteral("🦊 fox"), QStringLiteral("Signed in"), false},
+        {"a name starting with a combining sequence", user(QStringLiteral("e\u0301mile"), std::nullopt, false),
+         QStringLiteral("E\u0301"), QStringLiteral("e\u0301mile"), QStringLiteral("Signed in"), false},
+        {"a Thai name with its marks", user(QStringLiteral("นี้ดา"), std::nullopt, false),
+         QStringLiteral("นี้"), QStringLiteral("นี้ดา"), QStringLiteral("Signed in"), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

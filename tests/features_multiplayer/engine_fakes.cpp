@@ -26,6 +26,8 @@ QCoro::Task<std::optional<SessionRestore>> FakeGateway::sessionState(QString)
 QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
 {
     startedSeconds.push_back(seconds);
+    if (timerFailure)
+        std::rethrow_exception(timerFailure);
     co_return SharedClock::idle();
 }
 

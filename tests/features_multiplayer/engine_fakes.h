@@ -29,6 +29,8 @@ public:
     bool hold = false;
     int stateCalls = 0;
     std::vector<int> startedSeconds;
+    // Thrown by startTimer (after it was counted) while set.
+    std::exception_ptr timerFailure;
     TeamNotes notes;
     QList<Reaction> cardReactions;
 

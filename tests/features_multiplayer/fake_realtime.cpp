@@ -15,6 +15,10 @@ void drain()
 QCoro::Task<> FakeRealtime::resubscribe()
 {
     ++resubscribes;
+    if (holdResubscribe) {
+        qm::Stream<bool> done = m_resubscribed.stream();
+        co_await qm::firstOf(std::move(done));
+    }
     if (failResubscribe)
         throw qm::IoError(QStringLiteral("socket closed while subscribing"));
     co_return;

@@ -84,6 +84,12 @@ public:
     std::map<QString, QString> registered;
     int resubscribes = 0;
     bool failResubscribe = false;
+    // While set, resubscribe waits for finishResubscribe().
+    bool holdResubscribe = false;
+    void finishResubscribe() { m_resubscribed.add(true); }
+
+private:
+    qm::StreamController<bool> m_resubscribed{qm::StreamMode::Broadcast};
 };
 
 } // namespace qm::test

@@ -1,6 +1,7 @@
-// The session channel on fake time: one trailing-debounced refresh per burst,
-// with the strongest cause of the burst, and a resubscription before the
-// refresh whenever the connection comes back.
+// The session channel on fake time: a refresh at once for the first change
+// after a quiet spell, one more at the end of the window for whatever
+// followed it (with the strongest cause among them), and a resubscription
+// before the refresh whenever the connection comes back.
 
 #include "fake_realtime.h"
 
@@ -51,20 +52,40 @@ protected:
     qm::Lifetime lifetime;
 };
 
-TEST_F(Channel, threeEvents20msApart_giveOneRefresh60msAfterTheThird)
+TEST_F(Channel, threeEvents20msApart_giveOneRefreshAtOnce_andOneAtTheWindowsEnd)
 {
     started();
     realtime->sessions.send(kSession);
+    pass(0ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     pass(20ms);
     realtime->votes.send(kSession);
     pass(20ms);
     realtime->sessions.send(kSession);
-    pass(59ms);
-    EXPECT_TRUE(refreshes.empty());
-    pass(1ms);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    pass(1s);
+    pass(19ms);
     EXPECT_EQ(refreshes.size(), 1u);
+    // The window is not pushed back by what arrives in it.
+    pass(1ms);
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
+    pass(1s);
+    EXPECT_EQ(refreshes.size(), 2u);
+    // Quiet again: the next change goes out at once.
+    realtime->votes.send(kSession);
+    pass(0ms);
+    EXPECT_EQ(refreshes.size(), 3u);
+}
+
+TEST_F(Channel, aSteadyStreamOfEvents_givesOneRefreshPerWindow)
+{
+    started();
+    for (int i = 0; i < 30; ++i) {
+        realtime->sessions.send(kSession);
+        pass(10ms);
+    }
+    // 300 ms of events every 10 ms: one at once, then one per 60 ms window.
+    EXPECT_EQ(refreshes.size(), 6u);
+    pass(1s);
+    EXPECT_EQ(refreshes.size(), 6u);
 }
 
 TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
@@ -166,12 +187,15 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
     channel.watchRoom(QStringLiteral("r1"));
     channel.watchCard(QStringLiteral("c1"));
     realtime->sessions.send(kSession);
-    pass(30ms);
+    pass(10ms);
+    ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+    realtime->sessions.send(kSession);
+    pass(20ms);
     channel.close();
     // Emissions that were already on their way find the channel closed.
     realtime->votes.send(kSession);
     pass(1s);
-    EXPECT_TRUE(refreshes.empty());
+    EXPECT_EQ(refreshes.size(), 1u);
     EXPECT_TRUE(refreshesDone);
     EXPECT_TRUE(statesDone);
     EXPECT_FALSE(realtime->sessions.listened(kSession) || realtime->votes.listened(kSession));
@@ -183,9 +207,12 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
 TEST_F(Channel, closeWhileResubscribing_refreshesNothing)
 {
     started();
+    realtime->holdResubscribe = true;
     realtime->setConnection(ConnState::connected);
     drain(); // the state arrives and the resubscription starts
+    ASSERT_EQ(realtime->resubscribes, 1);
     channel.close();
+    realtime->finishResubscribe();
     pass(1s);
     EXPECT_TRUE(refreshes.empty());
 }
@@ -197,23 +224,30 @@ TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
     pass(1s);
     EXPECT_TRUE(refreshes.empty());
     realtime->sessions.send(kSession);
+    pass(0ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     realtime->votes.send(kSession);
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
 }
 
-TEST_F(Channel, burstCarriesItsStrongestCause_thenEventAgain)
+TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
 {
-    // The initial refresh outranks the events and the reconnect of its burst.
+    // The start is told at once; the events and the reconnect of its window
+    // follow as one, as a reconnect.
     channel.start();
+    pass(0ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
     realtime->sessions.send(kSession);
     realtime->setConnection(ConnState::connected);
     pass(20ms);
     realtime->votes.send(kSession);
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
+    pass(1s);
 
-    // A reconnect outranks events, before or after it.
+    // An event after the quiet spell goes out at once; the reconnect of its
+    // window outranks the event that arrives after it.
     realtime->sessions.send(kSession);
     pass(10ms);
     realtime->setConnection(ConnState::disconnected);
@@ -221,9 +255,11 @@ TEST_F(Channel, burstCarriesItsStrongestCause_thenEventAgain)
     pass(10ms);
     realtime->votes.send(kSession);
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,
+                                                    RefreshCause::event, RefreshCause::reconnect}));
 
-    // After each emission the next burst starts from an event.
+    // After each window the next change starts from an event.
+    pass(1s);
     realtime->votes.send(kSession);
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes.back(), RefreshCause::event);

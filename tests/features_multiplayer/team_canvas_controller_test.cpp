@@ -26,6 +26,7 @@ using qm::test::await;
 // straight through.
 struct CanvasProbe {
     int reads = 0;
+    int inFlight = 0;
     bool hold = false;
     bool holdAnswer = false;
     int waiting = 0;
@@ -44,6 +45,7 @@ public:
     {
         const std::shared_ptr<CanvasProbe> probe = m_probe;
         ++probe->reads;
+        ++probe->inFlight;
         if (probe->hold) {
             ++probe->waiting;
             qm::Stream<bool> opened = probe->gate.stream();
@@ -57,6 +59,7 @@ public:
             co_await qm::firstOf(std::move(opened));
             --probe->waiting;
         }
+        --probe->inFlight;
         co_return answer;
     }
 
@@ -132,11 +135,18 @@ struct Team {
             return now && holds(*now);
         }, 10s);
     }
-    // Loaded and listening, its channel's first refresh done.
-    void open(EngineMember& member)
+    // Loaded and listening, its channel's first refresh done (the load and
+    // that refresh are two reads at least: one arriving during the load
+    // reads again after it).
+    void open(EngineMember& member, const CanvasProbe& probe)
     {
         ASSERT_TRUE(waitFor(member, [](const TeamCanvas&) { return true; }));
-        runUntil([] { return false; }, 200ms);
+        ASSERT_TRUE(runUntil([&] { return probe.reads >= 2 && probe.inFlight == 0; }));
+    }
+    void openBoth()
+    {
+        open(host, *hostProbe);
+        open(pim, *pimProbe);
     }
 
     std::shared_ptr<CanvasProbe> hostProbe = std::make_shared<CanvasProbe>();
@@ -163,8 +173,7 @@ QString editorOf(const TeamCanvas& canvas, const QString& field)
 TEST(TeamCanvasController, twoMembersEdit_eachSeesBothFieldsAndTheirEditors)
 {
     Team team;
-    team.open(team.host);
-    team.open(team.pim);
+    team.openBoth();
     const std::optional<TeamCanvas> first = team.canvasOf(team.pim);
     EXPECT_EQ(first->opportunity().problem(), QStringLiteral("New hires quit in week one"));
     EXPECT_TRUE(first->attribution().empty());
@@ -196,8 +205,7 @@ TEST(TeamCanvasController, twoMembersEdit_eachSeesBothFieldsAndTheirEditors)
 TEST(TeamCanvasController, unchangedText_orAnUnknownKey_sendsNothing)
 {
     Team team;
-    team.open(team.host);
-    team.open(team.pim);
+    team.openBoth();
     await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
     ASSERT_TRUE(team.waitFor(team.pim, [](const TeamCanvas& c) { return c.opportunity().risk() == QStringLiteral("Leads go cold"); }));
     const TeamCanvas before = *team.canvasOf(team.pim);
@@ -218,8 +226,7 @@ TEST(TeamCanvasController, unchangedText_orAnUnknownKey_sendsNothing)
 TEST(TeamCanvasController, refusedEdit_putsBackTheValueAndItsEditor_andFails)
 {
     Team team;
-    team.open(team.host);
-    team.open(team.pim);
+    team.openBoth();
     await(team.controllerOf(team.pim).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
     ASSERT_TRUE(team.waitFor(team.host, [&](const TeamCanvas& c) {
         return editorOf(c, QStringLiteral("risk")) == team.pimUser.id() &&
@@ -282,8 +289,7 @@ TEST(TeamCanvasController, unreachableServer_failsTheFirstLoad)
 TEST(TeamCanvasController, editEvent_namesTheEditorAtOnce_theValueFollowsWithTheReload)
 {
     Team team;
-    team.open(team.host);
-    team.open(team.pim);
+    team.openBoth();
     team.pimProbe->hold = true;
     await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
 
@@ -318,8 +324,10 @@ TEST(TeamCanvasController, editsWhileAReloadRuns_getExactlyOneMoreReloadAfterIt)
     for (const Case& row : {Case{"held before the read", false}, Case{"held after the read", true}}) {
         SCOPED_TRACE(row.what);
         Team team;
-        team.open(team.host);
-        team.open(team.pim);
+        team.openBoth();
+        // A start-up refresh still on its way would not be held: counting
+        // begins when no read is out.
+        ASSERT_TRUE(runUntil([&] { return team.pimProbe->inFlight == 0; }));
         const int before = team.pimProbe->reads;
         (row.answered ? team.pimProbe->holdAnswer : team.pimProbe->hold) = true;
         await(team.controllerOf(team.host).setField(QStringLiteral("problem"), QStringLiteral("problem text")));
@@ -350,8 +358,7 @@ TEST(TeamCanvasController, editsWhileAReloadRuns_getExactlyOneMoreReloadAfterIt)
 TEST(TeamCanvasController, afterTeardown_lateResultsAndEventsChangeNothing)
 {
     Team team;
-    team.open(team.host);
-    team.open(team.pim);
+    team.openBoth();
     team.pimProbe->hold = true;
     await(team.controllerOf(team.host).setField(QStringLiteral("risk"), QStringLiteral("Leads go cold")));
     ASSERT_TRUE(runUntil([&] { return team.pimProbe->waiting == 1; }));

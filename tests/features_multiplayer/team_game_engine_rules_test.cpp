@@ -316,6 +316,90 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
     EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
 }
 
+TEST_F(Engine, rebuiltDuringAReload_theEarlierReloadNeitherBlocksNorPublishes)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    gateway->hold = true;
+    auto stale = engine().refresh();
+    settle();
+    ASSERT_EQ(gateway->waiting(), 1);
+    disposeTeamEngines(container());
+    settle();
+    // The room is read again: the same session gets a new engine.
+    gateway->hold = false;
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    EXPECT_EQ(phaseOf(state()), SessionPhase::reveal);
+    const int calls = gateway->stateCalls;
+    // Its reloads are its own: not joined to the one still waiting.
+    auto fresh = engine().refresh();
+    settle();
+    EXPECT_EQ(gateway->stateCalls, calls + 1);
+    // The earlier reload's answer, and its failure, are dropped.
+    gateway->stateFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("stale")));
+    gateway->release();
+    settle();
+    EXPECT_EQ(gateway->waiting(), 0);
+    const TeamGameState rebuilt = state();
+    EXPECT_EQ(rebuilt.error(), std::nullopt);
+    EXPECT_EQ(phaseOf(rebuilt), SessionPhase::reveal);
+}
+
+TEST_F(Engine, aReloadHeldAcrossActions_keepsWhatTheyChangedMeanwhile)
+{
+    serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    state();
+    gateway->hold = true;
+    auto held = engine().refresh();
+    settle();
+    // While the reload waits: a pin succeeds (its own reload joins the held
+    // one), a vote is refused and a busy span opens and closes.
+    auto pin = engine().pinInsight(QStringLiteral("a1"));
+    settle();
+    auto vote = engine().vote(QStringLiteral("a1"));
+    settle();
+    const TeamGameState during = state();
+    ASSERT_TRUE(during.pinnedAnswerIds().contains(QStringLiteral("a1")));
+    ASSERT_TRUE(during.error().has_value());
+    ASSERT_FALSE(during.isBusy());
+    gateway->release();
+    settle();
+    const TeamGameState merged = state();
+    EXPECT_TRUE(merged.pinnedAnswerIds().contains(QStringLiteral("a1")));
+    EXPECT_FALSE(merged.isBusy());
+    ASSERT_TRUE(merged.error().has_value());
+    EXPECT_EQ(merged.error()->message(), QStringLiteral("Too late to vote — the round has moved on."));
+    // The reload asked for meanwhile begins after the refusal and clears it.
+    gateway->hold = false;
+    gateway->release();
+    settle();
+    EXPECT_EQ(state().error(), std::nullopt);
+    EXPECT_TRUE(state().pinnedAnswerIds().contains(QStringLiteral("a1")));
+}
+
+TEST_F(Engine, aDraftTypedDuringAReload_staysOnItsCard_notOnTheNextOne)
+{
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    gateway->hold = true;
+    auto onSameCard = engine().refresh();
+    settle();
+    engine().draftAnswer(QStringLiteral("half a thought"));
+    gateway->release();
+    settle();
+    EXPECT_EQ(state().draftAnswer(), QStringLiteral("half a thought"));
+
+    auto toNextCard = engine().refresh();
+    settle();
+    engine().draftAnswer(QStringLiteral("half a thought, and more"));
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1), kOther);
+    gateway->hold = false;
+    gateway->release();
+    settle();
+    EXPECT_EQ(state().card()->id(), QStringLiteral("c2"));
+    EXPECT_EQ(state().draftAnswer(), QString());
+}
+
 TEST_F(Engine, clearingTheActiveRoom_endsTheEngines_butNotWithoutOne)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
@@ -349,9 +433,8 @@ TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
 {
     timer = SharedClock(clock->nowUtc() - 5s, false, std::nullopt, 0ms);
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1));
-    EXPECT_EQ(state().timerRemaining(), std::nullopt);
-    // The build cannot act yet; the first reload starts it.
-    reload();
+    // The build cannot act yet; the channel's first refresh, right after it, starts it.
+    state();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
     reload();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
@@ -359,12 +442,31 @@ TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
     EXPECT_TRUE(state().timerAdvisoryExpired());
 }
 
+TEST_F(Engine, aFailedTimerStart_isTriedAgainAtEveryReloadWithoutADeadline)
+{
+    gateway->timerFailure = std::make_exception_ptr(ApiError(0, QStringLiteral("cannot reach the server")));
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
+    // The channel's first refresh after the build tries, and fails.
+    state();
+    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    EXPECT_TRUE(state().error().has_value());
+    reload();
+    EXPECT_EQ(gateway->startedSeconds, (std::vector<int>{90, 90}));
+    // Once the server holds a deadline nothing more is started.
+    gateway->timerFailure = nullptr;
+    timer = SharedClock(clock->nowUtc() + 90s, false, std::nullopt, 0ms);
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
+    reload();
+    reload();
+    EXPECT_EQ(gateway->startedSeconds.size(), 2u);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(90s));
+}
+
 TEST_F(Engine, hostStartsTheRoomsStoredChoice)
 {
     prefs->setString(QStringLiteral("team.timer.r1"), QStringLiteral("threeMinutes"));
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     state();
-    reload();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{180});
 }
 

@@ -7,6 +7,7 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/realtime/session_gateway.h"
+#include "features/multiplayer/widgets/team_session_type.h"
 #include "features/multiplayer/widgets/team_timer.h"
 
 #include "qm/testsupport.h"
@@ -233,6 +234,33 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
 
 // A skip moves to nextCard, where the host's own step deals as well: the
 // round's card is dealt once, whichever comes first, on the last card too.
+TEST(TeamGameEngine, theHostsSessionType_travelsWithTheRoomToEveryMember)
+{
+    LiveServer live;
+    QNetworkAccessManager http;
+    EngineMember host(http, live);
+    EngineMember pim(http, live);
+    host.signUp(QStringLiteral("hana@example.com"), QStringLiteral("Hana"));
+    pim.guest(QStringLiteral("Pim"));
+    const Room quick = await(host.rooms->createRoom(4, QStringLiteral("Leads wait"), QStringLiteral("Friday"),
+                                                    wireName(TeamSessionType::quick)));
+    EXPECT_EQ(TeamSessionTypeX::ofRoom(quick), TeamSessionType::quick);
+    // The joiner reads the host's choice from the room, in the join's reply
+    // and whenever it reads the room again.
+    const Room joined = await(pim.rooms->joinRoom(quick.code(), QStringLiteral("Pim")));
+    EXPECT_EQ(TeamSessionTypeX::ofRoom(joined), TeamSessionType::quick);
+    const std::optional<Room> read = await(pim.rooms->byId(quick.id()));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(TeamSessionTypeX::ofRoom(*read), TeamSessionType::quick);
+    // Without a choice the server makes it standard; a record without the
+    // field (an older room) reads standard too.
+    const Room plain = await(host.rooms->createRoom(4, QStringLiteral("Leads wait"), QStringLiteral("Monday")));
+    EXPECT_EQ(plain.sessionType(), QStringLiteral("standard"));
+    qm::Json older = quick.toJson();
+    older.erase("session_type");
+    EXPECT_EQ(TeamSessionTypeX::ofRoom(Room::fromJson(older)), TeamSessionType::standard);
+}
+
 TEST(TeamGameEngine, skippingACard_dealsOnlyTheNextOne)
 {
     for (const int cards : {2, 4}) {
@@ -343,7 +371,8 @@ TEST(TeamGameEngine, timerFollowsTheServersClock_notTheDevices)
     TeamTimerX::store(*team.host.prefs, team.room.id(), TeamTimer::oneMinute);
     team.host.engine(id);
     team.pim.engine(id);
-    ASSERT_TRUE(team.pim.waitFor(id, [](const TeamGameState& s) { return s.timerRemaining().has_value(); }));
+    for (EngineMember* member : {&team.pim, &team.host})
+        ASSERT_TRUE(member->waitFor(id, [](const TeamGameState& s) { return s.timerRemaining().has_value(); }));
     // The host's stored choice of one minute, on every device alike.
     EXPECT_EQ(team.pim.state(id)->timerRemaining(), std::chrono::milliseconds(60s));
     EXPECT_EQ(team.host.state(id)->timerRemaining(), std::chrono::milliseconds(60s));

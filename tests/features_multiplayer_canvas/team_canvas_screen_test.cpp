@@ -222,6 +222,53 @@ TEST(TeamCanvasScreen, finalVoteButton_endsTheCanvasEarly)
     ASSERT_TRUE(t.team.waitUntil([&] { return t.oat.world().location() == AppRoutes::pathTeamFinal(t.id); }));
 }
 
+// The host's two buttons leave the title its centre: in the app bar where
+// there is room, in a bar at the bottom of a compact window; the editor
+// shows its hint once.
+TEST(TeamCanvasScreen, theTitleStaysCentredAndTheEditorShowsItsHintOnce)
+{
+    Team t;
+    t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
+    t.toCanvas();
+    TeamPlayer& hana = t.hana;
+    for (const QSize size : {QSize(400, 820), QSize(900, 820), QSize(1280, 820)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        hana.world().resize(size);
+        ScreenWorld::settle();
+        QWidget* page = hana.world().page();
+        auto* title = hana.world().find<KitText>(QStringLiteral("page_title"));
+        ASSERT_NE(title, nullptr);
+        const QRect box(title->mapTo(page, QPoint()), title->size());
+        // Within the rounding of the app bar's thirds.
+        EXPECT_NEAR(box.center().x(), page->width() / 2, 4);
+        EXPECT_EQ(title->isElided(), false);
+        const bool compact = size.width() < 700;
+        auto* bar = page->findChild<QWidget*>(QStringLiteral("team_canvas_host_bar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisible(), compact);
+        for (const QString& key : {QStringLiteral("team_canvas_continue"), QStringLiteral("team_canvas_final_vote")}) {
+            QWidget* button = hana.world().find(key);
+            ASSERT_NE(button, nullptr) << key.toStdString();
+            EXPECT_TRUE(button->isVisible()) << key.toStdString();
+        }
+    }
+    // Still there on the compact window, and it moves the team on.
+    hana.world().resize(QSize(400, 820));
+    ScreenWorld::settle();
+
+    hana.world().click(QStringLiteral("canvas_field_risk"));
+    ASSERT_TRUE(t.team.waitUntil([&] { return hana.world().shows(QStringLiteral("canvas_field_editor")); }));
+    auto* editor = hana.world().find<CanvasFieldEditor>(QStringLiteral("canvas_field_editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Team::text(hana, QStringLiteral("canvas_field_hint")), canvasFieldHint(QStringLiteral("risk")));
+    EXPECT_TRUE(editor->field()->placeholderText().isEmpty());
+    ScreenWorld::click(editor->cancelButton());
+    ASSERT_TRUE(t.team.waitUntil([&] { return !hana.world().shows(QStringLiteral("canvas_field_editor")); }));
+
+    hana.world().click(QStringLiteral("team_canvas_final_vote"));
+    EXPECT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
+}
+
 TEST(TeamCanvasScreen, unreachableServer_showsTheErrorWithARetry_andNoHostControls)
 {
     TeamPlayer away(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));

@@ -10,6 +10,7 @@
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "features/multiplayer/screens/team_card_screen.h"
 #include "features/multiplayer/widgets/host_controls.h"
 #include "features/solo/widgets/answer_input.h"
@@ -17,6 +18,7 @@
 #include "qm/testsupport.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdio>
@@ -283,6 +285,32 @@ TEST(TeamCardScreen, anAnswerAfterTheHostLockedTheCardIsRefusedAndKept)
     EXPECT_EQ(team.view(host).submittedCount, 0);
 }
 
+// On every size class the card leaves room for the answer: the field and
+// SUBMIT are in sight without scrolling, and the list scrolls at the
+// window's edge.
+TEST(TeamCardScreen, theAnswerIsInSightAndTheListScrollsAtTheWindowsEdge)
+{
+    CardTeam team(1);
+    TeamPlayer& ana = *team.members[0];
+    for (const QSize size : {QSize(420, 900), QSize(900, 760), QSize(1280, 800)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        ana.world().resize(size);
+        ScreenWorld::settle();
+        QWidget* page = ana.world().page();
+        auto* list = ana.world().find<StepColumn>(QStringLiteral("team_answering"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->mapTo(page, QPoint(list->width(), 0)).x(), page->width());
+        const QWidget* viewport = list->viewport();
+        for (const QString& key : {QStringLiteral("answer_field"), QStringLiteral("team_submit_answer")}) {
+            QWidget* view = ana.world().find(key);
+            ASSERT_NE(view, nullptr) << key.toStdString();
+            const int bottom = view->mapTo(viewport, QPoint(0, view->height())).y();
+            EXPECT_LE(bottom, viewport->height()) << key.toStdString();
+        }
+        EXPECT_GE(ana.world().find(QStringLiteral("team_card"))->height(), 260);
+    }
+}
+
 // The route opens and paints its first frame for the host and a member,
 // answering and waiting. How long that takes is measured in bench/team_screens.
 TEST(TeamCardScreen, opensAndPaintsAnsweringAndWaiting)
@@ -376,6 +404,52 @@ TEST(HostControlsMenu, aCommandTheServerRefusesSaysItDidNotGoThrough)
     ASSERT_TRUE(team.until([&] { return !snackText(host).isEmpty(); }));
     EXPECT_EQ(snackText(host), QStringLiteral("That did not go through. Try again."));
     EXPECT_TRUE(host.world().shows(QStringLiteral("team_answering")));
+}
+
+// The entries that move everyone to another page run to their end while
+// the page with the menu on it goes (here the window closes while the
+// command's request is out; the router deleting the page as the phase moves
+// on does the same).
+TEST(HostControlsMenu, anEntryThatClosesTheScreenRunsToItsEnd)
+{
+    struct Case {
+        const char* name;
+        HostAction action;
+        bool confirms;
+        std::vector<SessionPhase> phases;  // where the session goes
+    };
+    const std::vector<Case> cases = {
+        {"force reveal", HostAction::forceReveal, true, {SessionPhase::reveal}},
+        {"go to canvas", HostAction::jumpToCanvas, false, {SessionPhase::canvasUpdate}},
+        {"end session", HostAction::endSession, true, {SessionPhase::summary, SessionPhase::completed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardTeam team(1);
+        TeamPlayer& host = *team.host;
+        QPointer<TeamCardScreen> screen = screenOf(host);
+        ASSERT_NE(screen, nullptr);
+        host.world().click(QStringLiteral("host_controls_menu"));
+        ScreenWorld::settle();
+        QWidget* entry = host.world().find(HostControlsMenu::keyOf(c.action));
+        ASSERT_NE(entry, nullptr);
+        ScreenWorld::click(entry);
+        if (c.confirms) {
+            ScreenWorld::settle();
+            host.world().click(ConfirmDestructiveKeys::confirm);
+        }
+        // The command's request is out.
+        ASSERT_TRUE(runUntil([&] { return host.state(team.sessionId)->isBusy(); }));
+        host.world().open(AppRoutes::team, cardScreens(host.container()));
+        ASSERT_EQ(screen, nullptr);
+        // The command finishes, and the session moved on.
+        ASSERT_TRUE(team.until([&] {
+            const std::optional<TeamGameView> view = host.view(team.sessionId);
+            return !host.state(team.sessionId)->isBusy() && view &&
+                   std::find(c.phases.begin(), c.phases.end(), view->phase) != c.phases.end();
+        }));
+        team.settleAll();
+    }
 }
 
 } // namespace

@@ -40,6 +40,15 @@ TEST(RoomCode, normalize_readsTypedAndPastedCodes)
         {"abc", "ABC", false},
         {"", "", false},
         {"٧٥٣٢", "٧٥٣٢", false}, // digits, but not ASCII ones
+        // The invite message this app shares, pasted whole.
+        {"Join my QUILLMERE room: QM-7532\nhttps://quillmere.app/join?code=QM-7532", "QM-7532", true},
+        {"Join my QUILLMERE room: QM-7532", "QM-7532", true},
+        {"Meet at 10:30, room QM-7532", "QM-7532", true},
+        {"see https://quillmere.app/join?code=qm-0042 today", "QM-0042", true},
+        // Unicode white space is white space inside the text too.
+        {"ab\u00a0c", "ABC", false},
+        {"QM-75\u200932", "QM-7532", true},
+        {"QM-75320 and more", "QM-75320ANDMORE", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -11,7 +11,10 @@
 
 #include "qm/testsupport.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,39 @@ TEST_F(RoomEntryTest, create_asAGuest_showsOnlyWhyHostingNeedsAnAccount)
     EXPECT_FALSE(world.shows(QStringLiteral("create_room_cta")));
     ScreenWorld::click(world.find<EmptyStateView>(QStringLiteral("create_guest_view"))->actionButton());
     EXPECT_TRUE(world.wentTo(QStringLiteral("/auth/sign-in")));
+}
+
+// The centred code field opens focused, and still shows its "QM-0000" hint
+// until something is typed.
+TEST_F(RoomEntryTest, join_theFocusedEmptyCodeFieldShowsItsHint)
+{
+    entry.signInAsGuest(QStringLiteral("Gus"));
+    open(QStringLiteral("/team/join"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("join_code_field")));
+    auto* field = world.find<QLineEdit>(QStringLiteral("join_code_field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("QM-0000"));
+    world.window()->activateWindow();
+    QApplication::setActiveWindow(world.window());
+    field->setFocus(Qt::OtherFocusReason);
+    ScreenWorld::settle();
+    ASSERT_TRUE(field->hasFocus());
+    // The field as drawn with its hint and without one differ across more
+    // than a cursor's width.
+    const QImage withHint = field->grab().toImage();
+    field->setPlaceholderText(QString());
+    const QImage without = field->grab().toImage();
+    field->setPlaceholderText(QStringLiteral("QM-0000"));
+    ASSERT_EQ(withHint.size(), without.size());
+    int left = withHint.width();
+    int right = -1;
+    for (int y = 0; y < withHint.height(); ++y)
+        for (int x = 0; x < withHint.width(); ++x)
+            if (withHint.pixel(x, y) != without.pixel(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(right - left, 60) << "no hint drawn";
 }
 
 TEST_F(RoomEntryTest, join_byTypedCode_remembersTheRoomAndEntersItsLobby)

@@ -1,5 +1,6 @@
 #include "entry_screens.h"
 
+#include "core/widgets/chips.h"
 #include "data/remote/api_error.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
 
@@ -27,6 +28,24 @@ protected:
         return await(world.container().readFuture(currentUserProvider));
     }
 };
+
+// The three modes are one segmented control, without a check mark, whose
+// selection follows the mode.
+TEST_F(SignInScreenTest, theModesAreOneSegmentedControl)
+{
+    open();
+    auto* toggle = world.find<SegmentedButton>(QStringLiteral("sign_in_mode"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->count(), 3);
+    EXPECT_FALSE(toggle->showsCheck());
+    EXPECT_EQ(toggle->selected(), 0);
+    EXPECT_EQ(toggle->segment(2)->objectName(), QStringLiteral("sign_in_mode_guest"));
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    EXPECT_EQ(toggle->selected(), 2);
+    EXPECT_TRUE(toggle->segment(2)->isChecked());
+    EXPECT_FALSE(toggle->segment(0)->isChecked());
+}
 
 TEST_F(SignInScreenTest, guest_joinsWithTheTrimmedNicknameAndLandsOnTheTeamHome)
 {

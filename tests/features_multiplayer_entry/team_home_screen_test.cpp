@@ -1,9 +1,11 @@
 #include "entry_screens.h"
 
+#include "core/theme/theme_controller.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/testsupport.h"
 
@@ -67,6 +69,61 @@ TEST_F(TeamHomeTest, guest_seesCreateLockedAndTheWayToHost)
     EXPECT_TRUE(world.shows(QStringLiteral("team_guest_sign_in")));
     tapCard(world, QStringLiteral("team_join_card"));
     EXPECT_TRUE(world.wentTo(QStringLiteral("/team/join")));
+}
+
+// Team play needs the game server: the home says so at its top while the
+// realtime connection is not up, as every team screen does.
+TEST(TeamHomeBanner, showsAboveTheContentWhileTheConnectionIsNotUp)
+{
+    LiveTeam team;
+    auto tokens = std::make_shared<FakeTokenStore>();
+    std::vector<qm::Override> overrides = teamServerAt(team.server.baseUrl(), tokens);
+    qm::StreamController<ConnState> connection{qm::StreamMode::Broadcast};
+    overrides.push_back(connectionStateProvider.overrideWith([&connection](qm::Ref&) { return connection.stream(); }));
+    ScreenWorld world(overrides);
+    await(world.container().read(authRepositoryProvider)->signInAsGuest(QStringLiteral("Gus")));
+    world.open(QStringLiteral("/team"), entryScreens(world.container()));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    auto* banner = world.page()->findChild<ConnectionBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(world.page()));
+
+    connection.add(ConnState::reconnecting);
+    ASSERT_TRUE(runUntil([&] { return banner->view() != nullptr; }));
+    ScreenWorld::settle();
+    EXPECT_EQ(banner->view()->label(), QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+    EXPECT_TRUE(banner->isVisibleTo(world.page()));
+    QWidget* content = world.find(QStringLiteral("team_signed_in"));
+    EXPECT_LE(banner->mapTo(world.page(), QPoint(0, banner->height())).y(), content->mapTo(world.page(), QPoint()).y());
+
+    connection.add(ConnState::connected);
+    ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
+    EXPECT_FALSE(banner->isVisibleTo(world.page()));
+}
+
+// The guest's dimmed CREATE ROOM card is one tone from its top to its
+// bottom, in both themes.
+TEST_F(TeamHomeTest, guest_theDimmedCreateCardIsOneTone)
+{
+    entry.signInAsGuest(QStringLiteral("Gus"));
+    open();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_signed_in")));
+    ThemeController theme(false);
+    theme.attach(world.window());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setDark(dark, false);
+        ScreenWorld::settle();
+        auto* card = world.find<AppCard>(QStringLiteral("team_create_card"));
+        ASSERT_NE(card, nullptr);
+        const QImage shot = world.window()->grab().toImage();
+        const QRect box(card->mapTo(world.window(), QPoint()), card->size());
+        // Down a column right of the texts, left of the chevron.
+        const int x = box.right() - 64;
+        const QColor top = shot.pixelColor(x, box.top() + box.height() / 4);
+        const QColor bottom = shot.pixelColor(x, box.top() + 3 * box.height() / 4);
+        EXPECT_EQ(top.name(), bottom.name());
+    }
 }
 
 TEST_F(TeamHomeTest, account_createsAndSignsOut)

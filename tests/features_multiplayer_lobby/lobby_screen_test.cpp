@@ -20,6 +20,8 @@
 #include "features/multiplayer/widgets/active_room_store.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -225,10 +227,17 @@ TEST_F(LobbyScreenTest, aHostAloneCannotStartAndTheRoomLockReachesTheGuest)
     EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("No problem set yet"));
     EXPECT_EQ(textOf(hana, QStringLiteral("lobby_game_mode_type")), QStringLiteral("STANDARD · 10 cards"));
     EXPECT_FALSE(hana.world().shows(QStringLiteral("lobby_locked_note")));
+    // LOCK with a closed lock, UNLOCK with an open one.
+    const auto glyphOf = [&] {
+        const std::optional<AppIcon> glyph = hana.world().find<KitButton>(QStringLiteral("lobby_lock_button"))->glyph();
+        return glyph ? uint(glyph->codepoint) : 0u;
+    };
+    EXPECT_EQ(glyphOf(), 0xe897u);
 
     hana.world().click(QStringLiteral("lobby_lock_button"));
     ASSERT_TRUE(team.waitUntil([&] { return hana.world().shows(QStringLiteral("lobby_locked_note")); }));
     EXPECT_EQ(hana.world().find<KitButton>(QStringLiteral("lobby_lock_button"))->label(), QStringLiteral("UNLOCK"));
+    EXPECT_EQ(glyphOf(), 0xe898u);
     // A locked room keeps newcomers out.
     TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
     EXPECT_THROW(await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim"))), ApiError);
@@ -346,5 +355,58 @@ TEST_F(LobbyScreenTest, theRolesPanelIsTheHostsToEditAndPickingTheHolderSendsNot
     EXPECT_EQ(holderOf(hana, QStringLiteral("owner")), ownerLine);
 }
 
+TEST_F(LobbyScreenTest, theStartGoesOnWhenTheLobbyClosesWhileItPinsTheRoles)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather();
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+    QPointer<LobbyScreen> lobby = hana.world().find<LobbyScreen>(QStringLiteral("lobby_screen"));
+    ASSERT_NE(lobby, nullptr);
+
+    // The host starts, and the window closes with the lobby before the roles
+    // request answers.
+    hana.world().click(QStringLiteral("lobby_start_button"));
+    hana.world().open(AppRoutes::team, lobbyScreens(hana.container()));
+    ASSERT_EQ(lobby, nullptr);
+
+    // The roles were pinned and the session started: the guest follows it.
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().location().startsWith(QStringLiteral("/team/play/")); }));
+    EXPECT_EQ(storedRoles(hana, room.id()).size(), 3);
+    EXPECT_EQ(hana.world().location(), AppRoutes::team);
+}
+
+// The session type is the room's: every member reads the host's choice,
+// though only the host's device remembers it.
+TEST_F(LobbyScreenTest, everyMemberSeesTheSessionTypeTheRoomCarries)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = await(hana.rooms()->createRoom(8, QStringLiteral("Onboarding is slow"), QStringLiteral("Friday"),
+                                                     QStringLiteral("quick")));
+    await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim")));
+    openLobby(hana, room);
+    openLobby(pim, room);
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+    for (TeamPlayer* player : {&hana, &pim}) {
+        EXPECT_EQ(textOf(*player, QStringLiteral("lobby_game_mode_type")), QStringLiteral("QUICK · 6 cards"));
+        EXPECT_EQ(textOf(*player, QStringLiteral("lobby_game_mode_duration")), QStringLiteral("About 15 minutes"));
+    }
+    EXPECT_EQ(await(pim.container().read(activeRoomStoreProvider)->readSessionType(room.id())), std::nullopt);
+
+    // The start deals the room's recipe.
+    hana.world().click(QStringLiteral("lobby_start_button"));
+    ASSERT_TRUE(team.waitUntil([&] { return pim.world().location().startsWith(QStringLiteral("/team/play/")); }));
+    const QString sessionId = pim.world().location().mid(QStringLiteral("/team/play/").size());
+    ASSERT_TRUE(team.waitUntil([&] {
+        const std::optional<TeamGameView> view = pim.view(sessionId);
+        return view && view->cardCount > 0;
+    }));
+    EXPECT_EQ(pim.view(sessionId)->cardCount, 6);
+}
+
 } // namespace
 } // namespace qm::test
+

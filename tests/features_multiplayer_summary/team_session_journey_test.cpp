@@ -30,6 +30,9 @@ namespace qm::test {
 namespace {
 
 struct Journey {
+    Journey() = default;
+    explicit Journey(devserver::Throttles throttles) : team(throttles) {}
+
     TeamWorld team;
     TeamPlayer& hana = team.newcomer();
     TeamPlayer& pim = team.newcomer();
@@ -307,6 +310,119 @@ TEST(TeamSessionJourney, threeMembersPlayASessionToItsSavedExperimentAndTheOwner
     const QList<TeamExperiment> recorded = await(owner.container().read(experimentStoreProvider)->list(opportunityId));
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded.first().outcome(), TeamOutcome::worked);
+}
+
+// A member whose app stops in the middle of a vote does not hold the team
+// up: the round closes once everyone present has voted. Pim comes back still
+// signed in and follows on as himself; Oat comes back signed out, joins again
+// by the code as a new member and votes; the team reaches the summary. The
+// host then runs more sessions in a row, each in a room of its own.
+TEST(TeamSessionJourney, appsStoppingMidVote_comeBack_andTheTeamStillReachesTheSummary)
+{
+    // A host may keep three rooms open: the journey's own and three more in
+    // a row fit only because a finished room no longer counts.
+    devserver::Throttles throttles = devserver::Throttles::none();
+    throttles.openRoomsPerAccount = 3;
+    Journey j(throttles);
+    const auto auth = [](TeamPlayer& player) { return player.container().read(authRepositoryProvider); };
+    await(auth(j.hana)->registerAccount(QStringLiteral("hana@example.com"), QStringLiteral("correct horse"),
+                                        QStringLiteral("Hana")));
+    await(auth(j.pim)->signInAsGuest(QStringLiteral("Pim")));
+    await(auth(j.oat)->signInAsGuest(QStringLiteral("Oat")));
+    for (TeamPlayer* player : j.everyone)
+        player->arrive();
+    const Room room = j.team.gather();
+    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    for (TeamPlayer* player : j.everyone)
+        await(player->engine(j.sessionId).submitAnswer(QStringLiteral("An answer of ") + player->user.displayName()));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.submittedCount == 3; }));
+    await(j.hana.engine(j.sessionId).revealAnswers());
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    await(j.hana.engine(j.sessionId).advanceTo(SessionPhase::voting));
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::voting));
+    const TeamGameView voting = *j.hana.view(j.sessionId);
+    const QString cardId = voting.sessionCard->id();
+    QString pimsAnswer;
+    for (const TeamAnswer& answer : voting.revealedAnswers)
+        if (answer.userId() == j.pim.user.id())
+            pimsAnswer = answer.id();
+    ASSERT_FALSE(pimsAnswer.isEmpty());
+    for (TeamPlayer* player : j.everyone)
+        j.open(*player, AppRoutes::pathTeamVote(cardId));
+
+    // Pim's app stops before he votes; the two who are here vote, and the
+    // round closes without him.
+    const QString pimsId = j.pim.user.id();
+    j.pim.restart(true);
+    for (TeamPlayer* player : {&j.hana, &j.oat}) {
+        j.click(*player, QStringLiteral("vote_option_") + pimsAnswer);
+        j.click(*player, QStringLiteral("vote_submit"));
+    }
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const std::optional<TeamGameView> view = j.hana.view(j.sessionId);
+        return view && view->phase == SessionPhase::voteResult;
+    }));
+    // Pim's app starts again, signed in as before: the team home takes him
+    // back into the session, where the round's result is showing.
+    const std::optional<AuthUser> restored = auth(j.pim)->currentUser();
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->id(), pimsId);
+    j.open(j.pim, AppRoutes::team);
+    j.tap(j.pim, QStringLiteral("team_resume_card"));
+    ASSERT_TRUE(j.at(j.pim, AppRoutes::pathTeamVote(cardId)));
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const std::optional<TeamGameView> view = j.pim.view(j.sessionId);
+        return view && view->phase == SessionPhase::voteResult && view->myUserId == pimsId;
+    }));
+
+    // On to the canvas and, the only card played, the final vote.
+    j.click(j.hana, QStringLiteral("vote_pin_insight"));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.hana.world().location() == AppRoutes::pathTeamCanvas(j.sessionId); }));
+    j.click(j.hana, QStringLiteral("team_canvas_continue"));
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const std::optional<TeamGameView> view = j.hana.view(j.sessionId);
+        return view && view->phase == SessionPhase::finalVote;
+    }));
+
+    // Oat's app stops during the final vote and comes back signed out: he
+    // signs in again as a guest (a new member to the server) and joins the
+    // room by its code, which takes him into the running session.
+    const QString oldOat = j.oat.user.id();
+    j.oat.restart(false);
+    j.open(j.oat, AppRoutes::team);
+    j.click(j.oat, QStringLiteral("team_sign_in"));
+    j.click(j.oat, QStringLiteral("sign_in_mode_guest"));
+    j.type(j.oat, QStringLiteral("sign_in_nickname_field"), QStringLiteral("Oat"));
+    j.click(j.oat, QStringLiteral("sign_in_guest_continue"));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("team_join_card")));
+    j.oat.arrive();
+    EXPECT_NE(j.oat.user.id(), oldOat);
+    j.tap(j.oat, QStringLiteral("team_join_card"));
+    j.type(j.oat, QStringLiteral("join_code_field"), room.code());
+    j.click(j.oat, QStringLiteral("join_room_cta"));
+    ASSERT_TRUE(j.at(j.oat, AppRoutes::pathTeamFinal(j.sessionId)));
+
+    // Everyone here decides; the old identity, gone, is not waited for.
+    for (TeamPlayer* player : j.everyone) {
+        if (player == &j.pim) {
+            ASSERT_TRUE(j.at(*player, AppRoutes::pathTeamFinal(j.sessionId)));
+        }
+        j.click(*player, QStringLiteral("final_decision_test"));
+        j.click(*player, QStringLiteral("final_vote_submit"));
+    }
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::summary));
+
+    // The host leaves the summary and runs three more sessions in a row,
+    // each ended: every one finds a room.
+    j.click(j.hana, QStringLiteral("final_vote_continue"));
+    ASSERT_TRUE(j.at(j.hana, AppRoutes::pathTeamSummary(j.sessionId)));
+    for (int next = 0; next < 3; ++next) {
+        const Room another = await(j.hana.rooms()->createRoom(4, QStringLiteral("Session ") + QString::number(next + 2),
+                                                             QStringLiteral("Friday")));
+        const GameSession session = await(j.hana.sessions()->startSession(another.id(), Recipe{{DeckId::see, 1}}));
+        await(j.hana.sessions()->finishSession(session.id()));
+    }
 }
 
 } // namespace

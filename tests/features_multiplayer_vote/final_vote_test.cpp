@@ -7,6 +7,7 @@
 #include "core/routing/app_routes.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -130,5 +131,56 @@ TEST(FinalVote, theMinorityWritesAReasonThatEveryMemberSees)
     EXPECT_EQ(kai.world().haptics().played.size(), 2u);  // the vote sent, then the tally
 }
 
+TEST(FinalVote, aThreeWayTieReadsAsAListAndItsRevoteStartsWithNothingPicked)
+{
+    FinalTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.toFinalVote();
+    // The ballot keeps to its narrower width; its bar and its scrolling run
+    // to the window's edges like every other team screen's.
+    QWidget* page = pim.world().page();
+    QWidget* bar = pim.world().find(QStringLiteral("team_bottom_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->width(), page->width());
+    EXPECT_EQ(bar->mapTo(page, QPoint(0, 0)).x(), 0);
+    EXPECT_LE(pim.world().find(QStringLiteral("final_vote_submit"))->width(), 720);
+    auto* list = pim.world().find(QStringLiteral("final_vote_choice"))->findChild<StepColumn*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->mapTo(page, QPoint(list->width(), 0)).x(), page->width());
+
+    team.vote(hana, Decision::build);
+    team.vote(pim, Decision::test);
+    team.vote(team.member(2), Decision::park);
+
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_tie_notice")));
+    auto* notice = pim.world().find(QStringLiteral("final_vote_tie_notice"));
+    EXPECT_TRUE(notice->accessibleName().startsWith(QStringLiteral("BUILD, TEST and PARK tied. A tie is not a decision:")))
+        << notice->accessibleName().toStdString();
+    // Tied decisions are not each the winner.
+    EXPECT_EQ(pim.world().find(QStringLiteral("final_tally_test"))->accessibleName(),
+              QStringLiteral("TEST. 1 of 3 votes. Your vote. Tied."));
+    EXPECT_EQ(pim.world().find(QStringLiteral("final_tally_kill"))->accessibleName(), QStringLiteral("KILL. 0 of 3 votes."));
+
+    team.click(hana, QStringLiteral("final_vote_start_revote"));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_runoff")));
+    EXPECT_EQ(textOf(pim, QStringLiteral("final_vote_runoff_title")), QStringLiteral("โหวตรอบสอง: BUILD / TEST / PARK"));
+    EXPECT_TRUE(textOf(pim, QStringLiteral("final_vote_runoff_line")).contains(QStringLiteral("เลือกใหม่จากสามทางนี้เท่านั้น")))
+        << textOf(pim, QStringLiteral("final_vote_runoff_line")).toStdString();
+    // The first round's votes were cleared, and so is every member's pick.
+    for (TeamPlayer* player : team.members) {
+        EXPECT_FALSE(isEnabled(player->world().find(QStringLiteral("final_vote_submit"))));
+        for (Decision decision : {Decision::build, Decision::test, Decision::park}) {
+            auto* card = player->world().find<TapFrame>(QStringLiteral("final_decision_") + wireName(decision));
+            ASSERT_NE(card, nullptr);
+            EXPECT_FALSE(card->isChosen()) << wireName(decision).toStdString();
+        }
+    }
+    // A pick of the re-vote is sent as before.
+    team.vote(pim, Decision::test);
+    EXPECT_TRUE(team.shows(pim, QStringLiteral("final_vote_waiting")));
+}
+
 } // namespace
 } // namespace qm::test
+

@@ -155,6 +155,35 @@ TEST(RevealAndVote, aCardRevealedWithNoAnswersStillFollowsTheSession)
     ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
 }
 
+TEST(RevealAndVote, aRevealBeforeEveryoneAnsweredShowsTheOthersAsNoAnswer)
+{
+    VoteTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& kai = team.member(2);
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    const TeamAnswer pims = team.answerOf(pim);
+
+    // Every member sees Pim's answer, then Hana and Kai with no answer, by name.
+    for (TeamPlayer* player : team.members) {
+        ASSERT_TRUE(team.world.waitUntil([&] { return cardOrder(*player).size() == 3; }))
+            << player->user.displayName().toStdString();
+        EXPECT_EQ(cardOrder(*player), QStringList({pims.id(), QStringLiteral("none_") + hana.user.id(),
+                                                   QStringLiteral("none_") + kai.user.id()}));
+        for (TeamPlayer* silent : {&hana, &kai}) {
+            auto* card = player->world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_none_") + silent->user.id());
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->nameLine(), silent->user.displayName().toUpper());
+            EXPECT_EQ(card->isOwn(), silent == player);
+            EXPECT_EQ(card->findChild<KitText*>(QStringLiteral("reveal_answer_body"))->text(), QStringLiteral("No answer"));
+            EXPECT_EQ(card->findChild<ReactionBar*>(), nullptr);
+        }
+    }
+    EXPECT_EQ(textOf(pim, QStringLiteral("reveal_count")), QStringLiteral("1 answers"));
+}
+
 TEST(RevealAndVote, mutedReactionsHideTheBarsAndALateTapSaysSo)
 {
     VoteTeam team({QStringLiteral("Pim")});

@@ -3,8 +3,10 @@
 // progress at its edges.
 
 #include "core/theme/app_palette.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
+#include "features/multiplayer/widgets/error_note.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 #include "features/multiplayer/widgets/submitted_progress.h"
 
@@ -35,6 +37,8 @@ TEST(PlayerAvatar, initialsTakeWholeUserPerceivedCharacters)
         {"one word, blanks around", QStringLiteral("  blue  "), QStringLiteral("BL")},
         {"three words: first and last", QStringLiteral("blue sky team"), QStringLiteral("BT")},
         {"runs of white space", QStringLiteral("ana\t \nbell"), QStringLiteral("AB")},
+        {"a no-break space parts words", QStringLiteral("Ana\u00a0Lima"), QStringLiteral("AL")},
+        {"an ideographic space parts words", QStringLiteral("Ana\u3000Lima"), QStringLiteral("AL")},
         {"empty", QString(), QStringLiteral("?")},
         {"blank", QStringLiteral("   "), QStringLiteral("?")},
         {"one letter", QStringLiteral("a"), QStringLiteral("A")},
@@ -93,6 +97,9 @@ TEST(PlayerTile, statusAndSpokenLine)
     const std::vector<Case> cases{
         {"a ready host, me", member(QStringLiteral("h"), QStringLiteral("Hana"), RoomRole::host, true), true,
          QStringLiteral("Hana (you)"), QStringLiteral("Ready"), QStringLiteral("Hana (you). Host. Ready.")},
+        // The host never presses ready and counts as ready.
+        {"a host who never pressed ready", member(QStringLiteral("h"), QStringLiteral("Hana"), RoomRole::host), false,
+         QStringLiteral("Hana"), QStringLiteral("Ready"), QStringLiteral("Hana. Host. Ready.")},
         {"a player not ready", member(QStringLiteral("p"), QStringLiteral("Pim")), false, QStringLiteral("Pim"),
          QStringLiteral("Not ready"), QStringLiteral("Pim. Not ready.")},
         {"disconnected comes before ready",
@@ -163,6 +170,25 @@ TEST(SubmittedProgress, fractionLabelsAndBar)
         ASSERT_NE(full.bar(), nullptr);
         EXPECT_DOUBLE_EQ(full.bar()->value(), c.fraction);
     }
+}
+
+// What the window's announcer says: the shared widgets speak through it, the
+// one voice screen readers hear.
+TEST(TeamAnnouncements, aNewCountAndAnErrorAreSaid)
+{
+    QWidget window;
+    window.show();
+    auto* progress = new SubmittedProgress(1, 4, false, &window);
+    progress->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("1 of 4 players have submitted."));
+    // The screen builds it again for the next count.
+    delete progress;
+    (new SubmittedProgress(2, 4, false, &window))->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("2 of 4 players have submitted."));
+
+    auto* note = new ErrorNote(&window);
+    note->setMessage(QStringLiteral("Wrong email or password."));
+    EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("Wrong email or password."));
 }
 
 TEST(SubmittedDots, fillsTheFirstSubmittedDots)

@@ -347,5 +347,36 @@ TEST_F(OnboardingTest, aShortWindowFitsEveryPageWithoutOverlap)
     }
 }
 
+// The turned back cards reach past the front card's box; each is drawn whole,
+// never cut at the edge of the view that paints it.
+TEST_F(OnboardingTest, theTurnedBackCardsAreNotCut)
+{
+    setReducedMotion(true);
+    ASSERT_NE(screen(), nullptr);
+    QWidget& window = *m_window;
+    QList<QWidget*> backs;
+    for (QWidget* back : window.findChildren<QWidget*>(QStringLiteral("onboarding_back_card")))
+        if (back->isVisible())
+            backs.append(back);
+    ASSERT_EQ(backs.size(), 2);
+    for (QWidget* back : backs) {
+        QImage image(back->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        back->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        int painted = 0;
+        int onTheEdge = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    continue;
+                ++painted;
+                if (x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1)
+                    ++onTheEdge;
+            }
+        EXPECT_GT(painted, 0);
+        EXPECT_EQ(onTheEdge, 0) << "cut at " << back->width() << " x " << back->height();
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -50,6 +50,21 @@ protected:
     }
 };
 
+// Reached from FLIP SOLO by a replacing move, "/modes" stands alone and its
+// back button goes home; as the Play tab the page is a root without one.
+TEST_F(ModeSelect, standingAloneItHasAWayBackAndAsTheTabNone)
+{
+    world.open(QStringLiteral("/play"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("mode_grid")));
+    EXPECT_FALSE(world.shows(QStringLiteral("page_back")));
+
+    world.open(QStringLiteral("/modes"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("mode_grid")));
+    ASSERT_TRUE(world.shows(QStringLiteral("page_back")));
+    world.click(QStringLiteral("page_back"));
+    EXPECT_TRUE(world.wentTo(QStringLiteral("/")));
+}
+
 TEST_F(ModeSelect, fourTilesInModeOrder_labelledAsOneButtonEach)
 {
     world.open(QStringLiteral("/modes"));

@@ -4,6 +4,7 @@
 
 #include "play_world.h"
 
+#include "support/manual_animations.h"
 #include "support/worked_example_fakes.h"
 
 #include "core/motion/motion.h"
@@ -126,8 +127,10 @@ TEST_F(CardPlayScreenTest, theDeckEntranceFadesOutWithAnEffectOnlyWhileItFades)
     ASSERT_NE(entrance, nullptr);
     EXPECT_TRUE(entrance->isVisible());
     EXPECT_EQ(entrance->graphicsEffect(), nullptr);
+    ManualAnimations time;  // the fade is looked at while it runs, however slow the machine
     world.press("play_flip");
     EXPECT_NE(entrance->graphicsEffect(), nullptr);
+    time.advance(1s);
     EXPECT_TRUE(qm::test::runUntil([&] { return entrance->graphicsEffect() == nullptr; }));
     EXPECT_FALSE(entrance->isVisible());
     // Faded out, it still takes its place.
@@ -155,6 +158,36 @@ TEST_F(CardPlayScreenTest, theLayoutTurnsWideAtSevenHundredPixels)
     EXPECT_FALSE(world.shows("wide_play_split"));
     EXPECT_TRUE(world.shows("answer_stage"));
     EXPECT_FALSE(world.shows("wide_play_card"));
+}
+
+// The compact card takes the stage's width less 24 px at each side, also in
+// a short window; the wide card keeps a card's shape (at most 0.72 of its
+// height) beside the stage.
+TEST_F(CardPlayScreenTest, theCardIsSizedByItsLayout)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    const auto shownCard = [&]() -> PlayingCard* {
+        for (auto* card : world.page()->findChildren<PlayingCard*>())
+            if (card->isVisible())
+                return card;
+        return nullptr;
+    };
+    world.openPlay(QSize(690, 500));
+    auto* card = shownCard();
+    ASSERT_NE(card, nullptr);
+    qm::test::ScreenWorld::settle();
+    EXPECT_FALSE(card->isWide());
+    EXPECT_EQ(card->box()->width(), card->width() - 48);
+    EXPECT_GE(card->box()->width(), 630);
+    EXPECT_LE(card->box()->height(), 500 * 0.75);
+
+    world.resize(QSize(1000, 800));
+    card = shownCard();
+    ASSERT_NE(card, nullptr);
+    qm::test::ScreenWorld::settle();
+    ASSERT_TRUE(card->isWide());
+    EXPECT_LE(card->box()->width(), std::ceil(card->box()->height() * 0.72));
+    EXPECT_LE(card->box()->height(), 800 * 0.75);
 }
 
 TEST_F(CardPlayScreenTest, compactSwipesMoveOnlyWhereThePhaseAllows)
@@ -487,6 +520,11 @@ TEST_F(CardPlayScreenTest, savingAnInsightNeedsTextAndNextCardKeepsTheTypedOne)
     world.press("play_write");
     world.typeAnswer("ลูกค้ารอ 3 วัน");
     world.press("answer_done");
+    // The sent answer is quoted above the field, in italics.
+    auto* quoted = world.find<KitText>("insight_answer_text");
+    ASSERT_NE(quoted, nullptr);
+    EXPECT_EQ(quoted->text(), "ลูกค้ารอ 3 วัน");
+    EXPECT_TRUE(quoted->style().italic);
     world.press("insight_save");
     EXPECT_EQ(world.snackText(), "Write something first.");
     EXPECT_TRUE(world.storedInsights().isEmpty());

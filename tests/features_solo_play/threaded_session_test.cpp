@@ -107,8 +107,11 @@ TEST(ThreadedSession, aGuidedSprintFromTheFirstCardToTheReframe)
     world.press("answer_done");
     ASSERT_EQ(world.buttonLabel("play_next"), "FINISH");
     world.press("play_next");
-    // The reframe before the session closes.
+    // The reframe before the session closes, right under the top bar: the
+    // entrance of the build deck's first card does not stand above it.
     ASSERT_TRUE(world.shows("reframe_stage"));
+    world.settle();
+    EXPECT_EQ(world.find("play_entrance"), nullptr);
     EXPECT_EQ(world.stored()->status(), SessionStatus::active);
     EXPECT_EQ(world.find<KitText>("reframe_start")->text(), "\"ลูกค้ารอ 3 วัน\"");
     EXPECT_EQ(world.find<KitText>("reframe_stats")->text(), "4 การ์ด · 4 / 12 canvas · 1 จุดเชื่อม");

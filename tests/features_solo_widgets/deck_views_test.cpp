@@ -4,6 +4,7 @@
 #include "core/motion/reveal_in.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/deck_style.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/view_finder.h"
 #include "features/solo/widgets/deck_arc.h"
@@ -88,7 +89,9 @@ TEST_F(DeckViewsTest, interstitialShowsOnlyForImagineAndProveAndTakesNoSpaceOthe
     ASSERT_TRUE(imagine->isShown() && prove->isShown());
     EXPECT_EQ(test::spokenName(imagine->banner()), QStringLiteral("Entering IMAGINE. BREAK THE RULES."));
     EXPECT_EQ(test::spokenName(prove->banner()), QStringLiteral("Entering PROVE. DON'T FALL IN LOVE WITH YOUR IDEA."));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(prove->banner())->role(), QAccessible::Notification);
+    // Read as text; the window's announcer says it as it enters.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(prove->banner())->role(), QAccessible::StaticText);
+    EXPECT_EQ(Accessibility::lastAnnouncement(prove->banner()), test::spokenName(prove->banner()));
     EXPECT_EQ(imagine->entrance()->duration(), std::chrono::milliseconds(320));
     EXPECT_EQ(imagine->entrance()->offset(), 16);
     EXPECT_EQ(imagine->entrance()->delay(), std::chrono::milliseconds(0));

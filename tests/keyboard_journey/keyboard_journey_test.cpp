@@ -110,7 +110,19 @@ protected:
                << describe(QApplication::activeWindow()).toStdString() << " (the app's: "
                << (QApplication::activeWindow() == world->window()) << ")";
     }
-    // Reaches the control by Tab, waits until it takes presses and presses it.
+    // Whether the focus is on a control of the page, where Tab would have
+    // put it, rather than on a container it fell back to or on the tabs.
+    // A passing top-level window can leave none active (see key()): the
+    // window's own focus is what the keys reach next.
+    bool focusOnAControl() const
+    {
+        const QWidget* focus = world->window()->focusWidget();
+        return focus && (focus->focusPolicy() & Qt::TabFocus) && focus->isVisible()
+            && !focus->objectName().startsWith(QLatin1String("app_shell_"));
+    }
+    // Reaches the control by Tab, waits until it takes presses and presses
+    // it. Whatever the press does (a new page, a phase, a rebuild), the
+    // focus ends on a control of what is shown.
     void press(const QString& target, Qt::Key k = Qt::Key_Return)
     {
         tabTo(target);
@@ -119,6 +131,11 @@ protected:
         ASSERT_TRUE(until([] { return QApplication::focusWidget() && QApplication::focusWidget()->isEnabled(); }));
         world->clock().set(world->clock().now() + std::chrono::seconds(1));
         key(k);
+        if (target.startsWith(QLatin1String("app_shell_")))
+            return; // a tab keeps the focus
+        ASSERT_TRUE(until([this] { return focusOnAControl(); })) << "after " << target.toStdString() << " at "
+                                            << world->location().toStdString() << " the focus is on "
+                                            << describe(world->window()->focusWidget()).toStdString();
     }
     void typeInto(const QString& field, const QString& text)
     {

@@ -268,10 +268,12 @@ protected:
                 tap(QStringLiteral("play_write"));
                 answerShownCard();
             } else if (shows(QStringLiteral("play_next"))) {
-                // The facilitator's follow-up, from the development server,
-                // is answered once; its reply becomes the insight.
-                if (!followedFacilitator
-                    && until([&] { return shows(QStringLiteral("facilitator_option_0")) || shows(QStringLiteral("facilitator_input")); }, 2s)) {
+                // The development server's facilitator follows up the vague
+                // answer; it is answered once, and its reply becomes the insight.
+                if (awaitingFollowUp) {
+                    ASSERT_TRUE(until([&] { return shows(QStringLiteral("facilitator_option_0")) || shows(QStringLiteral("facilitator_input")); }))
+                        << "the facilitator asked nothing after the vague answer";
+                    awaitingFollowUp = false;
                     followedFacilitator = true;
                     if (shows(QStringLiteral("facilitator_option_0"))) {
                         tap(QStringLiteral("facilitator_option_0"));
@@ -322,6 +324,7 @@ protected:
             type(QStringLiteral("answer_field"), forms.size() == 1 && !answeredVaguely
                                                      ? QStringLiteral("ลูกค้ารอนาน")
                                                      : QStringLiteral("ทีมขาย 4 คนตอบลีดใหม่ช้า 3 วันทุกครั้ง"));
+            awaitingFollowUp = !answeredVaguely;
             answeredVaguely = true;
             break;
         }
@@ -459,7 +462,8 @@ protected:
         tap(QStringLiteral("daily_flip"));
         type(QStringLiteral("daily_insight_input"), QStringLiteral("อ่านอีเมลทุกฉบับ → จัดกลุ่มภายใน 5 นาที → แจ้งเตือนหัวหน้า"));
         tap(QStringLiteral("daily_save"));
-        if (until([&] { return shows(QStringLiteral("evidence_nudge")); }, 200ms))
+        ASSERT_TRUE(until([&] { return shows(QStringLiteral("evidence_nudge")) || shows(QStringLiteral("daily_bridge_input")); }));
+        if (shows(QStringLiteral("evidence_nudge")))
             tap(QStringLiteral("daily_save"));
         type(QStringLiteral("daily_bridge_input"), QStringLiteral("ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"));
         tap(QStringLiteral("daily_bridge_save"));
@@ -520,6 +524,7 @@ protected:
     std::set<AnswerInput::Form> forms;
     bool followedFacilitator = false;
     bool answeredVaguely = false;
+    bool awaitingFollowUp = false;
 };
 
 TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)

@@ -77,13 +77,13 @@ devserver::CardCatalog smallCatalog()
 
 } // namespace
 
-LiveServer::LiveServer()
+LiveServer::LiveServer(devserver::Throttles throttles)
 {
     devserver::DevServerOptions options;
     options.cards = smallCatalog();
     options.seed = 11;
     options.passwordIterations = 1000;
-    options.throttles = devserver::Throttles::none();
+    options.throttles = throttles;
     server = std::make_unique<devserver::DevServer>(std::move(options), clock);
     if (!server->listen(0))
         throw std::runtime_error("development server cannot listen");

@@ -29,9 +29,32 @@ std::vector<qm::Override> teamOverrides(const QString& baseUrl, const std::share
 } // namespace
 
 TeamPlayer::TeamPlayer(const QString& baseUrl, std::vector<qm::Override> extra)
-    : m_tokens(std::make_shared<FakeTokenStore>()), m_connectivity(std::make_shared<FakeConnectivity>()),
-      m_world(std::make_unique<ScreenWorld>(teamOverrides(baseUrl, m_tokens, m_connectivity, std::move(extra))))
+    : m_baseUrl(baseUrl), m_extra(std::move(extra)), m_tokens(std::make_shared<FakeTokenStore>()),
+      m_connectivity(std::make_shared<FakeConnectivity>()),
+      m_world(std::make_unique<ScreenWorld>(teamOverrides(baseUrl, m_tokens, m_connectivity, m_extra)))
 {
+}
+
+void TeamPlayer::restart(bool keepsSignIn)
+{
+    const std::optional<QString> roomId = await(container().read(activeRoomStoreProvider)->read());
+    const auto realtime = container().read(realtimeRepositoryProvider);
+    m_world.reset();
+    await(realtime->dispose());
+    if (!keepsSignIn)
+        m_tokens = std::make_shared<FakeTokenStore>();
+    m_world = std::make_unique<ScreenWorld>(teamOverrides(m_baseUrl, m_tokens, m_connectivity, m_extra));
+    if (roomId)
+        enter(*roomId);
+    if (keepsSignIn) {
+        // The sign-in comes back from the stored token, as at a launch.
+        const bool restored = runUntil([&] {
+            ScreenWorld::settle();
+            return container().read(authRepositoryProvider)->currentUser().has_value();
+        });
+        EXPECT_TRUE(restored) << "the stored sign-in did not come back";
+        connect();
+    }
 }
 
 TeamPlayer::~TeamPlayer()
@@ -94,7 +117,7 @@ void TeamPlayer::connect()
     ScreenWorld::settle();
 }
 
-TeamWorld::TeamWorld() = default;
+TeamWorld::TeamWorld(devserver::Throttles throttles) : live(throttles) {}
 
 TeamWorld::~TeamWorld()
 {

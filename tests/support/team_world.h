@@ -52,6 +52,11 @@ public:
     // After signing in through the screens: takes the signed-in user and
     // opens the realtime connection, as the application does on a sign-in.
     void arrive();
+    // The member's app stops (its window and container go, its socket
+    // closes) and starts again on the same device: still signed in when its
+    // sign-in survives (a keyring), else signed out. The device remembers the
+    // active room; nothing else carries over.
+    void restart(bool keepsSignIn);
 
     AuthUser user;
 
@@ -59,6 +64,8 @@ private:
     friend class TeamWorld;
     void connect();
 
+    QString m_baseUrl;
+    std::vector<qm::Override> m_extra;
     std::shared_ptr<FakeTokenStore> m_tokens;
     std::shared_ptr<FakeConnectivity> m_connectivity;
     std::unique_ptr<ScreenWorld> m_world;
@@ -66,7 +73,7 @@ private:
 
 class TeamWorld {
 public:
-    TeamWorld();
+    explicit TeamWorld(devserver::Throttles throttles = devserver::Throttles::none());
     ~TeamWorld();
 
     // A member with an account (hosts need one), or a guest; signed in and connected.

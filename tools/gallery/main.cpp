@@ -10,7 +10,8 @@
 // in "#key": the view with that key is pressed before the capture (a dialog
 // it opens is captured); several "#key" are pressed in turn, and "#key=text"
 // types the text into the field with that key instead ("#plan_reveal=<ms>" holds the
-// plan reveal at that moment of its run; "#~key" scrolls that view into sight). Before each capture the page's scheduler is
+// plan reveal at that moment of its run; "#~key" scrolls that view into sight;
+// "#@key" gives that view the keyboard's focus, as Tab does, to show its ring). Before each capture the page's scheduler is
 // advanced and its entrances run to their end. The store holds the close-out sessions of
 // closeout_fixtures.h, the home sessions of home_fixtures.h, the sessions in
 // play of play_fixtures.h and the canvas sessions of canvas_fixtures.h; a
@@ -23,6 +24,9 @@
 // and expanded, light) as assistive technology does instead and fails on a
 // control without a name, a Tab stop that is no control or one that cannot
 // be read (accessibility_audit.h).
+//
+// --part K/N (after --audit, if any) takes every N-th location from the K-th
+// (counting from 0), so N processes share the locations between them.
 
 #include "accessibility_audit.h"
 #include "canvas_fixtures.h"
@@ -34,6 +38,7 @@
 
 #include "app/bootstrap.h"
 #include "app/quillmere_app.h"
+#include "data/local/asset_locator.h"
 #include "core/motion/reveal_in.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
@@ -69,6 +74,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -348,7 +354,8 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         for (const QString& step : presses) {
             // "#~key" scrolls the view with that key into sight instead of pressing it.
             const bool scrollTo = step.startsWith(QLatin1Char('~'));
-            const QString press = step.section(QLatin1Char('='), 0, 0).mid(scrollTo ? 1 : 0);
+            const bool focus = step.startsWith(QLatin1Char('@'));
+            const QString press = step.section(QLatin1Char('='), 0, 0).mid(scrollTo || focus ? 1 : 0);
             // A page that reads the store first shows the view a moment later.
             QElapsedTimer waiting;
             waiting.start();
@@ -358,13 +365,16 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
                 target = qm::ViewFinder::find(&app, press);
             }
             // A composite view takes a press on the part under its centre.
-            while (!scrollTo && !step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
+            while (!scrollTo && !focus && !step.contains(QLatin1Char('=')) && target && !qobject_cast<QAbstractButton*>(target)) {
                 QWidget* inner = target->childAt(target->rect().center());
                 if (!inner)
                     break;
                 target = inner;
             }
-            if (scrollTo && target) {
+            if (focus && target) {
+                app.activateWindow();
+                target->setFocus(Qt::TabFocusReason);
+            } else if (scrollTo && target) {
                 for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
                     if (auto* area = qobject_cast<QScrollArea*>(up)) {
                         area->ensureWidgetVisible(target, 0, 16);
@@ -440,6 +450,33 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     return saved;
 }
 
+// One of N shares of the locations, for processes that render side by side.
+struct Part {
+    qsizetype index = 0;
+    qsizetype count = 1;
+
+    QStringList of(const QStringList& locations) const
+    {
+        QStringList mine;
+        for (qsizetype i = index; i < locations.size(); i += count)
+            mine.append(locations.at(i));
+        return mine;
+    }
+};
+
+std::optional<Part> parsePart(const QString& text)
+{
+    const QStringList numbers = text.split(QLatin1Char('/'));
+    if (numbers.size() != 2)
+        return std::nullopt;
+    bool indexOk = false;
+    bool countOk = false;
+    const Part part{numbers.at(0).toLongLong(&indexOk), numbers.at(1).toLongLong(&countOk)};
+    if (!indexOk || !countOk || part.count < 1 || part.index < 0 || part.index >= part.count)
+        return std::nullopt;
+    return part;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -452,8 +489,17 @@ int main(int argc, char** argv)
         g_audit = true;
         arguments.removeFirst();
     }
+    std::optional<Part> part;
+    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--part")) {
+        part = arguments.size() > 1 ? parsePart(arguments.at(1)) : std::nullopt;
+        if (!part) {
+            std::fprintf(stderr, "gallery: --part wants K/N with 0 <= K < N\n");
+            return 2;
+        }
+        arguments.remove(0, 2);
+    }
     if (arguments.isEmpty() || arguments.first().startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: gallery OUTPUT_FOLDER [LOCATION...]\n");
+        std::fprintf(stderr, "usage: gallery [--audit] [--part K/N] OUTPUT_FOLDER [LOCATION...]\n");
         return 2;
     }
     QDir out(arguments.first());
@@ -461,12 +507,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(arguments.first()));
         return 1;
     }
-    const QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
+    QStringList locations = arguments.size() > 1 ? arguments.mid(1) : kDefaultLocations;
+    if (part)
+        locations = part->of(locations);
     const int fonts = qm::AppFonts::load(QDir(QStringLiteral(QM_SOURCE_ASSETS)).filePath(QStringLiteral("fonts")));
     if (fonts == 0) {
         std::fprintf(stderr, "gallery: no fonts loaded\n");
         return 1;
     }
+    // The screens read their animations through the locator, which would look
+    // beside this program, where no assets are copied.
+    qm::AssetLocator::setRoot(QStringLiteral(QM_SOURCE_ASSETS));
 
     Fixture fixture(true);
     std::optional<Fixture> empty;

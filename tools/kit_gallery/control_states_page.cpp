@@ -20,12 +20,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace qm::gallery {
@@ -225,6 +228,12 @@ KitPage controlStatesPage()
             const std::vector<Row> list = rows();
             for (int r = 0; r < int(list.size()); ++r) {
                 auto* name = new KitText(list[std::size_t(r)].name, TextRoles::labelMedium(), ColorRoles::ink());
+                // Names wrap between words, never inside one.
+                const QFontMetricsF metrics(name->style().font());
+                qreal widest = 0;
+                for (const QString& word : list[std::size_t(r)].name.split(u' '))
+                    widest = std::max(widest, metrics.horizontalAdvance(word));
+                name->setMinimumWidth(int(std::ceil(widest)) + 2);
                 grid->addWidget(name, r + 1, 0, Qt::AlignVCenter);
                 for (int column = 0; column < 4; ++column) {
                     auto* cell = new QLabel();

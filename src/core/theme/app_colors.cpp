@@ -43,6 +43,37 @@ QColor AppColors::onColor(const QColor& color)
     return AppPalette::light().ink;
 }
 
+double AppColors::contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a) + 0.05;
+    const double lb = relativeLuminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+QColor AppColors::accentText(const QColor& accent, const AppPalette& palette)
+{
+    const auto reads = [&palette](const QColor& color) {
+        for (const QColor& behind : {palette.background, palette.surface, palette.surfaceAlt})
+            if (contrast(color, behind) < kTextContrast)
+                return false;
+        return true;
+    };
+    if (reads(accent))
+        return accent;
+    // The mix toward ink only gains contrast, so the least mix that reads is
+    // found by halving; 16 steps are finer than a colour channel.
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 16; ++step) {
+        const double mid = (low + high) / 2;
+        if (reads(lerpColor(accent, palette.ink, mid)))
+            high = mid;
+        else
+            low = mid;
+    }
+    return lerpColor(accent, palette.ink, high);
+}
+
 QColor AppColors::withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));

@@ -3,6 +3,10 @@
 #include <QColor>
 
 namespace qm {
+struct AppPalette;
+}
+
+namespace qm {
 
 struct AppColors {
     // The fixed error colour: field error borders, error icons. Same in both themes.
@@ -23,6 +27,21 @@ struct AppColors {
 
     // WCAG relative luminance of the colour's sRGB channels, 0 to 1.
     static double relativeLuminance(const QColor& color);
+    // WCAG contrast ratio of two opaque colours, 1 to 21.
+    static double contrast(const QColor& a, const QColor& b);
+
+    // Text needs 4.5:1 against what is behind it; large text (24 px, or
+    // 18.66 px bold) 3:1.
+    static constexpr double kTextContrast = 4.5;
+    static constexpr double kLargeTextContrast = 3.0;
+    static bool isLargeText(qreal size, int weight) { return size >= 24 || (size >= 18.66 && weight >= 700); }
+
+    // An accent colour (a deck's, a decision's, one of the fixed ones above)
+    // as text on the palette's page, surface and subtle fill: the accent
+    // itself where it reads at 4.5:1 on all three, else mixed toward the
+    // palette's ink just far enough that it does. The yellow of the see deck
+    // turns ochre on the light page; blue and violet turn paler in the dark.
+    static QColor accentText(const QColor& accent, const AppPalette& palette);
 };
 
 } // namespace qm

@@ -11,7 +11,9 @@ const AppPalette& AppPalette::light()
         QColor(0xFF, 0xFF, 0xFF),
         QColor(0xF1, 0xEE, 0xE8),
         QColor(0x1C, 0x19, 0x17),
-        QColor(0x78, 0x71, 0x6C),
+        // Secondary text reads at 4.5:1 on the page, the surface and the
+        // subtle fill alike.
+        QColor(0x72, 0x6B, 0x66),
         QColor(0xE7, 0xE5, 0xE4),
     };
     return palette;

@@ -150,6 +150,18 @@ TextStyle AppTextStyles::stat(const TextTheme& theme)
     return s;
 }
 
+TextStyle AppTextStyles::forText(TextStyle style, const QString& text)
+{
+    if (style.letterSpacing == 0)
+        return style;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F) {
+            style.letterSpacing = 0;
+            break;
+        }
+    return style;
+}
+
 QString AppFonts::family()
 {
     return QStringLiteral("Noto Sans Thai");

@@ -63,6 +63,10 @@ struct AppTextStyles {
     static TextStyle sectionLabel(const TextTheme& theme);
     // Title large at weight 700 with tabular figures: statistics and timers.
     static TextStyle stat(const TextTheme& theme);
+    // The style for this text: letter spacing is for Latin capitals, so a
+    // text with Thai in it (whose vowels and tone marks sit on their
+    // letters) is set without it.
+    static TextStyle forText(TextStyle style, const QString& text);
 };
 
 // The app's fonts, loaded from the module's assets.

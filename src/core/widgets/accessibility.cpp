@@ -284,6 +284,78 @@ QString labelOf(const QWidget* view)
     return quiet.isValid() ? quiet.toString() : view->accessibleName();
 }
 
+// The window's voice: a notification node that takes each message as its
+// name and is shown, which is what screen readers read out.
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* window) : QWidget(window)
+    {
+        // It takes no room and no input, and stays behind everything.
+        setObjectName(QLatin1String(kAnnouncer));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        setProperty(kRole, int(QAccessible::Notification));
+        hide(); // until its first message
+    }
+
+    static Announcer* of(const QWidget* context, bool create)
+    {
+        QWidget* window = context->window();
+        auto* node = window->findChild<Announcer*>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+        return node || !create ? node : new Announcer(window);
+    }
+
+    // A region shown with the words another region said last (its screen
+    // rebuilt around it) says nothing new; the same region shown again (an
+    // error made twice) does.
+    bool repeatsAnotherRegion(const QWidget* region, const QString& message) const
+    {
+        return m_fromRegion && m_region != region && message == accessibleName();
+    }
+
+    void say(const QString& message, const QWidget* region)
+    {
+        // One message said by several views at once (a region and its
+        // screen) is read once.
+        if (m_saidThisTurn && message == accessibleName())
+            return;
+        m_fromRegion = region != nullptr;
+        m_region = const_cast<QWidget*>(region);
+        setAccessibleName(message);
+        ++m_said;
+        if (isHidden()) {
+            // Showing it says the first message.
+            show();
+            lower();
+        } else {
+            QAccessibleEvent shown(this, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+        }
+        if (!m_saidThisTurn) {
+            m_saidThisTurn = true;
+            QMetaObject::invokeMethod(this, [this] { m_saidThisTurn = false; }, Qt::QueuedConnection);
+        }
+    }
+
+    int said() const { return m_said; }
+
+private:
+    int m_said = 0;
+    bool m_saidThisTurn = false;
+    bool m_fromRegion = false;
+    QPointer<QWidget> m_region;
+};
+
+void announceRegion(const QWidget* region, const QString& message)
+{
+    if (message.trimmed().isEmpty())
+        return;
+    installFactory();
+    Announcer::of(region, true)->say(message, region);
+}
+
 // Announces a live region's label whenever the region is shown.
 class LiveRegionWatcher : public QObject {
 public:
@@ -298,8 +370,11 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto* view = static_cast<QWidget*>(watched);
-            if (Accessibility::isLiveRegion(view))
-                Accessibility::announce(view, labelOf(view));
+            if (Accessibility::isLiveRegion(view)) {
+                const Announcer* voice = Announcer::of(view, false);
+                if (!(voice && voice->repeatsAnotherRegion(view, labelOf(view))))
+                    announceRegion(view, labelOf(view));
+            }
         }
         return false;
     }
@@ -344,7 +419,7 @@ void Accessibility::setLabel(QWidget* view, const QString& label)
     const bool changed = view->accessibleName() != label;
     view->setAccessibleName(label);
     if (changed && isLiveRegion(view) && view->isVisible())
-        announce(view, label);
+        announceRegion(view, label);
 }
 
 void Accessibility::setValue(QWidget* view, const QString& value)
@@ -474,32 +549,22 @@ void Accessibility::announce(const QWidget* context, const QString& message)
     if (!context || message.trimmed().isEmpty())
         return;
     installFactory();
-    QWidget* window = context->window();
-    auto* node = window->findChild<QWidget*>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
-    if (!node) {
-        // A notification is read out when it is shown; it takes no room and
-        // no input, and stays behind everything.
-        node = new QWidget(window);
-        node->setObjectName(QLatin1String(kAnnouncer));
-        node->setAttribute(Qt::WA_TransparentForMouseEvents);
-        node->setAttribute(Qt::WA_NoSystemBackground);
-        node->setFocusPolicy(Qt::NoFocus);
-        node->setGeometry(0, 0, 1, 1);
-        node->setProperty(kRole, int(QAccessible::Notification));
-        node->show();
-        node->lower();
-    }
-    node->setAccessibleName(message);
-    QAccessibleEvent shown(node, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    Announcer::of(context, true)->say(message, nullptr);
 }
 
 QString Accessibility::lastAnnouncement(const QWidget* context)
 {
     if (!context)
         return {};
-    const auto* node = context->window()->findChild<QWidget*>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    const Announcer* node = Announcer::of(context, false);
     return node ? node->accessibleName() : QString();
 }
 
+int Accessibility::announcementCount(const QWidget* context)
+{
+    const Announcer* node = context ? Announcer::of(context, false) : nullptr;
+    return node ? node->said() : 0;
+}
+
 } // namespace qm
+

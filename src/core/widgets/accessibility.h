@@ -23,7 +23,8 @@ struct Accessibility {
     static void makeSingleNode(QWidget* view, QAccessible::Role role, const QString& label);
     static void setSelected(QWidget* view, bool selected);
     // A live region announces its new label once, and its label whenever it
-    // is shown.
+    // is shown, unless another region said the same words last (its screen
+    // rebuilt around it).
     static void setLabel(QWidget* view, const QString& label);
     // The value a single node reads after its label (a card's question).
     static void setValue(QWidget* view, const QString& value);
@@ -55,10 +56,13 @@ struct Accessibility {
 
     // Speaks the message once, politely, through the window of the context:
     // a notification node takes the message as its name and is shown, which
-    // is what screen readers read out.
+    // is what screen readers read out. The same message from several views
+    // at once is said once.
     static void announce(const QWidget* context, const QString& message);
     // The last message announced in the context's window (tests).
     static QString lastAnnouncement(const QWidget* context);
+    // How many messages the context's window has said (tests).
+    static int announcementCount(const QWidget* context);
 };
 
 } // namespace qm

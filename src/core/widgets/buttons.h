@@ -37,6 +37,7 @@ public:
     // force (dimmed with it while disabled), so that it follows a change of
     // theme; a colour fixed when the button is made is the light theme's.
     void setGlyph(AppIcon icon, int size = 18);
+    std::optional<AppIcon> glyph() const { return m_glyph; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

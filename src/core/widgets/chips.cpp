@@ -337,23 +337,29 @@ void Pill::paintEvent(QPaintEvent*)
 namespace {
 
 // A segment's outline: its outer end rounded, the shared middle edge straight.
-QPainterPath segmentPath(const QRectF& box, int index)
+// The outline of one segment of a row of count: the first is rounded at the
+// left, the last at the right, those between are square.
+QPainterPath segmentPath(const QRectF& box, int index, int count)
 {
     const qreal r = box.height() / 2.0;
     QPainterPath path;
-    if (index == 0) {
-        path.moveTo(box.right(), box.top());
-        path.lineTo(box.left() + r, box.top());
-        path.arcTo(QRectF(box.left(), box.top(), 2 * r, box.height()), 90, 180);
-        path.lineTo(box.right(), box.bottom());
-        path.closeSubpath();
-    } else {
-        path.moveTo(box.left(), box.top());
+    const bool first = index == 0;
+    const bool last = index == count - 1;
+    path.moveTo(box.left() + (first ? r : 0), box.top());
+    if (last) {
         path.lineTo(box.right() - r, box.top());
         path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, box.height()), 90, -180);
-        path.lineTo(box.left(), box.bottom());
-        path.closeSubpath();
+    } else {
+        path.lineTo(box.right(), box.top());
+        path.lineTo(box.right(), box.bottom());
     }
+    if (first) {
+        path.lineTo(box.left() + r, box.bottom());
+        path.arcTo(QRectF(box.left(), box.top(), 2 * r, box.height()), 270, -180);
+    } else {
+        path.lineTo(box.left(), box.bottom());
+    }
+    path.closeSubpath();
     return path;
 }
 
@@ -361,21 +367,21 @@ QPainterPath segmentPath(const QRectF& box, int index)
 
 class SegmentedButton::Segment : public QAbstractButton {
 public:
-    Segment(SegmentedButton* owner, int index, const QString& label)
-        : QAbstractButton(owner), m_owner(owner), m_index(index)
+    Segment(SegmentedButton* owner, int index, int count, const QString& label)
+        : QAbstractButton(owner), m_owner(owner), m_index(index), m_count(count)
     {
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
-        // One of two, exactly as radio buttons.
+        // One of the row, exactly as radio buttons.
         Accessibility::setRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(40);
         setAttribute(Qt::WA_Hover);
-        FocusRing::attach(this, [index](const QWidget* segment) {
-            return segmentPath(QRectF(segment->rect()).adjusted(0.5, 0.5, -0.5, -0.5), index);
+        FocusRing::attach(this, [index, count](const QWidget* segment) {
+            return segmentPath(QRectF(segment->rect()).adjusted(0.5, 0.5, -0.5, -0.5), index, count);
         });
     }
 
@@ -397,7 +403,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette& palette = PaletteContext::palette(this);
-        const QPainterPath path = segmentPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_index);
+        const QPainterPath path = segmentPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_index, m_count);
         const bool selected = isChecked();
         painter.fillPath(path, selected ? palette.ink : palette.surface);
         if (isEnabled() && (underMouse() || isDown())) {
@@ -430,25 +436,34 @@ protected:
 private:
     SegmentedButton* m_owner;
     int m_index;
+    int m_count;
     AppIcon m_icon;
 };
 
 SegmentedButton::SegmentedButton(const QString& first, const QString& second, int selected,
                                  std::function<void(int)> onChanged, QWidget* parent)
-    : QWidget(parent), m_selected(selected == 1 ? 1 : 0), m_onChanged(std::move(onChanged))
+    : SegmentedButton(QStringList{first, second}, selected, std::move(onChanged), parent)
 {
+}
+
+SegmentedButton::SegmentedButton(const QStringList& labels, int selected, std::function<void(int)> onChanged,
+                                 QWidget* parent)
+    : QWidget(parent), m_onChanged(std::move(onChanged))
+{
+    const int count = int(labels.size());
+    m_selected = selected >= 0 && selected < count ? selected : 0;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QString labels[2] = {first, second};
-    for (int i = 0; i < 2; ++i) {
-        m_segments[i] = new Segment(this, i, labels[i]);
-        m_segments[i]->setObjectName(QStringLiteral("segment_%1").arg(i));
-        m_segments[i]->setChecked(i == m_selected);
-        m_segments[i]->setEnabled(bool(m_onChanged));
-        row->addWidget(m_segments[i]);
-        connect(m_segments[i], &QAbstractButton::clicked, this, [this, i] {
-            m_segments[i]->setChecked(i == m_selected);
+    for (int i = 0; i < count; ++i) {
+        auto* segment = new Segment(this, i, count, labels[i]);
+        m_segments.push_back(segment);
+        segment->setObjectName(QStringLiteral("segment_%1").arg(i));
+        segment->setChecked(i == m_selected);
+        segment->setEnabled(bool(m_onChanged));
+        row->addWidget(segment);
+        connect(segment, &QAbstractButton::clicked, this, [this, i] {
+            m_segments[std::size_t(i)]->setChecked(i == m_selected);
             const int wanted = i == m_selected ? (m_allowsEmpty ? -1 : i) : i;
             if (wanted != m_selected && m_onChanged) {
                 const auto action = m_onChanged;
@@ -460,9 +475,13 @@ SegmentedButton::SegmentedButton(const QString& first, const QString& second, in
 
 void SegmentedButton::setSelected(int index)
 {
-    m_selected = index == 1 ? 1 : (index == 0 || !m_allowsEmpty ? 0 : -1);
-    for (int i = 0; i < 2; ++i)
-        m_segments[i]->setChecked(i == m_selected);
+    const int count = int(m_segments.size());
+    if (index >= 0 && index < count)
+        m_selected = index;
+    else
+        m_selected = m_allowsEmpty ? -1 : 0;
+    for (int i = 0; i < count; ++i)
+        m_segments[std::size_t(i)]->setChecked(i == m_selected);
 }
 
 void SegmentedButton::setAllowsEmpty(bool allows)
@@ -484,9 +503,16 @@ void SegmentedButton::setIcons(AppIcon first, AppIcon second)
     m_segments[1]->setGlyph(second);
 }
 
+int SegmentedButton::count() const
+{
+    return int(m_segments.size());
+}
+
 QAbstractButton* SegmentedButton::segment(int index) const
 {
-    return index == 1 ? m_segments[1] : m_segments[0];
+    if (index < 0 || index >= count())
+        return m_segments.front();
+    return m_segments[std::size_t(index)];
 }
 
 } // namespace qm

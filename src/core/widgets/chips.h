@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -130,13 +131,17 @@ private:
     std::optional<AppIcon> m_icon;
 };
 
-// Two options side by side, exactly one selected. Keys: the prefix + "0"
-// and "1" unless the caller renames the segments.
+// Two or more options side by side in one outline, exactly one selected.
+// Keys: "segment_0", "segment_1", ... unless the caller renames the segments.
 class SegmentedButton : public QWidget {
     Q_OBJECT
 public:
     SegmentedButton(const QString& first, const QString& second, int selected, std::function<void(int)> onChanged,
                     QWidget* parent = nullptr);
+    SegmentedButton(const QStringList& labels, int selected, std::function<void(int)> onChanged,
+                    QWidget* parent = nullptr);
+
+    int count() const;
 
     // -1 while nothing is selected (only when empty is allowed).
     int selected() const { return m_selected; }
@@ -149,7 +154,7 @@ public:
     // The check mark before the selected label (shown unless turned off).
     void setShowsCheck(bool shows);
     bool showsCheck() const { return m_showsCheck; }
-    // A 16 px glyph before each label.
+    // A 16 px glyph before each of the first two labels.
     void setIcons(AppIcon first, AppIcon second);
 
 private:
@@ -158,7 +163,7 @@ private:
     bool m_allowsEmpty = false;
     bool m_showsCheck = true;
     std::function<void(int)> m_onChanged;
-    Segment* m_segments[2] = {nullptr, nullptr};
+    std::vector<Segment*> m_segments;
 };
 
 } // namespace qm

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -32,6 +33,13 @@ QDate firstOfMonth(QDate date)
     return QDate(date.year(), date.month(), 1);
 }
 
+// The day's 36 px circle, centred in its cell however wide the column is.
+QRectF circleIn(const QRect& cell)
+{
+    constexpr qreal side = 36;
+    return QRectF(cell.center().x() + 0.5 - side / 2, cell.center().y() + 0.5 - side / 2, side, side);
+}
+
 } // namespace
 
 class CalendarView::DayCell : public QAbstractButton {
@@ -39,11 +47,18 @@ public:
     DayCell(CalendarView* calendar, QDate date) : QAbstractButton(calendar), m_calendar(calendar), m_date(date)
     {
         setObjectName(QStringLiteral("date_picker_day_") + date.toString(Qt::ISODate));
-        setFixedSize(40, 40);
+        // The columns share the dialog's width; the day's circle stays 36 px.
+        setMinimumWidth(40);
+        setFixedHeight(40);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
-        FocusRing::attach(this, FocusRing::circle(QMarginsF(2, 2, 2, 2)));
+        FocusRing::attach(this, [](const QWidget* cell) {
+            QPainterPath ring;
+            ring.addEllipse(circleIn(cell->rect()).adjusted(-2, -2, 2, 2));
+            return ring;
+        });
         setAccessibleName(usLocale().toString(date, QStringLiteral("dddd, MMMM d, yyyy")));
         // One day of the month is chosen: the days read as radio buttons.
         Accessibility::setRole(this, QAccessible::RadioButton);
@@ -60,7 +75,7 @@ protected:
         const AppPalette& palette = PaletteContext::palette(this);
         const bool selected = m_calendar->selectedDate() == m_date;
         const bool today = m_calendar->m_today && *m_calendar->m_today == m_date;
-        const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
+        const QRectF circle = circleIn(rect());
         QColor text = palette.ink;
         if (selected) {
             painter.setPen(Qt::NoPen);
@@ -126,7 +141,7 @@ CalendarView::CalendarView(QDate first, QDate initial, QDate last, std::optional
     column->addSpacing(8);
 
     m_grid = new QWidget(this);
-    column->addWidget(m_grid, 0, Qt::AlignHCenter);
+    column->addWidget(m_grid);
     rebuild();
 }
 
@@ -197,8 +212,11 @@ void CalendarView::rebuild()
     for (int c = 0; c < 7; ++c) {
         auto* letter = new KitText(letters[c], TextRoles::bodySmall(), ColorRoles::inkMuted(), m_grid);
         letter->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        letter->setFixedSize(40, 32);
+        letter->setMinimumWidth(40);
+        letter->setFixedHeight(32);
+        letter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(letter, 0, c);
+        grid->setColumnStretch(c, 1);
     }
     const int lead = m_month.dayOfWeek() % 7; // Sunday = 0
     for (int day = 1; day <= m_month.daysInMonth(); ++day) {

@@ -52,12 +52,55 @@ QWidget* findByKey(QWidget* scope, const QString& key)
     return nullptr;
 }
 
+QRect inWindow(const QWidget* w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// The part of the area's viewport, in window coordinates, that no view
+// stacked above it covers: a button bar floating over the bottom of a page,
+// a header over its top. Views that let the mouse through (rings, the
+// announcer) and views over the whole viewport (a sheet's scrim) are no bars.
+QRect uncoveredPart(const QScrollArea* area)
+{
+    QRect clear = inWindow(area->viewport());
+    const QWidget* window = area->window();
+    for (const QWidget* branch = area; branch && branch != window; branch = branch->parentWidget()) {
+        const QObjectList& siblings = branch->parentWidget()->children();
+        // Later children are drawn above the earlier ones.
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(branch)) + 1; i < siblings.size(); ++i) {
+            auto* w = qobject_cast<QWidget*>(siblings[i]);
+            if (!w || w->isWindow() || !w->isVisible() || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+                continue;
+            const QRect bar = inWindow(w);
+            if (!bar.intersects(clear))
+                continue;
+            if (bar.top() > clear.top() && bar.bottom() >= clear.bottom())
+                clear.setBottom(bar.top() - 1);
+            else if (bar.top() <= clear.top() && bar.bottom() < clear.bottom())
+                clear.setTop(bar.bottom() + 1);
+        }
+    }
+    return clear;
+}
+
 void ensureVisible(QWidget* control)
 {
+    constexpr int kXMargin = 16;
+    constexpr int kYMargin = 24;
     for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(p);
-        if (area && area->widget() && area->widget()->isAncestorOf(control))
-            area->ensureWidgetVisible(control, 16, 24);
+        if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
+            continue;
+        area->ensureWidgetVisible(control, kXMargin, kYMargin);
+        // Then clear of what floats over the area.
+        const QRect clear = uncoveredPart(area);
+        const QRect shown = inWindow(control);
+        QScrollBar* bar = area->verticalScrollBar();
+        if (shown.bottom() + kYMargin > clear.bottom() && shown.height() + 2 * kYMargin <= clear.height())
+            bar->setValue(bar->value() + shown.bottom() + kYMargin - clear.bottom());
+        else if (shown.top() - kYMargin < clear.top())
+            bar->setValue(bar->value() - (clear.top() - shown.top() + kYMargin));
     }
 }
 
@@ -137,8 +180,10 @@ void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QSt
     QWidget* current = QApplication::focusWidget();
     if (!(current && takesTab(current) && scope->isAncestorOf(current)))
         focusFirstControl(scope);
-    if (!key.isEmpty())
-        m_wish = Wish{window, key, QApplication::focusWidget()};
+    if (!key.isEmpty()) {
+        current = QApplication::focusWidget();
+        m_wish = Wish{window, key, current && takesTab(current) ? current : nullptr, scope};
+    }
 }
 
 bool KeyboardSupport::editsText(const QWidget* widget)
@@ -172,8 +217,11 @@ bool KeyboardSupport::focusFirstControl(QWidget* page)
 {
     instance().m_wish.reset();
     QWidget* first = firstControl(page);
-    if (!first)
+    if (!first) {
+        if (page)
+            instance().m_wish = Wish{page->window(), QString(), nullptr, page};
         return false;
+    }
     first->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -230,23 +278,8 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        if (m_wish) {
-            auto* shown = qobject_cast<QWidget*>(watched);
-            if (shown && shown->objectName() == m_wish->key && shown->window() == m_wish->window) {
-                const Wish wish = *std::exchange(m_wish, std::nullopt);
-                QWidget* current = QApplication::focusWidget();
-                // Queued: the control is shown, but its page may still be.
-                if (!current || current == wish.standIn || !takesTab(current)) {
-                    QMetaObject::invokeMethod(
-                        shown,
-                        [shown] {
-                            if (takesTab(shown))
-                                shown->setFocus(Qt::OtherFocusReason);
-                        },
-                        Qt::QueuedConnection);
-                }
-            }
-        }
+        if (auto* shown = qobject_cast<QWidget*>(watched); shown && m_wish)
+            onShown(shown);
         break;
     case QEvent::MouseButtonPress:
         m_wish.reset();
@@ -323,6 +356,55 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void KeyboardSupport::onShown(QWidget* shown)
+{
+    if (shown->window() != m_wish->window)
+        return;
+    if (!m_wish->key.isEmpty() && shown->objectName() == m_wish->key) {
+        const Wish wish = *std::exchange(m_wish, std::nullopt);
+        QWidget* current = QApplication::focusWidget();
+        // Queued: the control is shown, but its page may still be.
+        if (!current || current == wish.standIn || !takesTab(current)) {
+            QMetaObject::invokeMethod(
+                shown,
+                [shown] {
+                    if (takesTab(shown))
+                        shown->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    const bool inScope = m_wish->scope && (shown == m_wish->scope || m_wish->scope->isAncestorOf(shown));
+    if (!m_wish->standIn && inScope && !m_focusScopeQueued) {
+        // Once the burst of a page's views being shown is over.
+        m_focusScopeQueued = true;
+        QMetaObject::invokeMethod(this, &KeyboardSupport::focusWaitingScope, Qt::QueuedConnection);
+    }
+}
+
+void KeyboardSupport::focusWaitingScope()
+{
+    m_focusScopeQueued = false;
+    if (!m_wish || m_wish->standIn || !m_wish->scope || !m_wish->scope->isVisible())
+        return;
+    QWidget* current = QApplication::focusWidget();
+    // The focus was put on a control meanwhile.
+    if (current && takesTab(current)) {
+        if (m_wish->key.isEmpty())
+            m_wish.reset();
+        return;
+    }
+    QWidget* first = firstControl(m_wish->scope);
+    if (!first)
+        return;
+    first->setFocus(Qt::OtherFocusReason);
+    if (m_wish->key.isEmpty())
+        m_wish.reset();
+    else
+        m_wish->standIn = first;
 }
 
 void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)

@@ -30,7 +30,9 @@ public:
     // and taking Tab focus. Text fields count only when nothing else does,
     // unless fieldsFirst.
     static QWidget* firstControl(const QWidget* page, bool fieldsFirst = false);
-    // Moves the focus to firstControl(page); false when the page has none.
+    // Moves the focus to firstControl(page). A page that has none yet (it
+    // is still loading) gives it to its first control once one is shown,
+    // unless the user moves on first; false then.
     static bool focusFirstControl(QWidget* page);
     // Closes the top sheet over the context's window, else goes back in the
     // context's router when it can, else presses the page's own back or close
@@ -58,6 +60,8 @@ private:
     static KeyboardSupport& instance();
     void onFocusChanged(QWidget* old, QWidget* now);
     void restoreFocus();
+    void onShown(QWidget* shown);
+    void focusWaitingScope();
     // Focuses the control of the key in the scope, else the scope's first
     // control, waiting for the key's control to be shown.
     void focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key);
@@ -71,13 +75,17 @@ private:
     std::optional<LostFocus> m_lost;
     bool m_restoreQueued = false;
     // A key whose control should take the focus as soon as it is shown,
-    // while the focus sits where it was only put in its place.
+    // while the focus sits where it was only put in its place; without a
+    // stand-in (a page still loading has no control yet) the scope's first
+    // control to be shown takes it.
     struct Wish {
         QPointer<QWidget> window;
         QString key;
         QPointer<QWidget> standIn;
+        QPointer<QWidget> scope;
     };
     std::optional<Wish> m_wish;
+    bool m_focusScopeQueued = false;
 };
 
 } // namespace qm

@@ -20,6 +20,7 @@ inline constexpr AppIcon closeRounded{0xe5cd};
 inline constexpr AppIcon rule{0xf1c2}; // rule_rounded
 inline constexpr AppIcon descriptionOutlined{0xe873, true};
 inline constexpr AppIcon groupsOutlined{0xf233, true};
+inline constexpr AppIcon group{0xe7ef};
 inline constexpr AppIcon supportAgentOutlined{0xf0e2, true};
 inline constexpr AppIcon add{0xe145};
 inline constexpr AppIcon remove{0xe15b};

@@ -1,11 +1,13 @@
 #include "core/widgets/kit_text.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -39,7 +41,24 @@ ColorRole ink() { return [](const AppPalette& p) { return p.ink; }; }
 ColorRole inkMuted() { return [](const AppPalette& p) { return p.inkMuted; }; }
 ColorRole background() { return [](const AppPalette& p) { return p.background; }; }
 ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
+ColorRole accentText(QColor accent)
+{
+    return [accent](const AppPalette& p) { return AppColors::accentText(accent, p); };
+}
 } // namespace ColorRoles
+
+QString leadingGraphemes(const QString& text, int count)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
 
 namespace {
 
@@ -131,7 +150,7 @@ TextStyle KitText::style() const
     TextStyle s = m_style ? m_style(PaletteContext::theme(this).textTheme) : TextStyle{};
     if (m_adjust)
         s = m_adjust(s);
-    return s;
+    return AppTextStyles::forText(s, m_text);
 }
 
 QColor KitText::color() const

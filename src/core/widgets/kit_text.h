@@ -42,7 +42,14 @@ ColorRole ink();
 ColorRole inkMuted();
 ColorRole background();
 ColorRole fixed(QColor color);
+// An accent colour (deck, decision, state) used for text on the page or a
+// card: readable at 4.5:1 in either theme (AppColors::accentText).
+ColorRole accentText(QColor accent);
 } // namespace ColorRoles
+
+// The first `count` user-perceived characters (grapheme clusters) of the
+// text, so that an initial never splits an emoji or a base from its marks.
+QString leadingGraphemes(const QString& text, int count);
 
 // The kit's text: always plain text, wrapped at word boundaries, laid out
 // with the style's line height (the extra leading split above and below each

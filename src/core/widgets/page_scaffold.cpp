@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qm {
 
 PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* parent) : QWidget(parent)
@@ -60,23 +62,42 @@ PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* paren
     m_actions = new QHBoxLayout();
     m_actions->setContentsMargins(0, 0, 0, 0);
     m_actions->setSpacing(0);
-    // Equal sides keep the title centred whatever the actions are.
+    // Equal sides keep the title centred whatever the actions are; they are
+    // as wide as the wider of the two needs, and the title takes the rest.
     auto* left = new QWidget(m_bar);
+    m_left = left;
     auto* leftLayout = new QHBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     if (m_leading)
         leftLayout->addWidget(m_leading);
     leftLayout->addStretch(1);
     auto* right = new QWidget(m_bar);
+    m_right = right;
     auto* rightLayout = new QHBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addStretch(1);
     rightLayout->addLayout(m_actions);
-    grid->addWidget(left, 1);
-    grid->addWidget(m_title, 2);
-    grid->addWidget(right, 1);
+    grid->addWidget(left);
+    grid->addWidget(m_title, 1);
+    grid->addWidget(right);
     m_column->addWidget(m_bar);
     m_column->addStretch(1);
+    fitSides();
+}
+
+void PageScaffold::fitSides()
+{
+    const int side = std::max(m_left->sizeHint().width(), m_right->sizeHint().width());
+    m_left->setFixedWidth(side);
+    m_right->setFixedWidth(side);
+}
+
+void PageScaffold::setLeadingVisible(bool visible)
+{
+    if (!m_leading)
+        return;
+    m_leading->setVisible(visible);
+    fitSides();
 }
 
 void PageScaffold::setTitle(const QString& title)
@@ -107,6 +128,7 @@ void PageScaffold::addAction(QWidget* action)
 {
     action->setParent(m_bar);
     m_actions->addWidget(action);
+    fitSides();
 }
 
 void PageScaffold::setOnLeading(std::function<void()> onLeading)

@@ -37,6 +37,9 @@ public:
     // A custom leading action instead of going back.
     void setOnLeading(std::function<void()> onLeading);
     IconButton* leadingButton() const { return m_leading; }
+    // Shows or hides the leading button (a page that is a tab's root on one
+    // route and a page of its own on another).
+    void setLeadingVisible(bool visible);
     // Asked before every back navigation from this page (the leading button,
     // Escape, the desktop's back key): false keeps the page.
     void setPopGuard(std::function<QCoro::Task<bool>()> allows);
@@ -47,7 +50,11 @@ public:
     QCoro::Task<bool> goBack();
 
 private:
+    void fitSides();
+
     QWidget* m_bar;
+    QWidget* m_left = nullptr;
+    QWidget* m_right = nullptr;
     IconButton* m_leading = nullptr;
     KitText* m_title;
     QHBoxLayout* m_actions;

@@ -7,18 +7,34 @@
 
 #include "qm/errors.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
 
 namespace {
 
+// The view's centred column, in a scroll area of its own: in a window too
+// short for it the column scrolls instead of squeezing its texts and drawing
+// its illustration over its title.
 QVBoxLayout* centredColumn(QWidget* view)
 {
-    auto* column = new QVBoxLayout(view);
+    auto* outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(view);
+    scroll->setObjectName(QStringLiteral("state_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
     column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
     return column;
 }
 
@@ -51,24 +67,28 @@ ErrorStateView::ErrorStateView(const QString& title, std::optional<QString> erro
 {
     setObjectName(QStringLiteral("error_state"));
     QVBoxLayout* column = centredColumn(this);
-    column->addWidget(new KitIcon(AppIcons::errorOutline, 44, ColorRoles::fixed(AppColors::error()), this), 0,
+    QWidget* content = column->parentWidget();
+    column->addWidget(new KitIcon(AppIcons::errorOutline, 44, ColorRoles::fixed(AppColors::error()), content), 0,
                       Qt::AlignHCenter);
     column->addSpacing(12);
-    m_title = centredText(title, TextRoles::titleMedium(), ColorRoles::ink(), this);
+    m_title = centredText(title, TextRoles::titleMedium(), ColorRoles::ink(), content);
     m_title->setObjectName(QStringLiteral("error_state_title"));
     column->addWidget(m_title);
     if (error) {
         column->addSpacing(8);
-        m_error = centredText(shortened(*error), TextRoles::bodySmall(), ColorRoles::inkMuted(), this);
+        m_error = centredText(shortened(*error), TextRoles::bodySmall(), ColorRoles::inkMuted(), content);
         m_error->setObjectName(QStringLiteral("error_state_message"));
         m_error->setMaxLines(3);
         column->addWidget(m_error);
     }
     column->addSpacing(20);
-    // The button is always there; without an action it stays disabled.
-    m_retry = filledButton(retryLabel, std::move(onRetry), this);
+    // The button is always there; without an action it stays disabled. It
+    // keeps its label's width, as the empty state's does, instead of running
+    // across a wide window.
+    m_retry = filledButton(retryLabel, std::move(onRetry), content);
     m_retry->setObjectName(QStringLiteral("error_state_retry"));
-    column->addWidget(m_retry);
+    m_retry->setFullWidth(false);
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
 
@@ -78,27 +98,28 @@ EmptyStateView::EmptyStateView(AppIcon icon, QWidget* illustration, const QStrin
 {
     setObjectName(QStringLiteral("empty_state"));
     QVBoxLayout* column = centredColumn(this);
+    QWidget* content = column->parentWidget();
     if (illustration) {
         m_illustration = illustration;
-        illustration->setParent(this);
+        illustration->setParent(content);
         column->addWidget(illustration, 0, Qt::AlignHCenter);
     } else {
-        m_icon = new KitIcon(icon, 44, ColorRoles::inkMuted(), this);
+        m_icon = new KitIcon(icon, 44, ColorRoles::inkMuted(), content);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
     }
     column->addSpacing(12);
-    auto* titleLabel = centredText(title, TextRoles::titleMedium(), ColorRoles::ink(), this);
+    auto* titleLabel = centredText(title, TextRoles::titleMedium(), ColorRoles::ink(), content);
     titleLabel->setObjectName(QStringLiteral("empty_state_title"));
     column->addWidget(titleLabel);
     if (body) {
         column->addSpacing(8);
-        m_body = centredText(*body, TextRoles::bodyMedium(), ColorRoles::inkMuted(), this);
+        m_body = centredText(*body, TextRoles::bodyMedium(), ColorRoles::inkMuted(), content);
         m_body->setObjectName(QStringLiteral("empty_state_body"));
         column->addWidget(m_body);
     }
     if (actionLabel && onAction) {
         column->addSpacing(20);
-        m_action = outlinedButton(*actionLabel, std::move(onAction), this);
+        m_action = outlinedButton(*actionLabel, std::move(onAction), content);
         m_action->setObjectName(QStringLiteral("empty_state_action"));
         m_action->setFullWidth(false);
         column->addWidget(m_action, 0, Qt::AlignHCenter);

@@ -16,12 +16,15 @@ QString roomPath(const QString& roomId, const char* tail = "")
 
 RoomRepositoryImpl::RoomRepositoryImpl(std::shared_ptr<ApiTransport> transport) : m_transport(std::move(transport)) {}
 
-QCoro::Task<Room> RoomRepositoryImpl::createRoom(int maxPlayers, QString problem, QString sessionName)
+QCoro::Task<Room> RoomRepositoryImpl::createRoom(int maxPlayers, QString problem, QString sessionName,
+                                                 QString sessionType)
 {
     qm::Json body = qm::Json::object();
     body["problem"] = qm::json::toJson(problem);
     body["session_name"] = qm::json::toJson(sessionName);
     body["max_players"] = maxPlayers;
+    if (!sessionType.isEmpty())
+        body["session_type"] = qm::json::toJson(sessionType);
     co_return Room::fromJson(co_await m_transport->post(QStringLiteral("/rooms"), std::move(body)));
 }
 

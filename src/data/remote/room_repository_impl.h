@@ -12,7 +12,8 @@ class RoomRepositoryImpl final : public RoomRepository {
 public:
     explicit RoomRepositoryImpl(std::shared_ptr<ApiTransport> transport);
 
-    QCoro::Task<Room> createRoom(int maxPlayers, QString problem, QString sessionName) override;
+    QCoro::Task<Room> createRoom(int maxPlayers, QString problem, QString sessionName,
+                                 QString sessionType = {}) override;
     QCoro::Task<Room> joinRoom(QString code, QString displayName) override;
     QCoro::Task<std::optional<Room>> byId(QString roomId) override;
     QCoro::Task<QList<RoomMember>> members(QString roomId) override;

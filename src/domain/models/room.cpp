@@ -18,6 +18,7 @@ Room Room::fromJson(const qm::Json& json)
         .isLocked = j::optionalFlag(json, "is_locked", false),
         .createdAt = j::requiredTime(json, "created_at"),
         .expiresAt = j::nullableTime(json, "expires_at"),
+        .sessionType = j::optionalText(json, "session_type"),
     });
 }
 
@@ -34,6 +35,7 @@ qm::Json Room::toJson() const
     json["is_locked"] = m_fields.isLocked;
     json["created_at"] = toJson(m_fields.createdAt);
     json["expires_at"] = toJson(m_fields.expiresAt);
+    json["session_type"] = toJson(m_fields.sessionType);
     return json;
 }
 
@@ -54,13 +56,15 @@ QString Room::toText() const
         .field(u"isLocked", m_fields.isLocked)
         .field(u"createdAt", m_fields.createdAt)
         .field(u"expiresAt", m_fields.expiresAt)
+        .field(u"sessionType", m_fields.sessionType)
         .done();
 }
 
 std::size_t Room::hash() const
 {
     return hashValues(m_fields.id, m_fields.code, m_fields.hostId, m_fields.problem, m_fields.status,
-                      m_fields.maxPlayers, m_fields.isLocked, m_fields.createdAt, m_fields.expiresAt);
+                      m_fields.maxPlayers, m_fields.isLocked, m_fields.createdAt, m_fields.expiresAt,
+                      m_fields.sessionType);
 }
 
 } // namespace qm

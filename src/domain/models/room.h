@@ -25,6 +25,9 @@ public:
         bool isLocked = false;
         qm::Instant createdAt;
         std::optional<qm::Instant> expiresAt;
+        // The wire name of the session type the host chose ("quick",
+        // "standard", "deep"); empty from a server or room that has none.
+        QString sessionType;
         friend bool operator==(const Fields&, const Fields&) = default;
     };
 
@@ -46,6 +49,7 @@ public:
     bool isLocked() const { return m_fields.isLocked; }
     const qm::Instant& createdAt() const { return m_fields.createdAt; }
     const std::optional<qm::Instant>& expiresAt() const { return m_fields.expiresAt; }
+    const QString& sessionType() const { return m_fields.sessionType; }
     const Fields& fields() const { return m_fields; }
 
     // True when expiresAt is set and the clock's time is past it.

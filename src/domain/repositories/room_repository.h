@@ -17,7 +17,10 @@ class RoomRepository {
 public:
     virtual ~RoomRepository() = default;
 
-    virtual QCoro::Task<Room> createRoom(int maxPlayers, QString problem, QString sessionName) = 0;
+    // The session type's wire name goes out when not empty; without one the
+    // server makes the room a standard one.
+    virtual QCoro::Task<Room> createRoom(int maxPlayers, QString problem, QString sessionName,
+                                         QString sessionType = {}) = 0;
     // The code goes out trimmed and in upper case; the display name as given.
     virtual QCoro::Task<Room> joinRoom(QString code, QString displayName) = 0;
     // None when the room is gone (404) or not the caller's to see (403).

@@ -63,6 +63,7 @@ public:
     BackCard(const DeckStyle& style, qreal opacity, QPointF shift, qreal angle)
         : m_style(style), m_opacity(opacity), m_shift(shift), m_angle(angle)
     {
+        setObjectName(QStringLiteral("onboarding_back_card"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -96,7 +97,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
-        const ColorRole deck = ColorRoles::fixed(style.color);
+        const ColorRole deck = ColorRoles::accentText(style.color);
         const auto strong = [](TextStyle s) { return s.withWeight(700).withLetterSpacing(1.5); };
         auto* top = new QHBoxLayout();
         top->setContentsMargins(0, 0, 0, 0);
@@ -212,8 +213,9 @@ QWidget* cardStack(const HeroCardCopy& copy, QWidget* parent)
     const DeckStyle& style = DeckStyle::of(copy.deck);
     auto* area = new CardStackArea(parent);
     auto* layers = new QStackedLayout(area->stage());
-    const QSize room = (CardStackArea::kStage - CardStackArea::kBox) / 2;
-    layers->setContentsMargins(room.width(), room.height(), room.width(), room.height());
+    // Every layer spans the whole stage: a turned back card reaches past the
+    // 280 × 324 box, and a widget's drawing is cut at its own rectangle.
+    layers->setContentsMargins(0, 0, 0, 0);
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->addWidget(new RevealIn(new BackCard(style, 0.55, QPointF(-22, 10), -0.14), 0ms, RevealIn::kDuration,
                                    kCardOffset));
@@ -315,7 +317,7 @@ ValueSlide::ValueSlide(const OnboardingCopy::Statement& statement, int step, int
     m_title->setObjectName(QStringLiteral("onboarding_title"));
     // A title without the word is drawn plain.
     if (statement.title.contains(statement.highlight))
-        m_title->setHighlight(statement.highlight, ColorRoles::fixed(style.color), 700);
+        m_title->setHighlight(statement.highlight, ColorRoles::accentText(style.color), 700);
     column->addWidget(new RevealIn(m_title, 120ms));
     column->addSpacing(12);
     auto* body = new KitText(statement.body, TextRoles::bodyLarge(), ColorRoles::inkMuted());

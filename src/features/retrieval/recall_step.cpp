@@ -141,7 +141,7 @@ QWidget* RecallStep::promptCard()
         line->setSpacing(6);
         line->addWidget(new KitIcon(style.icon, 14, ColorRoles::fixed(style.color), row));
         auto* deckLine = new KitText(style.label + QStringLiteral(" · ") + card->title().toUpper(),
-                                     TextRoles::labelMedium(), ColorRoles::fixed(style.color), row);
+                                     TextRoles::labelMedium(), ColorRoles::accentText(style.color), row);
         deckLine->setSingleLine(true);
         deckLine->setObjectName(QStringLiteral("recall_deck_line"));
         line->addWidget(deckLine, 1);

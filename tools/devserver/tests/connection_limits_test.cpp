@@ -280,13 +280,25 @@ TEST(ConnectionLimits, unreadReplies_stopTheReadingOfMoreRequests)
     EXPECT_LT(answered, kRequests / 2);
     EXPECT_LE(server.unsentBytes(), limits.maxUnsentBytes + big.size() + 1024);
 
-    // Reading again lets the rest through.
+    // Reading again lets the rest through (with room for many replies at a
+    // time, so that a busy machine's slow wake-ups do not add up).
     client.socket.setReadBufferSize(0);
+    client.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     client.reading = true;
     client.received += client.socket.readAll();
-    const QByteArray ending = "HTTP/1.1 200 OK";
-    ASSERT_TRUE(runUntil([&] { return answered == kRequests && client.received.count(ending) == kRequests; }, 20s))
-        << answered;
+    // Counted as they come: the replies add up to 64 MiB, too much to scan
+    // again on every turn of the event loop.
+    const QByteArray statusLine = "HTTP/1.1 200 OK";
+    int replies = 0;
+    qsizetype scanned = 0;
+    const auto allReplied = [&] {
+        for (qsizetype at; (at = client.received.indexOf(statusLine, scanned)) >= 0;) {
+            ++replies;
+            scanned = at + statusLine.size();
+        }
+        return answered == kRequests && replies == kRequests;
+    };
+    ASSERT_TRUE(runUntil(allReplied)) << answered << " answered, " << replies << " replies read";
 }
 
 TEST(ConnectionLimits, laterReplies_keepTheOrderOfPipelinedRequests)

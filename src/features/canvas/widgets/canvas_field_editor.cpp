@@ -105,7 +105,7 @@ QString CanvasFieldEditor::appended(const QString& current, const QString& snipp
 }
 
 CanvasFieldEditor::CanvasFieldEditor(const QString& label, const QString& hint, const QString& initialValue,
-                                     QList<CanvasSource> sources, QWidget* parent)
+                                     QList<CanvasSource> sources, Hint shown, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("canvas_field_editor"));
@@ -142,7 +142,8 @@ CanvasFieldEditor::CanvasFieldEditor(const QString& label, const QString& hint, 
     }
     m_input = new GrowingTextField(3, 8, this);
     m_input->setObjectName(QStringLiteral("canvas_field_input"));
-    m_input->setPlaceholderText(hint);
+    if (shown == Hint::aboveAndInField)
+        m_input->setPlaceholderText(hint);
     m_input->setText(initialValue);
     column->addWidget(m_input);
     column->addSpacing(8);
@@ -193,14 +194,15 @@ void CanvasFieldEditor::cancel()
 }
 
 QCoro::Task<std::optional<QString>> CanvasFieldEditor::edit(QWidget* context, QString label, QString hint,
-                                                            QString initialValue, QList<CanvasSource> sources)
+                                                            QString initialValue, QList<CanvasSource> sources,
+                                                            Hint shown)
 {
     SheetOptions options;
     options.key = QStringLiteral("canvas_field_sheet");
     // Named before the await: a temporary made inside a co_await expression
     // is destroyed twice by this compiler.
-    BottomSheetRoute::Builder build = [label, hint, initialValue, sources](BottomSheetRoute&) -> QWidget* {
-        return new CanvasFieldEditor(label, hint, initialValue, sources);
+    BottomSheetRoute::Builder build = [label, hint, initialValue, sources, shown](BottomSheetRoute&) -> QWidget* {
+        return new CanvasFieldEditor(label, hint, initialValue, sources, shown);
     };
     const OverlayRoute::Result result = co_await showModalBottomSheet(context, std::move(build), options);
     co_return overlayValue<QString>(result);

@@ -27,14 +27,18 @@ class CanvasFieldEditor : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxSources = 4;
+    // Where the hint shows: under the label and inside the empty field, or
+    // only under the label.
+    enum class Hint { aboveAndInField, aboveOnly };
 
     CanvasFieldEditor(const QString& label, const QString& hint, const QString& initialValue,
-                      QList<CanvasSource> sources, QWidget* parent = nullptr);
+                      QList<CanvasSource> sources, Hint shown = Hint::aboveAndInField, QWidget* parent = nullptr);
 
     // Opens the editor in a modal bottom sheet over the context's window and
     // completes with the saved text, or none.
     static QCoro::Task<std::optional<QString>> edit(QWidget* context, QString label, QString hint,
-                                                    QString initialValue, QList<CanvasSource> sources);
+                                                    QString initialValue, QList<CanvasSource> sources,
+                                                    Hint shown = Hint::aboveAndInField);
 
     GrowingTextField* field() const { return m_input; }
     KitButton* cancelButton() const { return m_cancel; }

@@ -6,6 +6,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
@@ -198,8 +199,10 @@ QWidget* HomeScreen::header()
     auto* title = new KitText(QStringLiteral("Think about something real."), TextRoles::displaySmall());
     auto* solo = filledButton(QStringLiteral("FLIP SOLO"), AppNavigation::goModesAction(this));
     solo->setObjectName(QStringLiteral("home_solo_cta"));
+    solo->setGlyph(AppIcons::cardStack);
     auto* team = textButton(QStringLiteral("PLAY WITH TEAM"), AppNavigation::pushTeamAction(this));
     team->setObjectName(QStringLiteral("home_team_cta"));
+    team->setGlyph(KitIcons::group);
 
     column->addWidget(new RevealIn(brandRow, 0ms));
     column->addWidget(new RevealIn(title, 40ms));

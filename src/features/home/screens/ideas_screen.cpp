@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -99,7 +100,11 @@ private:
 // into the page.
 class FilterBar : public QScrollArea {
 public:
-    FilterBar(IdeaFilter chosen, const QMap<IdeaFilter, int>& counts, std::function<void(IdeaFilter)> onTap)
+    // focusChosen: the bar it replaces had the focus, which goes on to the
+    // chosen chip instead of falling back to the first one.
+    FilterBar(IdeaFilter chosen, const QMap<IdeaFilter, int>& counts, std::function<void(IdeaFilter)> onTap,
+              bool focusChosen)
+        : m_focusChosen(focusChosen)
     {
         setObjectName(QStringLiteral("ideas_filter_bar"));
         setFixedHeight(52);
@@ -120,9 +125,14 @@ public:
             auto* chip = ChoiceChip::forValue(QStringLiteral("ideas_filter_"), filter, label, filter == chosen,
                                               [onTap, filter](bool) { onTap(filter); });
             layout->addWidget(chip, 0, Qt::AlignVCenter);
+            if (filter == chosen)
+                m_chosen = chip;
         }
         layout->addStretch(1);
         setWidget(row);
+        // The row takes its full width only once laid out, after the bar is
+        // shown: the scroll range, and so the chip's place, come with it
+        // (the area already watches the row; eventFilter below follows).
         m_fade = new Fade(this);
     }
 
@@ -132,9 +142,51 @@ protected:
         QScrollArea::resizeEvent(event);
         m_fade->setGeometry(width() - 24, 0, 24, height());
         m_fade->raise();
+        revealChosen();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The area sets its scroll range on the row's resize first.
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            revealChosen();
+        return handled;
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        if (m_focusChosen && m_chosen) {
+            m_focusChosen = false;
+            // Queued: the bar this one replaces is hidden after it is shown,
+            // and the focus leaving it would land on this bar's first chip.
+            QPointer<QWidget> chip(m_chosen);
+            QMetaObject::invokeMethod(
+                this,
+                [this, chip] {
+                    if (!chip)
+                        return;
+                    chip->setFocus(Qt::OtherFocusReason);
+                    revealChosen();
+                },
+                Qt::QueuedConnection);
+        }
+        revealChosen();
     }
 
 private:
+    // The bar is made afresh for each choice, so it starts scrolled to the
+    // left: the chosen chip (the last ones on a narrow window) is brought
+    // clear of the fade.
+    void revealChosen()
+    {
+        if (!m_chosen || !widget())
+            return;
+        widget()->layout()->activate();
+        ensureWidgetVisible(m_chosen, 40, 0);
+    }
+
+    QWidget* m_chosen = nullptr;
+    bool m_focusChosen;
     class Fade : public QWidget {
     public:
         explicit Fade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -385,7 +437,11 @@ QWidget* IdeasScreen::listBody()
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("ideas_list_column"));
     auto* columnLayout = columnOf(column);
-    columnLayout->addWidget(new FilterBar(m_filter, IdeaFilters::counts(m_all), [this](IdeaFilter f) { choose(f); }));
+    const QWidget* focused = QApplication::focusWidget();
+    const bool barHadFocus = focused && isAncestorOf(focused) &&
+                             focused->objectName().startsWith(QStringLiteral("ideas_filter_"));
+    columnLayout->addWidget(new FilterBar(
+        m_filter, IdeaFilters::counts(m_all), [this](IdeaFilter f) { choose(f); }, barHadFocus));
     m_made = 0;
     if (!m_shown.isEmpty()) {
         m_list = new StepColumn(720, StepColumn::defaultInsets(), 0);

@@ -206,9 +206,11 @@ void OpportunityDetailPane::render(qm::WidgetRef& ref)
         row->setSpacing(12);
         auto* copyButton = outlinedButton(QStringLiteral("COPY"), [this] { copy(); });
         copyButton->setObjectName(QStringLiteral("detail_copy"));
+        copyButton->setGlyph(KitIcons::contentCopy);
         copyButton->setFullWidth(true);
         auto* shareButton = filledButton(QStringLiteral("SHARE"), [this] { share(); });
         shareButton->setObjectName(QStringLiteral("detail_share"));
+        shareButton->setGlyph(KitIcons::share);
         row->addWidget(copyButton, 1);
         row->addWidget(shareButton, 1);
         list->addWidget(buttons);
@@ -221,6 +223,7 @@ void OpportunityDetailPane::render(qm::WidgetRef& ref)
                     AppNavigation::pushOpportunityCanvas(guard, sessionId);
             });
             canvas->setObjectName(QStringLiteral("open_opportunity_canvas"));
+            canvas->setGlyph(KitIcons::dashboard);
             canvas->setFullWidth(true);
             list->addWidget(canvas);
             list->addSpacing(12);

@@ -339,7 +339,7 @@ QWidget* ProfileScreen::identityHeader()
             auto* row = new QHBoxLayout(content);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(16);
-            row->addWidget(new Avatar(user ? label.left(1).toUpper() : QStringLiteral("?")), 0, Qt::AlignVCenter);
+            row->addWidget(new Avatar(user ? leadingGraphemes(label, 1).toUpper() : QStringLiteral("?")), 0, Qt::AlignVCenter);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             auto* name = new KitText(user ? label : QStringLiteral("Guest"), TextRoles::titleMedium());

@@ -27,6 +27,11 @@ QCoro::Task<> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+QCoro::Task<QList<Reaction>> noReactions()
+{
+    co_return QList<Reaction>();
+}
+
 bool isAnsweringPhase(SessionPhase phase)
 {
     return phase == SessionPhase::thinking || phase == SessionPhase::answering;
@@ -61,8 +66,13 @@ TeamGameEngine::~TeamGameEngine()
 QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
 {
     auto self = keepAlive(this);
-    // A rebuild (after an invalidation) starts from nothing, like a new engine.
+    // A rebuild (after an invalidation) starts from nothing, like a new engine;
+    // a reload or a timer start of the earlier build may still be waiting for
+    // the server, and its generation tells it that it has lost.
+    ++m_generation;
     m_disposed = false;
+    m_refreshInFlight = false;
+    m_timerStarting = false;
     m_channel.reset();
     m_watchedRoomId.reset();
     m_registeredCardIds.clear();
@@ -99,6 +109,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
 void TeamGameEngine::teardown()
 {
     m_disposed = true;
+    ++m_generation;
     if (m_timer) {
         m_timer->dispose();
         m_timer.reset();
@@ -221,9 +232,10 @@ void TeamGameEngine::registerCards(const QList<SessionCard>& cards)
 QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
 {
     auto self = keepAlive(this);
+    const std::uint64_t generation = m_generation;
     const std::shared_ptr<SessionGateway> gateway = sessionGateway();
     const std::optional<SessionRestore> restore = co_await gateway->sessionState(m_sessionId);
-    if (m_disposed)
+    if (!isCurrent(generation))
         co_return Loaded{from, {}};
     const ConnState connection = m_channel ? m_channel->lastConnection() : from.connection();
     if (!restore) {
@@ -269,8 +281,18 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     }
 
     const SessionPhase phase = restore->session.phase();
-    VoteOutcome insightVote = co_await tally(phase, card, VoteType::insight, from.insightVote());
-    VoteOutcome finalVote = co_await tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
+    // The secondary reads go out together (tasks start at once): a reload
+    // waits for one round trip after the state's, not for one per read.
+    // None of them fails: each falls back on its own.
+    QCoro::Task<VoteOutcome> insightAsked = tally(phase, card, VoteType::insight, from.insightVote());
+    QCoro::Task<VoteOutcome> finalAsked = tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
+    const bool wantsReactions = card && card->isRevealed();
+    QCoro::Task<QList<Reaction>> reactionsAsked = wantsReactions ? reactionsOrEmpty(card->id()) : noReactions();
+    QCoro::Task<TeamNotes> notesAsked = teamNotesOr(from.teamNotes());
+    VoteOutcome insightVote = co_await std::move(insightAsked);
+    VoteOutcome finalVote = co_await std::move(finalAsked);
+    const QList<Reaction> reactions = co_await std::move(reactionsAsked);
+    const TeamNotes notes = co_await std::move(notesAsked);
     // While a round is open the server shows who has voted, not the counts.
     const auto ballotsOf = [&](VoteType type) {
         return static_cast<int>(std::count_if(restore->votes.cbegin(), restore->votes.cend(), [&](const Vote& vote) {
@@ -281,11 +303,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
         insightVote = VoteOutcome::sealed(ballotsOf(VoteType::insight));
     if (phase == SessionPhase::finalVote && finalVote.counts().empty())
         finalVote = VoteOutcome::sealed(ballotsOf(VoteType::finalDecision));
-    QList<Reaction> reactions;
-    if (card && card->isRevealed())
-        reactions = co_await reactionsOrEmpty(card->id());
-    const TeamNotes notes = co_await teamNotesOr(from.teamNotes());
-    if (m_disposed)
+    if (!isCurrent(generation))
         co_return Loaded{from, {}};
 
     TeamGameState::Fields next = from.fields();
@@ -392,20 +410,24 @@ QCoro::Task<> TeamGameEngine::refresh()
         }
         co_return;
     }
+    const std::uint64_t generation = m_generation;
     m_refreshInFlight = true;
-    co_await doRefresh();
-    while (m_refreshAgain && !m_disposed) {
+    co_await doRefresh(generation);
+    while (m_refreshAgain && isCurrent(generation)) {
         m_refreshAgain = false;
-        co_await doRefresh();
+        co_await doRefresh(generation);
     }
+    // A rebuild meanwhile has reset both for reloads of its own.
+    if (generation != m_generation)
+        co_return;
     m_refreshAgain = false;
     m_refreshInFlight = false;
 }
 
-QCoro::Task<> TeamGameEngine::doRefresh()
+QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
 {
     auto self = keepAlive(this);
-    const std::optional<TeamGameState> begin = published();
+    const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
         std::optional<Loaded> loaded;
         std::exception_ptr failure;
@@ -414,7 +436,7 @@ QCoro::Task<> TeamGameEngine::doRefresh()
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::optional<TeamGameState> now = published();
+        const std::optional<TeamGameState> now = isCurrent(generation) ? published() : std::nullopt;
         if (now) {
             if (failure) {
                 qDebug().noquote() << "reload team session failed:" << qm::errorText(failure);
@@ -427,7 +449,8 @@ QCoro::Task<> TeamGameEngine::doRefresh()
                 const TeamGameState::Fields& n = now->fields();
                 if (n.isBusy != b.isBusy)
                     merged.isBusy = n.isBusy;
-                if (n.draftAnswer != b.draftAnswer)
+                // Text typed meanwhile belongs to the card it was typed on.
+                if (n.draftAnswer != b.draftAnswer && cardIdOf(merged.card) == cardIdOf(n.card))
                     merged.draftAnswer = n.draftAnswer;
                 if (n.pendingAnswer != b.pendingAnswer)
                     merged.pendingAnswer = n.pendingAnswer;
@@ -444,7 +467,7 @@ QCoro::Task<> TeamGameEngine::doRefresh()
             }
         }
     }
-    if (m_reloadEnded && !m_reloadEnded->isClosed())
+    if (generation == m_generation && m_reloadEnded && !m_reloadEnded->isClosed())
         m_reloadEnded->add(true);
 }
 
@@ -514,9 +537,10 @@ TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const Shared
     }
     m_timer->stop();
     m_runningDeadline.reset();
-    // Once per card: reloads that arrive before the start's own reload would
-    // otherwise start it again.
-    if (state.isHost() && answering && !m_timerStartedCardIds.contains(state.card()->id())) {
+    // At every reload that finds no deadline, so that a failed start is made
+    // good by the next one; never while a start (with the reload that brings
+    // its deadline) is still under way.
+    if (state.isHost() && answering && !m_timerStarting) {
         const std::optional<std::chrono::milliseconds> hostWindow = hostWindowFor(state);
         const int seconds = hostWindow ? static_cast<int>(std::chrono::floor<std::chrono::seconds>(*hostWindow).count()) : 0;
         if (seconds > 0)
@@ -760,7 +784,11 @@ QCoro::Task<> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId
     const auto gateway = sessionGateway();
     const QString id = m_sessionId;
     Request request = [gateway, id, seconds] { return discard(gateway->startTimer(id, seconds)); };
+    const std::uint64_t generation = m_generation;
+    m_timerStarting = true;
     co_await guarded(std::move(request));
+    if (generation == m_generation)
+        m_timerStarting = false;
 }
 
 QCoro::Task<> TeamGameEngine::pauseTimer()

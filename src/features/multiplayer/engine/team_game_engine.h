@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,8 +107,10 @@ private:
     std::shared_ptr<RoomRepository> roomRepository() const;
     const qm::Clock& deviceClock() const;
 
+    // Whether work begun in that generation may still change the engine.
+    bool isCurrent(std::uint64_t generation) const { return !m_disposed && generation == m_generation; }
     QCoro::Task<Loaded> load(TeamGameState from);
-    QCoro::Task<> doRefresh();
+    QCoro::Task<> doRefresh(std::uint64_t generation);
     void openChannel(const TeamGameState& state);
     void watchRoomOnce(const QString& roomId);
     void registerCards(const QList<SessionCard>& cards);
@@ -148,7 +151,12 @@ private:
     qm::Subscription m_connectionSubscription;
     qm::Subscription m_teamNotesSubscription;
     qm::Subscription m_presenceSubscription;
+    // Moves on at every build and teardown: work begun for an earlier build
+    // (a reload, a timer start) leaves what the rebuilt engine holds alone.
+    std::uint64_t m_generation = 0;
     bool m_refreshInFlight = false;
+    // A timer start is under way, up to the reload that brings its deadline.
+    bool m_timerStarting = false;
     bool m_submitting = false;
     bool m_disposed = false;
     std::optional<QString> m_watchedRoomId;

@@ -91,20 +91,34 @@ void SessionChannel::schedule(RefreshCause cause)
 {
     if (m_closed)
         return;
-    if (!m_debounceTimer.isActive())
+    // A change after a quiet spell is told at once: waiting out a debounce
+    // first would put the whole window into every change's way to the
+    // screen. What follows within the window is told once, at its end.
+    if (!m_debounceTimer.isActive()) {
+        emitRefresh(cause);
+        return;
+    }
+    if (!m_pending || priority(cause) > priority(m_pendingCause))
         m_pendingCause = cause;
-    else if (priority(cause) > priority(m_pendingCause))
-        m_pendingCause = cause;
+    m_pending = true;
+}
+
+void SessionChannel::emitRefresh(RefreshCause cause)
+{
+    if (m_refreshes.isClosed())
+        return;
+    m_refreshes.add(cause);
     m_debounceTimer = m_scheduler.after(debounce, [this] { fire(); });
 }
 
 void SessionChannel::fire()
 {
-    const RefreshCause cause = m_pendingCause;
-    m_pendingCause = RefreshCause::event;
-    if (m_closed || m_refreshes.isClosed())
+    if (m_closed || !m_pending)
         return;
-    m_refreshes.add(cause);
+    const RefreshCause cause = m_pendingCause;
+    m_pending = false;
+    m_pendingCause = RefreshCause::event;
+    emitRefresh(cause);
 }
 
 void SessionChannel::onConnectionState(ConnState state)

@@ -1,8 +1,9 @@
 #pragma once
-// The realtime traffic of one team session as one signal to reload: every
-// emission of the session, votes, room, members and card watches within 60 ms
-// of the next becomes one refresh; the connection state is passed on, and a
-// connection that comes back subscribes again before it refreshes.
+// The realtime traffic of one team session as one signal to reload: the first
+// emission of the session, votes, room, members and card watches after a quiet
+// spell is a refresh at once, and whatever arrives in the 60 ms after a
+// refresh becomes one more at their end; the connection state is passed on,
+// and a connection that comes back subscribes again before it refreshes.
 
 #include "domain/models/enum_names.h"
 #include "domain/repositories/realtime_repository.h"
@@ -64,6 +65,8 @@ public:
 
 private:
     void schedule(RefreshCause cause);
+    // Emits now and opens the window that gathers what follows.
+    void emitRefresh(RefreshCause cause);
     void fire();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
@@ -76,7 +79,10 @@ private:
     qm::StreamController<RefreshCause> m_refreshes{qm::StreamMode::Broadcast};
     qm::StreamController<ConnState> m_connections{qm::StreamMode::Broadcast};
     std::vector<qm::Subscription> m_subscriptions;
+    // Runs while a window is open.
     qm::TimerHandle m_debounceTimer;
+    // Something arrived within the open window; told at its end.
+    bool m_pending = false;
     RefreshCause m_pendingCause = RefreshCause::event;
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;

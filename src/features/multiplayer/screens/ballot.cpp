@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/ballot.h"
 
+#include "core/layout/max_width_box.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/keyed_slot.h"
@@ -55,7 +56,7 @@ BallotChoiceView::BallotChoiceView(const QString& key, const QString& question, 
     m_send = new BusyButton(sendLabel);
     m_send->setObjectName(sendKey);
     m_send->setFullWidth(true);
-    column->addWidget(TeamParts::bottomBar(m_send));
+    column->addWidget(TeamParts::bottomBar(m_send, maxWidth));
 }
 
 void BallotChoiceView::setSending(bool hasPick, bool sending, std::function<void()> onSend)
@@ -65,10 +66,9 @@ void BallotChoiceView::setSending(bool hasPick, bool sending, std::function<void
 }
 
 QWidget* ballotWaitingView(const QString& key, QWidget* icon, QWidget* headline, const QString& line, int counted,
-                           int expected)
+                           int expected, qreal maxWidth)
 {
     auto* box = new QWidget;
-    box->setObjectName(key);
     auto* column = columnOf(box);
     column->setContentsMargins(32, 32, 32, 32);
     column->addStretch(1);
@@ -80,7 +80,9 @@ QWidget* ballotWaitingView(const QString& key, QWidget* icon, QWidget* headline,
     column->addSpacing(32);
     column->addWidget(new SubmittedProgress(counted, expected, false));
     column->addStretch(1);
-    return box;
+    auto* shown = new MaxWidthBox(box, maxWidth);
+    shown->setObjectName(key);
+    return shown;
 }
 
 } // namespace qm

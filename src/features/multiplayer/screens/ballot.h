@@ -30,6 +30,8 @@ public:
     const std::optional<Choice>& chosen() const { return m_chosen; }
     bool isSending() const { return m_sending; }
     void choose(Choice choice) { m_chosen = std::move(choice); }
+    // A new round: nothing is picked.
+    void clear() { m_chosen.reset(); }
 
     // Sends the pick once: the sending mark, the vote, the submit haptic
     // (whatever the engine made of the vote), the mark off. Nothing without
@@ -97,8 +99,8 @@ private:
 };
 
 // Waiting for the others: the pick's icon, the headline, the line and how
-// many have voted out of how many are expected.
+// many have voted out of how many are expected, at most maxWidth wide.
 QWidget* ballotWaitingView(const QString& key, QWidget* icon, QWidget* headline, const QString& line, int counted,
-                           int expected);
+                           int expected, qreal maxWidth);
 
 } // namespace qm

@@ -351,7 +351,7 @@ QCoro::Task<> CreateRoomScreen::create()
     // inside a co_await expression twice.
     const std::function<QCoro::Task<>()> request = [=]() -> QCoro::Task<> {
         const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
-        const Room room = co_await rooms->createRoom(maxPlayers, problem, name);
+        const Room room = co_await rooms->createRoom(maxPlayers, problem, name, wireName(type));
         const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
         co_await store->writeSessionType(room.id(), wireName(type));

@@ -33,6 +33,9 @@ namespace qm {
 
 namespace {
 
+// The final vote reads narrower than the reveal and vote screens.
+constexpr qreal kFinalMaxWidth = 720;
+
 using namespace std::chrono_literals;
 
 constexpr int kReasonLength = 200;
@@ -101,13 +104,43 @@ QString runoffTitle(const FinalRunoff& runoff)
     return QStringLiteral("โหวตรอบสอง: ") + labels.join(QStringLiteral(" / "));
 }
 
+// "สองทาง", "สามทาง", "สี่ทาง": as many ways as the re-vote offers.
+QString waysOf(qsizetype count)
+{
+    switch (count) {
+    case 2:
+        return QStringLiteral("สองทาง");
+    case 3:
+        return QStringLiteral("สามทาง");
+    case 4:
+        return QStringLiteral("สี่ทาง");
+    }
+    return QString::number(count) + QStringLiteral(" ทาง");
+}
+
 QString runoffLine(const FinalRunoff& runoff)
 {
     QStringList counts;
     for (Decision option : runoff.options())
         counts << DecisionStyle::label(option) + QLatin1Char(' ') + QString::number(countOf(runoff.firstRound(), option));
-    return QStringLiteral("รอบแรกเสมอ (") + counts.join(QStringLiteral(" · ")) +
-           QStringLiteral(") — เลือกใหม่จากสองทางนี้เท่านั้น ถ้ายังเสมออีก ไอเดียนี้จะถูก PARK พร้อมเหตุผลและวันกลับมาดู");
+    return QStringLiteral("รอบแรกเสมอ (") + counts.join(QStringLiteral(" · ")) + QStringLiteral(") — เลือกใหม่จาก") +
+           waysOf(runoff.options().size()) +
+           QStringLiteral("นี้เท่านั้น ถ้ายังเสมออีก ไอเดียนี้จะถูก PARK พร้อมเหตุผลและวันกลับมาดู");
+}
+
+// "TEST and PARK"; "BUILD, TEST and PARK": in the decisions' own order,
+// whatever order the tally gives them in.
+QString tieList(const QList<Decision>& decisions)
+{
+    QStringList labels;
+    for (Decision decision : {Decision::build, Decision::test, Decision::park, Decision::kill}) {
+        if (decisions.contains(decision))
+            labels << DecisionStyle::label(decision);
+    }
+    if (labels.size() < 2)
+        return labels.join(QString());
+    const QString last = labels.takeLast();
+    return labels.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 QWidget* runoffBanner(const FinalRunoff& runoff)
@@ -155,8 +188,12 @@ private:
     QColor m_fill;
 };
 
-QWidget* tallyRow(Decision decision, int votes, int total, bool winner, bool mine)
+// A leader alone is the winner; leaders side by side are tied.
+enum class Standing { none, winner, tied };
+
+QWidget* tallyRow(Decision decision, int votes, int total, Standing standing, bool mine)
 {
+    const bool winner = standing != Standing::none;
     auto* frame = new TapFrame(TeamParts::surface(), winner ? decisionColor(decision) : TeamParts::border(),
                                winner ? 2 : 1, {});
     frame->setObjectName(QStringLiteral("final_tally_") + wireName(decision));
@@ -181,8 +218,10 @@ QWidget* tallyRow(Decision decision, int votes, int total, bool winner, bool min
                     QString::number(total) + QStringLiteral(" votes.");
     if (mine)
         label += QStringLiteral(" Your vote.");
-    if (winner)
+    if (standing == Standing::winner)
         label += QStringLiteral(" Winner.");
+    else if (standing == Standing::tied)
+        label += QStringLiteral(" Tied.");
     Accessibility::makeSingleNode(frame, QAccessible::Grouping, label);
     return frame;
 }
@@ -326,7 +365,7 @@ public:
     {
         setObjectName(QStringLiteral("final_tally"));
         auto* column = columnOf(this);
-        auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 16), 0);
+        auto* list = new StepColumn(kFinalMaxWidth, QMarginsF(16, 16, 16, 16), 0);
         list->addSpacing(16);
         m_header = new KeyedSlot;
         list->addWidget(m_header);
@@ -368,8 +407,11 @@ public:
             auto* column = columnOf(box, 12);
             for (int i = 0; i < kDecisions.size(); ++i) {
                 const Decision decision = kDecisions[i];
-                column->addWidget(new RevealIn(tallyRow(decision, countOf(view.finalCounts, decision), total,
-                                                        winners.contains(decision), view.myFinalDecision == decision),
+                const Standing standing = !winners.contains(decision) ? Standing::none
+                                          : winners.size() > 1       ? Standing::tied
+                                                                     : Standing::winner;
+                column->addWidget(new RevealIn(tallyRow(decision, countOf(view.finalCounts, decision), total, standing,
+                                                        view.myFinalDecision == decision),
                                                std::chrono::milliseconds(90 * i)));
             }
             return box;
@@ -421,7 +463,7 @@ public:
                 next->setFullWidth(true);
                 column->addWidget(next);
             }
-            return TeamParts::bottomBar(content);
+            return TeamParts::bottomBar(content, kFinalMaxWidth);
         });
     }
 
@@ -464,10 +506,7 @@ private:
             column->addWidget(forcedParkNotice());
             return box;
         }
-        QStringList labels;
-        for (Decision winner : winners)
-            labels << DecisionStyle::label(winner);
-        const QString text = labels.join(QStringLiteral(" and ")) +
+        const QString text = tieList(winners) +
                              QStringLiteral(" tied. A tie is not a decision: the host ends the vote again to run a re-vote "
                                             "between only these. If that ties too, the idea is PARKED with a reason and a "
                                             "date to look again.");
@@ -493,7 +532,7 @@ public:
     explicit ChoiceView(FinalVoteScreen* screen)
         : BallotChoiceView(QStringLiteral("final_vote_choice"), QStringLiteral("What should happen next?"),
                            QStringLiteral("Secret vote. Everything is revealed at once."),
-                           QStringLiteral("LOCK IN MY VOTE"), QStringLiteral("final_vote_submit"), 720)
+                           QStringLiteral("LOCK IN MY VOTE"), QStringLiteral("final_vote_submit"), kFinalMaxWidth)
         , m_screen(screen)
     {
     }
@@ -560,7 +599,7 @@ FinalVoteScreen::FinalVoteScreen(qm::ProviderContainer& container, QString sessi
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     m_body = new KeyedSlot;
-    m_frame = new TeamScreenFrame(container, QStringLiteral("FINAL VOTE"), 720, m_body, this);
+    m_frame = new TeamScreenFrame(container, QStringLiteral("FINAL VOTE"), kFinalMaxWidth, m_body, this);
     columnOf(this)->addWidget(m_frame);
     // The tally stays until the member chooses SEE THE SUMMARY, so that a
     // member of the minority can still give a reason.
@@ -591,6 +630,12 @@ void FinalVoteScreen::render(qm::WidgetRef& ref)
                             [] { return TeamParts::centredSpinner(QStringLiteral("final_vote_loading")); });
         }
         return;
+    }
+    if (view->myFinalDecision) {
+        m_voteCounted = true;
+    } else if (m_voteCounted) {
+        m_voteCounted = false;
+        m_ballot.clear();
     }
     if (view->finalVoteComplete) {
         if (!m_hapticPlayed) {
@@ -628,7 +673,8 @@ void FinalVoteScreen::render(qm::WidgetRef& ref)
                             TeamParts::keyedText(QStringLiteral("final_vote_you_voted"),
                                                  QStringLiteral("You voted ") + DecisionStyle::label(mine),
                                                  TextRoles::headlineSmall(), ColorRoles::ink(), true),
-                            QStringLiteral("Everything is revealed at once."), counted, expected);
+                            QStringLiteral("Everything is revealed at once."), counted, expected,
+                            kFinalMaxWidth);
                     });
 }
 

@@ -78,6 +78,9 @@ private:
     qm::ProviderContainer* m_container;
     QString m_sessionId;
     Ballot<Decision> m_ballot;
+    // The member's vote of this round is in; when it goes again the server
+    // cleared the round for a re-vote, and the pick starts over.
+    bool m_voteCounted = false;
     bool m_hapticPlayed = false;
     TeamScreenFrame* m_frame = nullptr;
     KeyedSlot* m_body = nullptr;

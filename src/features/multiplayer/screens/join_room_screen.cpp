@@ -22,11 +22,41 @@
 #include "qm/errors.h"
 
 #include <QDebug>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
+
+namespace {
+
+// The code field, centred. Qt hides the hint of a centred field while it has
+// the focus, and this one is focused as the screen opens: the hint is drawn
+// here then, so that "QM-0000" shows what to type.
+class RoomCodeField : public LineField {
+public:
+    using LineField::LineField;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        LineField::paintEvent(event);
+        if (!text().isEmpty() || placeholderText().isEmpty() || !hasFocus())
+            return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(area, Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
 
 JoinRoomScreen::JoinRoomScreen(qm::ProviderContainer& container, QWidget* parent)
     : RoomFormPage(container, QStringLiteral("join_room_screen"), QStringLiteral("JOIN ROOM"), parent)
@@ -98,7 +128,7 @@ QWidget* JoinRoomScreen::buildForm()
     list->addWidget(line);
     list->addSpacing(24);
 
-    m_field = new LineField(QStringLiteral("QM-0000"));
+    m_field = new RoomCodeField(QStringLiteral("QM-0000"));
     m_field->setObjectName(QStringLiteral("join_code_field"));
     m_field->setAlignment(Qt::AlignHCenter);
     m_field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);

@@ -51,6 +51,7 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kLockClosed{0xe897};
+constexpr AppIcon kLockOpen{0xe898};
 constexpr AppIcon kPersonAdd{0xe7fe};
 constexpr int kMaxProblem = 240;
 
@@ -81,6 +82,27 @@ bool isHiddenFromMe(const std::exception_ptr& failure)
     }
 }
 
+// Writes the roles every client derives to the server before the session
+// starts; only the changed ones are sent. It never fails: the start goes on.
+// It owns what it reads, since the lobby may close while it waits.
+QCoro::Task<> pinRoles(std::shared_ptr<SessionGateway> gateway, QString roomId, QList<RoomMember> members)
+{
+    try {
+        const TeamRoleMap stored = co_await gateway->roomRoles(roomId);
+        const TeamRoleMap effective = effectiveRoles(stored, members, roomId);
+        TeamRoleAssignments changed;
+        for (const auto& [role, holder] : effective.entries()) {
+            if (stored.holder(role) != holder)
+                changed.emplace_back(role, holder);
+        }
+        if (changed.empty())
+            co_return;
+        co_await gateway->setRoomRoles(roomId, changed);
+    } catch (...) {
+        qDebug().noquote() << "pin team roles failed:" << qm::errorText(std::current_exception());
+    }
+}
+
 // The footer's top border line across the window; its controls keep to
 // the list's readable width, centred under it.
 class FooterBar : public QWidget {
@@ -107,11 +129,19 @@ protected:
     }
 };
 
-// The game mode stored for the room: standard while loading, missing or unknown.
+// The type a room's session runs as: the one the room carries, else (a room
+// made before rooms carried it) the one this device remembers for it, else
+// standard.
+TeamSessionType sessionTypeOf(const Room& room, const std::optional<QString>& remembered)
+{
+    return room.sessionType().isEmpty() ? TeamSessionTypeX::parse(remembered) : TeamSessionTypeX::ofRoom(room);
+}
+
+// The room's game mode, the same for every member.
 class GameModeRow : public QWidget {
 public:
-    GameModeRow(qm::ProviderContainer& container, QString roomId)
-        : m_roomId(std::move(roomId)), m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
+    GameModeRow(qm::ProviderContainer& container, const Room& room)
+        : m_room(room), m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
     {
         setObjectName(QStringLiteral("lobby_game_mode"));
         auto* row = new QHBoxLayout(this);
@@ -131,12 +161,20 @@ public:
         m_ref.renderNow();
     }
 
+    void setRoom(const Room& room)
+    {
+        if (room.sessionType() == m_room.sessionType())
+            return;
+        m_room = room;
+        m_ref.renderNow();
+    }
+
 private:
     void render(qm::WidgetRef& ref)
     {
-        const qm::AsyncValue<std::optional<QString>> stored = ref.watch(storedSessionTypeProvider(m_roomId));
-        const std::optional<QString>* name = stored.valueOrNull();
-        const TeamSessionType type = TeamSessionTypeX::parse(name ? *name : std::nullopt);
+        const qm::AsyncValue<std::optional<QString>> stored = ref.watch(storedSessionTypeProvider(m_room.id()));
+        const std::optional<QString>* remembered = stored.valueOrNull();
+        const TeamSessionType type = sessionTypeOf(m_room, remembered ? *remembered : std::nullopt);
         const int cards = SprintRecipes::size(TeamSessionTypeX::recipe(type));
         const QString label = TeamSessionTypeX::label(type);
         const QString duration = TeamSessionTypeX::durationText(type);
@@ -148,7 +186,7 @@ private:
                                           QStringLiteral("."));
     }
 
-    QString m_roomId;
+    Room m_room;
     KitText* m_type;
     KitText* m_duration;
     qm::WidgetRef m_ref;
@@ -194,7 +232,8 @@ public:
         m_list->addWidget(problemCard);
         m_list->addSpacing(16);
 
-        m_list->addWidget(new GameModeRow(container, m_roomId));
+        m_gameMode = new GameModeRow(container, room);
+        m_list->addWidget(m_gameMode);
         m_list->addSpacing(16);
         m_list->addWidget(new RoomCodeCard(container, room.code()));
         m_list->addSpacing(12);
@@ -249,6 +288,7 @@ public:
             style.italic = blank;
             return style;
         });
+        m_gameMode->setRoom(room);
         m_locked->setVisible(room.isLocked());
         m_playersLabel->setText(QStringLiteral("PLAYERS  ") + QString::number(members.size()) + QStringLiteral(" / ") +
                                 QString::number(room.maxPlayers()));
@@ -375,6 +415,7 @@ private:
         }
         if (isHost) {
             m_lock->setLabel(room.isLocked() ? QStringLiteral("UNLOCK") : QStringLiteral("LOCK"));
+            m_lock->setGlyph(room.isLocked() ? kLockOpen : kLockClosed);
             m_lock->setEnabled(!busy);
             // The start button alone shows the spinner of a running request.
             m_start->setBusy(busy);
@@ -393,6 +434,7 @@ private:
     StepColumn* m_list;
     KitButton* m_edit;
     KitText* m_problem;
+    GameModeRow* m_gameMode;
     QWidget* m_locked;
     KitText* m_playersLabel;
     QWidget* m_players;
@@ -764,25 +806,6 @@ QCoro::Task<> LobbyScreen::toggleLock()
         setBusy(false);
 }
 
-QCoro::Task<> LobbyScreen::pinRoles(QList<RoomMember> members)
-{
-    try {
-        const std::shared_ptr<SessionGateway> gateway = m_container->read(sessionGatewayProvider);
-        const TeamRoleMap stored = co_await gateway->roomRoles(m_roomId);
-        const TeamRoleMap effective = effectiveRoles(stored, members, m_roomId);
-        TeamRoleAssignments changed;
-        for (const auto& [role, holder] : effective.entries()) {
-            if (stored.holder(role) != holder)
-                changed.emplace_back(role, holder);
-        }
-        if (changed.empty())
-            co_return;
-        co_await gateway->setRoomRoles(m_roomId, changed);
-    } catch (...) {
-        qDebug().noquote() << "pin team roles failed:" << qm::errorText(std::current_exception());
-    }
-}
-
 QCoro::Task<> LobbyScreen::start()
 {
     if (m_busy)
@@ -791,6 +814,7 @@ QCoro::Task<> LobbyScreen::start()
     qm::ProviderContainer* container = m_container;
     const QString roomId = m_roomId;
     const QList<RoomMember> members = m_members;
+    const std::optional<Room> room = m_room;
     setBusy(true);
     std::optional<QString> message;
     try {
@@ -801,8 +825,11 @@ QCoro::Task<> LobbyScreen::start()
             // Unreadable counts as nothing stored: the standard type.
             qDebug().noquote() << "read session type failed:" << qm::errorText(std::current_exception());
         }
-        const TeamSessionType type = TeamSessionTypeX::parse(stored);
-        co_await pinRoles(members);
+        // The type every member was shown.
+        const TeamSessionType type = room ? sessionTypeOf(*room, stored) : TeamSessionTypeX::parse(stored);
+        // Named first: temporaries inside a co_await expression are miscompiled.
+        const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
+        co_await pinRoles(gateway, roomId, members);
         const GameSession session =
             co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
         if (!self)

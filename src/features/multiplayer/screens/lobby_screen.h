@@ -57,7 +57,6 @@ private:
     void render(qm::WidgetRef& ref);
     void roomChanged(const qm::AsyncValue<Room>& room);
     QCoro::Task<> joinActiveSession();
-    QCoro::Task<> pinRoles(QList<RoomMember> members);
     void membersChanged(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me);
     QCoro::Task<> sendBackToJoin();
     void setBusy(bool busy);

@@ -37,6 +37,8 @@ namespace qm {
 
 namespace {
 
+constexpr qreal kRevealMaxWidth = 1200;
+
 using namespace std::chrono_literals;
 
 
@@ -80,6 +82,29 @@ protected:
     }
 };
 
+// The players of the session who gave no answer to the card: after a reveal
+// before everyone was in, each shows as "No answer". Known only while the
+// card is the session's current one, whose players these are.
+QList<TeamAnswer> missingAnswers(const QList<TeamAnswer>& answers, const QString& cardId, const TeamGameView* view)
+{
+    QList<TeamAnswer> missing;
+    if (!view || !view->sessionCard || view->sessionCard->id() != cardId)
+        return missing;
+    for (const TeamPlayer& player : view->players) {
+        const bool answered = std::any_of(answers.begin(), answers.end(),
+                                          [&](const TeamAnswer& answer) { return answer.userId() == player.userId; });
+        if (answered)
+            continue;
+        TeamAnswer::Fields none;
+        none.id = QStringLiteral("none_") + player.userId;
+        none.sessionId = view->sessionId;
+        none.sessionCardId = cardId;
+        none.userId = player.userId;
+        missing.append(TeamAnswer(none));
+    }
+    return missing;
+}
+
 bool dissentPending(const TeamGameView& view)
 {
     return view.dissenterId.has_value() && !view.dissent.has_value();
@@ -112,7 +137,7 @@ RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, Q
     m_name->setSingleLine(true);
     nameRow->addWidget(m_name);
     if (own)
-        nameRow->addWidget(TeamParts::text(QStringLiteral("(you)"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
+        nameRow->addWidget(TeamParts::text(QStringLiteral("(YOU)"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
     nameRow->addStretch(1);
     column->addLayout(nameRow);
     column->addSpacing(8);
@@ -193,7 +218,7 @@ public:
         : m_cardId(screen->sessionCardId()), m_answers(answers), m_userId(userId)
     {
         setObjectName(QStringLiteral("reveal_list"));
-        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
+        auto* list = new StepColumn(kRevealMaxWidth, QMarginsF(16, 16, 16, 16), 0);
         columnOf(this)->addWidget(list);
 
         auto* header = new QWidget;
@@ -208,9 +233,10 @@ public:
         list->addWidget(new RevealIn(header, 0ms));
         list->addSpacing(16);
 
+        const QList<TeamAnswer> shown = answers + missingAnswers(answers, m_cardId, view);
         std::vector<QWidget*> cells;
-        for (int i = 0; i < answers.size(); ++i) {
-            const TeamAnswer& answer = answers[i];
+        for (int i = 0; i < shown.size(); ++i) {
+            const TeamAnswer& answer = shown[i];
             std::optional<QString> author;
             if (view)
                 author = view->nameFor(answer.userId());
@@ -312,7 +338,7 @@ RevealScreen::RevealScreen(qm::ProviderContainer& container, QString sessionCard
     column->addWidget(m_area, 1);
     m_footer = new KeyedSlot;
     column->addWidget(m_footer);
-    m_frame = new TeamScreenFrame(container, QStringLiteral("REVEAL"), 1200, content, this);
+    m_frame = new TeamScreenFrame(container, QStringLiteral("REVEAL"), kRevealMaxWidth, content, this);
     columnOf(this)->addWidget(m_frame);
     m_ref.renderNow();
 }
@@ -386,7 +412,7 @@ void RevealScreen::render(qm::WidgetRef& ref)
                 m_container->read(hapticServiceProvider)->wild();
             }
             QStringList parts{userId, view ? QStringLiteral("named") : QStringLiteral("unnamed")};
-            for (const TeamAnswer& answer : ordered) {
+            for (const TeamAnswer& answer : ordered + missingAnswers(ordered, m_cardId, view)) {
                 parts << answer.id() << answer.userId() << answer.content();
                 if (view)
                     parts << view->nameFor(answer.userId());
@@ -441,7 +467,7 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
         if (!host) {
             column->addWidget(TeamParts::text(QStringLiteral("Waiting for the host to open the vote."),
                                               TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
-            return TeamParts::bottomBar(content);
+            return TeamParts::bottomBar(content, kRevealMaxWidth);
         }
         if (pending && present) {
             column->addWidget(TeamParts::keyedText(QStringLiteral("reveal_waiting_dissent"),
@@ -481,7 +507,7 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
             skip->setObjectName(QStringLiteral("reveal_skip_to_canvas"));
             column->addWidget(skip, 0, Qt::AlignHCenter);
         }
-        return TeamParts::bottomBar(content);
+        return TeamParts::bottomBar(content, kRevealMaxWidth);
     });
 }
 

@@ -74,28 +74,19 @@ SignInScreen::SignInScreen(qm::ProviderContainer& container, QWidget* parent)
                                 TextRoles::bodyMedium(), ColorRoles::inkMuted()));
     list->addSpacing(20);
 
-    auto* toggle = new QWidget;
-    toggle->setObjectName(QStringLiteral("sign_in_mode"));
-    auto* row = new QHBoxLayout(toggle);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const std::vector<std::pair<Mode, QString>> modes{
-        {Mode::signIn, QStringLiteral("Sign in")},
-        {Mode::registerAccount, QStringLiteral("Sign up")},
-        {Mode::guest, QStringLiteral("Guest")},
-    };
-    for (const auto& [mode, label] : modes) {
-        const Mode chosen = mode;
-        auto* chip = new ChoiceChip(label, mode == m_mode, [self, chosen](bool) {
-            if (self)
-                self->setMode(chosen);
-        });
-        static const char* const keys[] = {"sign_in_mode_signIn", "sign_in_mode_register", "sign_in_mode_guest"};
-        chip->setObjectName(QString::fromLatin1(keys[static_cast<int>(mode)]));
-        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->addWidget(chip, 1);
-        m_segments.push_back(chip);
-    }
+    // The segments in the order of the modes.
+    m_modeToggle = new SegmentedButton(QStringList{QStringLiteral("Sign in"), QStringLiteral("Sign up"),
+                                                   QStringLiteral("Guest")},
+                                       static_cast<int>(m_mode), [self](int index) {
+                                           if (self && index >= 0)
+                                               self->setMode(static_cast<Mode>(index));
+                                       });
+    m_modeToggle->setObjectName(QStringLiteral("sign_in_mode"));
+    m_modeToggle->setShowsCheck(false);
+    static const char* const keys[] = {"sign_in_mode_signIn", "sign_in_mode_register", "sign_in_mode_guest"};
+    for (int i = 0; i < m_modeToggle->count(); ++i)
+        m_modeToggle->segment(i)->setObjectName(QString::fromLatin1(keys[i]));
+    auto* toggle = m_modeToggle;
     list->addWidget(toggle);
     list->addSpacing(20);
 
@@ -313,10 +304,8 @@ QWidget* SignInScreen::buildGuest()
 
 void SignInScreen::refreshControls()
 {
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        m_segments[i]->setSelected(static_cast<int>(i) == static_cast<int>(m_mode));
-        m_segments[i]->setEnabled(!m_busy);
-    }
+    m_modeToggle->setSelected(static_cast<int>(m_mode));
+    m_modeToggle->setEnabled(!m_busy);
     for (LineField* field : {m_nameField, m_emailField, m_passwordField, m_nicknameField}) {
         if (field)
             field->setEnabled(!m_busy);

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace qm {
 
 class BusyButton;
-class ChoiceChip;
+class SegmentedButton;
 class ErrorNote;
 class KitButton;
 class KitText;
@@ -68,7 +68,7 @@ private:
 
     QVBoxLayout* m_formSlot = nullptr;
     QWidget* m_form = nullptr;
-    std::vector<ChoiceChip*> m_segments;
+    SegmentedButton* m_modeToggle = nullptr;
     LineField* m_nameField = nullptr;
     KitText* m_nameCounter = nullptr;
     LineField* m_emailField = nullptr;

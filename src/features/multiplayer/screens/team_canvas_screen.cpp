@@ -1,5 +1,7 @@
 #include "features/multiplayer/screens/team_canvas_screen.h"
 
+#include "core/layout/window_size.h"
+
 #include "core/motion/reduced_motion_listener.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
@@ -105,6 +107,13 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
     column->addWidget(m_contentHolder, 1);
     m_waitingBar = waitingForHostBar();
     column->addWidget(m_waitingBar);
+    m_hostBar = new RoundedBox([](const AppPalette& p) { return p.surface; },
+                               [](const AppPalette& p) { return p.border; }, 0, 1);
+    m_hostBar->setObjectName(QStringLiteral("team_canvas_host_bar"));
+    auto* hostRow = new QHBoxLayout(m_hostBar);
+    hostRow->setContentsMargins(16, 8, 16, 8);
+    hostRow->addStretch(1);
+    column->addWidget(m_hostBar);
     m_scaffold->setBody(body);
 
     auto* router = new PhaseRouter(container, m_sessionId, new ReducedMotionListener(container, m_scaffold));
@@ -157,6 +166,29 @@ void TeamCanvasScreen::render(qm::WidgetRef& ref)
     }
 }
 
+void TeamCanvasScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeHostButtons();
+}
+
+void TeamCanvasScreen::placeHostButtons()
+{
+    const bool below = WindowSizeX::of(this) == WindowSize::compact;
+    if (below != m_hostButtonsBelow) {
+        m_hostButtonsBelow = below;
+        for (KitButton* button : {m_finalVote, m_continue}) {
+            const bool shown = !button->isHidden();
+            if (below)
+                m_hostBar->layout()->addWidget(button);
+            else
+                m_scaffold->addAction(button);
+            button->setVisible(shown);
+        }
+    }
+    m_hostBar->setVisible(below && m_view && m_view->isHost());
+}
+
 void TeamCanvasScreen::updateHostControls()
 {
     const bool host = m_view && m_view->isHost();
@@ -165,6 +197,7 @@ void TeamCanvasScreen::updateHostControls()
     m_continue->setEnabled(!m_busy);
     m_finalVote->setEnabled(!m_busy);
     m_waitingBar->setVisible(!host);
+    placeHostButtons();
 }
 
 void TeamCanvasScreen::setContent(QWidget* content)
@@ -287,7 +320,9 @@ QCoro::Task<> TeamCanvasScreen::edit(QString key, QString label, QString value)
     const QString sessionId = m_sessionId;
     const QString hint = canvasFieldHint(key);
     const QList<CanvasSource> noSources;
-    const std::optional<QString> text = co_await CanvasFieldEditor::edit(this, label, hint, value, noSources);
+    // The hint shows once, under the field's name.
+    const std::optional<QString> text =
+        co_await CanvasFieldEditor::edit(this, label, hint, value, noSources, CanvasFieldEditor::Hint::aboveOnly);
     if (!self || !self->isVisible() || !text)
         co_return;
     const QString trimmed = text->trimmed();

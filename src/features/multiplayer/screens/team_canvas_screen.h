@@ -76,7 +76,15 @@ private:
     void showCanvas(const TeamCanvasState& canvas);
     void setContent(QWidget* content);
     void updateHostControls();
+    // The host's buttons sit in the app bar, or on a compact window in a bar
+    // at the bottom, where two of them leave the title its centre.
+    void placeHostButtons();
     void retry();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
@@ -85,6 +93,8 @@ private:
     KitButton* m_finalVote = nullptr;
     QWidget* m_contentHolder = nullptr;
     QWidget* m_waitingBar = nullptr;
+    QWidget* m_hostBar = nullptr;
+    bool m_hostButtonsBelow = false;
     // The canvas list, once shown; its parts are updated in place so that
     // the scroll position survives every change.
     StepColumn* m_list = nullptr;

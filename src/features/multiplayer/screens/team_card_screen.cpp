@@ -49,6 +49,12 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kCheckCircle{0xe86c};
+constexpr qreal kCardMaxWidth = 720;
+// What the answering view needs under the card to show the answer field
+// and SUBMIT with the window's app bar: the card never pushes them out of
+// sight on a window that can hold both.
+constexpr qreal kBelowCard = 400;
+constexpr qreal kMinCardWidth = 320;
 
 // A place in a column whose one view is replaced as the session moves.
 QWidget* slot()
@@ -79,7 +85,8 @@ KitText* centred(const QString& text, TextRole style, ColorRole color)
     return label;
 }
 
-// Centres the card, as wide as its height allows (the shape of the solo card).
+// Centres the card, as wide as its height allows (the shape of the solo card)
+// and never narrower than reads well.
 class CardBox : public QWidget {
 public:
     explicit CardBox(QWidget* card) : m_card(card)
@@ -92,7 +99,9 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const qreal h = std::max(0, height() - 24);
-        const qreal w = std::max<qreal>(0, std::min<qreal>(h * 0.72, width() - 48));
+        // A short card keeps a readable width rather than the solo card's
+        // shape, so that its question does not scroll inside it.
+        const qreal w = std::max<qreal>(0, std::min<qreal>(std::max<qreal>(h * 0.72, kMinCardWidth), width() - 48));
         m_card->setGeometry(QRectF((width() - w) / 2, 12, w, h).toRect());
     }
 
@@ -148,12 +157,15 @@ TeamCardScreen::TeamCardScreen(qm::ProviderContainer& container, QString session
     setObjectName(QStringLiteral("team_card_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
+    // The banner keeps to the readable width; the views below span the
+    // window and keep their own content to it, so that their scroll bar sits
+    // at the window's edge.
     auto* body = new QWidget;
     auto* column = columnOf(body);
-    column->addWidget(new ConnectionBanner(container, body));
+    column->addWidget(connectionBannerAt(container, kCardMaxWidth));
     m_content = slot();
     column->addWidget(m_content, 1);
-    m_scaffold->setBody(new MaxWidthBox(body, 720, Qt::AlignTop | Qt::AlignHCenter));
+    m_scaffold->setBody(body);
     columnOf(this)->addWidget(
         new PhaseRouter(container, m_sessionId, new ReducedMotionListener(container, m_scaffold), this));
     m_ref = std::make_unique<qm::WidgetRef>(container, [this](qm::WidgetRef& ref) { render(ref); });
@@ -299,7 +311,7 @@ void TeamCardScreen::buildGame(const TeamGameView& view)
 
 QWidget* TeamCardScreen::answeringView(const TeamGameView& view, const ThinkingCard& card)
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 8, 16, 48), 0);
+    auto* list = new StepColumn(kCardMaxWidth, QMarginsF(16, 8, 16, 48), 0);
     list->setObjectName(QStringLiteral("team_answering"));
     if (view.isFirstOfDeck)
         list->addWidget(new DeckInterstitial(card.deck(), true));
@@ -453,7 +465,7 @@ void TeamCardScreen::answerEdited(const QString& text)
 
 QWidget* TeamCardScreen::waitingView(const ThinkingCard& card)
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 24, 16, 48), 0);
+    auto* list = new StepColumn(kCardMaxWidth, QMarginsF(16, 24, 16, 48), 0);
     list->setObjectName(QStringLiteral("team_waiting"));
     const DeckStyle& deck = DeckStyle::of(card.deck());
     list->addWidget(new KitIcon(deck.icon, 40, ColorRoles::fixed(deck.color)), 0, Qt::AlignHCenter);
@@ -598,7 +610,7 @@ void TeamCardScreen::placeCard()
         return;
     const QWidget* top = window();
     const qreal screenHeight = top ? top->height() : height();
-    m_cardBox->setFixedHeight(int(std::max<qreal>(260, std::min(0.7 * screenHeight, screenHeight - 240))));
+    m_cardBox->setFixedHeight(int(std::max<qreal>(260, std::min(0.7 * screenHeight, screenHeight - kBelowCard))));
 }
 
 void TeamCardScreen::resizeEvent(QResizeEvent* event)

@@ -1,8 +1,10 @@
 #include "features/multiplayer/screens/team_home_screen.h"
 
+#include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
@@ -20,12 +22,12 @@
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
 
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -34,6 +36,8 @@ namespace qm {
 
 namespace {
 
+constexpr qreal kHomeMaxWidth = 720;
+constexpr qreal kDisabledOpacity = 0.6;
 constexpr AppIcon kQrScanner{0xf206};
 constexpr AppIcon kPlay{0xe037};
 constexpr AppIcon kLogout{0xe9ba};
@@ -53,15 +57,23 @@ struct ActionCardSpec {
 QWidget* actionCard(const ActionCardSpec& spec)
 {
     const bool disabled = spec.disabledReason.has_value();
-    const ColorRole text = spec.highlighted ? ColorRoles::background() : ColorRoles::ink();
-    const ColorRole muted = spec.highlighted ? ColorRoles::withOpacity(ColorRoles::background(), 0.75)
-                                             : ColorRoles::inkMuted();
+    // A disabled card is drawn at 60 %: each colour mixed with the page's,
+    // the whole card in one tone (an opacity effect over the card and its
+    // shadow drew it in two).
+    const auto dimmed = [disabled](ColorRole color) -> ColorRole {
+        if (!disabled)
+            return color;
+        return [color](const AppPalette& p) { return lerpColor(p.background, color(p), kDisabledOpacity); };
+    };
+    const ColorRole text = dimmed(spec.highlighted ? ColorRoles::background() : ColorRoles::ink());
+    const ColorRole muted = dimmed(spec.highlighted ? ColorRoles::withOpacity(ColorRoles::background(), 0.75)
+                                                    : ColorRoles::inkMuted());
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     auto* tile = new RoundedBox(spec.highlighted ? ColorRoles::withOpacity(ColorRoles::background(), 0.16)
-                                                 : ColorRole([](const AppPalette& p) { return p.surfaceAlt; }),
+                                                 : dimmed([](const AppPalette& p) { return p.surfaceAlt; }),
                                 {}, 12);
     tile->setFixedSize(44, 44);
     auto* tileLayout = new QVBoxLayout(tile);
@@ -83,17 +95,15 @@ QWidget* actionCard(const ActionCardSpec& spec)
     ColorRole fill;
     if (spec.highlighted)
         fill = ColorRoles::ink();
+    else if (disabled)
+        fill = dimmed([](const AppPalette& p) { return p.surface; });
     auto* card = new AppCard(content, AppCard::insetsSymmetric(18, 16), false, disabled ? std::function<void()>() : spec.onTap,
                              fill);
     // The press area is what takes the focus: it is the node read.
     QWidget* node = card->pressScale() ? static_cast<QWidget*>(card->pressScale()) : card;
     Accessibility::makeSingleNode(node, QAccessible::Button, spec.title + QStringLiteral(". ") + line);
-    if (disabled) {
+    if (disabled)
         card->setEnabled(false);
-        auto* dim = new QGraphicsOpacityEffect(card);
-        dim->setOpacity(0.6);
-        card->setGraphicsEffect(dim);
-    }
     return card;
 }
 
@@ -107,7 +117,7 @@ QWidget* teamIllustration()
 
 StepColumn* contentColumn(const QString& key)
 {
-    auto* list = new StepColumn(720, QMarginsF(16, 8, 16, 48), 0);
+    auto* list = new StepColumn(kHomeMaxWidth, QMarginsF(16, 8, 16, 48), 0);
     list->setObjectName(key);
     return list;
 }
@@ -152,6 +162,7 @@ TeamHomeScreen::TeamHomeScreen(qm::ProviderContainer& container, QWidget* parent
     : QWidget(parent)
     , m_container(&container)
     , m_scaffold(new PageScaffold(QStringLiteral("PLAY WITH TEAM"), PageScaffold::Leading::back))
+    , m_slot(new QWidget)
     , m_signOut(nullptr)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
@@ -169,6 +180,12 @@ TeamHomeScreen::TeamHomeScreen(qm::ProviderContainer& container, QWidget* parent
     m_signOut->setToolTip(QStringLiteral("Sign out"));
     m_signOut->hide();
     m_scaffold->addAction(m_signOut);
+    auto* page = new QWidget;
+    auto* column = columnOf(page);
+    column->addWidget(connectionBannerAt(container, kHomeMaxWidth));
+    columnOf(m_slot);
+    column->addWidget(m_slot, 1);
+    m_scaffold->setBody(page);
     columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
     m_ref.renderNow();
 }
@@ -218,9 +235,7 @@ void TeamHomeScreen::render(qm::WidgetRef& ref)
         spinner->setSpinning(true);
         columnOf(body)->addWidget(spinner, 0, Qt::AlignCenter);
     }
-    if (QWidget* old = m_scaffold->body())
-        old->hide();
-    m_scaffold->setBody(body);
+    replaceChild(m_slot, body);
 }
 
 QWidget* TeamHomeScreen::signedOutView()

@@ -41,6 +41,7 @@ private:
 
     qm::ProviderContainer* m_container;
     PageScaffold* m_scaffold;
+    QWidget* m_slot;  // under the connection banner: the view of the sign-in state
     IconButton* m_signOut;
     std::optional<qm::AsyncValue<std::optional<AuthUser>>> m_shown;
     qm::WidgetRef m_ref; // last: its subscriptions end first

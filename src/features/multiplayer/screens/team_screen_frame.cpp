@@ -26,12 +26,22 @@ namespace qm {
 
 namespace {
 
-// Surface colour with a one-pixel line along its top.
+// Surface colour with a one-pixel line along its top, across the window;
+// its content keeps to the screen's readable width, centred.
 class BarBox : public QWidget {
 public:
-    BarBox() { setAttribute(Qt::WA_StyledBackground, false); }
+    explicit BarBox(qreal maxWidth) : m_maxWidth(maxWidth) { setAttribute(Qt::WA_StyledBackground, false); }
+
+    static QMarginsF insets() { return QMarginsF(16, 16, 16, 16); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // The readable width counts the insets, as the lists above the bar do.
+        layout()->setContentsMargins(centeredPadding(insets(), width(), m_maxWidth).toMargins());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         const AppPalette& palette = PaletteContext::palette(this);
@@ -39,6 +49,9 @@ protected:
         painter.fillRect(rect(), palette.surface);
         painter.fillRect(QRect(0, 0, width(), 1), palette.border);
     }
+
+private:
+    qreal m_maxWidth;
 };
 
 } // namespace
@@ -50,9 +63,12 @@ TeamScreenFrame::TeamScreenFrame(qm::ProviderContainer& container, const QString
     auto* scaffold = new PageScaffold(title, PageScaffold::Leading::none);
     auto* column = new QWidget;
     auto* layout = columnOf(column);
-    layout->addWidget(new ConnectionBanner(container, column));
+    // The banner keeps to the readable width; the content spans the window,
+    // so that its scroll bar sits at the window's edge and its bottom bar
+    // runs across it, and keeps its own lists to that width.
+    layout->addWidget(connectionBannerAt(container, maxWidth));
     layout->addWidget(content, 1);
-    scaffold->setBody(new MaxWidthBox(column, maxWidth));
+    scaffold->setBody(column);
     m_page = new ReducedMotionListener(container, scaffold);
     columnOf(this)->addWidget(m_page);
 }
@@ -162,12 +178,12 @@ void TapFrame::keyPressEvent(QKeyEvent* event)
 
 namespace TeamParts {
 
-QWidget* bottomBar(QWidget* content)
+QWidget* bottomBar(QWidget* content, qreal maxWidth)
 {
-    auto* bar = new BarBox;
+    auto* bar = new BarBox(maxWidth);
     bar->setObjectName(QStringLiteral("team_bottom_bar"));
     auto* layout = columnOf(bar);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(BarBox::insets().toMargins());
     layout->addWidget(content);
     return bar;
 }

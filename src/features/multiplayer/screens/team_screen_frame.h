@@ -88,9 +88,10 @@ private:
 
 namespace TeamParts {
 
-// The bar under a screen's list: surface colour, a top border, the content
-// inset by 16.
-QWidget* bottomBar(QWidget* content);
+// The bar under a screen's list: surface colour and a top border across the
+// window, the content inset by 16 and, between the insets, at most maxWidth
+// wide and centred (as the lists above it).
+QWidget* bottomBar(QWidget* content, qreal maxWidth);
 // A spinner in the middle of the space it is given.
 QWidget* centredSpinner(const QString& key);
 // A rounded notice tinted with the colour (12 % fill, 50 % outline), read

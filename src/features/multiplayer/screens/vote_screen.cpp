@@ -30,6 +30,8 @@ namespace qm {
 
 namespace {
 
+constexpr qreal kVoteMaxWidth = 1200;
+
 using namespace std::chrono_literals;
 
 constexpr AppIcon kBallot{0xe175};
@@ -154,7 +156,7 @@ public:
     explicit ChoiceView(VoteScreen* screen)
         : BallotChoiceView(QStringLiteral("vote_choice"), QStringLiteral("Which insight matters most?"),
                            QStringLiteral("One vote each. Nobody sees who voted for what."), QStringLiteral("CAST VOTE"),
-                           QStringLiteral("vote_submit"), 1200)
+                           QStringLiteral("vote_submit"), kVoteMaxWidth)
         , m_screen(screen)
     {
         m_dissent = new DissentSlot;
@@ -208,7 +210,7 @@ public:
     {
         setObjectName(QStringLiteral("vote_results"));
         auto* column = columnOf(this);
-        auto* list = new StepColumn(1200, QMarginsF(16, 16, 16, 16), 0);
+        auto* list = new StepColumn(kVoteMaxWidth, QMarginsF(16, 16, 16, 16), 0);
         m_title = new KeyedSlot;
         list->addWidget(m_title);
         list->addSpacing(12);
@@ -279,7 +281,7 @@ public:
             if (!host) {
                 column->addWidget(TeamParts::text(QStringLiteral("Waiting for the host to pin the insight."),
                                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
-                return TeamParts::bottomBar(content);
+                return TeamParts::bottomBar(content, kVoteMaxWidth);
             }
             auto* pin = filledButton(leaders.size() > 1 ? QStringLiteral("PIN BOTH INSIGHTS") : QStringLiteral("PIN INSIGHT"),
                                      leaders.isEmpty() ? std::function<void()>() : std::function<void()>([self, leaders] {
@@ -295,7 +297,7 @@ public:
             });
             skip->setObjectName(QStringLiteral("vote_skip_to_canvas"));
             column->addWidget(skip, 0, Qt::AlignHCenter);
-            return TeamParts::bottomBar(content);
+            return TeamParts::bottomBar(content, kVoteMaxWidth);
         });
     }
 
@@ -319,7 +321,7 @@ VoteScreen::VoteScreen(qm::ProviderContainer& container, QString sessionCardId, 
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     m_body = new KeyedSlot;
-    m_frame = new TeamScreenFrame(container, QStringLiteral("VOTE"), 1200, m_body, this);
+    m_frame = new TeamScreenFrame(container, QStringLiteral("VOTE"), kVoteMaxWidth, m_body, this);
     columnOf(this)->addWidget(m_frame);
     m_ref.renderNow();
 }
@@ -412,7 +414,7 @@ void VoteScreen::render(qm::WidgetRef& ref)
                                                          new KitIcon(kBallot, 40, ColorRoles::inkMuted()),
                                                          TeamParts::text(QStringLiteral("Vote cast"),
                                                                          TextRoles::headlineSmall(), ColorRoles::ink(), true),
-                                                         QStringLiteral("Waiting..."), total, expected);
+                                                         QStringLiteral("Waiting..."), total, expected, kVoteMaxWidth);
                             });
             return;
         }

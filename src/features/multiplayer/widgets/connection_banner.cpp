@@ -1,4 +1,6 @@
 #include "features/multiplayer/widgets/connection_banner.h"
+
+#include "core/layout/max_width_box.h"
 #include "core/theme/app_colors.h"
 
 #include "core/widgets/accessibility.h"
@@ -129,6 +131,19 @@ void ConnectionBanner::show(std::optional<std::pair<ConnState, bool>> shown)
     m_view = new ConnectionBannerView(shown->first, shown->second, this);
     layout()->addWidget(m_view);
     setShown(true);
+}
+
+QWidget* connectionBannerAt(qm::ProviderContainer& container, qreal maxWidth)
+{
+    // The banner is made in the holder it stays in: one hidden before it
+    // has its place would stay hidden when it moves there.
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ConnectionBanner(container, holder));
+    auto* box = new MaxWidthBox(holder, maxWidth);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return box;
 }
 
 } // namespace qm

@@ -6,6 +6,8 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/text_views.h"
 
+#include "core/widgets/accessibility.h"
+
 #include <QAccessible>
 #include <QHBoxLayout>
 
@@ -45,10 +47,8 @@ void ErrorNote::setMessage(std::optional<QString> message)
     setAccessibleName(*message);
     show();
     // A live region: the text is read out when it appears or changes.
-    if (changed) {
-        QAccessibleEvent event(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (changed)
+        Accessibility::announce(this, *message);
 }
 
 } // namespace qm

@@ -8,15 +8,19 @@
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/snack_bar.h"
+#include "features/multiplayer/widgets/player_avatar.h"
 
 #include "qm/errors.h"
 
 #include <QAbstractButton>
 #include <QDebug>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -49,17 +53,51 @@ ColorRole borderRole()
     return [](const AppPalette& palette) { return palette.border; };
 }
 
+// A row of a menu or sheet that the host picks from: drawn only by its
+// content, with a quiet fill under the pointer or the focus; Return and
+// Space press it.
+class PickRow : public QAbstractButton {
+public:
+    explicit PickRow(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->heightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!isEnabled() || !(underMouse() || hasFocus()))
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), PaletteContext::palette(this).surfaceAlt);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
 // One entry of the menu: the icon and the text side by side, in ink or, when
 // destructive, both in red; the text may wrap.
-class MenuRow : public QAbstractButton {
+class MenuRow : public PickRow {
 public:
-    MenuRow(const HostControlsMenu::Item& item, QWidget* parent) : QAbstractButton(parent)
+    MenuRow(const HostControlsMenu::Item& item, QWidget* parent) : PickRow(parent)
     {
         setObjectName(HostControlsMenu::keyOf(item.value));
         setAccessibleName(item.text);
         setEnabled(item.enabled);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         const ColorRole color = item.destructive ? ColorRoles::fixed(kDestructive) : ColorRoles::ink();
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 16, 10);
@@ -75,19 +113,6 @@ public:
             text->setColor(ColorRoles::inkMuted());
             text->setOpacity(0.6);
         }
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->heightForWidth(width); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!isEnabled() || !(underMouse() || hasFocus()))
-            return;
-        QPainter painter(this);
-        painter.fillRect(rect(), PaletteContext::palette(this).surfaceAlt);
     }
 };
 
@@ -144,28 +169,39 @@ private:
     RoundedBox* m_box = nullptr;
 };
 
-// One row of the player sheet: the name and whether they are connected.
-QWidget* playerRow(const TeamPlayer& player, BottomSheetRoute& route, QWidget* parent)
+// One row of the player sheet: the member's avatar (their colour on every
+// client), the name and whether they are here now. Two members of one name
+// also show their tag.
+QWidget* playerRow(const RemovalCandidate& candidate, BottomSheetRoute& route, QWidget* parent)
 {
-    auto* row = new QPushButton(parent);
-    row->setObjectName(QStringLiteral("remove_player_") + player.userId);
-    row->setFlat(true);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setAccessibleName(player.name);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(16, 10, 16, 10);
+    auto* row = new PickRow(parent);
+    row->setObjectName(QStringLiteral("remove_player_") + candidate.userId);
+    RoomMember::Fields member;
+    member.userId = candidate.userId;
+    member.displayName = candidate.name;
+    member.isConnected = candidate.present;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(12);
+    auto* avatar = new PlayerAvatar(RoomMember(member), PlayerAvatar::kDiameter, true, row);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(avatar, 0, Qt::AlignVCenter);
+    auto* texts = new QWidget(row);
+    texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* name = new KitText(player.name, TextRoles::titleSmall(), ColorRoles::ink(), row);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* name = new KitText(candidate.shownName(), TextRoles::titleSmall(), ColorRoles::ink(), texts);
+    name->setObjectName(QStringLiteral("remove_player_name"));
     column->addWidget(name);
-    auto* status = new KitText(player.isConnected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"),
-                               TextRoles::bodySmall(), ColorRoles::inkMuted(), row);
-    status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* status = new KitText(candidate.statusText(), TextRoles::bodySmall(), ColorRoles::inkMuted(), texts);
+    status->setObjectName(QStringLiteral("remove_player_status"));
     column->addWidget(status);
-    row->setMinimumHeight(column->sizeHint().height());
-    const QString id = player.userId;
+    layout->addWidget(texts, 1, Qt::AlignVCenter);
+    row->setAccessibleName(candidate.shownName() + QStringLiteral(". ") + candidate.statusText() + QStringLiteral("."));
+    const QString id = candidate.userId;
     QPointer<BottomSheetRoute> sheet(&route);
-    QObject::connect(row, &QPushButton::clicked, row, [sheet, id] {
+    QObject::connect(row, &QAbstractButton::clicked, row, [sheet, id] {
         if (sheet)
             sheet->close(QVariant(id));
     });
@@ -182,6 +218,33 @@ std::optional<TeamGameError> failureSince(const std::optional<TeamGameError>& be
     if (before && before->exception() == after->exception())
         return std::nullopt;
     return after;
+}
+
+QString RemovalCandidate::shownName() const
+{
+    return tag.isEmpty() ? name : name + QStringLiteral(" · ") + tag;
+}
+
+QString RemovalCandidate::statusText() const
+{
+    return present ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
+}
+
+QList<RemovalCandidate> removalCandidates(const TeamGameView& view)
+{
+    QList<RemovalCandidate> candidates;
+    QHash<QString, int> named;
+    for (const TeamPlayer& player : view.players) {
+        if (player.userId == view.myUserId)
+            continue;
+        candidates.push_back({player.userId, player.name, {}, view.isPresent(player.userId)});
+        ++named[player.name.trimmed().toCaseFolded()];
+    }
+    for (RemovalCandidate& candidate : candidates) {
+        if (named.value(candidate.name.trimmed().toCaseFolded()) > 1)
+            candidate.tag = QStringLiteral("#") + candidate.userId.right(4).toUpper();
+    }
+    return candidates;
 }
 
 int expectedTotal(const TeamGameView& view)
@@ -257,9 +320,14 @@ std::optional<TeamGameError> HostControlsMenu::currentError() const
 
 QCoro::Task<> HostControlsMenu::call(std::function<QCoro::Task<>(TeamGameActions&)> action)
 {
+    QPointer<HostControlsMenu> self(this);
     const std::shared_ptr<TeamGameActions> actions = m_actions;
     const std::optional<TeamGameError> before = currentError();
     co_await action(*actions);
+    // Ending the session, going to the canvas or revealing moves everyone to
+    // another page, and the router deletes this one with the menu on it.
+    if (!self)
+        co_return;
     // The engine keeps a failure in its state rather than throwing it.
     if (const std::optional<TeamGameError> failure = failureSince(before, currentError()))
         std::rethrow_exception(failure->exception());
@@ -364,11 +432,7 @@ QCoro::Task<> HostControlsMenu::pickPlayerToRemove()
 {
     if (!isVisible())
         co_return;
-    QList<TeamPlayer> candidates;
-    for (const TeamPlayer& player : m_view.players) {
-        if (player.userId != m_view.myUserId)
-            candidates << player;
-    }
+    const QList<RemovalCandidate> candidates = removalCandidates(m_view);
     if (candidates.isEmpty()) {
         hideCurrentSnackBar(this);
         showSnackBar(this, QStringLiteral("There is nobody else in the room."), std::chrono::seconds(4));
@@ -380,22 +444,26 @@ QCoro::Task<> HostControlsMenu::pickPlayerToRemove()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(8, 8, 8, 24);
         column->setSpacing(0);
-        auto* title = new KitText(QStringLiteral("Remove which player?"), TextRoles::titleMedium(), ColorRoles::ink(), content);
-        title->setContentsMargins(16, 0, 16, 8);
-        column->addWidget(title);
-        for (const TeamPlayer& player : candidates)
-            column->addWidget(playerRow(player, route, content));
+        // The heading starts where the rows' content does.
+        auto* head = new QWidget(content);
+        columnOf(head, 0, QMargins(16, 0, 16, 8))
+            ->addWidget(new KitText(QStringLiteral("Remove which player?"), TextRoles::titleMedium(), ColorRoles::ink(), head));
+        column->addWidget(head);
+        for (const RemovalCandidate& candidate : candidates)
+            column->addWidget(playerRow(candidate, route, content));
         return content;
     };
     SheetOptions options;
     options.key = QStringLiteral("remove_player_sheet");
-    const OverlayRoute::Result picked = co_await showModalBottomSheet(this, build, options);
+    const OverlayRoute::Result result = co_await showModalBottomSheet(this, build, options);
     if (!self)
         co_return;
-    const std::optional<QString> userId = overlayValue<QString>(picked);
+    const std::optional<QString> userId = overlayValue<QString>(result);
     if (!userId)
         co_return;
-    const QString name = m_view.nameFor(*userId);
+    const auto picked = std::find_if(candidates.cbegin(), candidates.cend(),
+                                     [&](const RemovalCandidate& candidate) { return candidate.userId == *userId; });
+    const QString name = picked == candidates.cend() ? m_view.nameFor(*userId) : picked->shownName();
     const bool confirmed = co_await confirm(QStringLiteral("Remove ") + name + QStringLiteral("?"),
                                             QStringLiteral("They leave the session. The rest of the game continues."),
                                             QStringLiteral("REMOVE"));

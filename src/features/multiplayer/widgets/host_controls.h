@@ -9,6 +9,7 @@
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,22 @@ class IconButton;
 // told apart, so a failure repeated is reported again).
 std::optional<TeamGameError> failureSince(const std::optional<TeamGameError>& before,
                                           const std::optional<TeamGameError>& after);
+
+// A member the host may remove, as the player sheet lists them: presence is
+// what the session's presence list says, and two members of one name also
+// carry a tag from their user id.
+struct RemovalCandidate {
+    QString userId;
+    QString name;
+    QString tag;  // "#" and the last four characters of the user id; empty for a unique name
+    bool present = false;
+
+    QString shownName() const;   // the name, and " · " and the tag when there is one
+    QString statusText() const;  // "Connected" or "Disconnected"
+};
+
+// Everyone but the viewer, in the players' order.
+QList<RemovalCandidate> removalCandidates(const TeamGameView& view);
 
 // The expected total of a round: the server's count when at least 1, else
 // the number of players.

@@ -9,13 +9,13 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <array>
@@ -34,20 +34,6 @@ const QColor kDisconnectedRed = AppColors::error();
 
 // The badges stand 2 px outside the circle, so the view is that much larger.
 constexpr qreal kBadgeOverhang = 2;
-
-// The first `count` user-perceived characters of the word.
-QString leadingGraphemes(const QString& word, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return word.left(end);
-}
 
 void paintBadge(QPainter& painter, const QPointF& centre, qreal iconSize, AppIcon icon, const QColor& color,
                 const AppPalette& palette)
@@ -72,7 +58,8 @@ PlayerAvatar::PlayerAvatar(RoomMember member, qreal, bool, QWidget* parent) : QW
 
 QString PlayerAvatar::initials(const QString& name)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Every kind of white space parts words, as trimming does ("Ana\u00a0Lima" is two).
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = name.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return QStringLiteral("?");
@@ -191,7 +178,7 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
     if (!m_member.isConnected()) {
         icon = KitIcons::wifiOff;
         iconColor = ColorRoles::fixed(kDisconnectedRed);
-    } else if (m_member.isReady()) {
+    } else if (countsAsReady(m_member)) {
         icon = kCheckCircleOutline;
         iconColor = ColorRoles::fixed(kReadyGreen);
     }
@@ -209,11 +196,16 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
+bool PlayerTile::countsAsReady(const RoomMember& member)
+{
+    return member.isReady() || member.role() == RoomRole::host;
+}
+
 QString PlayerTile::statusText(const RoomMember& member)
 {
     if (!member.isConnected())
         return QStringLiteral("Disconnected");
-    return member.isReady() ? QStringLiteral("Ready") : QStringLiteral("Not ready");
+    return countsAsReady(member) ? QStringLiteral("Ready") : QStringLiteral("Not ready");
 }
 
 QString PlayerTile::shownName() const

@@ -3,12 +3,14 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/theme/app_palette.h"
+#include "core/theme/app_text_styles.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,8 +21,49 @@ namespace {
 
 constexpr int kMinWidth = 64;
 constexpr int kMinHeight = 48;
+constexpr int kEmojiSize = 20;
+
+// The reaction's emoji in the system's colour emoji face (installed with the
+// app's dependencies); the text faces carry no emoji and would draw boxes.
+class EmojiGlyph : public QWidget {
+public:
+    EmojiGlyph(const QString& emoji, QWidget* parent) : QWidget(parent), m_emoji(emoji)
+    {
+        setObjectName(QStringLiteral("reaction_emoji"));
+        QFont face;
+        face.setFamilies(QStringList{ReactionChip::emojiFamily()} + AppFonts::families());
+        face.setPixelSize(kEmojiSize);
+        setFont(face);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSizeF(metrics.horizontalAdvance(m_emoji), metrics.height()).toSize() + QSize(1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setFont(font());
+        painter.setPen(PaletteContext::palette(this).ink);
+        painter.drawText(rect(), Qt::AlignCenter, m_emoji);
+    }
+
+private:
+    QString m_emoji;
+};
 
 } // namespace
+
+QString ReactionChip::emojiFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
 
 ReactionChip::ReactionChip(RevealReaction reaction, int count, bool mine, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), m_reaction(reaction), m_count(count), m_mine(mine), m_fill(new AnimatedValue(mine ? 1 : 0, this))
@@ -35,11 +78,7 @@ ReactionChip::ReactionChip(RevealReaction reaction, int count, bool mine, std::f
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(4);
-    auto* emoji = new KitText(RevealReactionX::emoji(reaction), TextRoles::bodyLarge(), ColorRoles::ink(), this);
-    emoji->setStyleAdjust([](TextStyle s) { return s.withSize(20); });
-    emoji->setSingleLine(true);
-    emoji->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(emoji, 0, Qt::AlignVCenter);
+    row->addWidget(new EmojiGlyph(RevealReactionX::emoji(reaction), this), 0, Qt::AlignVCenter);
     m_countText = new KitText(QString(), TextRoles::labelLarge(), ColorRoles::ink(), this);
     m_countText->setObjectName(QStringLiteral("reaction_count"));
     m_countText->setSingleLine(true);

@@ -30,6 +30,9 @@ public:
 
     ReactionChip(RevealReaction reaction, int count, bool mine, std::function<void()> onTap, QWidget* parent = nullptr);
 
+    // The face the emoji are drawn in, before the text faces.
+    static QString emojiFamily();
+
     RevealReaction reaction() const { return m_reaction; }
     int count() const { return m_count; }
     bool isMine() const { return m_mine; }

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
+
 namespace qm {
 
 namespace {
@@ -18,26 +20,54 @@ QString asciiDigits(const QString& text)
     return digits;
 }
 
-// The value of a link's code parameter, or the text itself.
-QString codeParameterOr(const QString& text)
+// Without the Unicode option \s is ASCII white space only, while trimming
+// takes every kind (a no-break space from a chat app among them).
+const QRegularExpression& whiteSpace()
+{
+    static const QRegularExpression runs(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return runs;
+}
+
+// The value of a link's code parameter; none when the text is no link or has none.
+std::optional<QString> codeParameter(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || !url.hasQuery())
-        return text;
+        return std::nullopt;
     const QString code = QUrlQuery(url).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    return code.isEmpty() ? text : code;
+    return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+}
+
+// What a pasted text stands for: the code of the link it is, else of a link
+// inside it (the invite message this app shares holds one), else a whole
+// room code written in it, else the text itself.
+QString codeCandidate(const QString& text)
+{
+    if (const std::optional<QString> code = codeParameter(text))
+        return *code;
+    const QStringList words = text.split(whiteSpace(), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return text;
+    for (const QString& word : words) {
+        if (const std::optional<QString> code = codeParameter(word))
+            return *code;
+    }
+    static const QRegularExpression written(QStringLiteral("(?<![0-9A-Za-z])QM-[0-9]{4}(?![0-9])"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = written.match(text); match.hasMatch())
+        return match.captured();
+    return text;
 }
 
 } // namespace
 
 QString RoomCode::normalize(const QString& text)
 {
-    const QString candidate = codeParameterOr(text.trimmed());
+    const QString candidate = codeCandidate(text.trimmed());
     const QString digits = asciiDigits(candidate);
     if (digits.size() == 4)
         return QStringLiteral("QM-") + digits;
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    return candidate.toUpper().remove(whiteSpace);
+    return candidate.toUpper().remove(whiteSpace());
 }
 
 bool RoomCode::isValid(const QString& text)

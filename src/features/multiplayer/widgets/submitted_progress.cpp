@@ -22,15 +22,6 @@ constexpr AppIcon kHowToReg{0xe174};
 constexpr qreal kDot = 10;
 constexpr qreal kDotGap = 8;
 
-// A change of the count is announced like a live region.
-void announce(QWidget* view)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(view, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace
 
 // --- SubmittedProgress -----------------------------------------------------------
@@ -79,7 +70,8 @@ SubmittedProgress::SubmittedProgress(int submitted, int total, bool compact, QWi
         column->addWidget(m_bar);
     }
     Accessibility::makeSingleNode(this, QAccessible::StatusBar, spokenLabel());
-    announce(this);
+    // Rebuilt on every change of the count: the new count is said as it shows.
+    Accessibility::setLiveRegion(this);
 }
 
 qreal SubmittedProgress::fraction(int submitted, int total)
@@ -113,7 +105,7 @@ SubmittedDots::SubmittedDots(int submitted, int total, QWidget* parent)
     Accessibility::makeSingleNode(this, QAccessible::StatusBar,
                                   QString::number(submitted) + QStringLiteral(" of ") + QString::number(total) +
                                       QStringLiteral(" players have submitted."));
-    announce(this);
+    Accessibility::setLiveRegion(this);
 }
 
 int SubmittedDots::dotCount() const

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/alert_dialog.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
@@ -44,12 +45,6 @@ QDate localDay(const qm::Instant& instant)
 {
     const qm::Instant local = instant.toLocal();
     return QDate(local.year(), local.month(), local.day());
-}
-
-void announce(QWidget* view)
-{
-    QAccessibleEvent event(view, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
 }
 
 // What a text page asks and offers.
@@ -343,7 +338,7 @@ void TeamNextActionForm::next()
     if (teamCloseBlocker(m_config.decision, page, draft())) {
         m_showBlocker = true;
         refresh();
-        announce(m_blocker);
+        Accessibility::announce(m_blocker, m_blocker->text());
         return;
     }
     if (m_index < pages().size() - 1) {

@@ -28,6 +28,11 @@ TeamSessionType TeamSessionTypeX::parse(const std::optional<QString>& name)
     return fromWireName<TeamSessionType>(*name).value_or(TeamSessionType::standard);
 }
 
+TeamSessionType TeamSessionTypeX::ofRoom(const Room& room)
+{
+    return parse(room.sessionType());
+}
+
 QString TeamSessionTypeX::label(TeamSessionType type)
 {
     switch (type) {

@@ -1,9 +1,11 @@
 #pragma once
 // How long a team session runs and which cards it deals. The host picks one
-// when creating a room, the device remembers it per room by its name, and the
-// lobby hands its recipe to the server when the session starts.
+// when creating a room and the server keeps it with the room, so that every
+// member reads the same; the host's device also remembers it per room by its
+// name, and the lobby hands its recipe to the server when the session starts.
 
 #include "domain/models/enum_names.h"
+#include "domain/models/room.h"
 #include "domain/repositories/card_repository.h"
 
 #include <QString>
@@ -28,6 +30,8 @@ struct EnumNames<TeamSessionType> {
 struct TeamSessionTypeX {
     // The type whose name equals the text exactly; standard for none or any other text.
     static TeamSessionType parse(const std::optional<QString>& name);
+    // The type the server keeps with the room; standard for a room without one.
+    static TeamSessionType ofRoom(const Room& room);
     // "QUICK", "STANDARD", "DEEP DIVE"
     static QString label(TeamSessionType type);
     // "About 15 minutes", "About 30 minutes", "About an hour"

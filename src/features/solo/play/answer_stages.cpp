@@ -117,6 +117,8 @@ public:
         column->setContentsMargins(20, 16, 16, 16);
         column->addWidget(new KitIcon(kQuote, 16, ColorRoles::inkMuted(), this));
         auto* text = new KitText(answer, TextRoles::bodyLarge(), ColorRoles::ink(), this);
+        text->setObjectName(QStringLiteral("insight_answer_text"));
+        text->setStyleAdjust([](TextStyle style) { return style.withItalic(); });
         m_text = text;
         column->addWidget(text);
     }
@@ -159,7 +161,7 @@ AnsweringStage::AnsweringStage(CardPlayScreen& screen, const SoloGameState& stat
     row->addWidget(new KitIcon(deck.icon, 16, ColorRoles::fixed(deck.color), headerRow), 0, Qt::AlignVCenter);
     row->addSpacing(6);
     auto* number = new KitText(deck.label + QStringLiteral("  ") + card.displayNumber(), TextRoles::labelSmall(),
-                               ColorRoles::fixed(deck.color), headerRow);
+                               ColorRoles::accentText(deck.color), headerRow);
     number->setSingleLine(true);
     row->addWidget(number, 0, Qt::AlignVCenter);
     row->addSpacing(8);

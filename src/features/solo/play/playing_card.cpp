@@ -57,12 +57,13 @@ void PlayingCard::setTakesGestures(bool takes)
     m_takesGestures = takes;
 }
 
-QSizeF PlayingCard::cardSize(QSizeF space, qreal windowHeight)
+QSizeF PlayingCard::cardSize(QSizeF space, qreal windowHeight, bool wide)
 {
     const qreal height = std::max<qreal>(0, std::min(windowHeight * 0.75, space.height() - 16));
-    // The wide layout's rule; the compact card takes the same card shape and
-    // keeps 24 px clear at each side.
-    const qreal width = std::max<qreal>(0, std::min(height * 0.72, space.width() - 48));
+    // The wide card keeps a card's shape beside the stage; the compact one is
+    // the whole stage less 24 px at each side, however short the window.
+    const qreal room = std::max<qreal>(0, space.width() - 48);
+    const qreal width = wide ? std::min(height * 0.72, room) : room;
     return {width, height};
 }
 
@@ -76,7 +77,7 @@ void PlayingCard::place()
 {
     const QWidget* top = window();
     const qreal windowHeight = top ? top->height() : height();
-    const QSizeF size = cardSize(QSizeF(this->size()), windowHeight);
+    const QSizeF size = cardSize(QSizeF(this->size()), windowHeight, m_wide);
     const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
     const QRect card = QRectF(at, size).toRect();
     m_entrance->setGeometry(card);

@@ -53,8 +53,9 @@ public:
     WildEntrance* entrance() const { return m_entrance; }
     AdvisoryTimer* timer() const { return m_timer; }
 
-    // The card's size in a space of the given size, in a window of the given height.
-    static QSizeF cardSize(QSizeF space, qreal windowHeight);
+    // The card's size in a space of the given size, in a window of the given
+    // height, in the wide or the compact layout.
+    static QSizeF cardSize(QSizeF space, qreal windowHeight, bool wide);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -331,7 +331,10 @@ QWidget* CardPlayScreen::buildPlaying(const SoloGameState& state)
 
     if (!m_wide) {
         column->addWidget(m_topSlot);
-        if (card && state.isFirstCardOfDeck()) {
+        // The connect and reframe stages come between cards: the deck's
+        // entrance, faded out with its card's intro, would stand above them
+        // as an empty band.
+        if (card && state.isFirstCardOfDeck() && !m_showConnect && !m_showReframe) {
             if (QWidget* entrance = buildDeckEntrance(state)) {
                 m_entranceBlock = entrance;
                 m_entranceBlock->setObjectName(QStringLiteral("play_entrance"));

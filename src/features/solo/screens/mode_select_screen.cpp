@@ -4,6 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
+#include "core/routing/app_shell.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "qm/date_utils.h"
@@ -26,6 +27,7 @@
 #include "features/solo/screens/solo_mode_info.h"
 
 #include "qm/errors.h"
+#include "qm/router.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -201,7 +203,29 @@ ModeSelectScreen::ModeSelectScreen(qm::ProviderContainer& container, QWidget* pa
     setObjectName(QStringLiteral("mode_select_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
-    m_scaffold = new PageScaffold(QStringLiteral("Play"), PageScaffold::Leading::none);
+    m_scaffold = new PageScaffold(QStringLiteral("Play"), PageScaffold::Leading::back);
+    // Shown only where the page stands alone ("/modes"); as the Play tab
+    // it is a root without one. Opened by a replacing move, it has nothing
+    // to go back to and goes home instead.
+    m_scaffold->setLeadingVisible(false);
+    QPointer<ModeSelectScreen> self(this);
+    m_scaffold->setOnLeading([self] {
+        if (!self)
+            return;
+        qm::Router* router = AppNavigation::routerFor(self);
+        if (router && router->canPop()) {
+            [](QPointer<ModeSelectScreen> page) -> QCoro::Task<> {
+                try {
+                    if (page)
+                        co_await page->m_scaffold->goBack();
+                } catch (...) {
+                    qDebug().noquote() << "back from the modes failed:" << qm::errorText(std::current_exception());
+                }
+            }(self);
+            return;
+        }
+        AppNavigation::goHome(self);
+    });
     auto* listener = new ReducedMotionListener(container, m_scaffold, this);
     columnOf(this)->addWidget(listener);
     m_expanded = WindowSizeX::of(this) == WindowSize::expanded;
@@ -213,6 +237,15 @@ ModeSelectScreen::~ModeSelectScreen() = default;
 int ModeSelectScreen::gridColumns() const
 {
     return m_expanded ? 4 : 2;
+}
+
+void ModeSelectScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    bool inShell = false;
+    for (const QWidget* w = parentWidget(); w && !inShell; w = w->parentWidget())
+        inShell = qobject_cast<const AppShell*>(w) != nullptr;
+    m_scaffold->setLeadingVisible(!inShell);
 }
 
 void ModeSelectScreen::resizeEvent(QResizeEvent* event)

@@ -58,6 +58,19 @@ void AdvisoryTimer::setRunning(bool running)
         sync();
 }
 
+void AdvisoryTimer::setOnFill(QColor fill)
+{
+    m_onFill = fill;
+    update();
+}
+
+QColor AdvisoryTimer::textColor(const AppPalette& palette) const
+{
+    if (m_onFill.isValid())
+        return AppColors::onColor(m_onFill);
+    return isDone() ? palette.inkMuted : palette.ink;
+}
+
 void AdvisoryTimer::setColor(QColor color)
 {
     m_color = color;
@@ -126,13 +139,15 @@ void AdvisoryTimer::paintEvent(QPaintEvent*)
     const bool done = isDone();
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(pill, AppColors::withOpacity(done ? palette.inkMuted : m_color, 0.12));
+    const QColor accent = m_onFill.isValid() ? AppColors::onColor(m_onFill) : m_color;
+    painter.fillPath(pill, AppColors::withOpacity(done && !m_onFill.isValid() ? palette.inkMuted : accent, 0.12));
 
     const QRectF icon(kPadding, (height() - kIcon) / 2, kIcon, kIcon);
-    paintIcon(painter, icon, done ? kDoneIcon : KitIcons::timer, done ? palette.inkMuted : m_color);
+    paintIcon(painter, icon, done ? kDoneIcon : KitIcons::timer,
+              done && !m_onFill.isValid() ? palette.inkMuted : accent);
     TextStyle style = AppTextStyles::stat(PaletteContext::theme(this).textTheme).withSize(12);
     painter.setFont(style.font());
-    painter.setPen(done ? palette.inkMuted : palette.ink);
+    painter.setPen(textColor(palette));
     const qreal left = icon.right() + kGap;
     painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

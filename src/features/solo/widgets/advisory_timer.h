@@ -7,6 +7,8 @@
 
 namespace qm {
 
+struct AppPalette;
+
 // A small pill that counts a card's suggested time down once a second while
 // it runs. Advice only: reaching zero blocks nothing, the pill just says to
 // take your time. Ticks come from the scheduler of the view's provider
@@ -31,6 +33,12 @@ public:
     void setRunning(bool running);
     // Only the look changes.
     void setColor(QColor color);
+    // The pill sits on a coloured fill (a wild card's face): its tint, icon
+    // and figures take that fill's foreground, which reads on it, instead of
+    // the accent and the ink.
+    void setOnFill(QColor fill);
+    // The colour the figures are drawn in under the palette.
+    QColor textColor(const AppPalette& palette) const;
 
     int remaining() const { return m_remaining; }
     bool isDone() const { return m_remaining < 1; }
@@ -58,6 +66,7 @@ private:
     int m_seconds;
     bool m_running;
     QColor m_color;
+    QColor m_onFill; // invalid: on the palette's surfaces
     int m_remaining;
     bool m_started = false;
     qm::TimerHandle m_tick; // cancelled with the view

@@ -24,7 +24,8 @@ namespace {
 // The colours of one card: plain cards follow the palette, wild ones are
 // drawn on their deck's colour.
 struct FaceColors {
-    ColorRole accent;  // header icon, label and number
+    ColorRole icon;    // header icon
+    ColorRole accent;  // header label and number
     ColorRole divider;
     ColorRole quiet;   // title and English question
     ColorRole question;
@@ -36,11 +37,12 @@ FaceColors colorsFor(const ThinkingCard& card)
     const QColor deck = DeckStyle::of(card.deck()).color;
     if (card.type() == CardType::wild) {
         const QColor on = AppColors::onColor(deck);
-        return {ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.35)), ColorRoles::fixed(AppColors::withOpacity(on, 0.75)),
-                ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
+        return {ColorRoles::fixed(on), ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.35)),
+                ColorRoles::fixed(AppColors::withOpacity(on, 0.75)), ColorRoles::fixed(on),
+                ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
     }
-    return {ColorRoles::fixed(deck), [](const AppPalette& p) { return p.border; }, ColorRoles::inkMuted(),
-            ColorRoles::ink(), ColorRoles::inkMuted()};
+    return {ColorRoles::fixed(deck), ColorRoles::accentText(deck), [](const AppPalette& p) { return p.border; },
+            ColorRoles::inkMuted(), ColorRoles::ink(), ColorRoles::inkMuted()};
 }
 
 } // namespace
@@ -68,7 +70,7 @@ public:
         auto* row = new QHBoxLayout();
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        row->addWidget(new KitIcon(style.icon, 20, colors.accent, this), 0, Qt::AlignVCenter);
+        row->addWidget(new KitIcon(style.icon, 20, colors.icon, this), 0, Qt::AlignVCenter);
         row->addSpacing(8);
         auto* label = new KitText(style.label, TextRoles::labelLarge(), colors.accent, this);
         label->setSingleLine(true);
@@ -79,6 +81,8 @@ public:
         if (face->m_timer) {
             row->addSpacing(8);
             face->m_timer->setParent(this);
+            if (face->m_card.type() == CardType::wild)
+                face->m_timer->setOnFill(DeckStyle::of(face->m_card.deck()).color);
             row->addWidget(face->m_timer, 0, Qt::AlignVCenter);
         }
         column->addLayout(row);

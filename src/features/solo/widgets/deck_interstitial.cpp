@@ -48,11 +48,11 @@ DeckInterstitial::DeckInterstitial(DeckId deck, bool entering, QWidget* parent) 
     row->addWidget(new KitIcon(style.icon, 18, ColorRoles::fixed(style.color), m_banner), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
-    column->addWidget(new KitText(style.label, TextRoles::labelSmall(), ColorRoles::fixed(style.color), m_banner));
+    column->addWidget(new KitText(style.label, TextRoles::labelSmall(), ColorRoles::accentText(style.color), m_banner));
     column->addWidget(new KitText(*rule, TextRoles::titleSmall(), ColorRoles::ink(), m_banner));
     column->addWidget(new PrincipleNote(deckPrinciple(deck), m_banner));
     row->addLayout(column, 1);
-    Accessibility::makeSingleNode(m_banner, QAccessible::Notification,
+    Accessibility::makeSingleNode(m_banner, QAccessible::StaticText,
                                   QStringLiteral("Entering ") + style.label + QStringLiteral(". ") + *rule);
     Accessibility::setLiveRegion(m_banner);
 

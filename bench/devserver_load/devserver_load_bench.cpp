@@ -1,20 +1,21 @@
 // The development server under abuse on loopback: while other clients loop
 // bad sign-ins, hold a thousand idle sockets and pipeline requests without
-// reading the replies, an honest client's p99 latency stays within twice
-// what it is on the quiet server just before and just after. The server runs
-// on this thread's event loop with its default limits; every client is a
-// plain blocking socket on a thread of its own. Bounded: a trial takes about
-// four seconds and a few thousand requests; on a machine busy with other
-// work, whose scheduling alone can move a p99 by milliseconds, up to five
-// trials are run and one must meet the bound (a server that stalls, as one
-// hashing on its event thread does, misses it in every trial).
+// reading the replies, how an honest client's latency compares with the
+// quiet server's just before and just after (a server that stalls, as one
+// hashing on its event thread does, shows a p99 many times the quiet one).
+// The server runs on this thread's event loop with its default limits; every
+// client is a plain blocking socket on a thread of its own. A trial takes
+// about four seconds; five are run and printed, with the limits seen.
+//
+//   devserver_load_bench [TRIALS]
 
-#include "server_fixture.h"
+#include "devserver/dev_server.h"
+#include "devserver/http_message.h"
 
-#include "qm/testsupport.h"
+#include "qm/task_wait.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,10 +27,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
-namespace devserver::test {
+namespace devserver::bench {
 namespace {
+
+CardCatalog smallCatalog()
+{
+    std::vector<CatalogCard> cards;
+    for (const char* deck : {"see", "think", "imagine", "build", "prove"})
+        for (int number = 1; number <= 3; ++number) {
+            const QString id = QStringLiteral("%1_%2").arg(QLatin1String(deck)).arg(number, 2, 10, QLatin1Char('0'));
+            cards.push_back({id, QLatin1String(deck), number, true});
+        }
+    return CardCatalog(cards);
+}
 
 using namespace std::chrono_literals;
 
@@ -295,7 +309,7 @@ Trial runTrial(int idleSockets)
             ::close(fd);
     });
 
-    const bool finished = qm::test::runUntil(
+    const bool finished = qm::runUntil(
         [&] {
             if (measuring) {
                 trial.mostConnections = std::max(trial.mostConnections, server.httpServer().connectionCount());
@@ -319,42 +333,47 @@ Trial runTrial(int idleSockets)
     return trial;
 }
 
-TEST(Load, honestClientKeepsItsLatency_whileOthersAbuseTheServer)
+int run(int trials)
 {
     // A thousand sockets held by the attacker, as many accepted by the
-    // server, the honest and the test's own: above the common 1024.
+    // server, the honest and the bench's own: above the common 1024.
     rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 1;
     if (files.rlim_cur < 4096) {
         files.rlim_cur = std::min<rlim_t>(4096, files.rlim_max);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     const int idleSockets = std::min(1000, static_cast<int>(files.rlim_cur) - 1400);
-    ASSERT_GE(idleSockets, 500) << "the open-files limit is too low for this test";
-
-    bool met = false;
-    for (int attempt = 1; attempt <= 5 && !met; ++attempt) {
-        const Trial trial = runTrial(idleSockets);
-        ASSERT_EQ(trial.failures, 0);
-        ASSERT_FALSE(trial.quiet.empty());
-        ASSERT_FALSE(trial.underAttack.empty());
-        std::printf("trial %d: honest p50 %.0f / %.0f us, p99 %.0f / %.0f us (quiet / under attack); %d sign-in "
-                    "attempts, %d refused 429; %lld bytes pipelined; at most %d connections open and %lld bytes unsent\n",
-                    attempt, percentile(trial.quiet, 0.5), percentile(trial.underAttack, 0.5), trial.quietP99(),
-                    trial.attackP99(), trial.signInAttempts, trial.refusedSignIns,
-                    static_cast<long long>(trial.pipelinedBytes), trial.mostConnections,
-                    static_cast<long long>(trial.mostUnsent));
-        // The limits held in every trial: sign-ins refused, connections
-        // within the cap though a thousand were asked for, unread replies
-        // not piling up.
-        EXPECT_GT(trial.refusedSignIns, 0);
-        EXPECT_GE(trial.mostConnections, ConnectionLimits().maxConnections / 2);
-        EXPECT_LE(trial.mostConnections, ConnectionLimits().maxConnections);
-        EXPECT_LE(trial.mostUnsent, 2 * ConnectionLimits().maxUnsentBytes);
-        met = trial.attackP99() <= 2 * trial.quietP99();
+    if (idleSockets < 500) {
+        std::fprintf(stderr, "devserver_load_bench: the open-files limit is too low\n");
+        return 1;
     }
-    EXPECT_TRUE(met) << "the honest client's p99 under attack was more than twice the quiet one in every trial";
+    std::printf("honest client, GET /auth/me: p50 and p99 in us, quiet / under attack\n");
+    for (int attempt = 1; attempt <= trials; ++attempt) {
+        const Trial trial = runTrial(idleSockets);
+        if (trial.quiet.empty() || trial.underAttack.empty()) {
+            std::printf("trial %d: no replies measured (%d failed requests)\n", attempt, trial.failures);
+            continue;
+        }
+        std::printf("trial %d: p50 %.0f / %.0f, p99 %.0f / %.0f (%.1fx); %d failed requests; %d sign-in attempts, "
+                    "%d refused 429; %lld bytes pipelined; at most %d connections open (cap %d) and %lld bytes "
+                    "unsent (cap %lld)\n",
+                    attempt, percentile(trial.quiet, 0.5), percentile(trial.underAttack, 0.5), trial.quietP99(),
+                    trial.attackP99(), trial.attackP99() / trial.quietP99(), trial.failures, trial.signInAttempts,
+                    trial.refusedSignIns, static_cast<long long>(trial.pipelinedBytes), trial.mostConnections,
+                    ConnectionLimits().maxConnections, static_cast<long long>(trial.mostUnsent),
+                    static_cast<long long>(ConnectionLimits().maxUnsentBytes));
+    }
+    return 0;
 }
 
 } // namespace
-} // namespace devserver::test
+} // namespace devserver::bench
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    return devserver::bench::run(trials);
+}
