@@ -5,9 +5,12 @@ function(qm_warnings target)
 endfunction()
 
 # qm_library(NAME SOURCES... [DEPS ...]): one facility library with a public
-# header folder include/ (headers under include/qm/), no application code.
+# header folder include/ (headers under include/qm/), no application code. It
+# links only the libraries declared before it (qm_check_deps below).
 function(qm_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  qm_check_deps(library ${name} ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
   add_library(qm_${name} STATIC ${ARG_SOURCES})
   add_library(qm::${name} ALIAS qm_${name})
   target_include_directories(qm_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -15,17 +18,33 @@ function(qm_library name)
   qm_warnings(qm_${name})
 endfunction()
 
-# qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL]): one GoogleTest executable registered with
-# CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL] [ELSEWHERE ...]): one GoogleTest executable
+# registered with CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# Every .cpp and .h beside the CMakeLists.txt must be listed, as a layer's are:
+# a test file that is not would never run, so it stops the configure step.
+# ELSEWHERE names the files of the folder that another target builds.
 # The program runs as n processes that split its cases (GoogleTest's shards; one
 # unless given): the cases of a process share its start-up (the application
 # object, the fonts), which under the sanitizers costs more than most cases do.
 # SERIAL tests run while no other test does: for tests that bound real time, such
 # as the journey through the root view.
 function(qm_test name)
-  cmake_parse_arguments(ARG "SERIAL" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS" "SOURCES;DEPS;ELSEWHERE" ${ARGN})
   if(NOT QM_BUILD_TESTS)
     return()
+  endif()
+  file(GLOB present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(missing)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST ARG_SOURCES AND NOT file IN_LIST ARG_ELSEWHERE)
+      list(APPEND missing "  ${file}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n" missing)
+    message(FATAL_ERROR "Not listed in the sources of the test ${name}:\n${missing}\n"
+      "List each file in ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt.")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   # One batch for the whole program: a test's private helper that shares a
@@ -58,6 +77,12 @@ endfunction()
 # application as a static library qm::NAME built from the listed files of the
 # folder it is declared in.
 #
+# The layers stand in the order they are declared, lowest first (the order
+# of src/CMakeLists.txt, and of QM_FEATURES among the features): a layer
+# links only layers declared before it, and the facility libraries. A
+# dependency on any other layer, or on one not declared yet, stops the
+# configure step with the names of both.
+#
 # Its headers are included as "<PREFIX>/...", e.g. "features/solo/...". The
 # target sees only its own folder and the folders of the targets it links:
 # each layer publishes an include root of its own holding one link to its
@@ -70,6 +95,8 @@ endfunction()
 # CMakeLists.txt builds.
 function(qm_layer name)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;DEPS;ELSEWHERE" ${ARGN})
+  qm_check_deps(layer ${name} ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QM_LAYERS ${name})
   add_library(qm_${name} STATIC ${ARG_SOURCES})
   add_library(qm::${name} ALIAS qm_${name})
 
@@ -99,4 +126,40 @@ function(qm_layer name)
     message(FATAL_ERROR "Not listed in the sources of qm::${name}:\n${missing}\n"
       "List each file in ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt.")
   endif()
+endfunction()
+
+# Stops the configure step when KIND (a layer or a library) NAME would link one
+# of our targets that is not below it. Facility libraries stand in the order
+# libs/CMakeLists.txt declares them and link only those before them; layers
+# link the libraries and the layers declared before them.
+function(qm_check_deps kind name)
+  get_property(libraries GLOBAL PROPERTY QM_LIBRARIES)
+  get_property(layers GLOBAL PROPERTY QM_LAYERS)
+  if(name IN_LIST libraries OR name IN_LIST layers)
+    message(FATAL_ERROR "qm::${name} is declared twice: a target has one place in the order.")
+  endif()
+  if(kind STREQUAL "layer")
+    set(below ${libraries} ${layers})
+    list(JOIN layers ", " order)
+    if(NOT layers)
+      set(order "none yet")
+    endif()
+    set(rule "a layer links only the facility libraries and the layers declared before it (lowest first: ${order})")
+  else()
+    set(below ${libraries})
+    list(JOIN libraries ", " order)
+    if(NOT libraries)
+      set(order "none yet")
+    endif()
+    set(rule "a facility library knows nothing of the application and links only the libraries declared before it (lowest first: ${order})")
+  endif()
+  foreach(dep IN LISTS ARGN)
+    if(NOT dep MATCHES "^qm(::|_)(.+)$")
+      continue()
+    endif()
+    if(NOT CMAKE_MATCH_2 IN_LIST below)
+      message(FATAL_ERROR "qm::${name} depends on ${dep}, which is not below it: ${rule}. "
+        "Move what both need into a lower target, or turn the dependency around.")
+    endif()
+  endforeach()
 endfunction()

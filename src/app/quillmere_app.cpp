@@ -64,12 +64,24 @@ const qm::Provider<std::shared_ptr<qm::Router>> appRouterProvider(
     },
     {.name = "appRouterProvider"});
 
+namespace {
+
+// The team check-in among home's sections: the team feature builds it, but
+// sits below home and so cannot make the section itself.
+HomeSection* teamCheckInSection(qm::ProviderContainer& container)
+{
+    return new HomeSection(container, QString::fromLatin1(TeamCheckInSection::kKey),
+                           [&container](qm::WidgetRef& ref, QWidget*) { return TeamCheckInSection::build(ref, container); });
+}
+
+} // namespace
+
 AppScreens standardScreens(qm::ProviderContainer& container)
 {
     AppScreens screens;
     screens.splash = [&container] { return new SplashScreen(container); };
     screens.onboarding = [&container] { return new OnboardingScreen(container); };
-    screens.home = [&container] { return new HomeScreen(container, &TeamCheckInSection::create); };
+    screens.home = [&container] { return new HomeScreen(container, &teamCheckInSection); };
     screens.opportunityDetail = [&container](const QString& id) { return new OpportunityDetailScreen(container, id); };
     screens.modeSelect = [&container] { return new ModeSelectScreen(container); };
     screens.problemSetup = [&container](SoloMode mode) { return new ProblemSetupScreen(container, mode); };

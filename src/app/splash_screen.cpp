@@ -5,6 +5,7 @@
 #include "app/bootstrap.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/media_settings.h"
@@ -141,8 +142,7 @@ struct SplashScreen::CardArt {
         shadow = transparentImage(card.size() + QSizeF(2 * reach, 2 * reach), dpr);
         {
             QPainter painter(&shadow);
-            QColor ink = AppPalette::light().ink;
-            ink.setAlphaF(float(kShadowOpacity));
+            const QColor ink = AppColors::withOpacity(AppPalette::light().ink, kShadowOpacity);
             paintShadow(painter, card.translated(reach, reach), kCardRadius, Shadow{ink, QPointF(0, 0), kShadowBlur});
         }
         face = transparentImage(card.size(), dpr);

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"

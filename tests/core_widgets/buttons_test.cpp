@@ -1,7 +1,7 @@
 // A button's glyph takes the colour of its label under the theme it sits in,
 // follows a change of theme and dims with the label while disabled.
 
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/theme/app_palette.h"
 #include "core/theme/theme_controller.h"

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "data/local/asset_locator.h"
 #include "core/widgets/hero_illustration.h"

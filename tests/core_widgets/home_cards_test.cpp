@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"

@@ -1,5 +1,5 @@
 #include "core/widgets/keyed_slot.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include <QLineEdit>
 #include <QPointer>

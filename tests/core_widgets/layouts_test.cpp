@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/widgets/kit_text.h"

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/motion/motion.h"
 #include "core/motion/reduced_motion_listener.h"

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"

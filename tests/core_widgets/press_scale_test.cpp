@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/widgets/app_card.h"
 #include "core/widgets/press_scale.h"

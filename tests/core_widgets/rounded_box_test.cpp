@@ -1,7 +1,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/widgets/rounded_box.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include <QImage>
 

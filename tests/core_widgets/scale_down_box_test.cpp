@@ -1,6 +1,6 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include "core/widgets/share.h"
 #include "core/widgets/view_finder.h"

@@ -35,23 +35,6 @@ void drain()
         QCoreApplication::processEvents();
 }
 
-QCoro::Task<std::optional<QString>> FakeTokenStore::read()
-{
-    co_return std::optional<QString>(m_token);
-}
-
-QCoro::Task<> FakeTokenStore::write(QString token)
-{
-    m_token = std::move(token);
-    co_return;
-}
-
-QCoro::Task<> FakeTokenStore::clear()
-{
-    m_token.reset();
-    co_return;
-}
-
 void FakeSocket::send(const QString& frame)
 {
     if (trace->closed)

@@ -1,12 +1,13 @@
 #pragma once
-// Stand-ins for the realtime tests: a token store, a socket and its
+// Stand-ins for the realtime tests: a socket and its
 // connector, the two repositories the watches fetch through, and the
 // development server on a free port.
 
 #include "data/remote/realtime_socket.h"
-#include "data/remote/token_store.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
+
+#include "support/fake_token_store.h"
 
 #include "devserver/dev_server.h"
 
@@ -26,19 +27,6 @@ namespace qm::test {
 
 // Runs every event already posted, and those they post in turn.
 void drain();
-
-class FakeTokenStore final : public TokenStore {
-public:
-    explicit FakeTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
-    QCoro::Task<std::optional<QString>> read() override;
-    QCoro::Task<> write(QString token) override;
-    QCoro::Task<> clear() override;
-    void set(std::optional<QString> token) { m_token = std::move(token); }
-    const std::optional<QString>& token() const { return m_token; }
-
-private:
-    std::optional<QString> m_token;
-};
 
 // What happened to one socket; outlives the socket.
 struct SocketTrace {

@@ -2,6 +2,7 @@
 // connection state against the development server, and one watch per key.
 
 #include "realtime_fakes.h"
+#include "support/fake_connectivity.h"
 
 #include "websocket_endpoint.h"
 
@@ -40,24 +41,6 @@ struct Watched {
     std::vector<T> values;
     std::vector<qm::AsyncValue<T>> errors;
     qm::Subscription subscription;
-};
-
-class FakeConnectivity final : public ConnectivitySource {
-public:
-    QCoro::Task<QList<ConnectionKind>> check() override
-    {
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return QList<ConnectionKind>(now);
-    }
-    qm::Stream<QList<ConnectionKind>> changes() override { return m_changes.stream(); }
-    void change(QList<ConnectionKind> kinds) { m_changes.add(std::move(kinds)); }
-
-    QList<ConnectionKind> now;
-    std::exception_ptr failure;
-
-private:
-    qm::StreamController<QList<ConnectionKind>> m_changes{qm::StreamMode::Broadcast};
 };
 
 TEST(RemoteDataProviders, onlineUnlessEveryKindIsNone)

@@ -1,5 +1,7 @@
 // The canvas screen at "/canvas/<id>" on a real store.
+#include "support/records.h"
 #include "support/screen_world.h"
+
 
 #include "core/routing/app_navigation.h"
 #include "core/widgets/buttons.h"
@@ -27,14 +29,9 @@ protected:
 
     void seedSession(SessionStatus status)
     {
-        SoloSession::Fields s;
-        s.id = kSession;
-        s.mode = SoloMode::guidedSprint;
-        s.problem = QStringLiteral("Leads wait three days for a reply");
-        s.status = status;
-        s.cardIds = {QStringLiteral("see_01"), QStringLiteral("build_01")};
-        s.startedAt = world.clock().now();
-        world.seed(s);
+        world.seed(qm::test::session(kSession, world.clock().now(), SoloMode::guidedSprint, status,
+                                     {QStringLiteral("see_01"), QStringLiteral("build_01")},
+                                     QStringLiteral("Leads wait three days for a reply")));
     }
     void seedCanvas(int filled)
     {
@@ -53,7 +50,7 @@ protected:
     }
     void seedAnswer(const QString& card, const QString& text)
     {
-        world.seed(Answer::Fields{Answer::idFor(kSession, card), kSession, card, text, world.clock().now(), {}});
+        world.seed(qm::test::answer(kSession, card, text, world.clock().now()));
     }
     // Opens the canvas by going to it (nothing below), or pushed over the cards.
     void open(bool pushed = false)

@@ -1,6 +1,7 @@
 // The opportunity canvas at "/opportunity-canvas/<id>" on a real store: the
 // blocks and their sheet, the growth paths offline and from the development
 // server, and the two shares.
+#include "support/fake_share.h"
 #include "support/screen_world.h"
 
 #include "core/theme/app_text_styles.h"
@@ -38,20 +39,6 @@ using Arrangement = CanvasBlockGrid::Arrangement;
 
 const QString kSession = QStringLiteral("s-opp");
 const QString kProblem = QStringLiteral("Leads wait three days for a reply");
-
-// A share sheet answering as told, or failing.
-class FakeShare final : public ShareService {
-public:
-    std::optional<ShareOutcome> answer = ShareOutcome::unavailable;
-    std::vector<ShareRequest> requests;
-    QCoro::Task<ShareOutcome> share(ShareRequest request) override
-    {
-        requests.push_back(std::move(request));
-        if (!answer)
-            throw std::runtime_error("share sheet crashed");
-        co_return *answer;
-    }
-};
 
 TEST(CanvasBlockGridTest, arrangementFollowsTheWidthTheWindowAndTheTextScale)
 {
@@ -252,7 +239,11 @@ protected:
         return count;
     }
 
-    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+    std::shared_ptr<FakeShare> share = [] {
+        auto sheet = std::make_shared<FakeShare>();
+        sheet->answer = ShareOutcome::unavailable;
+        return sheet;
+    }();
     std::shared_ptr<bool> available;
     std::shared_ptr<std::chrono::milliseconds> availabilityDelay = std::make_shared<std::chrono::milliseconds>(0);
     qm::FakeClock serverClock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};

@@ -1,4 +1,5 @@
 #include "home_world.h"
+#include "support/fake_share.h"
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
@@ -19,20 +20,6 @@ namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A share sheet answering as told, or failing.
-class FakeShare final : public ShareService {
-public:
-    std::optional<ShareOutcome> answer = ShareOutcome::shared;
-    std::vector<ShareRequest> requests;
-    QCoro::Task<ShareOutcome> share(ShareRequest request) override
-    {
-        requests.push_back(std::move(request));
-        if (!answer)
-            throw std::runtime_error("share sheet crashed");
-        co_return *answer;
-    }
-};
 
 class OpportunityDetailTest : public ::testing::Test {
 protected:
@@ -109,7 +96,7 @@ TEST_F(OpportunityDetailTest, showsTheFilledFieldsTheNextActionTheSessionAndItsW
     ScreenWorld::settle();
     EXPECT_TRUE(Clipboard::text().startsWith(QStringLiteral("# AI OPPORTUNITY — Leads wait too long")));
     EXPECT_TRUE(Clipboard::text().contains(QStringLiteral("Score 50 leads by hand")));
-    EXPECT_EQ(snack(), OpportunityDetailPane::kCopied);
+    EXPECT_EQ(snack(), QStringLiteral("Copied as Markdown"));
 
     world.find<KitButton>(QStringLiteral("open_opportunity_canvas"))->click();
     EXPECT_TRUE(world.wentTo(QStringLiteral("/opportunity-canvas/s1")));
@@ -208,10 +195,10 @@ TEST_F(OpportunityDetailTest, shareHandsTheMarkdownOnAndFallsBackToTheClipboard)
         EXPECT_TRUE(share->requests.front().text.startsWith(QStringLiteral("# AI OPPORTUNITY — Leads wait too long")));
         if (c.fallback) {
             EXPECT_EQ(Clipboard::text(), share->requests.front().text);
-            EXPECT_EQ(snack(), OpportunityDetailPane::kShareFallback);
+            EXPECT_EQ(snack(), QStringLiteral("Sharing unavailable — copied instead"));
         } else {
             EXPECT_EQ(Clipboard::text(), QStringLiteral("before"));
-            EXPECT_NE(snack(), OpportunityDetailPane::kShareFallback);
+            EXPECT_NE(snack(), QStringLiteral("Sharing unavailable — copied instead"));
         }
     }
 }

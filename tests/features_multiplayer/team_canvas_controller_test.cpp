@@ -4,7 +4,7 @@
 // at a time with one more after it for what came meanwhile, and nothing
 // heard after teardown.
 
-#include "engine_world.h"
+#include "support/engine_world.h"
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"

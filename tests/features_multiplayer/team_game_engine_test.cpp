@@ -2,7 +2,7 @@
 // the development server over loopback; actions out of phase are refused;
 // the timer follows a server clock that is not the device's.
 
-#include "engine_world.h"
+#include "support/engine_world.h"
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"

@@ -2,7 +2,7 @@
 
 #include "data/remote/api_error.h"
 #include "qm/errors.h"
-#include "team_fixture.h"
+#include "support/team_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "features/multiplayer/engine/team_norms.h"
 
 #include "qm/xorshift.h"
-#include "team_fixture.h"
+#include "support/team_records.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the development server, with a host on a client of their own driving the
 // session.
 
-#include "../features_multiplayer/engine_world.h"
+#include "support/engine_world.h"
 #include "support/team_world.h"
 
 #include "core/routing/app_router.h"

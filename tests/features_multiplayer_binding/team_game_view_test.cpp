@@ -1,7 +1,7 @@
 // The view the team screens read, made from engine states built by hand:
 // the flattened fields and every derived answer at their edges.
 
-#include "../features_multiplayer/team_fixture.h"
+#include "support/team_records.h"
 
 #include "features/multiplayer/widgets/team_game_binding.h"
 

@@ -10,7 +10,8 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/experiment_store.h"
-#include "features/multiplayer/widgets/team_next_action.h"
+#include "features/multiplayer/widgets/team_close_live_view.h"
+#include "features/multiplayer/widgets/team_next_action_form.h"
 
 #include "qm/testsupport.h"
 

@@ -5,7 +5,7 @@
 #include "core/widgets/date_picker.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/multiplayer/widgets/team_next_action.h"
+#include "features/multiplayer/widgets/team_next_action_form.h"
 
 #include "qm/testsupport.h"
 

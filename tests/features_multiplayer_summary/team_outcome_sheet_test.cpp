@@ -4,14 +4,13 @@
 
 #include "support/team_world.h"
 
+#include "app/quillmere_app.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
-#include "features/home/screens/home_screen.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/widgets/experiment_store.h"
-#include "features/multiplayer/widgets/team_check_in_section.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
 
 #include "qm/testsupport.h"
@@ -26,7 +25,7 @@ using namespace std::chrono_literals;
 AppScreens homeScreens(qm::ProviderContainer& container)
 {
     AppScreens screens;
-    screens.home = [&container] { return new HomeScreen(container, &TeamCheckInSection::create); };
+    screens.home = standardScreens(container).home;
     return screens;
 }
 
@@ -202,7 +201,7 @@ TEST_F(TeamOutcomeTest, owner_recordsTheOutcomeFromHome_andReadsTheLesson)
     world.click(QStringLiteral("team_outcome_done"));
     ScreenWorld::settle();
     EXPECT_TRUE(team.waitUntil([&] { return !world.shows(QStringLiteral("team_outcome_sheet")); }));
-    EXPECT_EQ(textOf(world, QStringLiteral("snack_bar_text")), TeamOutcomeSheet::kSavedNotice);
+    EXPECT_EQ(textOf(world, QStringLiteral("snack_bar_text")), QStringLiteral("บันทึกแล้ว — ทั้งทีมเห็นผลนี้"));
 }
 
 TEST_F(TeamOutcomeTest, withoutAConfidence_theLessonAsksForOneNextTime)

@@ -6,7 +6,13 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/dissent_composer.h"
+#include "features/multiplayer/widgets/dissent_section.h"
+#include "features/multiplayer/widgets/group_norms_common.h"
+#include "features/multiplayer/widgets/team_record_markdown.h"
+#include "features/multiplayer/widgets/team_record_section.h"
+#include "features/multiplayer/widgets/team_roles_strip.h"
+#include "features/multiplayer/widgets/team_timer_notice.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include <QApplication>

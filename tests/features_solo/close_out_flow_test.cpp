@@ -166,7 +166,7 @@ TEST_F(CloseOutFlowTest, aFailedWriteIsReportedAndKeepsTheStep_andTheRetryGoesOn
     // Started as the stepper's button starts it.
     flow->run("save next action", [](CloseOutFlow& f) { return f.saveAction(); });
     ASSERT_TRUE(qm::test::runUntil([&] { return !failures.isEmpty(); }));
-    EXPECT_EQ(failures, QStringList{CloseOutFlow::kSaveFailed});
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not save. Try again.")});
     EXPECT_EQ(flow->step(), Step::nextAction);
     EXPECT_EQ(record(QLatin1String("__next_action__")), std::nullopt);
     // What was typed is still there for the retry.

@@ -117,7 +117,7 @@ TEST_F(DailyFlowSteps, aSaveThatFailsAfterTheSession_isRetriedOnThatSessionAndRe
     // The session goes through; its answer does not.
     world.sessions().failWrite(1);
     act(flow.save());
-    EXPECT_EQ(flow.error(), DailyFlow::kSaveFailed);
+    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
     EXPECT_EQ(flow.step(), DailyFlow::Step::card);
     EXPECT_FALSE(flow.isBusy());
     const int before = world.sessions().writes();
@@ -157,7 +157,7 @@ TEST_F(DailyFlowSteps, theBridgeNeedsARealSituation_andIsStoredBeforeTheDecision
     flow.setBridgeText(kBridge);
     world.sessions().failWrite();
     act(flow.saveBridge());
-    EXPECT_EQ(flow.error(), DailyFlow::kSaveFailed);
+    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
     EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
     act(flow.saveBridge());
     EXPECT_EQ(flow.step(), DailyFlow::Step::decision);
@@ -190,7 +190,7 @@ TEST_F(DailyFlowSteps, laterStoresTheUnfinishedDaily_andAFailedOneSaysSo)
     EXPECT_FALSE(flow.mayLeaveFreely());
     world.sessions().failWrite();
     EXPECT_FALSE(qm::test::await(flow.later()));
-    EXPECT_EQ(flow.error(), DailyFlow::kSaveFailed);
+    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
     EXPECT_TRUE(qm::test::await(flow.later()));
     const std::optional<Insight> draft = record(ReservedInsight::dailyDraftMarker);
     ASSERT_TRUE(draft.has_value());

@@ -552,7 +552,7 @@ TEST_F(CloseOutStepsTest, copyPutsTheSessionsMarkdownOnTheClipboard)
     EXPECT_EQ(Clipboard::text(), expected);
     EXPECT_TRUE(expected.startsWith(QStringLiteral("# AI OPPORTUNITY — ") + kProblem));
     EXPECT_TRUE(expected.contains(QStringLiteral("## DECISION")));
-    EXPECT_EQ(snack(), PromptFlow::kCopied);
+    EXPECT_EQ(snack(), QStringLiteral("Copied to clipboard as Markdown"));
 }
 
 TEST_F(CloseOutStepsTest, exportSharesTheMarkdownAndFallsBackToTheClipboard)
@@ -583,7 +583,7 @@ TEST_F(CloseOutStepsTest, exportSharesTheMarkdownAndFallsBackToTheClipboard)
         EXPECT_TRUE(request.text.startsWith(QStringLiteral("# AI OPPORTUNITY — ") + kProblem));
         EXPECT_FALSE(request.anchor.isEmpty());
         EXPECT_EQ(Clipboard::text(), c.copied ? request.text : QStringLiteral("before"));
-        EXPECT_EQ(snack(), c.copied ? PromptFlow::kCopied : QString());
+        EXPECT_EQ(snack(), c.copied ? QStringLiteral("Copied to clipboard as Markdown") : QString());
     }
 }
 

@@ -2,6 +2,7 @@
 // The close-out of a finished session on a real store (see ScreenWorld), with
 // motion on: the summary route in the application's route table.
 
+#include "support/records.h"
 #include "support/screen_world.h"
 
 #include "support/fake_share.h"
@@ -70,16 +71,10 @@ public:
     // problem too, so that the prompt asks for it).
     void seedSession(std::optional<Decision> decision = std::nullopt, const QString& problem = QString())
     {
-        SoloSession::Fields s;
-        s.id = kSession;
-        s.mode = SoloMode::guidedSprint;
-        s.problem = problem;
-        s.status = SessionStatus::completed;
-        s.cardIds = {QStringLiteral("see_01"), QStringLiteral("build_01"), QStringLiteral("prove_01"),
-                     QStringLiteral("prove_02")};
-        s.startedAt = clock().now();
-        s.finishedAt = clock().now();
-        seed(s);
+        seed(qm::test::session(kSession, clock().now(), SoloMode::guidedSprint, SessionStatus::completed,
+                               {QStringLiteral("see_01"), QStringLiteral("build_01"), QStringLiteral("prove_01"),
+                                QStringLiteral("prove_02")},
+                               problem, clock().now()));
         answer(QStringLiteral("see_01"), QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วัน"), QString());
         answer(QStringLiteral("build_01"), QStringLiteral("  ลูกค้าจะยอมรอคำตอบหนึ่งวัน  "), QStringLiteral("assumption"));
         answer(QStringLiteral("prove_01"), QStringLiteral("เซลส์จะเชื่อคะแนนที่ระบบให้"), QStringLiteral("assumption"));
@@ -94,15 +89,9 @@ public:
 
     void answer(const QString& cardId, const QString& content, const QString& basis)
     {
-        Answer::Fields a;
-        a.id = Answer::idFor(kSession, cardId);
-        a.sessionId = kSession;
-        a.cardId = cardId;
-        a.content = content;
-        a.basis = basis;
-        a.createdAt = clock().now();
+        const Answer written = qm::test::answer(kSession, cardId, content, clock().now(), basis);
         clock().set(clock().now() + std::chrono::minutes(1));
-        seed(a);
+        seed(written);
     }
 
     // Opens "/summary/<id>" and waits until the screen shows a step.

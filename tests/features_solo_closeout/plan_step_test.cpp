@@ -128,7 +128,7 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
     // "ต่อไป" goes on to the bridge line.
     auto* next = w.find<KitButton>(QStringLiteral("plan_continue"));
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->label(), PlanStep::kContinue);
+    EXPECT_EQ(next->label(), QStringLiteral("ต่อไป"));
     EXPECT_TRUE(next->isEnabled());
     click(QStringLiteral("plan_continue"));
     EXPECT_EQ(w.screen()->flow().step(), Step::bridge);

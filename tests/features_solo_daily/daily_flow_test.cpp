@@ -232,7 +232,7 @@ TEST_F(DailyFlow, aFailedDecisionSave_staysWithTheMessage_andTheNextPressSaves)
     world.type(QStringLiteral("daily_field_killWhy"), QStringLiteral("ทีมทำอยู่แล้ว"));
     world.sessions().failWrite();
     world.press(QStringLiteral("daily_next"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == qm::DailyFlow::kSaveFailed; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == QStringLiteral("Could not save. Try again."); }));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_done")));
     EXPECT_TRUE(world.find<KitButton>(QStringLiteral("daily_next"))->isEnabled());
     world.press(QStringLiteral("daily_next"));

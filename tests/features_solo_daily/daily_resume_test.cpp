@@ -116,7 +116,8 @@ TEST(DailyCard, aRetryAfterAFailedAnswerWrite_reusesTheSession_andRedoesOnlyWhat
         world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
         world.sessions().failWrite(row.failAfter);
         world.press(QStringLiteral("daily_save"));
-        ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == qm::DailyFlow::kSaveFailed; })) << row.name;
+        ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == QStringLiteral("Could not save. Try again."); }))
+            << row.name;
         EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::card) << row.name;
         EXPECT_FALSE(world.screen()->flow().isBusy()) << row.name;
         const int before = world.sessions().writes();

@@ -3,6 +3,7 @@
 // play hub in the application's route table, the problem setup when a test
 // gives it, every other screen a stand-in.
 
+#include "support/records.h"
 #include "support/screen_world.h"
 
 #include "core/motion/motion.h"
@@ -33,25 +34,11 @@ public:
     void seedSession(const QString& id, SoloMode mode, const QString& problem, SessionStatus status, int index,
                      QStringList cards, std::chrono::hours age = std::chrono::hours(2))
     {
-        SoloSession::Fields s;
-        s.id = id;
-        s.mode = mode;
-        s.problem = problem;
-        s.status = status;
-        s.cardIds = cards;
-        s.currentIndex = index;
-        s.startedAt = clock().now() - age;
-        seed(s);
+        seed(qm::test::session(id, clock().now() - age, mode, status, cards, problem, std::nullopt, index));
     }
     void seedAnswer(const QString& sessionId, const QString& cardId, const QString& content, std::chrono::hours age)
     {
-        Answer::Fields a;
-        a.id = Answer::idFor(sessionId, cardId);
-        a.sessionId = sessionId;
-        a.cardId = cardId;
-        a.content = content;
-        a.createdAt = clock().now() - age;
-        seed(a);
+        seed(qm::test::answer(sessionId, cardId, content, clock().now() - age));
     }
     // An answer four days old: a recall is due.
     void seedDueRecall()

@@ -9,7 +9,7 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/overlay_route.h"
-#include "solo_widgets_fixture.h"
+#include "support/solo_widgets_fixture.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>

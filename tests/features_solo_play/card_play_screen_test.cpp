@@ -571,7 +571,7 @@ TEST(CardPlayFailures, aFailedWriteShowsTheSnackBarAndStays)
             world.press("play_flip");
         world.sessions().failWrite();
         world.press(c.key);
-        EXPECT_EQ(world.snackText(), CardPlayScreen::kSaveFailed) << c.key;
+        EXPECT_EQ(world.snackText(), QStringLiteral("Could not save. Try again.")) << c.key;
         EXPECT_EQ(world.location(), "/play/" + PlayWorld::kSession) << c.key;
         EXPECT_EQ(world.phase(), c.phase) << c.key;
         EXPECT_EQ(world.state().currentCard()->id(), "think_01") << c.key;

@@ -10,7 +10,7 @@
 #include "core/widgets/kit_text.h"
 #include "support/remote_fixture.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "solo_widgets_fixture.h"
+#include "support/solo_widgets_fixture.h"
 
 #include <QTest>
 

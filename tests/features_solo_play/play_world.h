@@ -4,6 +4,7 @@
 // hands it a client; helpers to seed sessions, read the store back and feed
 // the playing card pointer samples with chosen times.
 
+#include "support/records.h"
 #include "support/screen_world.h"
 
 #include "core/widgets/buttons.h"
@@ -39,30 +40,15 @@ public:
                      SessionStatus status = SessionStatus::active, const QString& problem = QString(),
                      const QString& id = kSession)
     {
-        SoloSession::Fields s;
-        s.id = id;
-        s.mode = mode;
-        s.problem = problem;
-        s.status = status;
-        s.cardIds = cardIds;
-        s.currentIndex = index;
-        s.startedAt = clock().now();
-        if (status == SessionStatus::completed)
-            s.finishedAt = clock().now();
-        seed(s);
+        const qm::Instant now = clock().now();
+        seed(qm::test::session(id, now, mode, status, cardIds, problem,
+                               status == SessionStatus::completed ? std::optional(now) : std::nullopt, index));
     }
 
     void seedAnswer(const QString& cardId, const QString& content, const QString& basis = QString(),
                     const QString& id = kSession)
     {
-        Answer::Fields a;
-        a.id = Answer::idFor(id, cardId);
-        a.sessionId = id;
-        a.cardId = cardId;
-        a.content = content;
-        a.basis = basis;
-        a.createdAt = clock().now();
-        seed(a);
+        seed(qm::test::answer(id, cardId, content, clock().now(), basis));
     }
 
     // Opens "/play/<id>" with the card play screen and waits for its first

@@ -252,7 +252,7 @@ TEST(ThreadedSession, aFillThatFailsIsReported)
     world.press("answer_done");
     ASSERT_EQ(world.phase(), SoloPhase::insight);
     EXPECT_EQ(world.storedAnswers().size(), 1);
-    EXPECT_EQ(world.snackText(), CardPlayScreen::kSaveFailed);
+    EXPECT_EQ(world.snackText(), QStringLiteral("Could not save. Try again."));
     EXPECT_FALSE(world.shows("canvas_fill_strip"));
 }
 

@@ -4,6 +4,7 @@
 // play a stand-in, and earlier answers and bridge lines written days before
 // the clock's now.
 
+#include "support/records.h"
 #include "support/screen_world.h"
 
 #include "data/providers/local_data_providers.h"
@@ -58,18 +59,11 @@ public:
                        std::chrono::microseconds age)
     {
         const qm::Instant at = clock().now() - age;
-        seed(SoloSession::Fields{.id = sessionId,
-                                 .mode = SoloMode::quickFlip,
-                                 .problem = QStringLiteral("Earlier problem"),
-                                 .status = SessionStatus::completed,
-                                 .cardIds = {cardId},
-                                 .currentIndex = 0,
-                                 .startedAt = at,
-                                 .finishedAt = at});
-        const QString id = Answer::idFor(sessionId, cardId);
-        seed(Answer::Fields{
-            .id = id, .sessionId = sessionId, .cardId = cardId, .content = text, .createdAt = at, .basis = {}});
-        return id;
+        seed(qm::test::session(sessionId, at, SoloMode::quickFlip, SessionStatus::completed, {cardId},
+                               QStringLiteral("Earlier problem"), at));
+        const Answer written = qm::test::answer(sessionId, cardId, text, at);
+        seed(written);
+        return written.id();
     }
 
     // A daily's bridge line on the card, written that long ago.

@@ -1,4 +1,4 @@
-#include "solo_widgets_fixture.h"
+#include "support/solo_widgets_fixture.h"
 
 #include "features/solo/widgets/advisory_timer.h"
 

@@ -1,4 +1,4 @@
-#include "solo_widgets_fixture.h"
+#include "support/solo_widgets_fixture.h"
 
 #include "core/motion/motion.h"
 #include "core/theme/deck_style.h"

@@ -1,4 +1,4 @@
-#include "solo_widgets_fixture.h"
+#include "support/solo_widgets_fixture.h"
 
 #include "core/theme/app_text_styles.h"
 #include "core/widgets/buttons.h"

@@ -43,13 +43,15 @@ inline Insight insight(const QString& id, const QString& sessionId, const QStrin
 
 inline SoloSession session(const QString& id, qm::Instant startedAt, SoloMode mode = SoloMode::guidedSprint,
                            SessionStatus status = SessionStatus::completed, QStringList cardIds = {},
-                           const QString& problem = {}, std::optional<qm::Instant> finishedAt = std::nullopt)
+                           const QString& problem = {}, std::optional<qm::Instant> finishedAt = std::nullopt,
+                           int currentIndex = 0)
 {
     return SoloSession({.id = id,
                         .mode = mode,
                         .problem = problem,
                         .status = status,
                         .cardIds = std::move(cardIds),
+                        .currentIndex = currentIndex,
                         .startedAt = startedAt,
                         .finishedAt = finishedAt});
 }

@@ -8,27 +8,6 @@
 
 namespace qm::test {
 
-QCoro::Task<std::optional<QString>> FakeTokenStore::read()
-{
-    if (failReads)
-        throw qm::IoError(QStringLiteral("keychain locked"));
-    co_return std::optional<QString>(m_token); // a copy: co_return moves from lvalues
-}
-
-QCoro::Task<> FakeTokenStore::write(QString token)
-{
-    ++writes;
-    m_token = std::move(token);
-    co_return;
-}
-
-QCoro::Task<> FakeTokenStore::clear()
-{
-    ++clears;
-    m_token.reset();
-    co_return;
-}
-
 Responder::Responder()
 {
     m_default = devserver::HttpResponse::raw(200, "application/json", "{}");

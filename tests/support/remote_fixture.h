@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the remote tests: a token store in memory, a tiny HTTP responder
+// Helpers of the remote tests: a tiny HTTP responder
 // that records what it is sent and answers as told, and clients of the
 // development server.
 
@@ -8,7 +8,8 @@
 #include "data/remote/realtime_repository_impl.h"
 #include "data/remote/room_repository_impl.h"
 #include "data/remote/team_session_repository_impl.h"
-#include "data/remote/token_store.h"
+
+#include "support/fake_token_store.h"
 
 #include "devserver/dev_server.h"
 #include "devserver/http_server.h"
@@ -23,25 +24,6 @@
 #include <optional>
 
 namespace qm::test {
-
-class FakeTokenStore final : public TokenStore {
-public:
-    explicit FakeTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
-
-    QCoro::Task<std::optional<QString>> read() override;
-    QCoro::Task<> write(QString token) override;
-    QCoro::Task<> clear() override;
-
-    const std::optional<QString>& token() const { return m_token; }
-    void set(std::optional<QString> token) { m_token = std::move(token); }
-    // Every read fails with an IoError while set.
-    bool failReads = false;
-    int writes = 0;
-    int clears = 0;
-
-private:
-    std::optional<QString> m_token;
-};
 
 // Answers every request with the next scripted reply (or the default one) and
 // keeps each request.

@@ -57,6 +57,9 @@ public:
     void seed(const Answer::Fields& answer);
     void seed(const Insight::Fields& insight);
     void seed(const Opportunity::Fields& opportunity);
+    // The records of support/records.h.
+    void seed(const SoloSession& session) { seed(session.fields()); }
+    void seed(const Answer& answer) { seed(answer.fields()); }
     QList<SoloSession> storedSessions();
 
     // --- The window --------------------------------------------------------

@@ -11,22 +11,6 @@ namespace qm::test {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<QList<ConnectionKind>> FakeConnectivity::check()
-{
-    co_return QList<ConnectionKind>(now);
-}
-
-qm::Stream<QList<ConnectionKind>> FakeConnectivity::changes()
-{
-    return m_changes.stream();
-}
-
-void FakeConnectivity::change(QList<ConnectionKind> kinds)
-{
-    now = kinds;
-    m_changes.add(std::move(kinds));
-}
-
 namespace {
 
 std::vector<qm::Override> teamOverrides(const QString& baseUrl, const std::shared_ptr<FakeTokenStore>& tokens,

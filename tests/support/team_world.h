@@ -8,6 +8,7 @@
 // here lets real time pass for the sockets and moves every member's
 // scheduler on with it.
 
+#include "support/fake_connectivity.h"
 #include "support/remote_fixture.h"
 #include "support/screen_world.h"
 
@@ -26,19 +27,6 @@
 #include <vector>
 
 namespace qm::test {
-
-// The device's connectivity, as the test sets it: Wi-Fi until changed.
-class FakeConnectivity final : public ConnectivitySource {
-public:
-    QCoro::Task<QList<ConnectionKind>> check() override;
-    qm::Stream<QList<ConnectionKind>> changes() override;
-    void change(QList<ConnectionKind> kinds);
-
-    QList<ConnectionKind> now{ConnectionKind::wifi};
-
-private:
-    qm::StreamController<QList<ConnectionKind>> m_changes{qm::StreamMode::Broadcast};
-};
 
 class TeamPlayer {
 public:

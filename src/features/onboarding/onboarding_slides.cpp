@@ -40,14 +40,8 @@ constexpr qreal kCardRadius = 28;
 constexpr qreal kCardOffset = 24;
 constexpr std::chrono::milliseconds kHighlightDuration{160};
 constexpr std::chrono::milliseconds kFeedbackDuration{200};
-const QColor kRuleNo(0xDC, 0x26, 0x26);
-const QColor kRuleYes(0x16, 0xA3, 0x4A);
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
+const QColor kRuleNo = AppColors::error();
+const QColor kRuleYes = AppColors::success();
 
 QString quoted(const QString& text)
 {
@@ -83,7 +77,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(-kCard.width() / 2, -kCard.height() / 2, kCard.width(), kCard.height()), kCardRadius,
                             kCardRadius);
-        painter.fillPath(path, withAlpha(m_style.color, m_opacity));
+        painter.fillPath(path, AppColors::withOpacity(m_style.color, m_opacity));
     }
 
 private:
@@ -361,7 +355,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette& palette = PaletteContext::palette(this);
         const qreal t = m_row->highlight();
-        const QColor fill = lerpColor(palette.surface, withAlpha(kAccent, 0.10), t);
+        const QColor fill = lerpColor(palette.surface, AppColors::withOpacity(kAccent, 0.10), t);
         const QColor border = lerpColor(palette.border, kAccent, t);
         const qreal borderWidth = 1 + t;
         QPainterPath path;
@@ -372,7 +366,7 @@ protected:
         painter.drawPath(path);
         const QRectF circle(12, (height() - 40) / 2.0, 40, 40);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(lerpColor(palette.background, withAlpha(kAccent, 0.18), t));
+        painter.setBrush(lerpColor(palette.background, AppColors::withOpacity(kAccent, 0.18), t));
         painter.drawEllipse(circle);
         paintIcon(painter, circle.adjusted(10, 10, -10, -10), m_icon, lerpColor(palette.inkMuted, kAccent, t));
     }
@@ -459,7 +453,7 @@ QuestionSlide::QuestionSlide(std::optional<int> selected, std::function<void(int
     column->addStretch(1);
 
     auto apply = [this, check](qreal opacity) {
-        check->setColor(ColorRoles::fixed(withAlpha(OptionRow::kAccent, opacity)));
+        check->setColor(ColorRoles::fixed(AppColors::withOpacity(OptionRow::kAccent, opacity)));
         m_feedbackText->setOpacity(opacity);
     };
     apply(m_feedbackOpacity->value());
@@ -495,7 +489,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(m_color, 0.12));
+        painter.setBrush(AppColors::withOpacity(m_color, 0.12));
         painter.drawEllipse(QRectF(rect()));
         paintIcon(painter, QRectF(6, 6, 16, 16), m_icon, m_color);
     }

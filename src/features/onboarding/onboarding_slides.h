@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/deck_style.h"
 #include "domain/models/deck_id.h"
@@ -71,7 +72,7 @@ private:
 class OptionRow : public QWidget {
     Q_OBJECT
 public:
-    static inline const QColor kAccent = QColor(0xF2, 0xB7, 0x05);
+    static inline const QColor kAccent = AppColors::warning();
 
     OptionRow(const FrictionOption& option, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
 

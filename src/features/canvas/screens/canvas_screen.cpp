@@ -5,9 +5,11 @@
 #include "core/routing/app_navigation.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -38,7 +40,7 @@ namespace {
 constexpr AppIcon kCheckCircleOutlined{0xe86c, true};
 constexpr AppIcon kDashboardCustomizeOutlined{0xe99b, true};
 constexpr AppIcon kSubdirectoryArrowRight{0xe5da};
-const QColor kGreen = QColor(0xFF16A34A);
+const QColor kGreen = AppColors::success();
 
 // The filled count over the total with a bar; green once every field is filled.
 QWidget* progressCard(int filled, int total)
@@ -280,7 +282,7 @@ QCoro::Task<> CanvasScreen::edit(QString key, QString label, QString value)
     } catch (...) {
         qDebug().noquote() << "save canvas field failed:" << qm::errorText(std::current_exception());
         if (self)
-            showSnackBar(self, kSaveFailed);
+            showSnackBar(self, FailureTexts::saveFailed());
     }
 }
 

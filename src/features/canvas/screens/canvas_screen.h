@@ -32,8 +32,6 @@ class StepColumn;
 class CanvasScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
     CanvasScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
     ~CanvasScreen() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/routing/app_navigation.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/snack_bar.h"
 #include "data/providers/local_data_providers.h"
@@ -205,7 +206,7 @@ QCoro::Task<> HomeSections::openReopen(QWidget* context, qm::ProviderContainer& 
     } catch (...) {
         qDebug().noquote() << "answer reopen failed:" << qm::errorText(std::current_exception());
         if (guard)
-            showSnackBar(guard, CheckInFlow::kSaveFailed);
+            showSnackBar(guard, FailureTexts::saveFailed());
         co_return;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
@@ -195,8 +196,7 @@ private:
         {
             QColor page = PaletteContext::palette(this).background;
             QLinearGradient gradient(0, 0, width(), 0);
-            QColor clear = page;
-            clear.setAlphaF(0);
+            const QColor clear = AppColors::withOpacity(page, 0);
             gradient.setColorAt(0, clear);
             gradient.setColorAt(1, page);
             QPainter(this).fillRect(rect(), gradient);

@@ -9,6 +9,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr AppIcon kEditNote{0xe745};
 constexpr AppIcon kVibration{0xe62d};
 constexpr AppIcon kMotionOff{0xe9c0}; // motion_photos_off
-
-const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
 
 // The 56-pixel initial circle.
 class Avatar : public QWidget {
@@ -429,7 +428,7 @@ QWidget* ProfileScreen::settingsCard()
                     } catch (...) {
                         qDebug().noquote() << "set haptics failed:" << qm::errorText(std::current_exception());
                         if (guard)
-                            showSnackBar(guard, kSaveFailed);
+                            showSnackBar(guard, FailureTexts::saveFailed());
                     }
                 }(container, guard, on);
             };
@@ -440,7 +439,7 @@ QWidget* ProfileScreen::settingsCard()
                     } catch (...) {
                         qDebug().noquote() << "set reduced motion failed:" << qm::errorText(std::current_exception());
                         if (guard)
-                            showSnackBar(guard, kSaveFailed);
+                            showSnackBar(guard, FailureTexts::saveFailed());
                     }
                 }(container, guard, on);
             };
@@ -451,7 +450,7 @@ QWidget* ProfileScreen::settingsCard()
                     } catch (...) {
                         qDebug().noquote() << "replay onboarding failed:" << qm::errorText(std::current_exception());
                         if (guard)
-                            showSnackBar(guard, kSaveFailed);
+                            showSnackBar(guard, FailureTexts::saveFailed());
                         co_return;
                     }
                     if (guard)

@@ -1,6 +1,7 @@
 #include "features/home/widgets/daily_hero_card.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
@@ -28,14 +29,8 @@ namespace {
 constexpr qreal kRadius = 28;
 constexpr QSizeF kCoverBox(140, 156);
 constexpr QSizeF kCoverCard(104, 136);
-const QColor kSeeColor(0xF2, 0xB7, 0x05);
-const QColor kTaglineColor(0x78, 0x71, 0x6C);
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
+const QColor kSeeColor = DeckStyle::of(DeckId::see).color;
+const QColor kTaglineColor = AppPalette::light().inkMuted;
 
 // Text cut to at most `lines` lines with an ellipsis, drawn from the top of
 // the rectangle.
@@ -128,14 +123,14 @@ private:
         painter.rotate(0.22 * 180 / M_PI);
         QPainterPath plate;
         plate.addRoundedRect(local, 16, 16);
-        painter.fillPath(plate, withAlpha(AppColors::onColor(color), 0.22));
+        painter.fillPath(plate, AppColors::withOpacity(AppColors::onColor(color), 0.22));
         painter.restore();
 
         // In front: the white card, turned a little.
         painter.save();
         painter.translate(centre);
         painter.rotate(0.1 * 180 / M_PI);
-        paintShadow(painter, local, 16, Shadow{withAlpha(Qt::black, 0.18), QPointF(0, 8), 18});
+        paintShadow(painter, local, 16, Shadow{AppColors::withOpacity(Qt::black, 0.18), QPointF(0, 8), 18});
         QPainterPath front;
         front.addRoundedRect(local, 16, 16);
         painter.fillPath(front, Qt::white);
@@ -177,7 +172,7 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     column->setContentsMargins(24, 24, 164, 24);
     column->setSpacing(0);
     m_today = new KitText(QStringLiteral("TODAY \u00B7 ") + weekdayLabel, TextRoles::sectionLabel(),
-                          ColorRoles::fixed(withAlpha(foreground(), 0.72)), box);
+                          ColorRoles::fixed(AppColors::withOpacity(foreground(), 0.72)), box);
     m_today->setObjectName(QStringLiteral("daily_hero_today"));
     column->addWidget(m_today);
     column->addStretch(1);
@@ -202,7 +197,7 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_press);
-    const QColor shadow = withAlpha(m_color, 0.28);
+    const QColor shadow = AppColors::withOpacity(m_color, 0.28);
     new CardShadow(this, kRadius, [shadow](const QWidget*) {
         return std::vector<Shadow>{Shadow{shadow, QPointF(0, 12), 28}};
     });

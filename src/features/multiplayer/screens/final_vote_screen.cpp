@@ -66,8 +66,7 @@ int countOf(const std::map<QString, int>& counts, Decision decision)
 
 ColorRole decisionColor(Decision decision, qreal opacity = 1)
 {
-    QColor color = DecisionStyle::color(decision);
-    color.setAlphaF(float(opacity));
+    const QColor color = AppColors::withOpacity(DecisionStyle::color(decision), opacity);
     return ColorRoles::fixed(color);
 }
 

@@ -19,7 +19,7 @@
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
-#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
 #include "features/multiplayer/widgets/team_worked_example.h"
 

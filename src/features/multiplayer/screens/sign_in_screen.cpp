@@ -5,6 +5,7 @@
 #include "core/routing/app_routes.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
@@ -278,7 +279,7 @@ QWidget* SignInScreen::buildGuest()
     });
     column->addWidget(labelled(QStringLiteral("Nickname"), m_nicknameField));
 
-    const QColor amber(0xF2, 0xB7, 0x05);
+    const QColor amber = AppColors::warning();
     auto* note = new RoundedBox(ColorRoles::fixed(QColor(amber.red(), amber.green(), amber.blue(), 0x24)),
                                 ColorRoles::fixed(QColor(amber.red(), amber.green(), amber.blue(), 0x66)), 12, 1);
     note->setObjectName(QStringLiteral("sign_in_guest_note"));

@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/team_screen_frame.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
@@ -199,10 +200,8 @@ QWidget* centredSpinner(const QString& key)
 
 QWidget* tintedNotice(const QString& key, QColor tint, QWidget* content, const QString& label)
 {
-    QColor fill = tint;
-    fill.setAlphaF(0.12f);
-    QColor outline = tint;
-    outline.setAlphaF(0.5f);
+    const QColor fill = AppColors::withOpacity(tint, 0.12);
+    const QColor outline = AppColors::withOpacity(tint, 0.5);
     auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(outline), 16);
     box->setObjectName(key);
     auto* layout = columnOf(box);

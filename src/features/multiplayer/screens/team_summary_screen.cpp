@@ -9,6 +9,7 @@
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -25,8 +26,10 @@
 #include "features/multiplayer/widgets/active_room_store.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/experiment_store.h"
-#include "features/multiplayer/widgets/group_norms.h"
-#include "features/multiplayer/widgets/team_next_action.h"
+#include "features/multiplayer/widgets/team_record_markdown.h"
+#include "features/multiplayer/widgets/team_record_section.h"
+#include "features/multiplayer/widgets/team_close_live_view.h"
+#include "features/multiplayer/widgets/team_next_action_form.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
 #include "features/solo/summary/markdown_export.h"
 #include "qm/date_utils.h"
@@ -45,12 +48,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kBookmark{0xe866};
-
-QColor tint(QColor color, qreal opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
 
 KitText* keyed(KitText* text, const QString& key)
 {
@@ -327,7 +324,8 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     column->addLayout(decided);
     column->addSpacing(12);
 
-    auto* rule = new RoundedBox(ColorRoles::fixed(tint(AppColors::info(), 0.10)), ColorRoles::fixed(tint(AppColors::info(), 0.40)), 16);
+    auto* rule = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.10)),
+                                ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.40)), 16);
     rule->setObjectName(QStringLiteral("team_close_rule"));
     auto* ruleColumn = columnOf(rule);
     ruleColumn->setContentsMargins(16, 14, 16, 14);
@@ -504,7 +502,8 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     column->addSpacing(16);
 
     const QColor color = DecisionStyle::color(s.decision);
-    auto* banner = new RoundedBox(ColorRoles::fixed(tint(color, 0.10)), ColorRoles::fixed(tint(color, 0.50)), 28);
+    auto* banner = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(color, 0.10)),
+                                  ColorRoles::fixed(AppColors::withOpacity(color, 0.50)), 28);
     banner->setObjectName(QStringLiteral("team_summary_decision"));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 16, 20, 16);
@@ -680,7 +679,8 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
     column->addWidget(save);
 
     if (m_saveError) {
-        auto* note = new RoundedBox(ColorRoles::fixed(tint(AppColors::error(), 0.08)), ColorRoles::fixed(tint(AppColors::error(), 0.40)), 16);
+        auto* note = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)),
+                                    ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.40)), 16);
         note->setObjectName(QStringLiteral("team_summary_save_error"));
         note->setAccessibleName(*m_saveError);
         note->setAccessibleDescription(QStringLiteral("live"));
@@ -854,7 +854,7 @@ void TeamSummaryScreen::leave()
             self->m_leaving = false;
             self->m_ref.renderNow();
             hideCurrentSnackBar(self);
-            showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            showSnackBar(self, FailureTexts::saveFailed());
             co_return;
         }
         container->invalidate(activeTeamRoomProvider);

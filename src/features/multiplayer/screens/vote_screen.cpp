@@ -4,6 +4,7 @@
 #include "core/motion/reveal_in.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -17,7 +18,7 @@
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
-#include "features/multiplayer/widgets/group_norms.h"
+#include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/host_controls.h"
 
 #include <QHBoxLayout>
@@ -246,7 +247,7 @@ public:
                 row->setSpacing(8);
                 row->addWidget(new KitIcon(kSplit, 18, ColorRoles::ink()), 0, Qt::AlignTop);
                 row->addWidget(TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), 1);
-                column->addWidget(TeamParts::tintedNotice(QStringLiteral("vote_tie_notice"), QColor(0xF2, 0xB7, 0x05),
+                column->addWidget(TeamParts::tintedNotice(QStringLiteral("vote_tie_notice"), AppColors::warning(),
                                                           content, text));
             }
             return box;

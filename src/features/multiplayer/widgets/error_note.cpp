@@ -1,5 +1,6 @@
 #include "features/multiplayer/widgets/error_note.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -13,7 +14,7 @@
 namespace qm {
 
 ErrorNote::ErrorNote(QWidget* parent)
-    : RoundedBox(ColorRoles::fixed(QColor(0xDC, 0x26, 0x26, 0x14)), ColorRoles::fixed(ValidationLine::color()), 12, 1,
+    : RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)), ColorRoles::fixed(ValidationLine::color()), 12, 1,
                  parent)
 {
     auto* row = new QHBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "features/multiplayer/widgets/host_controls.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 
 #include "core/theme/palette_context.h"
@@ -39,7 +40,7 @@ constexpr AppIcon kEmoji{0xea22};
 constexpr AppIcon kEmojiOutlined{0xea22, true};
 constexpr AppIcon kStopCircle{0xef71, true};
 
-const QColor kDestructive(0xDC, 0x26, 0x26);
+const QColor kDestructive = AppColors::error();
 const QString kFailed = QStringLiteral("That did not go through. Try again.");
 
 ColorRole surfaceRole()

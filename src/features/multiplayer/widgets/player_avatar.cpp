@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
@@ -27,12 +28,9 @@ constexpr AppIcon kStar{0xe838};
 constexpr AppIcon kCheckCircleOutline{0xe92d};
 constexpr AppIcon kRadioUnchecked{0xe836};
 
-const QColor kReadyGreen = QColor::fromRgba(0xFF16A34A);
-const QColor kHostYellow = QColor::fromRgba(0xFFF2B705);
-const QColor kDisconnectedRed = QColor::fromRgba(0xFFDC2626);
-
-// The five deck colours in deck order: see, think, imagine, build, prove.
-constexpr std::array<QRgb, 5> kAvatarColors{0xFFF2B705, 0xFF2563EB, 0xFF7C3AED, 0xFF16A34A, 0xFFDC2626};
+const QColor kReadyGreen = AppColors::success();
+const QColor kHostYellow = AppColors::warning();
+const QColor kDisconnectedRed = AppColors::error();
 
 // The badges stand 2 px outside the circle, so the view is that much larger.
 constexpr qreal kBadgeOverhang = 2;
@@ -77,7 +75,9 @@ QColor PlayerAvatar::colorFor(const QString& key, const AppPalette& palette)
     quint32 h = 7;
     for (const QChar unit : key)
         h = (h * 31 + unit.unicode()) & 0xFFFF;
-    return QColor::fromRgba(kAvatarColors[h % kAvatarColors.size()]);
+    // One of the five deck colours, in deck order.
+    const auto& decks = DeckStyle::all();
+    return decks[h % decks.size()].color;
 }
 
 QColor PlayerAvatar::fillColor() const

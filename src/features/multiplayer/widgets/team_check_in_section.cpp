@@ -1,6 +1,7 @@
 #include "features/multiplayer/widgets/team_check_in_section.h"
 #include "core/widgets/layouts.h"
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
@@ -20,7 +21,7 @@ namespace {
 QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experiment, const qm::Clock& clock)
 {
     auto* card = new RoundedBox([](const AppPalette& palette) { return palette.surface; },
-                                ColorRoles::fixed(QColor(0x25, 0x63, 0xEB, 102)), 28);
+                                ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.4)), 28);
     card->setObjectName(QStringLiteral("team_check_in_card_") + experiment.id());
     auto* column = columnOf(card, 6);
     column->setContentsMargins(20, 18, 20, 18);
@@ -54,29 +55,23 @@ QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experim
 
 } // namespace
 
-HomeSection* TeamCheckInSection::create(qm::ProviderContainer& container)
+QWidget* TeamCheckInSection::build(qm::WidgetRef& ref, qm::ProviderContainer& container)
 {
-    qm::ProviderContainer* c = &container;
-    return new HomeSection(container, QStringLiteral("home_team_check_in_section"),
-                           [c](qm::WidgetRef& ref, QWidget*) -> QWidget* {
-                               const auto value = ref.watch(dueTeamCheckInsProvider);
-                               const QList<TeamExperiment>* due = value.valueOrNull();
-                               if (value.hasError() || !due || due->isEmpty())
-                                   return nullptr;
-                               const qm::Clock& clock = *ref.read(clockProvider);
-                               auto* block = new QWidget;
-                               block->setObjectName(QStringLiteral("team_check_in"));
-                               auto* column = columnOf(block, 12);
-                               column->addWidget(new KitText(QStringLiteral("ถึงเวลาเช็กผลการทดลองของทีม"),
-                                                             TextRoles::titleMedium()));
-                               column->addWidget(new KitText(
-                                   QStringLiteral("คุณเป็นเจ้าของการทดลองนี้ — ทีมรอฟังว่าเกิดอะไรขึ้นจริง"),
-                                   TextRoles::bodySmall(), ColorRoles::inkMuted()));
-                               for (const TeamExperiment& experiment : *due)
-                                   column->addWidget(dueCard(c, experiment, clock));
-                               column->addSpacing(24);
-                               return block;
-                           });
+    const auto value = ref.watch(dueTeamCheckInsProvider);
+    const QList<TeamExperiment>* due = value.valueOrNull();
+    if (value.hasError() || !due || due->isEmpty())
+        return nullptr;
+    const qm::Clock& clock = *ref.read(clockProvider);
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("team_check_in"));
+    auto* column = columnOf(block, 12);
+    column->addWidget(new KitText(QStringLiteral("ถึงเวลาเช็กผลการทดลองของทีม"), TextRoles::titleMedium()));
+    column->addWidget(new KitText(QStringLiteral("คุณเป็นเจ้าของการทดลองนี้ — ทีมรอฟังว่าเกิดอะไรขึ้นจริง"),
+                                  TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    for (const TeamExperiment& experiment : *due)
+        column->addWidget(dueCard(&container, experiment, clock));
+    column->addSpacing(24);
+    return block;
 }
 
 } // namespace qm

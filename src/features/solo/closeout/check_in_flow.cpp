@@ -7,6 +7,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -450,7 +451,7 @@ QWidget* CheckInFlow::review()
         auto* failure = new ValidationLine;
         failure->setObjectName(QStringLiteral("check_in_save_error"));
         if (m_saveFailed)
-            failure->setMessage(kSaveFailed);
+            failure->setMessage(FailureTexts::saveFailed());
         column->addWidget(failure);
     } else {
         column->addWidget(feedback());

@@ -19,8 +19,6 @@ namespace qm {
 class CheckInFlow : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
     struct Question {
         enum class Kind { outcome, preMortem, counter, assumption, parkChoice };
         Kind kind;

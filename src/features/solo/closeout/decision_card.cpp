@@ -1,6 +1,7 @@
 #include "features/solo/closeout/decision_card.h"
 
 #include "core/motion/motion.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -29,8 +30,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = DecisionStyle::color(m_decision);
-        tint.setAlphaF(0.12f);
+        const QColor tint = AppColors::withOpacity(DecisionStyle::color(m_decision), 0.12);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(path, tint);

@@ -27,7 +27,7 @@ namespace qm {
 
 namespace {
 
-const QColor kGreen(0xFF16A34A);
+const QColor kGreen = AppColors::success();
 constexpr qreal kMiniRadius = 12;
 
 // A mini card's shadow, as a picture centred on the card (the blur is the

@@ -1,6 +1,7 @@
 #include "features/solo/closeout/recap_view.h"
 
 #include "core/motion/reveal_in.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
 constexpr AppIcon kHistory{0xe889};
 constexpr AppIcon kHelp{0xe887};
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kAmber(0xF2, 0xB7, 0x05);
+const QColor kBlue = AppColors::info();
+const QColor kAmber = AppColors::warning();
 
 ColorRole surface()
 {
@@ -33,8 +34,7 @@ ColorRole border()
 }
 ColorRole amberAt(qreal opacity)
 {
-    QColor c = kAmber;
-    c.setAlphaF(opacity);
+    const QColor c = AppColors::withOpacity(kAmber, opacity);
     return ColorRoles::fixed(c);
 }
 

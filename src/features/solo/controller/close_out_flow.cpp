@@ -1,5 +1,7 @@
 #include "features/solo/controller/close_out_flow.h"
 
+#include "core/widgets/failure_texts.h"
+
 #include "core/services/haptic_service.h"
 #include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
@@ -874,7 +876,7 @@ void CloseOutFlow::run(const char* what, std::function<QCoro::Task<>(CloseOutFlo
         } catch (...) {
             qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
             if (flow)
-                emit flow->failed(kSaveFailed);
+                emit flow->failed(FailureTexts::saveFailed());
         }
     }(QPointer<CloseOutFlow>(this), QString::fromUtf8(what), std::move(action));
 }

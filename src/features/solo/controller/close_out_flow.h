@@ -80,7 +80,6 @@ public:
     enum class ExitChoice { later, park };
 
     // The message of a write that failed on a step or a way out.
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
 
     using Steps = CloseOutSteps;
 
@@ -225,7 +224,7 @@ public:
     QCoro::Task<> close();
     QCoro::Task<> leaveForLater();
 
-    // Starts an action; a failure is a debug line and failed(kSaveFailed),
+    // Starts an action; a failure is a debug line and failed(FailureTexts::saveFailed()),
     // and the step stays as it is.
     void run(const char* what, std::function<QCoro::Task<>(CloseOutFlow&)> action);
 

@@ -2,6 +2,7 @@
 
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/widgets/failure_texts.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/answer.h"
 #include "domain/models/insight.h"
@@ -169,7 +170,7 @@ void DailyFlow::fail(const char* what, std::exception_ptr error)
 {
     qDebug().noquote() << QString::fromUtf8(what) + QStringLiteral(" failed:") << qm::errorText(error);
     m_busy = false;
-    m_error = kSaveFailed;
+    m_error = FailureTexts::saveFailed();
     emit changed();
 }
 

@@ -41,8 +41,6 @@ class DailyFlow : public QObject {
 public:
     enum class Step { card, bridge, decision, done };
 
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
     explicit DailyFlow(qm::ProviderContainer& container, QObject* parent = nullptr);
 
     const qm::Clock& clock() const;

@@ -1,4 +1,5 @@
 #include "features/solo/play/play_views.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/layouts.h"
 
 #include "core/motion/reveal_in.h"
@@ -123,8 +124,7 @@ void CanvasButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor shade = PaletteContext::palette(this).ink;
-    shade.setAlphaF(isDown() ? 0.12 : 0.06);
+    const QColor shade = AppColors::withOpacity(PaletteContext::palette(this).ink, isDown() ? 0.12 : 0.06);
     painter.setPen(Qt::NoPen);
     painter.setBrush(shade);
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
@@ -308,7 +308,7 @@ FinishedView::FinishedView(CardPlayScreen& screen, const SoloGameState& state, Q
     auto* column = columnOf(content, 12);
     column->setContentsMargins(24, 0, 24, 0);
 
-    auto* icon = new KitIcon(KitIcons::checkCircle, 56, ColorRoles::fixed(QColor(0xFF16A34A)));
+    auto* icon = new KitIcon(KitIcons::checkCircle, 56, ColorRoles::fixed(AppColors::success()));
     column->addWidget(new RevealIn(icon, 0ms), 0, Qt::AlignHCenter);
 
     auto* title = new QWidget;

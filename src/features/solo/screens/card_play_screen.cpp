@@ -1,4 +1,5 @@
 #include "features/solo/screens/card_play_screen.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
@@ -679,7 +680,7 @@ void CardPlayScreen::run(const char* what, std::function<QCoro::Task<>(CardPlayS
         } catch (...) {
             qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
             if (screen)
-                showSnackBar(screen, kSaveFailed);
+                showSnackBar(screen, FailureTexts::saveFailed());
         }
     }(QPointer<CardPlayScreen>(this), QString::fromUtf8(what), std::move(action));
 }
@@ -1012,7 +1013,7 @@ void CardPlayScreen::startFill(ThinkingCard card, QString answer)
         } catch (...) {
             qDebug().noquote() << QStringLiteral("canvas fill failed:") << qm::errorText(std::current_exception());
             if (screen)
-                showSnackBar(screen, kSaveFailed);
+                showSnackBar(screen, FailureTexts::saveFailed());
         }
         done.complete(true);
     }(QPointer<CardPlayScreen>(this), std::move(card), std::move(answer), done);

@@ -43,8 +43,6 @@ class SoloGameController;
 class CardPlayScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
-
     CardPlayScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
     ~CardPlayScreen() override;
 

@@ -3,6 +3,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -36,8 +37,7 @@ namespace {
 
 QColor deckColor(DeckId deck, qreal alpha)
 {
-    QColor color = DeckStyle::of(deck).color;
-    color.setAlphaF(alpha);
+    const QColor color = AppColors::withOpacity(DeckStyle::of(deck).color, alpha);
     return color;
 }
 

@@ -1,5 +1,6 @@
 #include "features/solo/widgets/deck_arc.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -71,8 +72,7 @@ QColor DeckArc::segmentColor(int index) const
 {
     const AppPalette& palette = PaletteContext::palette(this);
     if (index < m_current) {
-        QColor done = palette.ink;
-        done.setAlphaF(0.35f);
+        const QColor done = AppColors::withOpacity(palette.ink, 0.35);
         return done;
     }
     if (index == m_current && index < int(m_decks.size()))

@@ -1,6 +1,7 @@
 #include "features/solo/widgets/facilitator_panel.h"
 
 #include "core/motion/reveal_in.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
@@ -110,7 +111,7 @@ QWidget* FacilitatorPanel::buildFrame()
 {
     const FacilitatorPhase phase = m_state.phase();
     const ColorRole accent = ColorRoles::fixed(kAccent);
-    auto* frame = new RoundedBox(surfaceRole(), ColorRoles::fixed(QColor(37, 99, 235, 102)), 20, 1);
+    auto* frame = new RoundedBox(surfaceRole(), ColorRoles::fixed(AppColors::withOpacity(kAccent, 0.4)), 20, 1);
     frame->setObjectName(QStringLiteral("facilitator_panel"));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 12, 12, 16);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "features/solo/facilitator/facilitator_state.h"
 
 #include <QString>
@@ -25,8 +26,8 @@ class RevealIn;
 class FacilitatorPanel : public QWidget {
     Q_OBJECT
 public:
-    static inline const QColor kAccent = QColor(0xFF2563EB);
-    static inline const QColor kReplyCheck = QColor(0xFF16A34A);
+    static inline const QColor kAccent = AppColors::info();
+    static inline const QColor kReplyCheck = AppColors::success();
 
     FacilitatorPanel(FacilitatorState state, std::function<void(const QString&)> onAnswer,
                      std::function<void()> onDismiss, QWidget* parent = nullptr);

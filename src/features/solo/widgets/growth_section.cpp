@@ -1,5 +1,6 @@
 #include "features/solo/widgets/growth_section.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/deck_style.h"
 #include "core/widgets/layouts.h"
 
 #include "core/theme/palette_context.h"
@@ -25,8 +26,8 @@ namespace {
 constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
 constexpr AppIcon kArticleOutlined{0xef42, true};
 constexpr AppIcon kTrendingUp{0xe8e5};
-const QColor kViolet = QColor(0xFF7C3AED);
-const QColor kRed = QColor(0xFFDC2626);
+const QColor kViolet = DeckStyle::of(DeckId::imagine).color;
+const QColor kRed = AppColors::error();
 constexpr GrowthHorizon kHorizons[] = {GrowthHorizon::self, GrowthHorizon::team, GrowthHorizon::product};
 
 TextRole tall(TextRole role)
@@ -82,8 +83,7 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
 QColor GrowthSuggestionTile::fillColor() const
 {
     if (m_pinned) {
-        QColor tint = AppColors::success();
-        tint.setAlphaF(0.10f);
+        const QColor tint = AppColors::withOpacity(AppColors::success(), 0.10);
         return tint;
     }
     return PaletteContext::palette(this).surface;
@@ -98,8 +98,7 @@ void GrowthSuggestionTile::paintEvent(QPaintEvent*)
     path.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(path, fillColor());
     if (isDown() || underMouse()) {
-        QColor shade = palette.ink;
-        shade.setAlphaF(isDown() ? 0.08f : 0.04f);
+        const QColor shade = AppColors::withOpacity(palette.ink, isDown() ? 0.08 : 0.04);
         painter.fillPath(path, shade);
     }
 }

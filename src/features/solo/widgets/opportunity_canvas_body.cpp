@@ -8,6 +8,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/failure_texts.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -61,10 +62,8 @@ protected:
 // The next experiment: what, who, by when and how sure, "—" for what is not set.
 QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
 {
-    QColor fill = AppColors::success();
-    fill.setAlphaF(0.08f);
-    QColor border = AppColors::success();
-    border.setAlphaF(0.40f);
+    const QColor fill = AppColors::withOpacity(AppColors::success(), 0.08);
+    const QColor border = AppColors::withOpacity(AppColors::success(), 0.40);
     auto* box = new RoundedBox(ColorRoles::fixed(fill), ColorRoles::fixed(border), 16, 1);
     box->setObjectName(QStringLiteral("canvas_strip"));
     auto* column = new QVBoxLayout(box);
@@ -568,7 +567,7 @@ void OpportunityCanvasBody::run(const char* what, std::function<QCoro::Task<>(Op
                     body->m_fetching = false;
                     body->refreshGrowth();
                 }
-                showSnackBar(body, kSaveFailed);
+                showSnackBar(body, FailureTexts::saveFailed());
             }
         }
     }(QPointer<OpportunityCanvasBody>(this), QString::fromUtf8(what), std::move(action));

@@ -41,7 +41,6 @@ class OpportunityCanvasBody : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kShareFallback = QStringLiteral("แชร์ไม่ได้ — คัดลอกเป็น Markdown แล้ว");
-    static inline const QString kSaveFailed = QStringLiteral("Could not save. Try again.");
     static inline const QString kImageName = QStringLiteral("ai-opportunity-canvas.png");
     static inline const QString kSubject = QStringLiteral("AI Opportunity Canvas");
 

@@ -1,5 +1,6 @@
 #include "features/solo/widgets/problem_spine.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -102,8 +103,7 @@ void ProblemSpine::paintEvent(QPaintEvent*)
     pill.addRoundedRect(QRectF(rect()), kHeight / 2, kHeight / 2);
     painter.fillPath(pill, palette.surfaceAlt);
     if (isDown() || underMouse() || hasFocus()) {
-        QColor ink = palette.ink;
-        ink.setAlphaF(isDown() ? 0.10f : 0.05f);
+        const QColor ink = AppColors::withOpacity(palette.ink, isDown() ? 0.10 : 0.05);
         painter.fillPath(pill, ink);
     }
     paintIcon(painter, QRectF(kInset, (height() - kIcon) / 2, kIcon, kIcon), kPencil, palette.inkMuted);

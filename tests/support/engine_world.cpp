@@ -1,4 +1,4 @@
-#include "engine_world.h"
+#include "support/engine_world.h"
 
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"

@@ -2,7 +2,7 @@
 // Cards made for the tests, beside the kit's window fixture.
 
 #include "domain/models/thinking_card.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 #include <QAccessible>
 

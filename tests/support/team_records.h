@@ -1,5 +1,5 @@
 #pragma once
-// Small records for the team engine's tests.
+// Small team records for the tests: members, answers, reactions.
 
 #include "domain/models/reaction.h"
 #include "domain/models/room_member.h"

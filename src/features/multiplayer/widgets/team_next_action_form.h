@@ -1,8 +1,6 @@
 #pragma once
-// The two sides of the team close: the writer's form, one question a page,
-// and the watchers' live view of it, one card a page with agree or object.
-// Neither talks to the server; their owner (the team summary) saves the
-// writer's draft and sends the watchers' answers.
+// The writer's side of the team close: one question a page. It does not talk
+// to the server; its owner (the team summary) saves the draft.
 
 #include "domain/models/decision.h"
 #include "features/multiplayer/widgets/team_close_model.h"
@@ -18,20 +16,15 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <optional>
 
-class QBoxLayout;
 class QVBoxLayout;
 
 namespace qm {
 
-class BasisTag;
 class ChoiceChip;
-class IconButton;
 class KitButton;
 class KitText;
-class LineField;
 class LinearProgressBar;
 
 // A player of the room the PARK owner can be picked from.
@@ -137,57 +130,6 @@ private:
     QPointer<KitButton> m_ownerDropDown;
     QPointer<KitText> m_ownerName;
     QList<QPointer<ChoiceChip>> m_confidenceChips;
-};
-
-struct TeamCloseLiveConfig {
-    Decision decision = Decision::build;
-    TeamCloseDraft draft;
-    QString writerName;
-    std::optional<TeamCloseField> writerPage;
-    // This member's answers on the server: true agrees, false objects.
-    std::map<TeamCloseField, bool> myAcks;
-    // Sends one answer; a failure is only logged.
-    std::function<QCoro::Task<>(TeamCloseField page, bool agree, QString note)> onAck;
-    // The close is saved: the plan is only read, with nothing left to agree to.
-    bool closed = false;
-};
-
-// What every other member sees while the writer fills the close. Taps, notes
-// being typed and sent notes live in the view and survive reconfigure; a
-// page tapped here shows the tap whatever the server reports later.
-//
-// Keys: team_close_live, team_close_live_intro, team_close_live_<page>,
-// team_close_agree_<page>, team_close_object_<page>,
-// team_close_objection_<page>, team_close_objection_send_<page>.
-class TeamCloseLiveView : public QWidget {
-    Q_OBJECT
-public:
-    explicit TeamCloseLiveView(TeamCloseLiveConfig config, QWidget* parent = nullptr);
-    ~TeamCloseLiveView() override;
-
-    void reconfigure(TeamCloseLiveConfig config);
-
-    // The member's choice on the page as shown: the tap here, else the server's.
-    std::optional<bool> choiceOn(TeamCloseField page) const;
-    bool noteSent(TeamCloseField page) const { return m_sent.contains(page); }
-
-private:
-    class PageCard;
-
-    void rebuildCards();
-    void refresh();
-    QCoro::Task<> tap(TeamCloseField page, bool agree);
-    QCoro::Task<> sendNote(TeamCloseField page);
-    qm::Instant now() const;
-
-    TeamCloseLiveConfig m_config;
-    std::map<TeamCloseField, bool> m_local;
-    std::map<TeamCloseField, QPointer<LineField>> m_inputs;
-    QSet<TeamCloseField> m_sent;
-    KitText* m_intro = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    QList<PageCard*> m_pageCards;
-    QList<TeamCloseField> m_shownPages;
 };
 
 } // namespace qm

@@ -1,0 +1,24 @@
+#include "features/multiplayer/widgets/room_roles_provider.h"
+
+#include "features/multiplayer/realtime/session_gateway.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+
+namespace qm {
+
+const qm::FutureProviderFamily<TeamRoleMap, QString> roomRolesProvider(
+    [](qm::Ref& ref, const QString& roomId) -> QCoro::Task<TeamRoleMap> {
+        const std::shared_ptr<SessionGateway> gateway = ref.watch(sessionGatewayProvider);
+        try {
+            co_return co_await gateway->roomRoles(roomId);
+        } catch (...) {
+            // The panel then shows the rotating defaults.
+            qDebug().noquote() << "load team roles failed:" << qm::errorText(std::current_exception());
+            co_return TeamRoleMap();
+        }
+    },
+    {.name = "roomRolesProvider", .autoDispose = true});
+
+} // namespace qm

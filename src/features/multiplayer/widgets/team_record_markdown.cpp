@@ -1,0 +1,57 @@
+#include "features/multiplayer/widgets/team_record_markdown.h"
+
+#include "features/multiplayer/widgets/group_norms_common.h"
+#include "features/multiplayer/widgets/team_game_binding.h"
+
+namespace qm {
+
+QString teamRecordMarkdown(const TeamGameView& view)
+{
+    QString out;
+    const auto line = [&out](const QString& text) { out += text + u'\n'; };
+    if (!view.roles.isEmpty()) {
+        line(QStringLiteral("## Roles"));
+        for (TeamRole role : norms::kRoleOrder) {
+            if (const std::optional<QString> holder = view.roles.holder(role))
+                line(QStringLiteral("- ") + TeamRoleX::label(role) + QStringLiteral(": ") + view.nameFor(*holder));
+        }
+        line({});
+    }
+    if (!view.finalCounts.empty()) {
+        line(QStringLiteral("## Final vote"));
+        for (Decision decision : norms::kDecisionOrder) {
+            const auto found = view.finalCounts.find(wireName(decision));
+            const int count = found == view.finalCounts.end() ? 0 : found->second;
+            line(QStringLiteral("- ") + wireName(decision).toUpper() + QStringLiteral(": ") + QString::number(count));
+        }
+        if (view.isFinalTie())
+            line(QStringLiteral("- (tie — the team did not settle it)"));
+        line({});
+    }
+    if (!view.minority.isEmpty()) {
+        line(QStringLiteral("## Dissent recorded"));
+        for (const TeamNote& note : view.minority)
+            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(": ") + note.body());
+        line({});
+    }
+    if (!view.objections.isEmpty()) {
+        line(QStringLiteral("## Objections to the close"));
+        for (const TeamNote& note : view.objections)
+            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(" (") +
+                 note.targetId().value_or(QStringLiteral("close")) + QStringLiteral("): ") + note.body());
+        line({});
+    }
+    if (!view.dissents.isEmpty()) {
+        line(QStringLiteral("## Devil's advocate"));
+        for (const TeamNote& note : view.dissents)
+            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(": ") + note.body());
+        line({});
+    }
+    qsizetype end = out.size();
+    while (end > 0 && out.at(end - 1).isSpace())
+        --end;
+    out.truncate(end);
+    return out;
+}
+
+} // namespace qm

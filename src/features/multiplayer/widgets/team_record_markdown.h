@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+struct TeamGameView;
+
+// The team record as Markdown (roles, final vote, dissent recorded, close
+// objections, devil's advocate), each section closed by an empty line, the
+// whole without trailing white space; "" with nothing to record. Names and
+// bodies go in as written, unescaped.
+QString teamRecordMarkdown(const TeamGameView& view);
+
+} // namespace qm

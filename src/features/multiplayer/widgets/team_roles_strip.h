@@ -1,0 +1,21 @@
+#pragma once
+
+#include "features/multiplayer/engine/team_role_map.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace qm {
+
+// One chip per held role, owner first: the role's icon and "title: name".
+// Key "team_roles_strip"; nothing for an empty map.
+class TeamRolesStrip : public QWidget {
+    Q_OBJECT
+public:
+    TeamRolesStrip(const TeamRoleMap& roles, const std::function<QString(const QString&)>& nameFor,
+                   QWidget* parent = nullptr);
+};
+
+} // namespace qm
