@@ -302,14 +302,14 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
     gateway->hold = true;
     auto running = engine().refresh();
     settle();
     disposeTeamEngines(container());
     settle();
-    EXPECT_FALSE(realtime->sessions.listened(kSession));
-    EXPECT_FALSE(realtime->votes.listened(kSession));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/votes")));
     gateway->hold = false;
     gateway->release();
     settle();
@@ -408,11 +408,11 @@ TEST_F(Engine, clearingTheActiveRoom_endsTheEngines_butNotWithoutOne)
     // Nothing stored: nothing to forget, the engine stays.
     qm::test::await(store->clear());
     settle();
-    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
     qm::test::await(store->write(QStringLiteral("r1")));
     qm::test::await(store->clear());
     settle();
-    EXPECT_FALSE(realtime->sessions.listened(kSession));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
 }
 
 // ---------------------------------------------------------------- the timer

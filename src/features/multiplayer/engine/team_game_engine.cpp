@@ -247,7 +247,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     watchRoomOnce(restore->session.roomId());
     registerCards(restore->sessionCards);
     if (card && m_channel)
-        m_channel->watchCard(card->id());
+        m_channel->watchCards();
 
     QList<TeamAnswer> cardAnswers;
     if (card) {
