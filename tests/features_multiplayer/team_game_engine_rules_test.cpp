@@ -552,6 +552,23 @@ TEST_F(Engine, hostActions_checkTheirPhase)
     EXPECT_EQ(count(QStringLiteral("pin a1")), 0);
 }
 
+TEST_F(Engine, skip_aFailedAdvanceDrawsNoCard_andTheNextSkipStillDeals)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    qm::test::await(engine().skipCard());
+    // The card stays in play: no card is drawn past a phase that did not move.
+    EXPECT_EQ(sessions->calls, QStringList{QStringLiteral("advance next_card")});
+    EXPECT_TRUE(state().error().has_value());
+    EXPECT_FALSE(state().isBusy());
+
+    sessions->requestFailure = nullptr;
+    qm::test::await(engine().skipCard());
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("advance next_card"),
+                                            QStringLiteral("draw")}));
+}
+
 TEST_F(Engine, pins_areKeptOnlyWhenTheServerTookThem)
 {
     serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
