@@ -116,7 +116,7 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     channel.connectionStates().listen(lifetime, [&](const ConnState& state) { states.push_back(state); });
 
     // Already connected: the initial refresh goes out at once, the reconnect
-    // and the watches' first values follow it.
+    // follows it.
     channel.start();
     channel.watchRoom(table.room.id());
     ASSERT_TRUE(runUntil([&] { return !refreshes.empty() && !states.empty(); }));
@@ -139,14 +139,12 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     }
     EXPECT_TRUE(refreshed);
 
-    // A phase change, then a card's reveal (the card's session made known
-    // first, as the engine does, since the card has no answers to tell it).
+    // A phase change, then a card's reveal.
     std::size_t before = refreshes.size();
     await(table.host.sessions->advancePhase(session.id(), SessionPhase::cardIntro));
     EXPECT_TRUE(runUntil([&] { return refreshes.size() > before; }));
     const SessionCard card = await(table.host.sessions->drawNextCard(session.id()));
-    table.gatewayOf(table.guest).registerCard(card.id(), session.id());
-    channel.watchCard(card.id());
+    channel.watchCards();
     runUntil([] { return false; }, 200ms);
     before = refreshes.size();
     await(table.guest.sessions->submitAnswer(card.id(), QStringLiteral("Ask leavers why")));

@@ -35,6 +35,14 @@ protected:
         drain();
     }
 
+    // One event of the session's table, as the server pushes it.
+    void event(const char* table) { realtime->tables.send(sessionTable(table)); }
+    static QString sessionTable(const char* table) { return kSession + u'/' + QLatin1String(table); }
+    static QString roomTable(const QString& roomId, const char* table)
+    {
+        return QStringLiteral("room:") + roomId + u'/' + QLatin1String(table);
+    }
+
     // Starts the channel and lets its initial refresh go out.
     void started()
     {
@@ -55,13 +63,13 @@ protected:
 TEST_F(Channel, threeEvents20msApart_giveOneRefreshAtOnce_andOneAtTheWindowsEnd)
 {
     started();
-    realtime->sessions.send(kSession);
+    event("sessions");
     pass(0ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     pass(20ms);
-    realtime->votes.send(kSession);
+    event("votes");
     pass(20ms);
-    realtime->sessions.send(kSession);
+    event("sessions");
     pass(19ms);
     EXPECT_EQ(refreshes.size(), 1u);
     // The window is not pushed back by what arrives in it.
@@ -70,7 +78,7 @@ TEST_F(Channel, threeEvents20msApart_giveOneRefreshAtOnce_andOneAtTheWindowsEnd)
     pass(1s);
     EXPECT_EQ(refreshes.size(), 2u);
     // Quiet again: the next change goes out at once.
-    realtime->votes.send(kSession);
+    event("votes");
     pass(0ms);
     EXPECT_EQ(refreshes.size(), 3u);
 }
@@ -79,7 +87,7 @@ TEST_F(Channel, aSteadyStreamOfEvents_givesOneRefreshPerWindow)
 {
     started();
     for (int i = 0; i < 30; ++i) {
-        realtime->sessions.send(kSession);
+        event("sessions");
         pass(10ms);
     }
     // 300 ms of events every 10 ms: one at once, then one per 60 ms window.
@@ -92,8 +100,8 @@ TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
 {
     channel.start();
     channel.start();
-    EXPECT_EQ(realtime->sessions.asked(kSession), 1);
-    EXPECT_EQ(realtime->votes.asked(kSession), 1);
+    EXPECT_EQ(realtime->tables.asked(sessionTable("sessions")), 1);
+    EXPECT_EQ(realtime->tables.asked(sessionTable("votes")), 1);
     EXPECT_EQ(realtime->connection.asked(QString()), 1);
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
@@ -102,44 +110,42 @@ TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
     late.close();
     late.start();
     late.watchRoom(QStringLiteral("r2"));
-    late.watchCard(QStringLiteral("c2"));
-    EXPECT_EQ(realtime->sessions.asked(QStringLiteral("s2")), 0);
-    EXPECT_EQ(realtime->rooms.asked(QStringLiteral("r2")), 0);
-    EXPECT_EQ(realtime->cards.asked(QStringLiteral("c2")), 0);
+    late.watchCards();
+    EXPECT_EQ(realtime->tables.asked(QStringLiteral("s2/sessions")), 0);
+    EXPECT_EQ(realtime->tables.asked(roomTable(QStringLiteral("r2"), "rooms")), 0);
+    EXPECT_EQ(realtime->tables.asked(QStringLiteral("s2/answers")), 0);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
-TEST_F(Channel, roomAndCardWatches_scheduleRefreshes)
+TEST_F(Channel, everyTableTheReloadReads_schedulesARefresh_withoutAFetch)
 {
     started();
     channel.watchRoom(QStringLiteral("r1"));
-    EXPECT_TRUE(realtime->members.listened(QStringLiteral("r1")));
-    EXPECT_TRUE(realtime->rooms.listened(QStringLiteral("r1")));
-    realtime->members.send(QStringLiteral("r1"));
-    pass(SessionChannel::debounce);
-    realtime->rooms.send(QStringLiteral("r1"));
-    pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
-}
-
-TEST_F(Channel, watchCard_sameCardChangesNothing_newCardDropsTheOld)
-{
-    started();
-    channel.watchCard(QStringLiteral("c1"));
-    channel.watchCard(QStringLiteral("c1"));
-    EXPECT_EQ(realtime->cards.asked(QStringLiteral("c1")), 1);
-    realtime->cards.send(QStringLiteral("c1"));
-    pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes.size(), 1u);
-
-    channel.watchCard(QStringLiteral("c2"));
-    EXPECT_FALSE(realtime->cards.listened(QStringLiteral("c1")));
-    realtime->cards.send(QStringLiteral("c1"));
-    pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes.size(), 1u);
-    realtime->cards.send(QStringLiteral("c2"));
-    pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes.size(), 2u);
+    for (const char* table : {"session_cards", "answers", "reactions"})
+        EXPECT_FALSE(realtime->tables.listened(sessionTable(table))) << "before watchCards: " << table;
+    channel.watchCards();
+    channel.watchCards();
+    EXPECT_EQ(realtime->tables.asked(sessionTable("answers")), 1);
+    const std::vector<QString> tables{
+        sessionTable("sessions"), sessionTable("session_cards"), sessionTable("answers"),
+        sessionTable("reactions"), sessionTable("votes"), roomTable(QStringLiteral("r1"), "rooms"),
+        roomTable(QStringLiteral("r1"), "room_members"),
+    };
+    for (const QString& table : tables) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_TRUE(realtime->tables.listened(table));
+        const std::size_t before = refreshes.size();
+        realtime->tables.send(table);
+        pass(0ms);
+        EXPECT_EQ(refreshes.size(), before + 1);
+        pass(SessionChannel::debounce);
+    }
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>(tables.size(), RefreshCause::event));
+    // Nothing is fetched on the channel's behalf: the refresh is the read.
+    EXPECT_EQ(realtime->sessions.asked(kSession) + realtime->votes.asked(kSession), 0);
+    EXPECT_EQ(realtime->rooms.asked(QStringLiteral("r1")) + realtime->members.asked(QStringLiteral("r1")), 0);
+    // Tables it is not asked for stay unheard.
+    EXPECT_FALSE(realtime->tables.listened(sessionTable("experiments")));
 }
 
 TEST_F(Channel, connectionComingBack_resubscribesThenRefreshes)
@@ -185,22 +191,23 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
     channel.connectionStates().listen(lifetime, {}, {}, [&] { statesDone = true; });
     started();
     channel.watchRoom(QStringLiteral("r1"));
-    channel.watchCard(QStringLiteral("c1"));
-    realtime->sessions.send(kSession);
+    channel.watchCards();
+    event("sessions");
     pass(10ms);
     ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    realtime->sessions.send(kSession);
+    event("sessions");
     pass(20ms);
     channel.close();
     // Emissions that were already on their way find the channel closed.
-    realtime->votes.send(kSession);
+    event("votes");
     pass(1s);
     EXPECT_EQ(refreshes.size(), 1u);
     EXPECT_TRUE(refreshesDone);
     EXPECT_TRUE(statesDone);
-    EXPECT_FALSE(realtime->sessions.listened(kSession) || realtime->votes.listened(kSession));
-    EXPECT_FALSE(realtime->members.listened(QStringLiteral("r1")) || realtime->rooms.listened(QStringLiteral("r1")));
-    EXPECT_FALSE(realtime->cards.listened(QStringLiteral("c1")));
+    for (const char* table : {"sessions", "session_cards", "answers", "reactions", "votes"})
+        EXPECT_FALSE(realtime->tables.listened(sessionTable(table))) << table;
+    for (const char* table : {"rooms", "room_members"})
+        EXPECT_FALSE(realtime->tables.listened(roomTable(QStringLiteral("r1"), table))) << table;
     EXPECT_FALSE(realtime->connection.listened(QString()));
 }
 
@@ -220,13 +227,13 @@ TEST_F(Channel, closeWhileResubscribing_refreshesNothing)
 TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
 {
     started();
-    realtime->sessions.fail(kSession, std::make_exception_ptr(qm::IoError(QStringLiteral("403"))));
+    realtime->tables.fail(sessionTable("sessions"), std::make_exception_ptr(qm::IoError(QStringLiteral("403"))));
     pass(1s);
     EXPECT_TRUE(refreshes.empty());
-    realtime->sessions.send(kSession);
+    event("sessions");
     pass(0ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    realtime->votes.send(kSession);
+    event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
 }
@@ -238,29 +245,29 @@ TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
     channel.start();
     pass(0ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
-    realtime->sessions.send(kSession);
+    event("sessions");
     realtime->setConnection(ConnState::connected);
     pass(20ms);
-    realtime->votes.send(kSession);
+    event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
     pass(1s);
 
     // An event after the quiet spell goes out at once; the reconnect of its
     // window outranks the event that arrives after it.
-    realtime->sessions.send(kSession);
+    event("sessions");
     pass(10ms);
     realtime->setConnection(ConnState::disconnected);
     realtime->setConnection(ConnState::connected);
     pass(10ms);
-    realtime->votes.send(kSession);
+    event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,
                                                     RefreshCause::event, RefreshCause::reconnect}));
 
     // After each window the next change starts from an event.
     pass(1s);
-    realtime->votes.send(kSession);
+    event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes.back(), RefreshCause::event);
 }

@@ -302,14 +302,14 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
     gateway->hold = true;
     auto running = engine().refresh();
     settle();
     disposeTeamEngines(container());
     settle();
-    EXPECT_FALSE(realtime->sessions.listened(kSession));
-    EXPECT_FALSE(realtime->votes.listened(kSession));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/votes")));
     gateway->hold = false;
     gateway->release();
     settle();
@@ -408,11 +408,11 @@ TEST_F(Engine, clearingTheActiveRoom_endsTheEngines_butNotWithoutOne)
     // Nothing stored: nothing to forget, the engine stays.
     qm::test::await(store->clear());
     settle();
-    EXPECT_TRUE(realtime->sessions.listened(kSession));
+    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
     qm::test::await(store->write(QStringLiteral("r1")));
     qm::test::await(store->clear());
     settle();
-    EXPECT_FALSE(realtime->sessions.listened(kSession));
+    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
 }
 
 // ---------------------------------------------------------------- the timer
@@ -550,6 +550,23 @@ TEST_F(Engine, hostActions_checkTheirPhase)
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw")}));
     qm::test::await(engine().pinInsight(QStringLiteral("a1"))); // voting: not yet
     EXPECT_EQ(count(QStringLiteral("pin a1")), 0);
+}
+
+TEST_F(Engine, skip_aFailedAdvanceDrawsNoCard_andTheNextSkipStillDeals)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    qm::test::await(engine().skipCard());
+    // The card stays in play: no card is drawn past a phase that did not move.
+    EXPECT_EQ(sessions->calls, QStringList{QStringLiteral("advance next_card")});
+    EXPECT_TRUE(state().error().has_value());
+    EXPECT_FALSE(state().isBusy());
+
+    sessions->requestFailure = nullptr;
+    qm::test::await(engine().skipCard());
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("advance next_card"),
+                                            QStringLiteral("draw")}));
 }
 
 TEST_F(Engine, pins_areKeptOnlyWhenTheServerTookThem)

@@ -27,6 +27,19 @@ QCoro::Task<> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+// A skip's requests back to back, so that its reload waits for both at once
+// instead of one reload between them. `dealt` tells whether a card came.
+QCoro::Task<> advanceThenDeal(std::shared_ptr<TeamSessionRepository> sessions, QString sessionId, bool advance,
+                              bool deal, std::shared_ptr<bool> dealt)
+{
+    if (advance)
+        co_await sessions->advancePhase(sessionId, SessionPhase::nextCard);
+    if (!deal)
+        co_return;
+    co_await sessions->drawNextCard(sessionId);
+    *dealt = true;
+}
+
 QCoro::Task<QList<Reaction>> noReactions()
 {
     co_return QList<Reaction>();
@@ -247,7 +260,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     watchRoomOnce(restore->session.roomId());
     registerCards(restore->sessionCards);
     if (card && m_channel)
-        m_channel->watchCard(card->id());
+        m_channel->watchCards();
 
     QList<TeamAnswer> cardAnswers;
     if (card) {
@@ -701,14 +714,25 @@ QCoro::Task<> TeamGameEngine::skipCard()
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || !SessionPhaseMachine::hasCard(phaseOf(*s)))
         co_return;
-    const QString deal = dealKey(s->session()->currentRound() + 1);
-    co_await advanceTo(SessionPhase::nextCard);
+    const QString key = dealKey(s->session()->currentRound() + 1);
+    const bool advance = SessionPhaseMachine::canAdvanceTo(phaseOf(*s), SessionPhase::nextCard, !s->isLastCard());
     // The host step deals in nextCard too: whichever comes first deals the
-    // round's card, so a skip never costs two cards.
-    if (m_spineKeys.contains(deal))
+    // round's card, so a skip never costs two cards. Taken before anything
+    // goes out, since a reload may see nextCard before the draw is in.
+    const bool deal = !m_spineKeys.contains(key);
+    if (!advance && !deal)
         co_return;
-    m_spineKeys.insert(deal);
-    co_await drawCard();
+    if (deal)
+        m_spineKeys.insert(key);
+    const std::uint64_t generation = m_generation;
+    const auto sessions = sessionRepository();
+    const QString id = m_sessionId;
+    const auto dealt = std::make_shared<bool>(false);
+    Request request = [sessions, id, advance, deal, dealt] { return advanceThenDeal(sessions, id, advance, deal, dealt); };
+    co_await guarded(std::move(request));
+    // A deal that did not happen is left to the next reload's host step.
+    if (deal && !*dealt && isCurrent(generation))
+        m_spineKeys.remove(key);
 }
 
 QCoro::Task<> TeamGameEngine::redrawCard()

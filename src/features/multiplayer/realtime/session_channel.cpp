@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <array>
+
 namespace qm {
 
 int priority(RefreshCause cause)
@@ -31,12 +33,20 @@ SessionChannel::~SessionChannel()
     *m_self = nullptr;
 }
 
-template <typename T>
-void SessionChannel::watch(const qm::Stream<T>& stream)
+namespace {
+
+// The tables whose changes the owner's reload reads.
+constexpr std::array<const char*, 2> kSessionTables{"sessions", "votes"};
+constexpr std::array<const char*, 2> kRoomTables{"rooms", "room_members"};
+constexpr std::array<const char*, 3> kCardTables{"session_cards", "answers", "reactions"};
+
+} // namespace
+
+void SessionChannel::listenTo(const qm::Stream<qm::Json>& events)
 {
-    // What a watch emits is not looked at: the owner reloads everything. An
-    // error of one watch (a 403 while the server catches up) is not a change.
-    m_subscriptions.push_back(stream.listen([this](const T&) { schedule(RefreshCause::event); },
+    // What an event says is not looked at: the owner reloads everything. An
+    // error on one stream is not a change, and the others go on.
+    m_subscriptions.push_back(events.listen([this](const qm::Json&) { schedule(RefreshCause::event); },
                                             [](std::exception_ptr) {}));
 }
 
@@ -48,8 +58,8 @@ void SessionChannel::start()
     m_subscriptions.push_back(m_realtime->connectionState().listen([this](const ConnState& state) {
         onConnectionState(state);
     }, [](std::exception_ptr) {}));
-    watch(m_realtime->watchSession(m_sessionId));
-    watch(m_realtime->watchVotes(m_sessionId));
+    for (const char* table : kSessionTables)
+        listenTo(m_realtime->sessionTableEvents(m_sessionId, QLatin1String(table)));
     schedule(RefreshCause::initial);
 }
 
@@ -57,18 +67,17 @@ void SessionChannel::watchRoom(const QString& roomId)
 {
     if (m_closed)
         return;
-    watch(m_realtime->watchMembers(roomId));
-    watch(m_realtime->watchRoom(roomId));
+    for (const char* table : kRoomTables)
+        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)));
 }
 
-void SessionChannel::watchCard(const QString& sessionCardId)
+void SessionChannel::watchCards()
 {
-    if (m_closed || m_watchedCardId == sessionCardId)
+    if (m_closed || m_watchingCards)
         return;
-    m_watchedCardId = sessionCardId;
-    m_cardSubscription.cancel();
-    m_cardSubscription = m_realtime->watchRevealedAnswers(sessionCardId).listen(
-        [this](const QList<TeamAnswer>&) { schedule(RefreshCause::event); }, [](std::exception_ptr) {});
+    m_watchingCards = true;
+    for (const char* table : kCardTables)
+        listenTo(m_realtime->sessionTableEvents(m_sessionId, QLatin1String(table)));
 }
 
 void SessionChannel::close()
@@ -77,7 +86,6 @@ void SessionChannel::close()
         return;
     m_closed = true;
     m_debounceTimer.cancel();
-    m_cardSubscription.cancel();
     for (qm::Subscription& subscription : m_subscriptions)
         subscription.cancel();
     m_subscriptions.clear();

@@ -1,9 +1,14 @@
 #pragma once
 // The realtime traffic of one team session as one signal to reload: the first
-// emission of the session, votes, room, members and card watches after a quiet
-// spell is a refresh at once, and whatever arrives in the 60 ms after a
-// refresh becomes one more at their end; the connection state is passed on,
-// and a connection that comes back subscribes again before it refreshes.
+// event of the tables it listens to (the session and its votes; the room and
+// its members; the cards, answers and reactions) after a quiet spell is a
+// refresh at once, and whatever arrives in the 60 ms after a refresh becomes
+// one more at their end; the connection state is passed on, and a connection
+// that comes back subscribes again before it refreshes.
+//
+// The raw events are enough: the owner reloads everything at a refresh, so
+// fetching what changed first would only put a round trip (and a request per
+// member and change on the server) in front of the reload.
 
 #include "domain/models/enum_names.h"
 #include "domain/repositories/realtime_repository.h"
@@ -16,7 +21,6 @@
 #include <array>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace qm {
@@ -56,10 +60,10 @@ public:
 
     // Once: the connection state, the session and its votes, then an initial refresh.
     void start();
-    // The room's members and record; call once per room.
+    // The room's record and members; call once per room.
     void watchRoom(const QString& roomId);
-    // The card's revealed answers, in place of the card watched before.
-    void watchCard(const QString& sessionCardId);
+    // The session's cards, their answers and reactions, from the first call on.
+    void watchCards();
     // For good: nothing is emitted once it has begun, not even a pending refresh.
     void close();
 
@@ -70,8 +74,7 @@ private:
     void fire();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
-    template <typename T>
-    void watch(const qm::Stream<T>& stream);
+    void listenTo(const qm::Stream<qm::Json>& events);
 
     std::shared_ptr<RealtimeRepository> m_realtime;
     QString m_sessionId;
@@ -87,8 +90,7 @@ private:
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;
     bool m_closed = false;
-    std::optional<QString> m_watchedCardId;
-    qm::Subscription m_cardSubscription;
+    bool m_watchingCards = false;
     // Lets a resubscription that is still running find out the channel is gone.
     std::shared_ptr<SessionChannel*> m_self;
 };
