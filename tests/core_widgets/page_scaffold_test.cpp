@@ -109,6 +109,24 @@ TEST_F(SmallViewsTest, theAppBarTitleTakesAllButItsEqualSides)
     EXPECT_GE(title->width(), page->width() - 2 * (48 + 12));
 }
 
+// An action shown after the page was built (a host's button once the host is
+// known) gets its whole width, and a click on it runs it.
+TEST_F(SmallViewsTest, anActionShownLaterGetsItsWidthAndItsClicks)
+{
+    window()->resize(900, 640);
+    auto* page = show(new PageScaffold(QStringLiteral("CANVAS"), PageScaffold::Leading::none));
+    int clicks = 0;
+    KitButton* action = textButton(QStringLiteral("FINAL VOTE"), [&] { ++clicks; });
+    action->hide();
+    page->addAction(action);
+    QApplication::processEvents();
+    action->show();
+    ASSERT_TRUE(qm::test::runUntil([&] { return action->width() >= action->sizeHint().width(); }))
+        << action->width() << " of " << action->sizeHint().width();
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(SmallViewsTest, iconButtonWithoutAnActionIsDisabledAndNamedForAssistiveTechnology)
 {
     IconButton idle(AppIcons::close, QStringLiteral("Close"));

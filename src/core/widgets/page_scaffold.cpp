@@ -8,6 +8,7 @@
 #include "qm/router.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* paren
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addStretch(1);
     rightLayout->addLayout(m_actions);
+    left->installEventFilter(this);
+    right->installEventFilter(this);
     grid->addWidget(left);
     grid->addWidget(m_title, 1);
     grid->addWidget(right);
@@ -90,6 +93,13 @@ void PageScaffold::fitSides()
     const int side = std::max(m_left->sizeHint().width(), m_right->sizeHint().width());
     m_left->setFixedWidth(side);
     m_right->setFixedWidth(side);
+}
+
+bool PageScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && (watched == m_left || watched == m_right))
+        fitSides();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageScaffold::setLeadingVisible(bool visible)

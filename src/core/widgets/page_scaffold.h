@@ -49,6 +49,11 @@ public:
     // The leading button's action: back through the router, guards asked.
     QCoro::Task<bool> goBack();
 
+protected:
+    // Fits the sides again whenever an action or the leading button is shown,
+    // hidden or changes its size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fitSides();
 
