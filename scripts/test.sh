@@ -34,10 +34,10 @@ ninja -C "$build"
 built="$(cpu_seconds)"
 
 source "$root/scripts/sanitizer-env.sh"
-# A failing program runs once more before it counts: one case still loses a
-# race about one run in eight (TeamGameEngine.actionsOutOfPhase_are…: a
-# member's engine sometimes never hears the host unmute reactions) and is to
-# be found and fixed; a fault that fails twice still fails the run.
+# A failing program runs once more before it counts: on a heavily loaded
+# machine a few cases still probe with short waits (the journeys' optional
+# steps, the facilitator's trickling stream) and are to be made to wait on
+# conditions; a fault that fails twice still fails the run.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
 tested="$(cpu_seconds)"
 

@@ -95,6 +95,8 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_runningDeadline.reset();
     m_submitting = false;
     m_refreshAgain = false;
+    m_reloadsBegun = 0;
+    m_reloadsEnded = 0;
     m_reloadEnded = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
     m_scheduler = &ref.scheduler();
     ref.onDispose([this] { teardown(); });
@@ -415,9 +417,13 @@ QCoro::Task<> TeamGameEngine::refresh()
         co_return;
     if (m_refreshInFlight) {
         m_refreshAgain = true;
+        const std::uint64_t generation = m_generation;
+        const int served = m_reloadsBegun + 1;
         try {
-            qm::Stream<bool> ended = m_reloadEnded->stream();
-            co_await qm::firstOf(std::move(ended));
+            while (isCurrent(generation) && m_reloadsEnded < served) {
+                qm::Stream<bool> ended = m_reloadEnded->stream();
+                co_await qm::firstOf(std::move(ended));
+            }
         } catch (...) {
             // Torn down while waiting.
         }
@@ -440,6 +446,8 @@ QCoro::Task<> TeamGameEngine::refresh()
 QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
 {
     auto self = keepAlive(this);
+    if (generation == m_generation)
+        ++m_reloadsBegun;
     const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
         std::optional<Loaded> loaded;
@@ -480,8 +488,11 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
             }
         }
     }
-    if (generation == m_generation && m_reloadEnded && !m_reloadEnded->isClosed())
-        m_reloadEnded->add(true);
+    if (generation == m_generation) {
+        ++m_reloadsEnded;
+        if (m_reloadEnded && !m_reloadEnded->isClosed())
+            m_reloadEnded->add(true);
+    }
 }
 
 // ---------------------------------------------------------------- timer

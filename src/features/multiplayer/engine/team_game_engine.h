@@ -167,8 +167,12 @@ private:
     SharedClock m_clock = SharedClock::idle();
     std::optional<qm::Instant> m_runningDeadline;
     std::vector<qm::TimerHandle> m_queuedSteps;
-    // Tells the callers that joined a running reload that it has ended.
+    // Tells the callers that joined a running reload that a reload has ended;
+    // each waits for the one that begins after it asked (the running one read
+    // the server before the change it asks to see).
     std::unique_ptr<qm::StreamController<bool>> m_reloadEnded;
+    int m_reloadsBegun = 0;
+    int m_reloadsEnded = 0;
 };
 
 // One engine per session id, kept for the rest of the run once made.
