@@ -8,17 +8,23 @@ build="${QM_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 
-# CPU seconds (user + system) of every finished child process so far.
-cpu_seconds() {
-  local line
-  line="$(times | tail -n 1)"
-  python3 - "$line" <<'PY'
+# Sets cpu to the CPU seconds (user + system) of every finished child process
+# so far. `times` runs in this shell: in a command substitution it would
+# report the subshell's own children, none.
+cpu_now() {
+  local file
+  file="$(mktemp)"
+  times > "$file"
+  cpu="$(python3 - "$file" <<'PY'
 import re, sys
+line = open(sys.argv[1]).read().strip().splitlines()[-1]
 total = 0.0
-for m, s in re.findall(r'(\d+)m([\d.]+)s', sys.argv[1]):
+for m, s in re.findall(r'(\d+)m([\d.]+)s', line):
     total += int(m) * 60 + float(s)
 print(f"{total:.0f}")
 PY
+)"
+  rm -f "$file"
 }
 
 launcher=()
@@ -31,7 +37,8 @@ export CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
   -DQM_SANITIZE=ON "${launcher[@]}"
 ninja -C "$build"
-built="$(cpu_seconds)"
+cpu_now
+built="$cpu"
 
 source "$root/scripts/sanitizer-env.sh"
 # A failing program runs once more before it counts: on a heavily loaded
@@ -39,7 +46,8 @@ source "$root/scripts/sanitizer-env.sh"
 # steps, the facilitator's trickling stream) and are to be made to wait on
 # conditions; a fault that fails twice still fails the run.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
-tested="$(cpu_seconds)"
+cpu_now
+tested="$cpu"
 
 # Suites that live outside the native CTest run.
 for suite in windows-tests fuzz-boxstore window-journey; do
@@ -48,7 +56,8 @@ for suite in windows-tests fuzz-boxstore window-journey; do
     bash "$root/scripts/$suite.sh"
   fi
 done
-all="$(cpu_seconds)"
+cpu_now
+all="$cpu"
 
 printf 'CPU time: build %d min, native tests %d min, other suites %d min, in all %d min\n' \
   $((built / 60)) $(((tested - built) / 60)) $(((all - tested) / 60)) $((all / 60))
