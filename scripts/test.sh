@@ -34,8 +34,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$root"
 # No debug information and no optimisation: both cost more build time than the
 # sanitizers do, and the sanitizers' reports name the functions without them.
+# clang: it compiles this code base about three times faster than g++ does at
+# -O0 with the sanitizers (the app's own build keeps the default compiler).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-  -DQM_SANITIZE=ON "${launcher[@]}"
+  -DCMAKE_CXX_COMPILER=clang++-14 -DQM_SANITIZE=ON "${launcher[@]}"
 ninja -C "$build"
 cpu_now
 built="$cpu"

@@ -76,9 +76,12 @@ struct Feeds {
     }
 };
 
+// The feeds deliver through posted events: handling them is enough, no time
+// has to pass.
 void settle()
 {
-    runUntil([] { return false; }, 20ms);
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
 }
 
 QString shown(const ConnectionBanner& banner)

@@ -167,8 +167,9 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
     const FacilitatorAskContext context{{}, QStringLiteral("ตอบอีเมลช้า"), QStringLiteral("s1")};
 
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอนาน"), card, context));
-    ASSERT_TRUE(qm::test::runUntil(
-        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::asking; }, 5s));
+    // The listener hears the changes after the controller has made them: wait
+    // for the view to be told of the question, not for the controller's state.
+    ASSERT_TRUE(qm::test::runUntil([&] { return !phases.empty() && phases.back() == FacilitatorPhase::asking; }));
     ASSERT_FALSE(seenQuestions.isEmpty());
     EXPECT_EQ(seenQuestions.first(), QStringLiteral("กำลังคิด…"));
     EXPECT_GT(seenQuestions.size(), 2); // the question grew word by word
@@ -182,8 +183,7 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
 
     controller.reset();
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอ 2 วัน"), card, context));
-    ASSERT_TRUE(qm::test::runUntil(
-        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }, 5s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !phases.empty() && phases.back() == FacilitatorPhase::silent; }));
     EXPECT_EQ(key(view, QStringLiteral("facilitator_panel")), nullptr);
 
     // Dismissed while the question streams in: hidden for good for that answer.

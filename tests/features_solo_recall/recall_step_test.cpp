@@ -22,7 +22,7 @@ const QString kAnswer = QStringLiteral("ลีดใหม่รอคำตอ�
 // The step alone in a window, over the due item, counting its done calls.
 class StepHost {
 public:
-    StepHost(RecallWorld& world, QSize size = QSize(420, 900)) : m_world(world)
+    StepHost(RecallWorld& world, QSize size = QSize(420, 900))
     {
         std::optional<DueRecall> due = world.due();
         EXPECT_TRUE(due.has_value());
@@ -68,7 +68,6 @@ public:
     int done = 0;
 
 private:
-    RecallWorld& m_world;
     std::unique_ptr<QWidget> m_window;
     RecallStep* m_step = nullptr;
 };

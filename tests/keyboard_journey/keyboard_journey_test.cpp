@@ -85,7 +85,7 @@ protected:
         // app's window.
         if (!QApplication::activeWindow()) {
             world->window()->activateWindow();
-            QTest::qWaitForWindowActive(world->window());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(world->window()));
         }
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : world->window();
         QTest::keyClick(target, k, modifiers);

@@ -60,6 +60,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -68,6 +69,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -227,6 +229,16 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Handles events as they come for a span of real time, sleeping between
+// them (processEvents with a time limit returns at once when none is
+// pending, so looping on it would keep a core busy).
+void runEventsFor(std::chrono::milliseconds span)
+{
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 class Fixture {
 public:
     using Seed = std::function<QCoro::Task<>(qm::SessionRepository&, const qm::Clock&)>;
@@ -347,7 +359,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             QElapsedTimer loading;
             loading.start();
             while (loading.elapsed() < 600) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                runEventsFor(10ms);
                 scheduler.advance(10ms);
             }
         }
@@ -361,7 +373,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             waiting.start();
             QWidget* target = qm::ViewFinder::find(&app, press);
             while (!target && waiting.elapsed() < 2000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                runEventsFor(10ms);
                 target = qm::ViewFinder::find(&app, press);
             }
             // A composite view takes a press on the part under its centre.
@@ -406,10 +418,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             settle();
             // What the press opened comes fully in (its animation runs in real time).
             scheduler.advance(1000ms);
-            QElapsedTimer opening;
-            opening.start();
-            while (opening.elapsed() < 400)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            runEventsFor(400ms);
         }
         // Entrances wait on the page's scheduler and then run on real time:
         // let the delays pass, then the animations, so the route shows as a
@@ -430,7 +439,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             });
         };
         while (!allShown() && entering.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            runEventsFor(10ms);
         if (!allShown())
             QTextStream(stderr) << "gallery: entrances still running at " << location << "\n";
     }

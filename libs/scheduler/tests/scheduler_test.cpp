@@ -50,7 +50,7 @@ TEST(FakeScheduler, runsDueTimersInTimeOrderThenSchedulingOrder)
         std::vector<Fired> fired;
         std::vector<qm::TimerHandle> handles;
         for (const auto& [name, delay] : c.timers)
-            handles.push_back(scheduler.after(delay, [&, name] { fired.push_back({name, scheduler.now()}); }));
+            handles.push_back(scheduler.after(delay, [&, timer = name] { fired.push_back({timer, scheduler.now()}); }));
         EXPECT_TRUE(fired.empty()) << c.label << ": nothing runs inside after()";
         scheduler.advance(c.advanceBy);
         EXPECT_EQ(fired, c.expected) << c.label;

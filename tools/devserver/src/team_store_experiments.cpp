@@ -82,7 +82,7 @@ Json TeamStore::saveExperiment(const Account& caller, const QString& opportunity
     experiment.createdAt = now();
     m_experiments.push_back(experiment);
     // Saving the plan ends the team close, and with it the session.
-    Close& close = session.close ? *session.close : session.close.emplace();
+    Close& close = session.close ? *session.close : session.close.emplace(Close{});
     if (!close.closedAt) {
         close.closedAt = now();
         publishSession(session, "team_notes", "update", Json{{"id", nullptr}, {"part", "close"}});

@@ -122,8 +122,9 @@ Json TeamStore::postDissent(const Account& caller, const QString& sessionCardId,
     requireSessionMember(*session, caller);
     const QString text = requireBody(body);
     if (targetId) {
-        const auto target = std::find_if(session->answers.begin(), session->answers.end(), [&](const Answer& answer) {
-            return answer.id == *targetId && answer.sessionCardId == card->id;
+        const auto target = std::find_if(session->answers.begin(), session->answers.end(),
+                                         [&, cardId = card->id](const Answer& answer) {
+            return answer.id == *targetId && answer.sessionCardId == cardId;
         });
         if (target == session->answers.end())
             throw ApiFailure(422, QStringLiteral("target_id must name an answer to this card"));
@@ -133,8 +134,9 @@ Json TeamStore::postDissent(const Account& caller, const QString& sessionCardId,
         throw ApiFailure(409, QStringLiteral("answers to this card have not been revealed yet"));
 
     // One counter-argument per member and card: writing again replaces it.
-    auto note = std::find_if(session->teamNotes.begin(), session->teamNotes.end(), [&](const TeamNote& n) {
-        return n.kind == QLatin1String("dissent") && n.userId == caller.id && n.sessionCardId == card->id;
+    auto note = std::find_if(session->teamNotes.begin(), session->teamNotes.end(),
+                             [&, cardId = card->id](const TeamNote& n) {
+        return n.kind == QLatin1String("dissent") && n.userId == caller.id && n.sessionCardId == cardId;
     });
     const bool created = note == session->teamNotes.end();
     if (created) {
@@ -208,7 +210,7 @@ Json TeamStore::saveCloseDraft(const Account& caller, const QString& sessionId, 
     if (session.close && session.close->closedAt)
         throw ApiFailure(409, QStringLiteral("the team close is already done"));
     requireCloseWriter(session, caller, QStringLiteral("save the close draft"));
-    Close& close = session.close ? *session.close : session.close.emplace();
+    Close& close = session.close ? *session.close : session.close.emplace(Close{});
     close.draft = draft;
     close.page = page;
     close.updatedBy = caller.id;
@@ -228,7 +230,7 @@ Json TeamStore::ackClosePage(const Account& caller, const QString& sessionId, co
     if (session.close && session.close->closedAt)
         throw ApiFailure(409, QStringLiteral("the team close is already done"));
 
-    Close& close = session.close ? *session.close : session.close.emplace();
+    Close& close = session.close ? *session.close : session.close.emplace(Close{});
     // One answer per member and page: answering again replaces it.
     auto ack = std::find_if(close.acks.begin(), close.acks.end(),
                             [&](const CloseAck& a) { return a.userId == caller.id && a.page == page; });

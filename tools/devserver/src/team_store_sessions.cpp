@@ -379,8 +379,9 @@ Json TeamStore::submitAnswer(const Account& caller, const QString& sessionCardId
     if (card->isLocked || card->isRevealed)
         throw ApiFailure(409, QStringLiteral("answers to this card are locked"));
 
-    auto existing = std::find_if(session->answers.begin(), session->answers.end(), [&](const Answer& answer) {
-        return answer.sessionCardId == card->id && answer.userId == caller.id;
+    auto existing = std::find_if(session->answers.begin(), session->answers.end(),
+                                 [&, cardId = card->id](const Answer& answer) {
+        return answer.sessionCardId == cardId && answer.userId == caller.id;
     });
     const bool created = existing == session->answers.end();
     if (created) {

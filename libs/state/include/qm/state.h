@@ -444,7 +444,11 @@ class NotifierProvider : public detail::ProviderHandle<detail::NotifierElement<N
 public:
     // Makes the notifier with N's default constructor.
     explicit NotifierProvider(ProviderOptions options = {});
-    NotifierProvider(std::function<std::shared_ptr<N>()> factory, ProviderOptions options = {});
+    // A template, not a std::function parameter: a braced ProviderOptions
+    // argument must not be weighed as a factory.
+    template <typename F>
+        requires std::is_invocable_r_v<std::shared_ptr<N>, F&>
+    NotifierProvider(F factory, ProviderOptions options = {});
 
     // Made by a family for one key.
     using detail::ProviderHandle<detail::NotifierElement<N>>::ProviderHandle;
@@ -454,7 +458,9 @@ template <typename N>
 class AsyncNotifierProvider : public detail::ProviderHandle<detail::AsyncNotifierElement<N>> {
 public:
     explicit AsyncNotifierProvider(ProviderOptions options = {});
-    AsyncNotifierProvider(std::function<std::shared_ptr<N>()> factory, ProviderOptions options = {});
+    template <typename F>
+        requires std::is_invocable_r_v<std::shared_ptr<N>, F&>
+    AsyncNotifierProvider(F factory, ProviderOptions options = {});
 
     // Made by a family for one key.
     using detail::ProviderHandle<detail::AsyncNotifierElement<N>>::ProviderHandle;

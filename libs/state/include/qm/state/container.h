@@ -5,6 +5,8 @@
 
 #include "qm/state/element.h"
 
+#include <type_traits>
+
 namespace qm::detail {
 
 // --- Container core ----------------------------------------------------------------
@@ -239,8 +241,12 @@ public:
     using Element = typename Member::Element;
     using Build = typename Element::template FamilyBuild<Key>;
 
-    explicit Family(Build build, ProviderOptions options = {})
-        : m_source(std::make_shared<const FamilySource<Element, Key>>(std::move(build), options))
+    // A template, not a Build parameter: a braced ProviderOptions argument
+    // must not be weighed as a build.
+    template <typename F>
+        requires std::is_constructible_v<Build, F>
+    explicit Family(F build, ProviderOptions options = {})
+        : m_source(std::make_shared<const FamilySource<Element, Key>>(Build(std::move(build)), options))
     {
     }
     // Notifier families: each member's notifier is made as N(key).

@@ -109,9 +109,12 @@ NotifierProvider<N>::NotifierProvider(ProviderOptions options)
 }
 
 template <typename N>
-NotifierProvider<N>::NotifierProvider(std::function<std::shared_ptr<N>()> factory, ProviderOptions options)
+template <typename F>
+    requires std::is_invocable_r_v<std::shared_ptr<N>, F&>
+NotifierProvider<N>::NotifierProvider(F factory, ProviderOptions options)
     : detail::ProviderHandle<detail::NotifierElement<N>>(
-          std::make_shared<const detail::StandaloneSource<detail::NotifierElement<N>>>(std::move(factory), options))
+          std::make_shared<const detail::StandaloneSource<detail::NotifierElement<N>>>(
+              std::function<std::shared_ptr<N>()>(std::move(factory)), options))
 {
 }
 
@@ -122,10 +125,12 @@ AsyncNotifierProvider<N>::AsyncNotifierProvider(ProviderOptions options)
 }
 
 template <typename N>
-AsyncNotifierProvider<N>::AsyncNotifierProvider(std::function<std::shared_ptr<N>()> factory, ProviderOptions options)
+template <typename F>
+    requires std::is_invocable_r_v<std::shared_ptr<N>, F&>
+AsyncNotifierProvider<N>::AsyncNotifierProvider(F factory, ProviderOptions options)
     : detail::ProviderHandle<detail::AsyncNotifierElement<N>>(
-          std::make_shared<const detail::StandaloneSource<detail::AsyncNotifierElement<N>>>(std::move(factory),
-                                                                                           options))
+          std::make_shared<const detail::StandaloneSource<detail::AsyncNotifierElement<N>>>(
+              std::function<std::shared_ptr<N>()>(std::move(factory)), options))
 {
 }
 
