@@ -139,6 +139,22 @@ TEST_F(ActiveRoomStoreTest, lookup_offersLiveRoomsAndForgetsGoneOnes)
     }
 }
 
+TEST_F(ActiveRoomStoreTest, aWriteAndAClear_refreshTheActiveRoom_withoutTheWriterAsking)
+{
+    responder->reply(200, kGuestReply);
+    entry.signInAsGuest(QStringLiteral("Ann"));
+    EXPECT_EQ(activeRoom(), std::nullopt);
+
+    responder->reply(200, roomReply("lobby"));
+    await(store().write(QStringLiteral("room-1")));
+    const std::optional<Room> room = activeRoom();
+    ASSERT_TRUE(room.has_value());
+    EXPECT_EQ(room->code(), QStringLiteral("QM-1234"));
+
+    await(store().clear());
+    EXPECT_EQ(activeRoom(), std::nullopt);
+}
+
 TEST_F(ActiveRoomStoreTest, unreachableServer_keepsTheStoredRoomForTheNextTry)
 {
     responder->reply(200, kGuestReply);

@@ -2,7 +2,8 @@
 // fills the close while the others follow it live, the draft's autosave, the
 // take-over of an absent writer and the re-seed of a writer whose draft
 // another member replaced, the summary's final button with its failure and
-// its end of the session; and the rules that pick the decision.
+// its end of the session. The rules that pick the decision are the flow's
+// (features_multiplayer_writer).
 
 #include "support/team_world.h"
 
@@ -14,7 +15,6 @@
 #include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/widgets/active_room_store.h"
 #include "features/multiplayer/widgets/experiment_store.h"
-#include "features/solo/summary/markdown_export.h"
 
 #include "qm/testsupport.h"
 
@@ -600,59 +600,6 @@ TEST_F(TeamSummaryTest, opensAndPaintsTheWritersFormAndTheWatchersView)
     };
     opens(hana, "writer", QStringLiteral("team_close_metric"));
     opens(pim, "watcher", QStringLiteral("team_close_live"));
-}
-
-// ---------------------------------------------------------------- the decision
-
-TEST(TeamSummaryRules, theDecisionAndTheForcedParkBanner)
-{
-    const auto view = [](QStringList leaders, bool forcedPark) {
-        TeamGameView v;
-        v.finalLeaders = std::move(leaders);
-        if (forcedPark) {
-            FinalRunoff::Fields runoff;
-            runoff.forcedPark = true;
-            v.finalRunoff = FinalRunoff(runoff);
-        }
-        return std::optional<TeamGameView>(v);
-    };
-    Opportunity::Fields decided;
-    decided.decision = Decision::build;
-    const Opportunity withDecision(decided);
-    const Opportunity undecided;
-    struct Case {
-        const char* name;
-        Opportunity opportunity;
-        std::optional<TeamGameView> view;
-        Decision decision;
-        bool forcedPark;
-    };
-    const std::vector<Case> cases = {
-        {"a tie of park and test", undecided, view({"park", "test"}, false), Decision::park, true},
-        {"one leader", undecided, view({"test"}, false), Decision::test, false},
-        {"no leader", undecided, view({}, false), Decision::park, true},
-        {"no session view", undecided, std::nullopt, Decision::park, true},
-        {"the canvas decides", withDecision, view({"test"}, false), Decision::build, false},
-        {"a forced runoff over a canvas decision", withDecision, view({"park"}, true), Decision::build, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TeamSummaryScreen::decisionOf(c.opportunity, c.view), c.decision) << c.name;
-        EXPECT_EQ(TeamSummaryScreen::forcedParkOf(c.opportunity, c.view), c.forcedPark) << c.name;
-    }
-}
-
-TEST(TeamSummaryRules, theExportIsTheOpportunityAloneWithoutACloseOrARecord)
-{
-    const qm::Instant now = qm::Instant::utc(2030, 1, 2, 9, 0, 0);
-    Opportunity::Fields fields;
-    fields.problem = QStringLiteral("New hires quit in week one");
-    const Opportunity opportunity(fields);
-    const TeamCloseDraft empty;
-    EXPECT_EQ(TeamSummaryScreen::markdown(opportunity, Decision::park, empty, std::nullopt, now),
-              buildOpportunityMarkdown(empty.action(), opportunity, now));
-    // An empty record adds nothing either.
-    EXPECT_EQ(TeamSummaryScreen::markdown(opportunity, Decision::park, empty, TeamGameView(), now),
-              buildOpportunityMarkdown(empty.action(), opportunity, now));
 }
 
 } // namespace team_summary_screen_test

@@ -1,11 +1,15 @@
 // The solo close-out without its screen: the steps from the decision to the
-// summary, what each one writes, the ways out, and a failed write.
+// summary, what each one writes, the ways out, a failed write, and the
+// summary's prompt.
 
 #include "solo_world.h"
 
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/prompt_input.h"
 #include "features/solo/controller/close_out_flow.h"
+#include "features/solo/summary/prompt_diff.h"
 
 #include "qm/testsupport.h"
 
@@ -233,6 +237,94 @@ TEST_F(CloseOutFlowTest, aStepWithoutAViewIsPassedAndNoneLeftKeepsTheDraftOpenAn
     const std::optional<QString> draft = record(QLatin1String("__close_draft__"));
     ASSERT_TRUE(draft.has_value());
     EXPECT_TRUE(CloseDraft::tryDecode(*draft)->open());
+}
+
+
+// ---------------------------------------------------------------- the summary's prompt
+
+class CloseOutPromptTest : public CloseOutFlowTest {
+protected:
+    // A BUILD canvas of the session: every prompt input passes unless blanked.
+    void seedCanvas(const QStringList& blank)
+    {
+        Opportunity::Fields o;
+        o.id = QStringLiteral("opp-close");
+        o.sessionId = kSession;
+        o.problem = QStringLiteral("เซลส์ไล่โทรลีด 200 รายต่อสัปดาห์ด้วยมือ");
+        o.aiRole = QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์");
+        o.data = QStringLiteral("ไฟล์ export จาก CRM 90 วัน");
+        o.risk = QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ");
+        o.successMetric = QStringLiteral("Reply time under 1 day for 80% of leads");
+        o.decision = Decision::build;
+        o.createdAt = world.clock().now();
+        o.updatedAt = world.clock().now();
+        Opportunity canvas(o);
+        for (const QString& key : blank)
+            canvas = canvas.withField(key, QString());
+        qm::test::await(world.sessions().saveOpportunity(canvas));
+    }
+};
+
+TEST_F(CloseOutPromptTest, theMissingInputsAreAskedOneAtATimeIntoTheCanvas_andTheLastFinishesTheDraft)
+{
+    seedCanvas({QStringLiteral("data"), QStringLiteral("risk")});
+    const auto flow = open();
+    act(flow->saveDraft());
+    CloseOutPrompt& prompt = flow->prompt();
+    prompt.prepareInput();
+    ASSERT_EQ(prompt.focusedInput(), PromptInput::data);
+
+    // Too short: the error line, and nothing goes into the canvas.
+    prompt.setInputText(QStringLiteral("CRM"));
+    act(prompt.saveInput(PromptInput::data));
+    EXPECT_TRUE(prompt.inputError().has_value());
+    EXPECT_EQ(canvas()->data(), QString());
+    // Typing clears it.
+    prompt.setInputText(QStringLiteral("ตารางลีดใน Google Sheets"));
+    EXPECT_EQ(prompt.inputError(), std::nullopt);
+
+    act(prompt.saveInput(PromptInput::data));
+    EXPECT_EQ(canvas()->data(), QStringLiteral("ตารางลีดใน Google Sheets"));
+    EXPECT_EQ(prompt.focusedInput(), PromptInput::risk);
+    EXPECT_TRUE(flow->draftOpen());
+
+    prompt.setInputText(QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ"));
+    act(prompt.saveInput(PromptInput::risk));
+    EXPECT_EQ(prompt.focusedInput(), std::nullopt);
+    EXPECT_TRUE(flow->missingInputs().isEmpty());
+    EXPECT_FALSE(flow->draftOpen());
+    const std::optional<QString> draft = record(QLatin1String("__close_draft__"));
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_FALSE(CloseDraft::tryDecode(*draft)->open());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(CloseOutPromptTest, theFirstPromptIsComposedOnce_storedAsTheSessionsPrompt_andResumedFromIt)
+{
+    seedCanvas({});
+    const auto flow = open();
+    CloseOutPrompt& prompt = flow->prompt();
+    const Opportunity composedFrom = *canvas();
+    prompt.hydrate(composedFrom, stored());
+    ASSERT_TRUE(prompt.hydrated());
+    const QString composed = composePrompt(composedFrom, flow->currentAction());
+    EXPECT_EQ(prompt.text(), composed);
+    // Filled once: a later canvas does not replace what is there.
+    prompt.hydrate(composedFrom.withField(QStringLiteral("data"), QStringLiteral("อีกแหล่งหนึ่ง ที่ต่างออกไป")), stored());
+    EXPECT_EQ(prompt.text(), composed);
+
+    const QString edited = composed + QStringLiteral("\nตอบเป็นภาษาไทยเสมอ");
+    prompt.setText(edited);
+    EXPECT_EQ(qm::test::await(prompt.save()), edited);
+    EXPECT_EQ(record(QLatin1String("__prompt__")), edited);
+    ASSERT_TRUE(prompt.lastDiff().has_value());
+    EXPECT_EQ(*prompt.lastDiff(), promptDiff(composed, edited));
+
+    // The next visit opens on what was stored, not on a new composition.
+    const auto again = open();
+    again->prompt().hydrate(*canvas(), stored());
+    EXPECT_EQ(again->prompt().text(), edited);
+    EXPECT_TRUE(qm::test::await(again->prompt().readyToLeave()));
 }
 
 } // namespace close_out_flow_test

@@ -270,7 +270,7 @@ TEST_F(CloseOutStepsTest, savingTheBridgeWithPromptInputsMissingKeepsTheDraftOpe
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("summary_step")); }));
     EXPECT_TRUE(storedDraft()->open());
     EXPECT_TRUE(w.shows(QStringLiteral("prompt_input_gate")));
-    EXPECT_EQ(w.screen()->flow().focusedPromptInput(), PromptInput::data);
+    EXPECT_EQ(w.screen()->flow().prompt().focusedInput(), PromptInput::data);
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_count")), QStringLiteral("YOUR FIRST PROMPT · ขาดอีก 2 อย่าง"));
 }
 
@@ -407,7 +407,7 @@ TEST_F(CloseOutStepsTest, theGateAsksEachMissingInputInOrderAndTheLastOpensTheEd
 
     type(QStringLiteral("prompt_input_field"), QStringLiteral("  ") + kProblem + QStringLiteral("  "));
     click(QStringLiteral("prompt_input_save"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().focusedPromptInput() == PromptInput::data; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().prompt().focusedInput() == PromptInput::data; }));
     EXPECT_EQ(storedCanvas().problem(), kProblem);
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_count")), QStringLiteral("YOUR FIRST PROMPT · ขาดอีก 1 อย่าง"));
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_question")), promptInputCopy(PromptInput::data).question);
@@ -426,7 +426,7 @@ TEST_F(CloseOutStepsTest, theGateAsksEachMissingInputInOrderAndTheLastOpensTheEd
 TEST_F(CloseOutStepsTest, anInputWithATooShortCanvasValueIsPrefilledWithItTrimmed)
 {
     openOnSummary(Decision::build, {QStringLiteral("risk")});
-    ASSERT_EQ(w.screen()->flow().focusedPromptInput(), PromptInput::risk);
+    ASSERT_EQ(w.screen()->flow().prompt().focusedInput(), PromptInput::risk);
     // The pre-mortem becomes the proposal of a blank risk.
     EXPECT_EQ(fieldText(QStringLiteral("prompt_input_field")),
               QStringLiteral("ห้ามปล่อยให้เกิดโดยไม่มีคนเห็น: ") + completeTest().preMortem());
@@ -627,14 +627,14 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("summary_step")); }));
     // The saved action filled the canvas; what it could not fill is asked.
     while (w.shows(QStringLiteral("prompt_input_gate"))) {
-        const std::optional<PromptInput> asked = w.screen()->flow().focusedPromptInput();
+        const std::optional<PromptInput> asked = w.screen()->flow().prompt().focusedInput();
         ASSERT_TRUE(asked.has_value());
         const QString answer = *asked == PromptInput::data ? QStringLiteral("ไฟล์ export จาก CRM 90 วัน")
                                : *asked == PromptInput::risk ? QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")
                                                              : fieldText(QStringLiteral("prompt_input_field"));
         type(QStringLiteral("prompt_input_field"), answer);
         click(QStringLiteral("prompt_input_save"));
-        ASSERT_TRUE(qm::test::runUntil([&] { return w.screen()->flow().focusedPromptInput() != asked; }));
+        ASSERT_TRUE(qm::test::runUntil([&] { return w.screen()->flow().prompt().focusedInput() != asked; }));
     }
     ASSERT_TRUE(w.shows(QStringLiteral("prompt_draft")));
     click(QStringLiteral("prompt_save"));

@@ -760,7 +760,7 @@ TEST_F(SummaryScreenTest, leavingTheSummaryWritesAHalfTypedPromptInputToTheCanva
     ASSERT_EQ(screen()->flow().step(), Step::summary);
     ASSERT_TRUE(screen()->flow().missingInputs().contains(PromptInput::problem));
     // What the summary step would have asked and the player begun to type.
-    screen()->flow().setFocusedPromptInput(PromptInput::problem, QStringLiteral("  ลีดรอนาน  "));
+    screen()->flow().prompt().setFocusedInput(PromptInput::problem, QStringLiteral("  ลีดรอนาน  "));
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(w.wentHome());
     EXPECT_EQ(storedCanvas()->problem(), QStringLiteral("ลีดรอนาน"));

@@ -406,7 +406,7 @@ protected:
         for (int asked = 0; asked < 12 && shows(QStringLiteral("prompt_input_gate")); ++asked) {
             const QString question = textOf(QStringLiteral("prompt_input_question"));
             auto* screen = qobject_cast<SummaryScreen*>(world->page());
-            ASSERT_TRUE(screen && screen->flow().focusedPromptInput());
+            ASSERT_TRUE(screen && screen->flow().prompt().focusedInput());
             const std::map<PromptInput, QString> answers{
                 {PromptInput::problem, QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วันทุกสัปดาห์")},
                 {PromptInput::aiRole, QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์")},
@@ -414,7 +414,7 @@ protected:
                 {PromptInput::risk, QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")},
                 {PromptInput::successMetric, QStringLiteral("ตอบลีดภายใน 1 วันได้ 80% ของลีด")},
             };
-            retype(QStringLiteral("prompt_input_field"), answers.at(*screen->flow().focusedPromptInput()));
+            retype(QStringLiteral("prompt_input_field"), answers.at(*screen->flow().prompt().focusedInput()));
             tap(QStringLiteral("prompt_input_save"));
             ASSERT_TRUE(until([&] { return !shows(QStringLiteral("prompt_input_gate"))
                                            || textOf(QStringLiteral("prompt_input_question")) != question; }))

@@ -356,7 +356,6 @@ QCoro::Task<> CreateRoomScreen::create()
         co_await store->write(room.id());
         co_await store->writeSessionType(room.id(), wireName(type));
         co_await store->writeTimer(room.id(), timer);
-        container->invalidate(activeTeamRoomProvider);
         if (!self)
             co_return;
         co_await container->read(hapticServiceProvider)->submit();

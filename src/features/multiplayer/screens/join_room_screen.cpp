@@ -204,7 +204,6 @@ QCoro::Task<> JoinRoomScreen::join(QString text)
         const Room room = co_await rooms->joinRoom(code, name);
         const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
-        container->invalidate(activeTeamRoomProvider);
         if (!self)
             co_return;
         co_await container->read(hapticServiceProvider)->submit();

@@ -605,7 +605,6 @@ QCoro::Task<> LobbyScreen::sendBackToJoin()
     } catch (...) {
         qDebug().noquote() << "forget removed room failed:" << qm::errorText(std::current_exception());
     }
-    container->invalidate(activeTeamRoomProvider);
     if (!self)
         co_return;
     qm::Router* router = AppNavigation::routerFor(self);
@@ -683,7 +682,6 @@ QCoro::Task<> LobbyScreen::leave()
     } catch (...) {
         qDebug().noquote() << "forget the room failed:" << qm::errorText(std::current_exception());
     }
-    container->invalidate(activeTeamRoomProvider);
     if (self)
         AppNavigation::goTeam(self);
 }

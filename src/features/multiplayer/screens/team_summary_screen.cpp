@@ -9,7 +9,6 @@
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
-#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -23,15 +22,12 @@
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/multiplayer/engine/team_canvas_controller.h"
-#include "features/multiplayer/widgets/active_room_store.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/experiment_store.h"
-#include "features/multiplayer/widgets/team_record_markdown.h"
 #include "features/multiplayer/widgets/team_record_section.h"
 #include "features/multiplayer/widgets/team_close_live_view.h"
 #include "features/multiplayer/widgets/team_next_action_form.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
-#include "features/solo/summary/markdown_export.h"
 #include "qm/date_utils.h"
 #include "qm/errors.h"
 
@@ -73,31 +69,9 @@ QString ruleText(Decision decision)
     return {};
 }
 
-// The writer as the progress line names them: the last to save the draft,
-// else the closer.
-std::optional<QString> writerNameOf(const std::optional<TeamGameView>& view)
-{
-    if (!view)
-        return std::nullopt;
-    if (view->close && view->close->updatedBy() && !view->close->updatedBy()->isEmpty())
-        return view->nameFor(*view->close->updatedBy());
-    const QString closer = view->closerId();
-    if (closer.isEmpty())
-        return std::nullopt;
-    return view->nameFor(closer);
-}
-
 QString promptInputName(PromptInput input) { return valueName(input); }
 
 } // namespace
-
-// What one build reads off the canvas and the session view.
-struct TeamSummaryScreen::Snapshot {
-    Opportunity opportunity;
-    Decision decision = Decision::park;
-    bool forcedPark = false;
-    bool writer = true;
-};
 
 TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent)
     : QWidget(parent)
@@ -108,14 +82,21 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
     setObjectName(QStringLiteral("team_summary_screen"));
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
-    // Held by the writer, so that the last draft save can still run while
-    // the screen goes away.
-    const std::shared_ptr<ExperimentStore> store = container.read(experimentStoreProvider);
-    m_writer = std::make_unique<TeamCloseWriter>(
-        container.scheduler(), [store, sessionId = m_sessionId](qm::Json draft, QString page) -> QCoro::Task<> {
-            co_await store->saveCloseDraft(sessionId, std::move(draft), std::move(page));
-        });
-    m_writer->setOnNewForm([this] { rebuild(); });
+    m_flow = new TeamSummaryFlow(container.scheduler(), TeamSummaryFlow::Writes::of(container, m_sessionId), this);
+    connect(m_flow, &TeamSummaryFlow::changed, this, [this] {
+        // Leaving watches nothing more, so that forgetting the room ends the
+        // session's engine and canvas controller for good; a failed leave
+        // watches again.
+        if (m_flow->isLeaving() != m_unwatched)
+            m_ref.renderNow();
+        else
+            rebuild();
+    });
+    connect(m_flow, &TeamSummaryFlow::left, this, [this] { AppNavigation::goHome(this); });
+    connect(m_flow, &TeamSummaryFlow::failed, this, [this](const QString& message) {
+        hideCurrentSnackBar(this);
+        showSnackBar(this, message);
+    });
 
     // No way back: the members leave through the final button, or after a
     // failed save through LEAVE WITHOUT SAVING.
@@ -132,71 +113,17 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
 
 TeamSummaryScreen::~TeamSummaryScreen() = default;
 
-// --- Rules ---------------------------------------------------------------------
-
-Decision TeamSummaryScreen::decisionOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view)
-{
-    if (opportunity.decision())
-        return *opportunity.decision();
-    if (view) {
-        const QList<Decision> winners = view->winningDecisions();
-        if (winners.size() == 1)
-            return winners.first();
-    }
-    return Decision::park;
-}
-
-bool TeamSummaryScreen::forcedParkOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view)
-{
-    if (view && view->finalRunoff && view->finalRunoff->forcedPark())
-        return true;
-    if (opportunity.decision())
-        return false;
-    return !view || view->winningDecisions().size() != 1;
-}
-
-QString TeamSummaryScreen::markdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft,
-                                    const std::optional<TeamGameView>& view, const qm::Instant& now)
-{
-    QStringList blocks;
-    blocks << buildOpportunityMarkdown(draft.action(), opportunity, now);
-    const QString close = teamCloseMarkdown(opportunity, decision, draft);
-    if (!close.isEmpty())
-        blocks << close;
-    if (view) {
-        const QString record = teamRecordMarkdown(*view);
-        if (!record.isEmpty())
-            blocks << record;
-    }
-    return blocks.join(QStringLiteral("\n\n"));
-}
-
 // --- Watching ------------------------------------------------------------------
 
 void TeamSummaryScreen::render(qm::WidgetRef& ref)
 {
-    // Leaving watches nothing more, so that forgetting the room ends the
-    // session's engine and canvas controller for good.
-    if (m_leaving)
+    m_unwatched = m_flow->isLeaving();
+    if (m_unwatched)
         return;
     m_canvas = ref.watch(teamCanvasProvider(m_sessionId));
     const qm::AsyncValue<TeamGameView> view = ref.watch(teamGameStateProvider(m_sessionId));
-    // The latest known view stays while a refresh loads or after one failed.
-    if (const TeamGameView* value = view.valueOrNull())
-        m_view = *value;
-    m_viewSettled = m_viewSettled || view.hasData() || view.hasError();
+    m_flow->follow(view, m_canvas.hasData() ? std::optional<Opportunity>(m_canvas.value().opportunity) : std::nullopt);
     rebuild();
-}
-
-TeamSummaryScreen::Snapshot TeamSummaryScreen::snapshot() const
-{
-    Snapshot s;
-    s.opportunity = m_canvas.valueOrNull() ? m_canvas.valueOrNull()->opportunity : Opportunity();
-    s.decision = decisionOf(s.opportunity, m_view);
-    s.forcedPark = forcedParkOf(s.opportunity, m_view);
-    // A close that is done is only shown: nobody writes it any more.
-    s.writer = m_writer->writes(m_view) && !TeamCloseWriter::isDone(m_view);
-    return s;
 }
 
 // --- Building ------------------------------------------------------------------
@@ -234,10 +161,7 @@ void TeamSummaryScreen::rebuild()
         }
         return;
     }
-    Snapshot s = snapshot();
-    m_writer->follow(m_view, m_viewSettled, s.opportunity, s.decision);
-
-    if (m_step == Step::nextAction) {
+    if (m_flow->step() == TeamSummaryFlow::Step::nextAction) {
         // One page for the whole close: the form keeps its place (and the
         // writer's focus) while the lines around it follow each edit.
         if (!m_closePage || m_content != m_closePage) {
@@ -259,11 +183,11 @@ void TeamSummaryScreen::rebuild()
             m_scroll = list;
             show(m_closePage);
         }
-        refill(m_closeTop, nextActionTop(s));
-        QWidget* view = closeView(s);
+        refill(m_closeTop, nextActionTop());
+        QWidget* view = closeView();
         if (view->parentWidget() != m_closeSlot)
             m_closeSlot->layout()->addWidget(view);
-        refill(m_closeUnder, nextActionUnder(s));
+        refill(m_closeUnder, nextActionUnder());
         return;
     }
     // The summary keeps its scroll position across rebuilds.
@@ -272,10 +196,10 @@ void TeamSummaryScreen::rebuild()
     auto* column = columnOf(page);
     auto* list = new StepColumn(720, QMarginsF(16, 16, 16, 32), 0);
     list->setObjectName(QStringLiteral("team_summary_list"));
-    list->addWidget(buildSummary(s));
+    list->addWidget(buildSummary());
     list->addStretch(1);
     column->addWidget(list, 1);
-    column->addWidget(bottomBar(s));
+    column->addWidget(bottomBar());
     show(page);
     m_scroll = list;
     list->verticalScrollBar()->setValue(scrolled);
@@ -291,14 +215,15 @@ void TeamSummaryScreen::refill(QWidget* slot, QWidget* content)
         slot->layout()->addWidget(content);
 }
 
-QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
+QWidget* TeamSummaryScreen::nextActionTop()
 {
+    const Decision decision = m_flow->decision();
     auto* box = new QWidget;
     auto* column = columnOf(box);
     column->addWidget(new KitText(QStringLiteral("What happens next?"), TextRoles::headlineSmall()));
     column->addSpacing(12);
 
-    if (s.forcedPark) {
+    if (m_flow->forcedPark()) {
         auto* banner = new RoundedBox([](const AppPalette& p) { return p.surface; },
                                       [](const AppPalette& p) { return p.border; }, 16);
         auto* row = new QHBoxLayout(banner);
@@ -316,8 +241,8 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
 
     auto* decided = new QHBoxLayout;
     decided->setSpacing(8);
-    decided->addWidget(new KitIcon(DecisionStyle::icon(s.decision), 18, ColorRoles::fixed(DecisionStyle::color(s.decision))));
-    decided->addWidget(keyed(new KitText(QStringLiteral("The team decided ") + DecisionStyle::label(s.decision),
+    decided->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, ColorRoles::fixed(DecisionStyle::color(decision))));
+    decided->addWidget(keyed(new KitText(QStringLiteral("The team decided ") + DecisionStyle::label(decision),
                                          TextRoles::bodyMedium(), ColorRoles::inkMuted()),
                              QStringLiteral("team_close_decision")),
                        1);
@@ -329,13 +254,13 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     rule->setObjectName(QStringLiteral("team_close_rule"));
     auto* ruleColumn = columnOf(rule);
     ruleColumn->setContentsMargins(16, 14, 16, 14);
-    ruleColumn->addWidget(new KitText(ruleText(s.decision), TextRoles::bodyMedium()));
+    ruleColumn->addWidget(new KitText(ruleText(decision), TextRoles::bodyMedium()));
     column->addWidget(rule);
     column->addSpacing(12);
 
     // The progress line.
-    const bool closed = m_view && m_view->close && m_view->close->closed();
-    const int remaining = teamCloseRemaining(s.decision, m_writer->draft());
+    const bool closed = m_flow->isClosed();
+    const int remaining = teamCloseRemaining(decision, m_flow->draft());
     QString line;
     if (closed)
         line = QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
@@ -344,7 +269,7 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     else
         line = QStringLiteral("ปิดให้จบ · เหลือ ") + QString::number(remaining) + QStringLiteral(" ข้อ");
     if (!closed)
-        if (const std::optional<QString> name = writerNameOf(m_view))
+        if (const std::optional<QString> name = m_flow->writerName())
             line += QStringLiteral("  ·  คนจด: ") + *name;
     auto* progress = new QWidget;
     progress->setObjectName(QStringLiteral("team_close_remaining"));
@@ -363,34 +288,24 @@ QWidget* TeamSummaryScreen::nextActionTop(const Snapshot& s)
     return box;
 }
 
-QWidget* TeamSummaryScreen::nextActionUnder(const Snapshot& s)
+QWidget* TeamSummaryScreen::nextActionUnder()
 {
-    if (s.writer || !m_view)
+    if (m_flow->writes() || !m_flow->view())
         return nullptr;
-    const bool closed = m_view->close && m_view->close->closed();
     auto* box = new QWidget;
     auto* column = columnOf(box);
-    {
-        column->addSpacing(16);
-        const QString closer = m_view->closerId();
-        if (!closed && m_view->mayClose(m_view->myUserId) && !m_view->isPresent(closer)) {
-            auto* takeOver = filledButton(m_view->nameFor(closer) + QStringLiteral(" ออกไปแล้ว — ทำต่อแทน"), [this] {
-                // The next build makes this member the writer, seeded afresh
-                // from the server's draft and page.
-                m_writer->takeOver();
-                rebuild();
-            });
-            takeOver->setObjectName(QStringLiteral("team_close_take_over"));
-            column->addWidget(takeOver);
-            column->addSpacing(8);
-        }
-        auto* toSummary = outlinedButton(QStringLiteral("ไปหน้าสรุป"), [this] {
-            m_step = Step::summary;
-            rebuild();
-        });
-        toSummary->setObjectName(QStringLiteral("team_close_view_summary"));
-        column->addWidget(toSummary);
+    column->addSpacing(16);
+    if (m_flow->mayTakeOver()) {
+        const TeamGameView& view = *m_flow->view();
+        auto* takeOver = filledButton(view.nameFor(view.closerId()) + QStringLiteral(" ออกไปแล้ว — ทำต่อแทน"),
+                                      [this] { m_flow->takeOver(); });
+        takeOver->setObjectName(QStringLiteral("team_close_take_over"));
+        column->addWidget(takeOver);
+        column->addSpacing(8);
     }
+    auto* toSummary = outlinedButton(QStringLiteral("ไปหน้าสรุป"), [this] { m_flow->viewSummary(); });
+    toSummary->setObjectName(QStringLiteral("team_close_view_summary"));
+    column->addWidget(toSummary);
     return box;
 }
 
@@ -406,36 +321,35 @@ void TeamSummaryScreen::retireCloseView()
     m_closeView = nullptr;
 }
 
-QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
+QWidget* TeamSummaryScreen::closeView()
 {
-    const QString key = s.writer ? QStringLiteral("team_close_form_") + QString::number(m_writer->formGeneration())
-                                 : QStringLiteral("team_close_live");
-    const std::optional<TeamCloseState>& close = m_view ? m_view->close : std::nullopt;
-    if (s.writer) {
+    const bool writer = m_flow->writes();
+    const QString key = writer ? QStringLiteral("team_close_form_") + QString::number(m_flow->writer().formGeneration())
+                               : QStringLiteral("team_close_live");
+    const std::optional<TeamGameView>& view = m_flow->view();
+    const std::optional<TeamCloseState>& close = view ? view->close : std::nullopt;
+    if (writer) {
         TeamNextActionConfig config;
-        config.decision = s.decision;
-        config.onChanged = [this](const TeamCloseDraft& draft) {
-            m_writer->edit(draft);
-            rebuild();
-        };
-        config.onPageChanged = [this](TeamCloseField page) { m_writer->movePage(page); };
-        config.onDone = [this] { onFormDone(); };
-        config.showBlockers = m_showBlockers;
-        if (m_view) {
-            const std::optional<QString> owner = m_view->roles.holder(TeamRole::owner);
+        config.decision = m_flow->decision();
+        config.onChanged = [this](const TeamCloseDraft& draft) { m_flow->edit(draft); };
+        config.onPageChanged = [this](TeamCloseField page) { m_flow->movePage(page); };
+        config.onDone = [this] { m_flow->formDone(); };
+        config.showBlockers = m_flow->showBlockers();
+        if (view) {
+            const std::optional<QString> owner = view->roles.holder(TeamRole::owner);
             if (owner && !owner->isEmpty()) {
                 config.ownerRoleId = *owner;
-                config.ownerRoleName = m_view->nameFor(*owner);
+                config.ownerRoleName = view->nameFor(*owner);
             }
-            for (const TeamPlayer& player : m_view->players)
+            for (const TeamPlayer& player : view->players)
                 config.members << TeamCloseMember{player.userId, player.name};
-            const QString parkOwner = m_view->parkOwnerId();
+            const QString parkOwner = view->parkOwnerId();
             if (!parkOwner.isEmpty())
                 config.parkOwnerId = parkOwner;
         }
-        config.draft = m_writer->draft();
-        config.defaultAiRole = s.opportunity.aiRole();
-        config.initialPage = m_writer->initialPage();
+        config.draft = m_flow->draft();
+        config.defaultAiRole = m_flow->opportunity().aiRole();
+        config.initialPage = m_flow->writer().initialPage();
         if (auto* form = qobject_cast<TeamNextActionForm*>(m_closeView.data()); form && m_closeViewKey == key) {
             form->reconfigure(std::move(config));
             return form;
@@ -449,14 +363,14 @@ QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
     }
 
     TeamCloseLiveConfig config;
-    config.decision = s.decision;
-    config.draft = m_writer->draft();
-    config.writerName = writerNameOf(m_view).value_or(QString());
+    config.decision = m_flow->decision();
+    config.draft = m_flow->draft();
+    config.writerName = m_flow->writerName().value_or(QString());
     config.writerPage = close ? teamCloseFieldNamed(close->page()) : std::nullopt;
     config.closed = close && close->closed();
     if (close) {
         for (const TeamCloseAck& ack : close->acks()) {
-            if (ack.userId() != m_view->myUserId)
+            if (ack.userId() != view->myUserId)
                 continue;
             if (const std::optional<TeamCloseField> page = teamCloseFieldNamed(ack.page()))
                 config.myAcks[*page] = ack.agree();
@@ -479,8 +393,11 @@ QWidget* TeamSummaryScreen::closeView(const Snapshot& s)
     return live;
 }
 
-QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
+QWidget* TeamSummaryScreen::buildSummary()
 {
+    const Decision decision = m_flow->decision();
+    const Opportunity& opportunity = m_flow->opportunity();
+    const TeamCloseDraft& draft = m_flow->draft();
     auto* box = new QWidget;
     auto* column = columnOf(box);
 
@@ -501,18 +418,18 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     }
     column->addSpacing(16);
 
-    const QColor color = DecisionStyle::color(s.decision);
+    const QColor color = DecisionStyle::color(decision);
     auto* banner = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(color, 0.10)),
                                   ColorRoles::fixed(AppColors::withOpacity(color, 0.50)), 28);
     banner->setObjectName(QStringLiteral("team_summary_decision"));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 16, 20, 16);
     bannerRow->setSpacing(14);
-    bannerRow->addWidget(new KitIcon(DecisionStyle::icon(s.decision), 28, ColorRoles::fixed(color)));
+    bannerRow->addWidget(new KitIcon(DecisionStyle::icon(decision), 28, ColorRoles::fixed(color)));
     auto* words = new QWidget;
     auto* wordsColumn = columnOf(words, 2);
     wordsColumn->addWidget(new KitText(QStringLiteral("DECISION"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
-    auto* label = keyed(new KitText(DecisionStyle::label(s.decision), TextRoles::titleLarge()),
+    auto* label = keyed(new KitText(DecisionStyle::label(decision), TextRoles::titleLarge()),
                         QStringLiteral("team_summary_decision_label"));
     label->setStyleAdjust([](TextStyle style) {
         style.weight = 700;
@@ -523,14 +440,14 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     column->addWidget(banner);
     column->addSpacing(20);
 
-    if (m_view) {
-        column->addWidget(new TeamRecordSection(*m_view));
+    if (m_flow->view()) {
+        column->addWidget(new TeamRecordSection(*m_flow->view()));
         column->addSpacing(20);
     }
 
     // The canvas.
     QList<CanvasField> filled;
-    for (const CanvasField& field : s.opportunity.canvasFields())
+    for (const CanvasField& field : opportunity.canvasFields())
         if (!field.value.trimmed().isEmpty())
             filled << field;
     if (filled.isEmpty()) {
@@ -555,7 +472,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     column->addSpacing(20);
 
     // The next action.
-    const NextAction& action = m_writer->draft().action();
+    const NextAction& action = draft.action();
     if (!action.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("NEXT ACTION")));
         const qm::Clock& clock = *m_container->read(clockProvider);
@@ -581,7 +498,7 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
             {"Confidence", confidence, "team_summary_confidence"},
             {"Reason", action.reason(), "team_summary_reason"},
             {"Case against", action.parkCounter(), "team_summary_counter"},
-            {"Look again", m_writer->draft().reopenOn() ? formatDate(*m_writer->draft().reopenOn(), clock) : QString(),
+            {"Look again", draft.reopenOn() ? formatDate(*draft.reopenOn(), clock) : QString(),
              "team_summary_look_again"},
             {"Notes", action.notes(), "team_summary_notes"},
         };
@@ -609,9 +526,9 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
     }
 
     // The prompt draft.
-    const std::optional<QString> prompt = teamPromptDraft(s.opportunity, s.decision, m_writer->draft());
-    const bool asksPrompt = s.decision == Decision::build || s.decision == Decision::test;
-    const QList<PromptInput> missing = asksPrompt ? teamPromptMissing(s.opportunity, m_writer->draft()) : QList<PromptInput>();
+    const std::optional<QString> prompt = teamPromptDraft(opportunity, decision, draft);
+    const bool asksPrompt = decision == Decision::build || decision == Decision::test;
+    const QList<PromptInput> missing = asksPrompt ? teamPromptMissing(opportunity, draft) : QList<PromptInput>();
     if (prompt || !missing.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("PROMPT DRAFT")));
         if (prompt) {
@@ -644,13 +561,14 @@ QWidget* TeamSummaryScreen::buildSummary(const Snapshot& s)
         column->addSpacing(20);
     }
 
-    if (!s.opportunity.id().isEmpty())
-        column->addWidget(new TeamOutcomesSection(*m_container, s.opportunity.id()));
+    if (!opportunity.id().isEmpty())
+        column->addWidget(new TeamOutcomesSection(*m_container, opportunity.id()));
     return box;
 }
 
-QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
+QWidget* TeamSummaryScreen::bottomBar()
 {
+    const bool saving = m_flow->isSaving();
     auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; }, {}, 0);
     bar->setObjectName(QStringLiteral("team_summary_bar"));
     auto* inner = new QWidget;
@@ -672,39 +590,38 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
     column->addLayout(row);
 
     auto* save = outlinedButton(QStringLiteral("SAVE TO IDEAS"),
-                                m_saving ? std::function<void()>() : std::function<void()>([this] { saveToIdeas(); }));
+                                saving ? std::function<void()>() : std::function<void()>([this] { saveToIdeas(); }));
     save->setObjectName(QStringLiteral("team_summary_save"));
     save->setIcon(toQIcon(kBookmark, ink, 18));
     save->setFullWidth(true);
     column->addWidget(save);
 
-    if (m_saveError) {
+    if (const std::optional<QString>& error = m_flow->saveError()) {
         auto* note = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)),
                                     ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.40)), 16);
         note->setObjectName(QStringLiteral("team_summary_save_error"));
-        note->setAccessibleName(*m_saveError);
+        note->setAccessibleName(*error);
         note->setAccessibleDescription(QStringLiteral("live"));
         auto* noteColumn = columnOf(note, 4);
         noteColumn->setContentsMargins(14, 12, 14, 8);
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(8);
         noteRow->addWidget(new KitIcon(AppIcons::errorOutline, 18, ColorRoles::fixed(AppColors::error())), 0, Qt::AlignTop);
-        noteRow->addWidget(keyed(new KitText(*m_saveError, TextRoles::bodySmall()),
+        noteRow->addWidget(keyed(new KitText(*error, TextRoles::bodySmall()),
                                  QStringLiteral("team_summary_save_error_text")),
                            1);
         noteColumn->addLayout(noteRow);
-        auto* leaveButton = textButton(QStringLiteral("LEAVE WITHOUT SAVING"), [this] { leave(); });
+        auto* leaveButton = textButton(QStringLiteral("LEAVE WITHOUT SAVING"), [this] { m_flow->leave(); });
         leaveButton->setObjectName(QStringLiteral("team_summary_leave"));
         noteColumn->addWidget(leaveButton, 0, Qt::AlignRight);
         column->addWidget(note);
     }
 
-    const bool start = s.writer && s.decision == Decision::test && !m_writer->draft().action().experiment().trimmed().isEmpty();
-    auto* done = new BusyButton(start ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
+    auto* done = new BusyButton(m_flow->startsExperiment() ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
                                 ButtonVariant::filled,
-                                m_saving ? std::function<void()>() : std::function<void()>([this] { finish(); }));
+                                saving ? std::function<void()>() : std::function<void()>([this] { m_flow->finish(); }));
     done->setObjectName(QStringLiteral("team_summary_done"));
-    done->setBusy(m_saving);
+    done->setBusy(saving);
     column->addWidget(done);
 
     auto* outer = columnOf(bar);
@@ -719,26 +636,12 @@ QWidget* TeamSummaryScreen::bottomBar(const Snapshot& s)
     return bar;
 }
 
-// --- The writer's draft ----------------------------------------------------------
-
-void TeamSummaryScreen::onFormDone()
-{
-    const Snapshot s = snapshot();
-    if (!teamCloseProblem(s.decision, m_writer->draft())) {
-        m_step = Step::summary;
-        m_showBlockers = false;
-    } else {
-        m_showBlockers = true;
-    }
-    rebuild();
-}
-
 // --- The summary's actions ---------------------------------------------------------
 
 void TeamSummaryScreen::copy()
 {
-    const Snapshot s = snapshot();
-    Clipboard::setText(markdown(s.opportunity, s.decision, m_writer->draft(), m_view, m_container->read(clockProvider)->now()));
+    Clipboard::setText(TeamSummaryFlow::markdown(m_flow->opportunity(), m_flow->decision(), m_flow->draft(),
+                                                 m_flow->view(), m_container->read(clockProvider)->now()));
     hideCurrentSnackBar(this);
     showSnackBar(this, QStringLiteral("Copied to clipboard"));
 }
@@ -746,13 +649,13 @@ void TeamSummaryScreen::copy()
 void TeamSummaryScreen::exportMarkdown()
 {
     [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
-        const Snapshot s = self->snapshot();
         const std::shared_ptr<ShareService> service = self->m_container->read(shareServiceProvider);
         // Made before the await: a braced temporary inside a co_await is
         // destroyed twice by this compiler.
         ShareRequest request;
-        request.text = markdown(s.opportunity, s.decision, self->m_writer->draft(), self->m_view,
-                                self->m_container->read(clockProvider)->now());
+        const TeamSummaryFlow& flow = *self->m_flow;
+        request.text = TeamSummaryFlow::markdown(flow.opportunity(), flow.decision(), flow.draft(), flow.view(),
+                                                 self->m_container->read(clockProvider)->now());
         request.subject = QStringLiteral("AI Opportunity");
         request.anchor = shareAnchorOf(self);
         bool shared = false;
@@ -771,6 +674,8 @@ void TeamSummaryScreen::exportMarkdown()
 
 void TeamSummaryScreen::saveToIdeas()
 {
+    // Nothing is written here: what the device keeps is read again, as a
+    // pull to refresh would.
     invalidateSessionData(*m_container, m_sessionId);
     hideCurrentSnackBar(this);
     SnackBarSpec spec;
@@ -784,83 +689,6 @@ void TeamSummaryScreen::saveToIdeas()
     // Stays until dismissed or its action is used.
     spec.duration = std::chrono::hours(24 * 365);
     showSnackBar(this, std::move(spec));
-}
-
-void TeamSummaryScreen::finish()
-{
-    if (m_saving)
-        return;
-    const Snapshot s = snapshot();
-    if (!s.writer) {
-        leave();
-        return;
-    }
-    if (teamCloseProblem(s.decision, m_writer->draft())) {
-        // Back to the close, on a fresh form that opens on the blocking page.
-        m_step = Step::nextAction;
-        m_showBlockers = true;
-        m_writer->restartOn(teamCloseFirstBlocked(s.decision, m_writer->draft()));
-        rebuild();
-        return;
-    }
-    m_saving = true;
-    m_saveError.reset();
-    rebuild();
-    [](QPointer<TeamSummaryScreen> self, Snapshot s) -> QCoro::Task<> {
-        qm::ProviderContainer* container = self->m_container;
-        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
-        const TeamCloseDraft draft = self->m_writer->draft();
-        std::exception_ptr failure;
-        try {
-            co_await store->save(s.opportunity.id(), draft.action(), s.decision, draft.ownerId(), draft.reopenOn());
-            container->invalidate(teamExperimentsProvider(s.opportunity.id()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        // The plan is stored: a draft save still waiting is dropped.
-        self->m_writer->dropPendingSave();
-        self->m_saving = false;
-        if (failure) {
-            self->m_saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));
-            qDebug().noquote() << "save experiment failed:" << qm::errorText(failure);
-            self->rebuild();
-            co_return;
-        }
-        self->rebuild();
-        self->leave();
-    }(this, s);
-}
-
-void TeamSummaryScreen::leave()
-{
-    m_leaving = true;
-    m_ref.renderNow();
-    [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
-        qm::ProviderContainer* container = self->m_container;
-        const std::shared_ptr<const ActiveRoomStore> rooms = container->read(activeRoomStoreProvider);
-        std::exception_ptr failure;
-        try {
-            co_await rooms->clear();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The room is still remembered: the member stays on the summary.
-            qDebug().noquote() << "forget team room failed:" << qm::errorText(failure);
-            if (!self)
-                co_return;
-            self->m_leaving = false;
-            self->m_ref.renderNow();
-            hideCurrentSnackBar(self);
-            showSnackBar(self, FailureTexts::saveFailed());
-            co_return;
-        }
-        container->invalidate(activeTeamRoomProvider);
-        if (self)
-            AppNavigation::goHome(self);
-    }(this);
 }
 
 } // namespace qm

@@ -27,8 +27,8 @@ bool isGone(const Room& room, const qm::Clock& clock)
 
 } // namespace
 
-ActiveRoomStore::ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared)
-    : m_prefs(std::move(prefs)), m_onCleared(std::move(onCleared))
+ActiveRoomStore::ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared, std::function<void()> onChanged)
+    : m_prefs(std::move(prefs)), m_onCleared(std::move(onCleared)), m_onChanged(std::move(onChanged))
 {
 }
 
@@ -55,6 +55,8 @@ QCoro::Task<std::optional<QString>> ActiveRoomStore::read() const
 QCoro::Task<> ActiveRoomStore::write(QString roomId) const
 {
     prefs()->setString(activeRoomKey(), roomId);
+    if (m_onChanged)
+        m_onChanged();
     co_return;
 }
 
@@ -90,6 +92,8 @@ QCoro::Task<> ActiveRoomStore::clear() const
         store->remove(TeamTimerX::preferenceKey(*roomId));
         if (m_onCleared)
             m_onCleared();
+        if (m_onChanged)
+            m_onChanged();
     }
     co_return;
 }
@@ -97,7 +101,8 @@ QCoro::Task<> ActiveRoomStore::clear() const
 const qm::Provider<std::shared_ptr<const ActiveRoomStore>> activeRoomStoreProvider(
     [](qm::Ref& ref) {
         return std::make_shared<const ActiveRoomStore>([ref] { return ref.read(preferencesProvider); },
-                                                       [ref] { disposeTeamEngines(ref); });
+                                                       [ref] { disposeTeamEngines(ref); },
+                                                       [ref] { ref.invalidate(activeTeamRoomProvider); });
     },
     {.name = "activeRoomStoreProvider"});
 

@@ -27,8 +27,11 @@ class ActiveRoomStore {
 public:
     using PrefsGetter = std::function<std::shared_ptr<qm::Prefs>()>;
     // `onCleared` runs after clear forgot a stored room (the application's
-    // store ends the team engines there).
-    explicit ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared = {});
+    // store ends the team engines there); `onChanged` after write or clear
+    // changed the stored room (the application's store refreshes what reads
+    // it there, so that no writer has to).
+    explicit ActiveRoomStore(PrefsGetter prefs, std::function<void()> onCleared = {},
+                             std::function<void()> onChanged = {});
 
     static QString activeRoomKey();
     // "team.session_type." followed by the room id.
@@ -57,6 +60,7 @@ private:
     std::shared_ptr<qm::Prefs> prefs() const;
     PrefsGetter m_prefs;
     std::function<void()> m_onCleared;
+    std::function<void()> m_onChanged;
 };
 
 // The one store, over the application's preferences.
@@ -66,8 +70,8 @@ extern const qm::Provider<std::shared_ptr<const ActiveRoomStore>> activeRoomStor
 // the signed-in user; none while nobody is signed in. A room the server no
 // longer knows or shows, or one that is finished, closed or expired, is
 // forgotten. A failed lookup yields none and keeps the stored id for the next
-// try; only a failure to read the stored id fails the provider. Writers of
-// the store invalidate it.
+// try; only a failure to read the stored id fails the provider. It reads
+// again after every write of the store.
 extern const qm::FutureProvider<std::optional<Room>> activeTeamRoomProvider;
 
 // What readSessionType gives for the room.

@@ -7,9 +7,9 @@
 // every field the other left alone. A close that is done is only read: its
 // draft is the server's and nothing is sent.
 //
-// The screen tells it what every build knows (follow), forwards the form's
-// edits and page moves, and builds the form anew whenever formGeneration
-// rises.
+// Its TeamSummaryFlow tells it what every build knows (follow) and forwards
+// the form's edits and page moves; the screen builds the form anew whenever
+// formGeneration rises.
 
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The summary step's copy of each prompt input it asks for, and the
-// session's Markdown copied or shared (the prompt itself is CloseOutFlow's).
+// session's Markdown copied or shared (the prompt itself is CloseOutPrompt's).
 
 #include "features/closeout/prompt_input.h"
 

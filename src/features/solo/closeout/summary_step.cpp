@@ -135,22 +135,16 @@ PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int miss
     m_field = new GrowingTextField(1, 3);
     m_field->setObjectName(QStringLiteral("prompt_input_field"));
     m_field->setPlaceholderText(copy.hint);
-    m_field->setText(flow.promptInputText());
+    m_field->setText(flow.prompt().inputText());
     CloseOutFlow* owner = &flow;
-    m_field->setOnChanged([owner](const QString& text) {
-        owner->setPromptInputText(text);
-        if (owner->prompt().inputError) {
-            owner->prompt().inputError.reset();
-            owner->notifyChanged();
-        }
-    });
+    m_field->setOnChanged([owner](const QString& text) { owner->prompt().setInputText(text); });
     column->addWidget(m_field);
     m_error = new ValidationLine();
     m_error->setObjectName(QStringLiteral("prompt_input_error"));
     column->addWidget(m_error);
     column->addWidget(new PrincipleNote(copy.principle));
     auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [owner, input] {
-        owner->run("save prompt input", [input](CloseOutFlow& s) { return s.savePromptInput(input); });
+        owner->run("save prompt input", [input](CloseOutFlow& s) { return s.prompt().saveInput(input); });
     });
     save->setObjectName(QStringLiteral("prompt_input_save"));
     save->setFullWidth(true);
@@ -160,8 +154,8 @@ PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int miss
 
 void PromptInputCard::sync()
 {
-    m_error->setMessage(m_flow.prompt().inputError);
-    setFieldError(m_field, m_flow.prompt().inputError.has_value());
+    m_error->setMessage(m_flow.prompt().inputError());
+    setFieldError(m_field, m_flow.prompt().inputError().has_value());
 }
 
 // --- The step ---------------------------------------------------------------------------------
@@ -207,11 +201,11 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     m_editor = new GrowingTextField(8, 60);
     m_editor->setObjectName(QStringLiteral("prompt_draft"));
     CloseOutFlow* owner = &flow;
-    m_editor->setOnChanged([owner](const QString& text) { owner->prompt().text = text; });
+    m_editor->setOnChanged([owner](const QString& text) { owner->prompt().setText(text); });
     editor->addWidget(m_editor);
     auto* save = outlinedButton(QStringLiteral("SAVE & COPY PROMPT"), [owner] {
         owner->run("save prompt", [](CloseOutFlow& s) -> QCoro::Task<> {
-            const QString saved = co_await s.savePrompt();
+            const QString saved = co_await s.prompt().save();
             Clipboard::setText(saved);
         });
     });
@@ -351,8 +345,9 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
 {
     const QList<PromptInput> missing = buildOrTest ? missingPromptInputs(canvas) : QList<PromptInput>();
     std::optional<PromptInput> shown;
-    if (m_flow.focusedPromptInput() && missing.contains(*m_flow.focusedPromptInput()))
-        shown = m_flow.focusedPromptInput();
+    const std::optional<PromptInput> focused = m_flow.prompt().focusedInput();
+    if (focused && missing.contains(*focused))
+        shown = focused;
     else if (!missing.isEmpty())
         shown = missing.first();
 
@@ -374,14 +369,14 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
     // The editor is filled once, from the stored records: it waits until the
     // session's insights have been read, so a saved prompt is never hidden
     // behind the composed one.
-    if (editor && !m_flow.prompt().hydrated) {
+    if (editor && !m_flow.prompt().hydrated()) {
         const auto insights = m_flow.container().read(insightsForSessionProvider(m_flow.sessionId()));
         if (const QList<Insight>* read = insights.valueOrNull())
-            m_flow.hydratePrompt(canvas, *read);
+            m_flow.prompt().hydrate(canvas, *read);
     }
-    const bool showEditor = editor && m_flow.prompt().hydrated;
+    const bool showEditor = editor && m_flow.prompt().hydrated();
     if (showEditor && m_editorBlock->isHidden()) {
-        m_editor->setText(m_flow.prompt().text);
+        m_editor->setText(m_flow.prompt().text());
         m_editorBlock->show();
     } else if (!showEditor && !m_editorBlock->isHidden()) {
         m_editorBlock->hide();
@@ -392,15 +387,15 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
 
 void SummaryStep::syncDiff()
 {
-    const SummaryPromptState& prompt = m_flow.prompt();
-    m_nudge->setMessage(prompt.exampleNudge);
-    if (m_diffFor == prompt.lastDiff)
+    const CloseOutPrompt& prompt = m_flow.prompt();
+    m_nudge->setMessage(prompt.exampleNudge());
+    if (m_diffFor == prompt.lastDiff())
         return;
-    m_diffFor = prompt.lastDiff;
+    m_diffFor = prompt.lastDiff();
     clear(m_diff);
-    if (!prompt.lastDiff)
+    if (!prompt.lastDiff())
         return;
-    const PromptDiff& diff = *prompt.lastDiff;
+    const PromptDiff& diff = *prompt.lastDiff();
     auto* inside = new QWidget();
     auto* column = new QVBoxLayout(inside);
     column->setContentsMargins(0, 0, 0, 0);

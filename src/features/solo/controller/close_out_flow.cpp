@@ -3,9 +3,7 @@
 #include "core/widgets/failure_texts.h"
 
 #include "core/services/haptic_service.h"
-#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
-#include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/bridge_line_rules.h"
@@ -13,7 +11,6 @@
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
-#include "features/closeout/prompt_record.h"
 #include "features/solo/summary/markdown_export.h"
 #include "features/solo/summary/summary_providers.h"
 #include "features/solo/summary/summary_store.h"
@@ -34,12 +31,6 @@ QDate closeOutDayOf(const qm::Instant& moment)
 {
     const qm::Instant local = moment.toLocal();
     return QDate(local.year(), local.month(), local.day());
-}
-
-QString savedPromptOf(const QList<Insight>& insights)
-{
-    const auto first = ReservedRecords::first<PromptCodec>(insights);
-    return first && !first->value.trimmed().isEmpty() ? first->value : QString();
 }
 
 } // namespace
@@ -366,17 +357,6 @@ void CloseOutFlow::setBridgeError(std::optional<QString> error)
     emit changed();
 }
 
-void CloseOutFlow::setFocusedPromptInput(std::optional<PromptInput> input, const QString& text)
-{
-    m_focusedPromptInput = input;
-    m_promptInputText = text;
-}
-
-void CloseOutFlow::setPromptInputText(const QString& text)
-{
-    m_promptInputText = text;
-}
-
 // --- The decision and the stepper ----------------------------------------------------
 
 QCoro::Task<> CloseOutFlow::chooseDecision(Decision decided)
@@ -642,9 +622,11 @@ QCoro::Task<> CloseOutFlow::leaveForLater()
     QPointer<CloseOutFlow> self(this);
     qm::ProviderContainer* container = m_container;
     const QString sessionId = m_sessionId;
-    if (m_step == Step::summary && m_focusedPromptInput && !m_promptInputText.trimmed().isEmpty()) {
-        co_await container->notifier(canvasControllerProvider(sessionId))
-            .setField(valueName(*m_focusedPromptInput), m_promptInputText);
+    if (m_step == Step::summary && m_prompt.focusedInput() && !m_prompt.inputText().trimmed().isEmpty()) {
+        // What is typed into the asked input is kept in the canvas.
+        const QString field = valueName(*m_prompt.focusedInput());
+        const QString typed = m_prompt.inputText();
+        co_await container->notifier(canvasControllerProvider(sessionId)).setField(field, typed);
         if (!self)
             co_return;
     }
@@ -724,135 +706,21 @@ QCoro::Task<> CloseOutFlow::saveBridge(DeckId deck)
     goToStep(Step::summary);
 }
 
-// --- The summary's prompt ----------------------------------------------------------------------
+// --- The summary ------------------------------------------------------------------------------
 
 void CloseOutFlow::prepareSummary()
 {
     if (m_steps.prepareSummary)
         m_steps.prepareSummary(*this);
     else
-        preparePromptInput();
+        m_prompt.prepareInput();
 }
 
 QCoro::Task<bool> CloseOutFlow::summaryReadyToLeave()
 {
     if (m_steps.summaryReadyToLeave)
         co_return co_await m_steps.summaryReadyToLeave(*this);
-    co_return co_await promptReadyToLeave();
-}
-
-void CloseOutFlow::preparePromptInput()
-{
-    const std::optional<Opportunity> canvas = opportunity();
-    if (!canvas || !isBuildOrTest(canvas->decision()))
-        return;
-    const QList<PromptInput> missing = missingPromptInputs(*canvas);
-    if (missing.isEmpty()) {
-        m_focusedPromptInput.reset();
-        return;
-    }
-    const PromptInput first = missing.first();
-    // Already asked: the field keeps what the player typed.
-    if (m_focusedPromptInput == first)
-        return;
-    QString value = promptInputValue(*canvas, first).trimmed();
-    if (value.isEmpty())
-        value = promptSuggestion(first);
-    m_prompt.inputError.reset();
-    setFocusedPromptInput(first, value);
-}
-
-QString CloseOutFlow::promptSuggestion(PromptInput input) const
-{
-    const std::optional<Opportunity> canvas = opportunity();
-    if (!canvas)
-        return {};
-    const QString problem = m_session ? m_session->problem() : QString();
-    // Proposed as though the field were blank, so that a too-short value of
-    // the player's own does not hide the proposal.
-    const QList<PromptInputSeed> seeds =
-        promptInputSeeds(canvas->withField(valueName(input), QString()), currentAction(), m_answers, problem);
-    for (const PromptInputSeed& seed : seeds) {
-        if (seed.input == input)
-            return seed.value;
-    }
-    return {};
-}
-
-QCoro::Task<> CloseOutFlow::savePromptInput(PromptInput input)
-{
-    QPointer<CloseOutFlow> self(this);
-    const QString typed = m_promptInputText;
-    if (std::optional<QString> message = promptInputBlocker(input, typed)) {
-        m_prompt.inputError = std::move(message);
-        emit changed();
-        co_return;
-    }
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    co_await container->notifier(canvasControllerProvider(sessionId)).setField(valueName(input), typed);
-    if (!self)
-        co_return;
-    if (missingInputs().isEmpty()) {
-        co_await finishDraft();
-        if (!self)
-            co_return;
-    }
-    m_focusedPromptInput.reset();
-    preparePromptInput();
-    m_prompt.inputError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::hydratePrompt(const Opportunity& canvas, const QList<Insight>& insights)
-{
-    if (m_prompt.hydrated)
-        return;
-    m_prompt.hydrated = true;
-    m_prompt.drafted = composePrompt(canvas, currentAction());
-    const QString saved = savedPromptOf(insights);
-    m_prompt.text = saved.isEmpty() ? m_prompt.drafted : saved;
-}
-
-QCoro::Task<> CloseOutFlow::storePrompt()
-{
-    const Insight record = ReservedRecords::record<PromptCodec>(ReservedInsight::promptId(m_sessionId), m_sessionId,
-                                                                m_prompt.text, clock().now());
-    const std::shared_ptr<SessionRepository> repository = m_container->read(sessionRepositoryProvider);
-    co_await repository->saveInsight(record);
-}
-
-QCoro::Task<QString> CloseOutFlow::savePrompt()
-{
-    QPointer<CloseOutFlow> self(this);
-    const QString text = m_prompt.text;
-    co_await storePrompt();
-    if (!self)
-        co_return text;
-    const std::optional<QString> nudge = exampleIoNudge(text, currentAction().exampleIo());
-    m_prompt.lastDiff = promptDiff(m_prompt.drafted, text);
-    // Shown after the first save that has one; every later save clears it.
-    m_prompt.exampleNudge = nudge && !m_prompt.exampleNudgeShown ? nudge : std::nullopt;
-    if (nudge)
-        m_prompt.exampleNudgeShown = true;
-    emit changed();
-    co_return text;
-}
-
-QCoro::Task<bool> CloseOutFlow::promptReadyToLeave()
-{
-    const std::optional<Opportunity> canvas = opportunity();
-    if (!canvas || !isBuildOrTest(canvas->decision()))
-        co_return true;
-    if (!missingPromptInputs(*canvas).isEmpty())
-        co_return false;
-    const auto read = m_container->read(insightsForSessionProvider(m_sessionId));
-    const QList<Insight> insights = read.valueOrNull() ? *read.valueOrNull() : QList<Insight>();
-    if (!savedPromptOf(insights).isEmpty())
-        co_return true;
-    hydratePrompt(*canvas, insights);
-    co_await storePrompt();
-    co_return true;
+    co_return co_await m_prompt.readyToLeave();
 }
 
 QString CloseOutFlow::markdown(const Opportunity& canvas, const QList<Insight>& insights) const

@@ -1,10 +1,10 @@
 #pragma once
 // The close-out of one finished solo session, apart from its screen: the
 // decision, the next action (one question per page), the plan, the bridge
-// line and the summary with its prompt. It watches the session's records,
-// holds the step, the working copy of the next action, the bridge line, the
-// prompt and the error lines, and does every write through the session
-// store and the canvas controller. An unfinished close-out is kept as the
+// line and the summary with its prompt (CloseOutPrompt). It watches the
+// session's records, holds the step, the working copy of the next action,
+// the bridge line and the error lines, and does every write through the
+// session store and the canvas controller. An unfinished close-out is kept as the
 // session's close draft on every way out and resumed on the next visit.
 //
 // It neither navigates nor opens dialogs: the two questions of a way out
@@ -23,7 +23,7 @@
 #include "features/closeout/close_plan.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/prompt_input.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/solo/controller/close_out_prompt.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"
@@ -41,21 +41,6 @@
 #include <set>
 
 namespace qm {
-
-// What the summary step's prompt keeps for as long as the close-out lives.
-struct SummaryPromptState {
-    // The first-prompt editor's text, as typed.
-    QString text;
-    // The prompt as composed from the canvas when the editor was first filled.
-    QString drafted;
-    bool hydrated = false;
-    // The comparison made at the last save of the prompt.
-    std::optional<PromptDiff> lastDiff;
-    std::optional<QString> exampleNudge;
-    bool exampleNudgeShown = false;
-    // The error line of the prompt-input card.
-    std::optional<QString> inputError;
-};
 
 class CloseOutFlow;
 
@@ -78,8 +63,6 @@ class CloseOutFlow : public QObject {
 public:
     enum class Step { decision, nextAction, plan, bridge, summary };
     enum class ExitChoice { later, park };
-
-    // The message of a write that failed on a step or a way out.
 
     using Steps = CloseOutSteps;
 
@@ -133,14 +116,9 @@ public:
     void setBridgeText(const QString& text);
     const std::optional<QString>& bridgeError() const { return m_bridgeError; }
     void setBridgeError(std::optional<QString> error);
-    // The prompt input being asked on the summary step and its typed text.
-    std::optional<PromptInput> focusedPromptInput() const { return m_focusedPromptInput; }
-    const QString& promptInputText() const { return m_promptInputText; }
-    void setFocusedPromptInput(std::optional<PromptInput> input, const QString& text);
-    void setPromptInputText(const QString& text);
-    // The summary step's prompt; notifyChanged() after a change.
-    SummaryPromptState& prompt() { return m_prompt; }
-    const SummaryPromptState& prompt() const { return m_prompt; }
+    // The summary step's prompt.
+    CloseOutPrompt& prompt() { return m_prompt; }
+    const CloseOutPrompt& prompt() const { return m_prompt; }
 
     // The working copy of the next action, one value per field.
     QString text(ActionField field) const;
@@ -161,8 +139,6 @@ public:
     QList<PromptInput> missingInputs() const;
     // Proposed values for the missing prompt inputs that already pass their check.
     QList<PromptInputSeed> promptSeeds(const Opportunity& opportunity) const;
-    // The proposed value for a prompt input, or "".
-    QString promptSuggestion(PromptInput input) const;
     bool hasStep(Step step) const;
     // The session's Markdown with the canvas and insights given.
     QString markdown(const Opportunity& canvas, const QList<Insight>& insights) const;
@@ -198,24 +174,6 @@ public:
     // Checks the typed line, stores it as the session's bridge line and goes
     // on to the summary.
     QCoro::Task<> saveBridge(DeckId deck);
-
-    // --- The summary's prompt ---------------------------------------------------------
-    // Picks the first missing input to ask (keeping the typed text when it is
-    // already the one asked) and fills the card's field: the canvas value, or
-    // the proposal when the canvas has none. Does not notify.
-    void preparePromptInput();
-    // Checks the typed value, writes it into the canvas and asks the next one;
-    // the last one finishes the close draft.
-    QCoro::Task<> savePromptInput(PromptInput input);
-    // Fills the editor once: the saved prompt, else the prompt composed from
-    // the canvas (which is kept as the draft either way).
-    void hydratePrompt(const Opportunity& canvas, const QList<Insight>& insights);
-    // Stores the editor's text as the prompt record and compares it with the
-    // draft; the text stored.
-    QCoro::Task<QString> savePrompt();
-    // Whether the summary step may be left; stores the editor's text first
-    // when the session has no saved prompt.
-    QCoro::Task<bool> promptReadyToLeave();
 
     // --- The close draft and the ways out ---------------------------------------------
     QCoro::Task<> saveDraft();
@@ -256,7 +214,6 @@ private:
     QCoro::Task<> closeFromBridge();
     QCoro::Task<> fillCanvasFromAction();
     QCoro::Task<> writeDraft(bool open);
-    QCoro::Task<> storePrompt();
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
@@ -266,7 +223,6 @@ private:
     Step m_step = Step::decision;
     QHash<ActionField, QString> m_texts;
     QString m_bridgeText;
-    QString m_promptInputText;
     std::optional<int> m_confidence;
     QString m_killedBy;
     int m_page = 0;
@@ -280,8 +236,7 @@ private:
     std::optional<QString> m_bridgeError;
     bool m_bridgeSeeded = false;
     bool m_showPlanReveal = false;
-    std::optional<PromptInput> m_focusedPromptInput;
-    SummaryPromptState m_prompt;
+    CloseOutPrompt m_prompt{*this};
     QString m_basis;
     std::optional<qm::Instant> m_dueDate;
     bool m_actionHydrated = false;

@@ -1,0 +1,360 @@
+// The team summary's flow without widgets or a server: its steps and what
+// blocks them, the final button's experiment save (held, failed, tried
+// again), the leave that forgets the room, and the rules that pick the
+// decision and build the export.
+
+#include "features/multiplayer/widgets/team_summary_flow.h"
+
+#include "data/remote/api_error.h"
+#include "features/solo/summary/markdown_export.h"
+
+#include "qm/scheduler.h"
+#include "qm/streams.h"
+#include "qm/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+namespace qm {
+namespace team_summary_flow_test {
+
+using namespace std::chrono_literals;
+using Step = TeamSummaryFlow::Step;
+using F = TeamCloseField;
+
+const QString kHana = QStringLiteral("hana");
+const QString kPim = QStringLiteral("pim");
+const QString kOat = QStringLiteral("oat");
+const QString kExperiment = QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์");
+
+// A TEST plan that passes every page.
+TeamCloseDraft completeDraft()
+{
+    NextAction::Fields plan;
+    plan.experiment = kExperiment;
+    plan.owner = QStringLiteral("Pim");
+    plan.dueDate = qm::Instant::local(2031, 3, 5, 0, 0, 0);
+    plan.metric = QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%");
+    plan.preMortem = QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก");
+    plan.aiRole = QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น");
+    plan.exampleIo = QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน → Output: HIGH, โทรภายในวันนี้");
+    plan.confidence = 70;
+    plan.basis = QStringLiteral("assumption");
+    return TeamCloseDraft({NextAction(plan), std::nullopt, kPim});
+}
+
+TeamCloseDraft withoutMetric(const TeamCloseDraft& draft)
+{
+    NextAction::Changes changes;
+    changes.metric = QString();
+    return TeamCloseDraft({draft.action().copyWith(changes), draft.reopenOn(), draft.ownerId()});
+}
+
+// Hana hosts and holds the scribe's role, so she writes; Pim owns and may
+// take over from her; Oat may do neither.
+TeamGameView sessionAs(const QString& me, bool hanaPresent = true)
+{
+    TeamGameView view;
+    view.myUserId = me;
+    view.players = {TeamPlayer{kHana, QStringLiteral("Hana"), true, hanaPresent},
+                    TeamPlayer{kPim, QStringLiteral("Pim"), false, true},
+                    TeamPlayer{kOat, QStringLiteral("Oat"), false, true}};
+    view.roles = TeamRoleMap{{TeamRole::scribe, kHana}, {TeamRole::owner, kPim}};
+    return view;
+}
+
+struct SavedExperiment {
+    QString opportunityId;
+    Decision decision;
+    TeamCloseDraft draft;
+};
+
+class TeamSummaryFlowTest : public ::testing::Test {
+protected:
+    qm::FakeScheduler scheduler;
+    std::vector<qm::Json> drafts;
+    std::vector<SavedExperiment> experiments;
+    // Each call takes the first failure left; none left: it goes through.
+    std::deque<std::exception_ptr> experimentFailures;
+    std::deque<std::exception_ptr> forgetFailures;
+    // While set, the experiment save waits for release.
+    bool holdExperiment = false;
+    qm::StreamController<int> release{qm::StreamMode::Broadcast};
+    int forgets = 0;
+    int lefts = 0;
+    QStringList failures;
+    const Opportunity opportunity = Opportunity({.id = QStringLiteral("opp"),
+                                                 .sessionId = QStringLiteral("s"),
+                                                 .decision = Decision::test});
+    std::unique_ptr<TeamSummaryFlow> flow = std::make_unique<TeamSummaryFlow>(scheduler, writes());
+
+    void SetUp() override
+    {
+        QObject::connect(flow.get(), &TeamSummaryFlow::left, [this] { ++lefts; });
+        QObject::connect(flow.get(), &TeamSummaryFlow::failed, [this](const QString& message) { failures << message; });
+    }
+
+    TeamSummaryFlow::Writes writes()
+    {
+        TeamSummaryFlow::Writes w;
+        w.saveDraft = [this](qm::Json draft, QString) -> QCoro::Task<> {
+            drafts.push_back(std::move(draft));
+            co_return;
+        };
+        w.saveExperiment = [this](Opportunity saved, Decision decision, TeamCloseDraft draft) -> QCoro::Task<> {
+            if (holdExperiment)
+                co_await qm::firstOf(release.stream());
+            experiments.push_back({saved.id(), decision, std::move(draft)});
+            if (!experimentFailures.empty()) {
+                const std::exception_ptr failure = experimentFailures.front();
+                experimentFailures.pop_front();
+                std::rethrow_exception(failure);
+            }
+        };
+        w.forgetRoom = [this]() -> QCoro::Task<> {
+            ++forgets;
+            if (!forgetFailures.empty()) {
+                const std::exception_ptr failure = forgetFailures.front();
+                forgetFailures.pop_front();
+                std::rethrow_exception(failure);
+            }
+            co_return;
+        };
+        return w;
+    }
+
+    void follow(const TeamGameView& view)
+    {
+        flow->follow(qm::AsyncValue<TeamGameView>::data(view), opportunity);
+    }
+    void settle() { QCoreApplication::processEvents(); }
+    void advance(std::chrono::milliseconds by)
+    {
+        scheduler.advance(by);
+        settle();
+    }
+};
+
+TEST_F(TeamSummaryFlowTest, theWritersFormDone_movesOnOnlyWithNothingBlocking)
+{
+    follow(sessionAs(kHana));
+    ASSERT_TRUE(flow->writes());
+    EXPECT_EQ(flow->step(), Step::nextAction);
+
+    flow->formDone();
+    EXPECT_EQ(flow->step(), Step::nextAction);
+    EXPECT_TRUE(flow->showBlockers());
+
+    flow->edit(completeDraft());
+    flow->formDone();
+    EXPECT_EQ(flow->step(), Step::summary);
+    EXPECT_FALSE(flow->showBlockers());
+    EXPECT_TRUE(flow->startsExperiment());
+}
+
+TEST_F(TeamSummaryFlowTest, finishWithABlockingPage_returnsToAFreshFormOnThatPage_andSavesNothing)
+{
+    follow(sessionAs(kHana));
+    flow->edit(completeDraft());
+    flow->formDone();
+    ASSERT_EQ(flow->step(), Step::summary);
+    advance(1s);
+    const std::size_t sent = drafts.size();
+    const int generation = flow->writer().formGeneration();
+
+    flow->edit(withoutMetric(flow->draft()));
+    flow->finish();
+    EXPECT_EQ(flow->step(), Step::nextAction);
+    EXPECT_TRUE(flow->showBlockers());
+    EXPECT_GT(flow->writer().formGeneration(), generation) << "the form is not made anew";
+    EXPECT_EQ(flow->writer().initialPage(), F::metric);
+    EXPECT_FALSE(flow->isSaving());
+    settle();
+    EXPECT_TRUE(experiments.empty());
+    EXPECT_EQ(forgets, 0);
+    EXPECT_EQ(drafts.size(), sent) << "the finish itself sends no draft";
+}
+
+TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDraftSave_andLeaves)
+{
+    follow(sessionAs(kHana));
+    flow->edit(completeDraft());
+    flow->formDone();
+    // A page move sends at once; the edit after it waits for its delay.
+    flow->movePage(F::notes);
+    ASSERT_EQ(drafts.size(), 1u);
+    NextAction::Changes typed;
+    typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
+    flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
+
+    holdExperiment = true;
+    flow->finish();
+    EXPECT_TRUE(flow->isSaving());
+    flow->finish();
+    release.add(1);
+    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+
+    ASSERT_EQ(experiments.size(), 1u) << "a second press while saving saves again";
+    EXPECT_EQ(experiments[0].opportunityId, QStringLiteral("opp"));
+    EXPECT_EQ(experiments[0].decision, Decision::test);
+    EXPECT_EQ(experiments[0].draft.action().experiment(), *typed.experiment);
+    EXPECT_EQ(experiments[0].draft.action().metric(), completeDraft().action().metric());
+    EXPECT_EQ(experiments[0].draft.ownerId(), kPim);
+    EXPECT_FALSE(flow->isSaving());
+    EXPECT_EQ(forgets, 1);
+    EXPECT_TRUE(failures.isEmpty());
+    // The plan is stored: the edit's waiting save never goes out, not even
+    // when the flow goes.
+    advance(1s);
+    flow.reset();
+    settle();
+    EXPECT_EQ(drafts.size(), 1u);
+}
+
+TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheMemberWithItsText_andTryingAgainSavesAndLeaves)
+{
+    follow(sessionAs(kHana));
+    flow->edit(completeDraft());
+    flow->formDone();
+    experimentFailures.push_back(std::make_exception_ptr(ApiError(404, QStringLiteral("no canvas"))));
+    qm::test::LogCapture log;
+
+    flow->finish();
+    ASSERT_TRUE(qm::runUntil([&] { return !flow->isSaving(); }));
+    EXPECT_EQ(flow->saveError(),
+              QStringLiteral("This session has no canvas to attach the experiment to. Export or copy the summary so the plan "
+                             "is not lost."));
+    EXPECT_EQ(flow->step(), Step::summary);
+    EXPECT_EQ(flow->draft().action().experiment(), kExperiment);
+    EXPECT_EQ(log.startingWith(QStringLiteral("save experiment failed:")).size(), 1);
+    settle();
+    EXPECT_EQ(forgets, 0);
+    EXPECT_EQ(lefts, 0);
+
+    flow->finish();
+    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    EXPECT_EQ(experiments.size(), 2u);
+    EXPECT_FALSE(flow->saveError());
+    EXPECT_EQ(forgets, 1);
+}
+
+TEST_F(TeamSummaryFlowTest, aMemberWhoWatches_movesOnByItself_andItsDoneLeavesWithoutSaving)
+{
+    follow(sessionAs(kOat));
+    EXPECT_FALSE(flow->writes());
+    EXPECT_FALSE(flow->mayTakeOver());
+    flow->viewSummary();
+    EXPECT_EQ(flow->step(), Step::summary);
+    EXPECT_FALSE(flow->startsExperiment());
+
+    flow->finish();
+    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    EXPECT_TRUE(experiments.empty());
+    EXPECT_TRUE(drafts.empty());
+    EXPECT_EQ(forgets, 1);
+}
+
+TEST_F(TeamSummaryFlowTest, aLeaveThatCannotForgetTheRoom_staysWithTheSaveFailedText_andMayBeTriedAgain)
+{
+    follow(sessionAs(kOat));
+    forgetFailures.push_back(std::make_exception_ptr(std::runtime_error("preferences are read-only")));
+    qm::test::LogCapture log;
+
+    flow->leave();
+    ASSERT_TRUE(qm::runUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not save. Try again.")});
+    EXPECT_FALSE(flow->isLeaving());
+    EXPECT_EQ(lefts, 0);
+    EXPECT_EQ(log.startingWith(QStringLiteral("forget team room failed:")).size(), 1);
+
+    flow->leave();
+    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    EXPECT_EQ(forgets, 2);
+}
+
+TEST_F(TeamSummaryFlowTest, anOwnerWhoseScribeLeft_takesOver_andGoesOnFromTheServersDraft)
+{
+    TeamGameView view = sessionAs(kPim, /*hanaPresent=*/false);
+    view.close = TeamCloseState({.draft = {{"title", "ทดลองกับลูกค้า 5 ราย"}},
+                                 .page = QStringLiteral("owner"),
+                                 .updatedBy = kHana,
+                                 .closed = false,
+                                 .acks = {}});
+    follow(view);
+    EXPECT_FALSE(flow->writes());
+    EXPECT_EQ(flow->writerName(), QStringLiteral("Hana"));
+    ASSERT_TRUE(flow->mayTakeOver());
+
+    flow->takeOver();
+    EXPECT_TRUE(flow->writes());
+    EXPECT_FALSE(flow->mayTakeOver());
+    EXPECT_EQ(flow->writer().formGeneration(), 1);
+    EXPECT_EQ(flow->writer().initialPage(), F::owner);
+    EXPECT_EQ(flow->draft().action().experiment(), QStringLiteral("ทดลองกับลูกค้า 5 ราย"));
+
+    // Once the close is saved nobody writes it, and nobody takes it over.
+    view.close = TeamCloseState({.draft = {{"title", "x"}}, .page = QString(), .updatedBy = kHana, .closed = true, .acks = {}});
+    follow(view);
+    EXPECT_TRUE(flow->isClosed());
+    EXPECT_FALSE(flow->writes());
+    EXPECT_FALSE(flow->mayTakeOver());
+}
+
+// ---------------------------------------------------------------- the rules
+
+TEST(TeamSummaryRules, theDecisionAndTheForcedParkBanner)
+{
+    const auto view = [](QStringList leaders, bool forcedPark) {
+        TeamGameView v;
+        v.finalLeaders = std::move(leaders);
+        if (forcedPark) {
+            FinalRunoff::Fields runoff;
+            runoff.forcedPark = true;
+            v.finalRunoff = FinalRunoff(runoff);
+        }
+        return std::optional<TeamGameView>(v);
+    };
+    Opportunity::Fields decided;
+    decided.decision = Decision::build;
+    const Opportunity withDecision(decided);
+    const Opportunity undecided;
+    struct Case {
+        const char* name;
+        Opportunity opportunity;
+        std::optional<TeamGameView> view;
+        Decision decision;
+        bool forcedPark;
+    };
+    const std::vector<Case> cases = {
+        {"a tie of park and test", undecided, view({"park", "test"}, false), Decision::park, true},
+        {"one leader", undecided, view({"test"}, false), Decision::test, false},
+        {"no leader", undecided, view({}, false), Decision::park, true},
+        {"no session view", undecided, std::nullopt, Decision::park, true},
+        {"the canvas decides", withDecision, view({"test"}, false), Decision::build, false},
+        {"a forced runoff over a canvas decision", withDecision, view({"park"}, true), Decision::build, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TeamSummaryFlow::decisionOf(c.opportunity, c.view), c.decision) << c.name;
+        EXPECT_EQ(TeamSummaryFlow::forcedParkOf(c.opportunity, c.view), c.forcedPark) << c.name;
+    }
+}
+
+TEST(TeamSummaryRules, theExportIsTheOpportunityAloneWithoutACloseOrARecord)
+{
+    const qm::Instant now = qm::Instant::utc(2030, 1, 2, 9, 0, 0);
+    Opportunity::Fields fields;
+    fields.problem = QStringLiteral("New hires quit in week one");
+    const Opportunity opportunity(fields);
+    const TeamCloseDraft empty;
+    EXPECT_EQ(TeamSummaryFlow::markdown(opportunity, Decision::park, empty, std::nullopt, now),
+              buildOpportunityMarkdown(empty.action(), opportunity, now));
+    // An empty record adds nothing either.
+    EXPECT_EQ(TeamSummaryFlow::markdown(opportunity, Decision::park, empty, TeamGameView(), now),
+              buildOpportunityMarkdown(empty.action(), opportunity, now));
+}
+
+} // namespace team_summary_flow_test
+} // namespace qm
