@@ -11,6 +11,7 @@
 
 #include "devserver/dev_server.h"
 #include "devserver/http_message.h"
+#include "numbered_catalog.h"
 
 #include "qm/task_wait.h"
 
@@ -33,17 +34,6 @@
 
 namespace devserver::bench {
 namespace {
-
-CardCatalog smallCatalog()
-{
-    std::vector<CatalogCard> cards;
-    for (const char* deck : {"see", "think", "imagine", "build", "prove"})
-        for (int number = 1; number <= 3; ++number) {
-            const QString id = QStringLiteral("%1_%2").arg(QLatin1String(deck)).arg(number, 2, 10, QLatin1Char('0'));
-            cards.push_back({id, QLatin1String(deck), number, true});
-        }
-    return CardCatalog(cards);
-}
 
 using namespace std::chrono_literals;
 
@@ -144,7 +134,7 @@ Trial runTrial(int idleSockets)
 {
     qm::SystemClock clock;
     DevServerOptions options;
-    options.cards = smallCatalog();
+    options.cards = test::numberedCatalog({{"see", 3}, {"think", 3}, {"imagine", 3}, {"build", 3}, {"prove", 3}});
     options.seed = 3;
     DevServer server(std::move(options), clock);
     Trial trial;

@@ -40,6 +40,9 @@ namespace ColorRoles {
 ColorRole ink() { return [](const AppPalette& p) { return p.ink; }; }
 ColorRole inkMuted() { return [](const AppPalette& p) { return p.inkMuted; }; }
 ColorRole background() { return [](const AppPalette& p) { return p.background; }; }
+ColorRole surface() { return [](const AppPalette& p) { return p.surface; }; }
+ColorRole surfaceAlt() { return [](const AppPalette& p) { return p.surfaceAlt; }; }
+ColorRole border() { return [](const AppPalette& p) { return p.border; }; }
 ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
 ColorRole accentText(QColor accent)
 {

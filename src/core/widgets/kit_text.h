@@ -41,6 +41,9 @@ namespace ColorRoles {
 ColorRole ink();
 ColorRole inkMuted();
 ColorRole background();
+ColorRole surface();
+ColorRole surfaceAlt();
+ColorRole border();
 ColorRole fixed(QColor color);
 // An accent colour (deck, decision, state) used for text on the page or a
 // card: readable at 4.5:1 in either theme (AppColors::accentText).

@@ -25,8 +25,10 @@ QList<OverlayRoute*> routesOf(const QWidget* window)
     if (!window)
         return routes;
     for (QObject* child : window->children()) {
-        if (auto* w = qobject_cast<QWidget*>(child); w && w->property(kRouteProperty).toBool())
-            routes << static_cast<OverlayRoute*>(w);
+        // qobject_cast, not a static one: a route being destroyed is a plain
+        // QWidget by then, and focus moving out of it still asks for the routes.
+        if (auto* route = qobject_cast<OverlayRoute*>(child); route && route->property(kRouteProperty).toBool())
+            routes << route;
     }
     return routes;
 }

@@ -158,7 +158,7 @@ QWidget* RecallStep::promptCard()
     promptText->setObjectName(QStringLiteral("recall_prompt"));
     column->addWidget(promptText);
     auto* card = new AppCard(content, AppCard::insetsAll(20), false, {},
-                             [](const AppPalette& p) { return p.surfaceAlt; });
+                             ColorRoles::surfaceAlt());
     card->setObjectName(QStringLiteral("recall_prompt_card"));
     return card;
 }

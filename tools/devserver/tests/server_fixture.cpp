@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include "numbered_catalog.h"
+
 #include "qm/testsupport.h"
 
 #include <QHostAddress>
@@ -12,19 +14,8 @@ namespace devserver::test {
 
 CardCatalog smallCatalog()
 {
-    std::vector<CatalogCard> cards;
-    const auto add = [&](const char* deck, int count) {
-        for (int number = 1; number <= count; ++number) {
-            const QString id = QStringLiteral("%1_%2").arg(QLatin1String(deck)).arg(number, 2, 10, QLatin1Char('0'));
-            cards.push_back({id, QLatin1String(deck), number, id != QLatin1String("think_03")});
-        }
-    };
-    add("see", 4);
-    add("think", 3);
-    add("imagine", 2);
-    add("build", 3);
-    add("prove", 2);
-    return CardCatalog(cards);
+    return numberedCatalog({{"see", 4}, {"think", 3}, {"imagine", 2}, {"build", 3}, {"prove", 2}},
+                           {QStringLiteral("think_03")});
 }
 
 RawClient::RawClient(quint16 port, const QHostAddress& from)

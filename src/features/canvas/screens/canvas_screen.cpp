@@ -46,8 +46,7 @@ const QColor kGreen = AppColors::success();
 QWidget* progressCard(int filled, int total)
 {
     const bool complete = filled >= total;
-    auto* card = new RoundedBox([](const AppPalette& p) { return p.surface; },
-                                [](const AppPalette& p) { return p.border; }, 16, 1);
+    auto* card = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 16, 1);
     card->setObjectName(QStringLiteral("canvas_progress"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
@@ -71,7 +70,7 @@ QWidget* progressCard(int filled, int total)
     column->addLayout(row);
     auto* bar = new LinearProgressBar(total > 0 ? qreal(filled) / total : 0.0, 6, card);
     bar->setObjectName(QStringLiteral("canvas_progress_bar"));
-    bar->setColors([](const AppPalette& p) { return p.border; },
+    bar->setColors(ColorRoles::border(),
                    complete ? ColorRoles::fixed(kGreen) : ColorRoles::ink());
     column->addWidget(bar);
     Accessibility::makeSingleNode(card, QAccessible::StaticText,

@@ -3,12 +3,11 @@
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
-#include "core/widgets/bottom_sheet.h"
-#include "core/widgets/buttons.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/widget_sheet.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -104,107 +103,71 @@ QString CanvasFieldEditor::appended(const QString& current, const QString& snipp
     return current.left(end) + QLatin1Char('\n') + snippet;
 }
 
-CanvasFieldEditor::CanvasFieldEditor(const QString& label, const QString& hint, const QString& initialValue,
-                                     QList<CanvasSource> sources, Hint shown, QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+TextEditSpec fieldSpec(const QString& label, const QString& hint, const QString& initialValue,
+                       CanvasFieldEditor::Hint shown)
 {
-    setObjectName(QStringLiteral("canvas_field_editor"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(8);
-    column->addWidget(new KitText(label, TextRoles::titleMedium(), ColorRoles::ink(), this));
-    if (!hint.isEmpty()) {
-        auto* caption = new KitText(hint, TextRoles::bodySmall(), ColorRoles::inkMuted(), this);
-        caption->setObjectName(QStringLiteral("canvas_field_hint"));
-        column->addWidget(caption);
-    }
-    if (!sources.isEmpty()) {
-        auto* list = new QWidget(this);
-        list->setObjectName(QStringLiteral("canvas_sources"));
-        auto* listColumn = new QVBoxLayout(list);
-        listColumn->setContentsMargins(0, 4, 0, 4);
-        listColumn->setSpacing(8);
-        auto* heading = new QHBoxLayout();
-        heading->setContentsMargins(0, 0, 0, 0);
-        heading->setSpacing(6);
-        heading->addWidget(new KitIcon(kHistoryEdu, 14, ColorRoles::inkMuted(), list));
-        auto* title = new KitText(QStringLiteral("FROM YOUR ANSWERS"), TextRoles::labelSmall(), ColorRoles::inkMuted(),
-                                  list);
-        title->setSingleLine(true);
-        heading->addWidget(title, 1);
-        listColumn->addLayout(heading);
-        for (const CanvasSource& source : sources.mid(0, kMaxSources)) {
-            auto* chip = new SourceChip(source, [this, source] { append(source); }, list);
-            m_chips.push_back(chip);
-            listColumn->addWidget(chip);
-        }
-        column->addWidget(list);
-    }
-    m_input = new GrowingTextField(3, 8, this);
-    m_input->setObjectName(QStringLiteral("canvas_field_input"));
-    if (shown == Hint::aboveAndInField)
-        m_input->setPlaceholderText(hint);
-    m_input->setText(initialValue);
-    column->addWidget(m_input);
-    column->addSpacing(8);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    m_cancel = outlinedButton(QStringLiteral("CANCEL"), [this] { cancel(); }, this);
-    m_cancel->setObjectName(QStringLiteral("canvas_field_cancel"));
-    m_save = filledButton(QStringLiteral("SAVE"), [this] { save(); }, this);
-    m_save->setObjectName(QStringLiteral("canvas_field_save"));
-    m_cancel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_save->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    buttons->addWidget(m_cancel, 1);
-    buttons->addWidget(m_save, 2);
-    column->addLayout(buttons);
+    TextEditSpec spec;
+    spec.title = label;
+    spec.caption = hint;
+    if (shown == CanvasFieldEditor::Hint::aboveAndInField)
+        spec.placeholder = hint;
+    spec.text = initialValue;
+    spec.minLines = 3;
+    spec.maxLines = 8;
+    spec.key = QStringLiteral("canvas_field_editor");
+    spec.captionKey = QStringLiteral("canvas_field_hint");
+    spec.fieldKey = QStringLiteral("canvas_field_input");
+    spec.saveKey = QStringLiteral("canvas_field_save");
+    spec.cancelKey = QStringLiteral("canvas_field_cancel");
+    return spec;
 }
 
-void CanvasFieldEditor::showEvent(QShowEvent* event)
+} // namespace
+
+CanvasFieldEditor::CanvasFieldEditor(const QString& label, const QString& hint, const QString& initialValue,
+                                     QList<CanvasSource> sources, Hint shown, QWidget* parent)
+    : TextEditSheet(fieldSpec(label, hint, initialValue, shown), parent)
 {
-    QWidget::showEvent(event);
-    // After the sheet has given focus to its first control.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_input->setFocus(Qt::OtherFocusReason);
-            m_input->moveCursor(QTextCursor::End);
-        },
-        Qt::QueuedConnection);
+    if (sources.isEmpty())
+        return;
+    auto* list = new QWidget(this);
+    list->setObjectName(QStringLiteral("canvas_sources"));
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 4, 0, 4);
+    listColumn->setSpacing(8);
+    auto* heading = new QHBoxLayout();
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(6);
+    heading->addWidget(new KitIcon(kHistoryEdu, 14, ColorRoles::inkMuted(), list));
+    auto* title = new KitText(QStringLiteral("FROM YOUR ANSWERS"), TextRoles::labelSmall(), ColorRoles::inkMuted(), list);
+    title->setSingleLine(true);
+    heading->addWidget(title, 1);
+    listColumn->addLayout(heading);
+    for (const CanvasSource& source : sources.mid(0, kMaxSources)) {
+        auto* chip = new SourceChip(source, [this, source] { append(source); }, list);
+        m_chips.push_back(chip);
+        listColumn->addWidget(chip);
+    }
+    addAboveField(list);
 }
 
 void CanvasFieldEditor::append(const CanvasSource& source)
 {
-    m_input->setText(appended(m_input->text(), source.text));
-    QTextCursor cursor = m_input->textCursor();
+    GrowingTextField* input = field();
+    input->setText(appended(input->text(), source.text));
+    QTextCursor cursor = input->textCursor();
     cursor.movePosition(QTextCursor::End);
-    m_input->setTextCursor(cursor);
-}
-
-void CanvasFieldEditor::save()
-{
-    if (OverlayRoute* route = OverlayRoute::of(this))
-        route->close(QVariant(m_input->text()));
-}
-
-void CanvasFieldEditor::cancel()
-{
-    if (OverlayRoute* route = OverlayRoute::of(this))
-        route->close();
+    input->setTextCursor(cursor);
 }
 
 QCoro::Task<std::optional<QString>> CanvasFieldEditor::edit(QWidget* context, QString label, QString hint,
                                                             QString initialValue, QList<CanvasSource> sources,
                                                             Hint shown)
 {
-    SheetOptions options;
-    options.key = QStringLiteral("canvas_field_sheet");
-    // Named before the await: a temporary made inside a co_await expression
-    // is destroyed twice by this compiler.
-    BottomSheetRoute::Builder build = [label, hint, initialValue, sources, shown](BottomSheetRoute&) -> QWidget* {
-        return new CanvasFieldEditor(label, hint, initialValue, sources, shown);
-    };
-    const OverlayRoute::Result result = co_await showModalBottomSheet(context, std::move(build), options);
+    const OverlayRoute::Result result = co_await showWidgetSheet<CanvasFieldEditor>(
+        context, QStringLiteral("canvas_field_sheet"), label, hint, initialValue, sources, shown);
     co_return overlayValue<QString>(result);
 }
 

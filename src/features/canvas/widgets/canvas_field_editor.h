@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/text_edit_sheet.h"
 #include "features/canvas/canvas_sources.h"
 
 #include <QCoroTask>
@@ -11,9 +12,6 @@
 
 namespace qm {
 
-class GrowingTextField;
-class KitButton;
-
 // The content of the bottom sheet in which one canvas field is written: the
 // label, the hint, up to four of the player's own answers and notes under
 // "FROM YOUR ANSWERS" (a tap appends one to the text), the field, and CANCEL
@@ -23,7 +21,7 @@ class KitButton;
 //
 // Keys: canvas_field_save (SAVE), canvas_field_input, canvas_sources (the
 // snippet list), canvas_source (each snippet).
-class CanvasFieldEditor : public QWidget {
+class CanvasFieldEditor : public TextEditSheet {
     Q_OBJECT
 public:
     static constexpr int kMaxSources = 4;
@@ -40,9 +38,6 @@ public:
                                                     QString initialValue, QList<CanvasSource> sources,
                                                     Hint shown = Hint::aboveAndInField);
 
-    GrowingTextField* field() const { return m_input; }
-    KitButton* cancelButton() const { return m_cancel; }
-    KitButton* saveButton() const { return m_save; }
     // The snippet chips shown, in order.
     const QList<QWidget*>& sourceChips() const { return m_chips; }
 
@@ -50,19 +45,11 @@ public:
     // the snippet; the snippet alone on an empty field.
     static QString appended(const QString& current, const QString& snippet);
     void append(const CanvasSource& source);
-    void save();
-    void cancel();
 
     // "From your SEE answer to <card>: <text>. Double tap to add it to this field."
     static QString sourceLabel(const CanvasSource& source);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    GrowingTextField* m_input;
-    KitButton* m_cancel;
-    KitButton* m_save;
     QList<QWidget*> m_chips;
 };
 

@@ -74,7 +74,7 @@ const QList<Decision> kDecisions{Decision::build, Decision::test, Decision::park
 
 BallotOption* decisionCard(Decision decision, std::function<void()> onChoose)
 {
-    auto* card = new BallotOption(FrameLook{TeamParts::surface(), TeamParts::border(), 1},
+    auto* card = new BallotOption(FrameLook{ColorRoles::surface(), ColorRoles::border(), 1},
                                   FrameLook{decisionColor(decision, 0.12), decisionColor(decision), 2}, std::move(onChoose));
     card->setObjectName(QStringLiteral("final_decision_") + wireName(decision));
     auto* row = new QHBoxLayout(card);
@@ -194,7 +194,7 @@ enum class Standing { none, winner, tied };
 QWidget* tallyRow(Decision decision, int votes, int total, Standing standing, bool mine)
 {
     const bool winner = standing != Standing::none;
-    auto* frame = new TapFrame(TeamParts::surface(), winner ? decisionColor(decision) : TeamParts::border(),
+    auto* frame = new TapFrame(ColorRoles::surface(), winner ? decisionColor(decision) : ColorRoles::border(),
                                winner ? 2 : 1, {});
     frame->setObjectName(QStringLiteral("final_tally_") + wireName(decision));
     auto* column = columnOf(frame, 8);
@@ -270,7 +270,7 @@ MinorityReasonBox::MinorityReasonBox(qm::ProviderContainer& container, QString s
     : QWidget(parent), m_container(&container), m_sessionId(std::move(sessionId))
 {
     setObjectName(QStringLiteral("minority_reason_box"));
-    auto* frame = new RoundedBox(TeamParts::surface(), TeamParts::border(), 28);
+    auto* frame = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 28);
     columnOf(this)->addWidget(frame);
     auto* column = columnOf(frame);
     column->setContentsMargins(16, 16, 16, 16);

@@ -11,10 +11,8 @@
 #include "core/theme/app_palette.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
-#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_destructive.h"
-#include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -22,6 +20,7 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "core/widgets/text_edit_sheet.h"
 #include "data/local/sprint_recipes.h"
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
@@ -43,7 +42,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -80,6 +78,12 @@ bool isHiddenFromMe(const std::exception_ptr& failure)
     } catch (...) {
         return false;
     }
+}
+
+QCoro::Task<> sendReady(qm::ProviderContainer* container, QString roomId, bool ready)
+{
+    co_await container->read(roomRepositoryProvider)->setReady(roomId, ready);
+    co_await container->read(hapticServiceProvider)->submit();
 }
 
 // Writes the roles every client derives to the server before the session
@@ -471,6 +475,7 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("lobby_screen"));
+    m_action.setOnBusyChanged([this] { busyChanged(); });
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     QPointer<LobbyScreen> self(this);
@@ -575,7 +580,7 @@ void LobbyScreen::render(qm::WidgetRef& ref)
     }
     if (m_body) {
         m_members = members.valueOrNull() ? *members.valueOrNull() : QList<RoomMember>();
-        m_body->update(*m_room, m_members, members.isLoading(), m_me, m_busy);
+        m_body->update(*m_room, m_members, members.isLoading(), m_me, m_action.isBusy());
     }
 }
 
@@ -648,11 +653,10 @@ QCoro::Task<> LobbyScreen::joinActiveSession()
     }
 }
 
-void LobbyScreen::setBusy(bool busy)
+void LobbyScreen::busyChanged()
 {
-    m_busy = busy;
     if (m_body && m_room)
-        m_body->update(*m_room, m_members, false, m_me, m_busy);
+        m_body->update(*m_room, m_members, false, m_me, m_action.isBusy());
 }
 
 void LobbyScreen::showError(const QString& message)
@@ -694,51 +698,25 @@ QCoro::Task<> LobbyScreen::editProblem()
     const QString current = m_room->problem();
     const QString roomId = m_roomId;
     qm::ProviderContainer* container = m_container;
-    SheetOptions options;
-    options.key = QStringLiteral("lobby_problem_sheet");
-    BottomSheetRoute::Builder build = [current](BottomSheetRoute& route) -> QWidget* {
-        auto* content = new QWidget;
-        auto* column = columnOf(content, 12, QMargins(16, 8, 16, 16));
-        auto* title = new KitText(QStringLiteral("Change the problem"), TextRoles::titleMedium(), ColorRoles::ink());
-        title->setStyleAdjust([](TextStyle style) { return style.withWeight(700); });
-        column->addWidget(title);
-        auto* field = new GrowingTextField(3, 6);
-        field->setObjectName(QStringLiteral("lobby_problem_field"));
-        field->setPlaceholderText(QStringLiteral("What is the team actually stuck on?"));
-        field->setText(current.left(kMaxProblem));
-        field->setOnChanged([field](const QString& text) {
-            if (text.size() > kMaxProblem) {
-                field->setText(text.left(kMaxProblem));
-                field->moveCursor(QTextCursor::End);
-            }
-        });
-        column->addWidget(field);
-        QPointer<BottomSheetRoute> sheet(&route);
-        QPointer<GrowingTextField> guard(field);
-        auto* save = filledButton(QStringLiteral("SAVE"), [sheet, guard] {
-            if (sheet && guard)
-                sheet->close(QVariant(guard->text().trimmed()));
-        });
-        save->setObjectName(QStringLiteral("lobby_problem_save"));
-        column->addWidget(save);
-        QTimer::singleShot(0, field, [guard] {
-            if (guard)
-                guard->setFocus();
-        });
-        return content;
-    };
-    const OverlayRoute::Result result = co_await showModalBottomSheet(this, std::move(build), std::move(options));
-    const std::optional<QString> text = overlayValue<QString>(result);
+    TextEditSpec spec;
+    spec.title = QStringLiteral("Change the problem");
+    spec.placeholder = QStringLiteral("What is the team actually stuck on?");
+    spec.text = current;
+    spec.minLines = 3;
+    spec.maxLines = 6;
+    spec.maxLength = kMaxProblem;
+    spec.trimmed = true;
+    spec.cancellable = false;
+    spec.fieldKey = QStringLiteral("lobby_problem_field");
+    spec.saveKey = QStringLiteral("lobby_problem_save");
+    const std::optional<QString> text = co_await TextEditSheet::edit(this, QStringLiteral("lobby_problem_sheet"), spec);
     if (!text || text->isEmpty() || *text == current || !self)
         co_return;
-    try {
-        co_await container->read(roomRepositoryProvider)->updateProblem(roomId, *text);
-    } catch (...) {
-        if (!self)
-            co_return;
-        qDebug().noquote() << "update problem failed:" << qm::errorText(std::current_exception());
-        showError(QStringLiteral("Could not update the problem. Try again."));
-    }
+    const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
+    const QString problem = *text;
+    const std::function<QCoro::Task<>()> send = [rooms, roomId, problem] { return rooms->updateProblem(roomId, problem); };
+    const FailureReport report = errorReport(QStringLiteral("Could not update the problem. Try again."));
+    co_await runUserAction(this, QStringLiteral("update problem"), send, report);
 }
 
 QCoro::Task<> LobbyScreen::kick(RoomMember member)
@@ -754,103 +732,89 @@ QCoro::Task<> LobbyScreen::kick(RoomMember member)
         QStringLiteral("REMOVE"), QStringLiteral("CANCEL"));
     if (!confirmed || !self)
         co_return;
-    try {
-        co_await container->read(roomRepositoryProvider)->kickPlayer(roomId, member.userId());
-    } catch (...) {
-        if (!self)
-            co_return;
-        qDebug().noquote() << "kick failed:" << qm::errorText(std::current_exception());
-        showError(QStringLiteral("Could not remove ") + name + QStringLiteral("."));
-    }
+    const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
+    const QString userId = member.userId();
+    const std::function<QCoro::Task<>()> send = [rooms, roomId, userId] { return rooms->kickPlayer(roomId, userId); };
+    const FailureReport report = errorReport(QStringLiteral("Could not remove ") + name + QStringLiteral("."));
+    co_await runUserAction(this, QStringLiteral("kick"), send, report);
+}
+
+FailureReport LobbyScreen::errorReport(QString message)
+{
+    // Reports run only while the screen exists.
+    return [this, message = std::move(message)](const std::exception_ptr&) { showError(message); };
 }
 
 QCoro::Task<> LobbyScreen::toggleReady()
 {
-    if (m_busy)
-        co_return;
-    QPointer<LobbyScreen> self(this);
-    qm::ProviderContainer* container = m_container;
     const std::optional<RoomMember> mine = membershipOf(m_members, m_me);
-    const bool readyNow = mine && mine->isReady();
-    setBusy(true);
-    try {
-        co_await container->read(roomRepositoryProvider)->setReady(m_roomId, !readyNow);
-        co_await container->read(hapticServiceProvider)->submit();
-    } catch (...) {
-        qDebug().noquote() << "set ready failed:" << qm::errorText(std::current_exception());
-        if (self)
-            showError(QStringLiteral("Could not update your status."));
-    }
-    if (self)
-        setBusy(false);
+    const bool ready = !(mine && mine->isReady());
+    qm::ProviderContainer* container = m_container;
+    const QString roomId = m_roomId;
+    const std::function<QCoro::Task<>()> send = [container, roomId, ready] {
+        return sendReady(container, roomId, ready);
+    };
+    const FailureReport report = errorReport(QStringLiteral("Could not update your status."));
+    co_await m_action.run(QStringLiteral("set ready"), send, report);
 }
 
 QCoro::Task<> LobbyScreen::toggleLock()
 {
-    if (m_busy || !m_room)
+    if (!m_room)
         co_return;
-    QPointer<LobbyScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    const bool locked = m_room->isLocked();
-    setBusy(true);
-    try {
-        co_await container->read(roomRepositoryProvider)->lockRoom(m_roomId, !locked);
-    } catch (...) {
-        qDebug().noquote() << "lock room failed:" << qm::errorText(std::current_exception());
-        if (self)
-            showError(QStringLiteral("Could not change the room lock."));
-    }
-    if (self)
-        setBusy(false);
+    const std::shared_ptr<RoomRepository> rooms = m_container->read(roomRepositoryProvider);
+    const QString roomId = m_roomId;
+    const bool lock = !m_room->isLocked();
+    const std::function<QCoro::Task<>()> send = [rooms, roomId, lock] { return rooms->lockRoom(roomId, lock); };
+    const FailureReport report = errorReport(QStringLiteral("Could not change the room lock."));
+    co_await m_action.run(QStringLiteral("lock room"), send, report);
 }
 
 QCoro::Task<> LobbyScreen::start()
 {
-    if (m_busy)
-        co_return;
+    const std::function<QCoro::Task<>()> begin = [this] { return startSession(); };
+    const FailureReport report = [this](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiError& error) {
+            showError(error.statusCode() == 403 ? QStringLiteral("Only the host can start the session.")
+                                                : QStringLiteral("Could not start the session. Try again."));
+        } catch (...) {
+            showError(QStringLiteral("Could not start the session."));
+        }
+    };
+    co_await m_action.run(QStringLiteral("start session"), begin, report);
+}
+
+QCoro::Task<> LobbyScreen::startSession()
+{
     QPointer<LobbyScreen> self(this);
     qm::ProviderContainer* container = m_container;
     const QString roomId = m_roomId;
     const QList<RoomMember> members = m_members;
     const std::optional<Room> room = m_room;
-    setBusy(true);
-    std::optional<QString> message;
+    std::optional<QString> stored;
     try {
-        std::optional<QString> stored;
-        try {
-            stored = co_await container->read(activeRoomStoreProvider)->readSessionType(roomId);
-        } catch (...) {
-            // Unreadable counts as nothing stored: the standard type.
-            qDebug().noquote() << "read session type failed:" << qm::errorText(std::current_exception());
-        }
-        // The type every member was shown.
-        const TeamSessionType type = room ? sessionTypeOf(*room, stored) : TeamSessionTypeX::parse(stored);
-        // Named first: temporaries inside a co_await expression are miscompiled.
-        const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
-        co_await pinRoles(gateway, roomId, members);
-        const GameSession session =
-            co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
-        if (!self)
-            co_return;
-        co_await container->read(hapticServiceProvider)->submit();
-        if (!self)
-            co_return;
-        m_joining = true;  // the room's own change must not navigate a second time
-        AppNavigation::goTeamPlay(self, session.id());
-        co_return;
-    } catch (const ApiError& error) {
-        qDebug().noquote() << "start session failed:" << error.toString();
-        message = error.statusCode() == 403 ? QStringLiteral("Only the host can start the session.")
-                                            : QStringLiteral("Could not start the session. Try again.");
+        stored = co_await container->read(activeRoomStoreProvider)->readSessionType(roomId);
     } catch (...) {
-        qDebug().noquote() << "start session failed:" << qm::errorText(std::current_exception());
-        message = QStringLiteral("Could not start the session.");
+        // Unreadable counts as nothing stored: the standard type.
+        qDebug().noquote() << "read session type failed:" << qm::errorText(std::current_exception());
     }
+    // The type every member was shown.
+    const TeamSessionType type = room ? sessionTypeOf(*room, stored) : TeamSessionTypeX::parse(stored);
+    // Named first: temporaries inside a co_await expression are miscompiled.
+    const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
+    co_await pinRoles(gateway, roomId, members);
+    const GameSession session =
+        co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
     if (!self)
         co_return;
-    setBusy(false);
-    if (message)
-        showError(*message);
+    co_await container->read(hapticServiceProvider)->submit();
+    if (!self)
+        co_return;
+    m_action.stayBusy();  // on the way to the session
+    m_joining = true;  // the room's own change must not navigate a second time
+    AppNavigation::goTeamPlay(self, session.id());
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/user_action.h"
 #include "domain/models/auth_user.h"
 #include "domain/models/room.h"
 #include "domain/models/room_member.h"
@@ -35,7 +36,7 @@ public:
     ~LobbyScreen() override;
 
     const QString& roomId() const { return m_roomId; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_action.isBusy(); }
     bool isJoining() const { return m_joining; }
 
     // The flows of the screen's controls, also for tests.
@@ -59,13 +60,18 @@ private:
     QCoro::Task<> joinActiveSession();
     void membersChanged(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me);
     QCoro::Task<> sendBackToJoin();
-    void setBusy(bool busy);
+    void busyChanged();
     void showError(const QString& message);
+    // The snack bar with the message.
+    FailureReport errorReport(QString message);
+    // The host's start, failing with the server's refusal.
+    QCoro::Task<> startSession();
 
     qm::ProviderContainer* m_container;
     QString m_roomId;
     bool m_joining = false;
-    bool m_busy = false;
+    // Ready, lock and start: one request at a time.
+    OneAtATime m_action{this};
     bool m_wasMember = false;  // my membership was in a member list once
     bool m_removed = false;
     std::optional<Room> m_room;

@@ -124,7 +124,7 @@ RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, Q
     , m_onReact(std::move(onReact))
 {
     setObjectName(QStringLiteral("reveal_answer_") + m_answer.id());
-    auto* frame = new RoundedBox(TeamParts::surface(), own ? ColorRoles::ink() : TeamParts::border(), 28, own ? 1.5 : 1);
+    auto* frame = new RoundedBox(ColorRoles::surface(), own ? ColorRoles::ink() : ColorRoles::border(), 28, own ? 1.5 : 1);
     columnOf(this)->addWidget(frame);
     auto* column = columnOf(frame);
     column->setContentsMargins(20, 20, 20, 20);

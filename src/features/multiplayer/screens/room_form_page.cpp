@@ -13,9 +13,6 @@
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/error_note.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -29,6 +26,7 @@ RoomFormPage::RoomFormPage(qm::ProviderContainer& container, const QString& key,
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(key);
+    m_request.setOnBusyChanged([this] { refreshControls(); });
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     auto* page = new QWidget;
@@ -105,27 +103,20 @@ void RoomFormPage::setError(const std::optional<QString>& message)
 QCoro::Task<> RoomFormPage::runRequest(const char* what, const std::function<QCoro::Task<>()>& request,
                                        const std::function<QString(const ApiError&)>& refused)
 {
-    if (m_busy)
+    if (m_request.isBusy())
         co_return;
-    m_busy = true;
     setError(std::nullopt);
-    refreshControls();
-    QPointer<RoomFormPage> self(this);
-    std::optional<QString> message;
-    try {
-        co_await request();
-    } catch (const ApiError& error) {
-        qDebug().noquote() << what << "failed:" << error.toString();
-        message = refused(error);
-    } catch (...) {
-        qDebug().noquote() << what << "failed:" << qm::errorText(std::current_exception());
-        message = unreachableText();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    setError(message);
-    refreshControls();
+    // Runs only while the page exists; `refused` outlives the awaited run.
+    const FailureReport report = [this, &refused](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiError& error) {
+            setError(refused(error));
+        } catch (...) {
+            setError(unreachableText());
+        }
+    };
+    co_await m_request.run(QString::fromUtf8(what), request, report);
 }
 
 } // namespace qm

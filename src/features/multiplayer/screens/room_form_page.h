@@ -6,6 +6,7 @@
 // and busy button at its foot, and the one way a request of the form runs.
 
 #include "core/theme/app_icons.h"
+#include "core/widgets/user_action.h"
 #include "domain/models/auth_user.h"
 
 #include "qm/state.h"
@@ -32,7 +33,7 @@ public:
     // Shown when a request fails otherwise than by the server's answer.
     static QString unreachableText();
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_request.isBusy(); }
 
 protected:
     RoomFormPage(qm::ProviderContainer& container, const QString& key, const QString& title,
@@ -75,7 +76,7 @@ protected:
 private:
     void render(qm::WidgetRef& ref);
 
-    bool m_busy = false;
+    OneAtATime m_request{this};
     std::optional<bool> m_formShown;
     PageScaffold* m_scaffold;
     QWidget* m_slot;

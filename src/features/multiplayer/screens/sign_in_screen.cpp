@@ -21,11 +21,9 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/widgets/error_note.h"
 
-#include "qm/errors.h"
 #include "qm/router.h"
 
 #include <QAction>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QRegularExpression>
@@ -56,6 +54,7 @@ SignInScreen::SignInScreen(qm::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(&container)
 {
     setObjectName(QStringLiteral("sign_in_screen"));
+    m_request.setOnBusyChanged([this] { refreshControls(); });
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
     auto* scaffold = new PageScaffold(QString(), PageScaffold::Leading::close);
@@ -149,7 +148,7 @@ bool SignInScreen::nicknameValid() const
 
 void SignInScreen::setMode(Mode mode)
 {
-    if (m_busy)
+    if (m_request.isBusy())
         return;
     m_error->setMessage(std::nullopt);
     if (mode == m_mode) {
@@ -305,10 +304,10 @@ QWidget* SignInScreen::buildGuest()
 void SignInScreen::refreshControls()
 {
     m_modeToggle->setSelected(static_cast<int>(m_mode));
-    m_modeToggle->setEnabled(!m_busy);
+    m_modeToggle->setEnabled(!m_request.isBusy());
     for (LineField* field : {m_nameField, m_emailField, m_passwordField, m_nicknameField}) {
         if (field)
-            field->setEnabled(!m_busy);
+            field->setEnabled(!m_request.isBusy());
     }
     if (m_nameCounter)
         m_nameCounter->setText(QStringLiteral("%1/40").arg(m_name.size()));
@@ -318,24 +317,39 @@ void SignInScreen::refreshControls()
         m_passwordToggle->setIcon(toQIcon(m_passwordShown ? KitIcons::visibilityOff : AppIcons::visibility, muted, 20));
         m_passwordToggle->setToolTip(m_passwordShown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
         m_passwordToggle->setText(m_passwordToggle->toolTip());
-        m_passwordToggle->setEnabled(!m_busy);
+        m_passwordToggle->setEnabled(!m_request.isBusy());
     }
     if (m_switch)
-        m_switch->setEnabled(!m_busy);
+        m_switch->setEnabled(!m_request.isBusy());
     if (m_submit) {
-        m_submit->setBusy(m_busy);
-        if (!m_busy)
+        m_submit->setBusy(m_request.isBusy());
+        if (!m_request.isBusy())
             m_submit->setEnabled(m_mode == Mode::guest ? nicknameValid() : accountValid());
     }
 }
 
 QCoro::Task<> SignInScreen::guard(Request request)
 {
-    if (m_busy)
+    if (m_request.isBusy())
         co_return;
-    m_busy = true;
     m_error->setMessage(std::nullopt);
-    refreshControls();
+    const Mode mode = m_mode;
+    const std::function<QCoro::Task<>()> send = [this, request] { return sendRequest(request); };
+    // Runs only while the screen exists.
+    const FailureReport report = [this, mode](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiError&) {
+            m_error->setMessage(friendlyError(failure, mode));
+        } catch (...) {
+            m_error->setMessage(kUnreachable);
+        }
+    };
+    co_await m_request.run(QStringLiteral("sign-in"), send, report);
+}
+
+QCoro::Task<> SignInScreen::sendRequest(Request request)
+{
     QPointer<SignInScreen> self(this);
     qm::ProviderContainer* container = m_container;
     const Mode mode = m_mode;
@@ -344,35 +358,21 @@ QCoro::Task<> SignInScreen::guard(Request request)
     const QString email = m_email.trimmed();
     const QString password = m_password;
     const QString nickname = m_nickname.trimmed();
-    std::optional<QString> message;
-    try {
-        const std::shared_ptr<AuthRepository> auth = container->read(authRepositoryProvider);
-        if (request == Request::guest)
-            co_await auth->signInAsGuest(nickname);
-        else if (mode == Mode::registerAccount)
-            co_await auth->registerAccount(email, password, name);
-        else
-            co_await auth->login(email, password);
-        if (self) {
-            const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
-            co_await haptics->submit();
-            if (self) {
-                self->finish();
-                co_return;
-            }
-        }
-    } catch (const ApiError& error) {
-        qDebug().noquote() << "sign-in failed:" << error.toString();
-        message = friendlyError(std::current_exception(), mode);
-    } catch (...) {
-        qDebug().noquote() << "sign-in failed:" << qm::errorText(std::current_exception());
-        message = kUnreachable;
-    }
+    const std::shared_ptr<AuthRepository> auth = container->read(authRepositoryProvider);
+    if (request == Request::guest)
+        co_await auth->signInAsGuest(nickname);
+    else if (mode == Mode::registerAccount)
+        co_await auth->registerAccount(email, password, name);
+    else
+        co_await auth->login(email, password);
     if (!self)
         co_return;
-    m_busy = false;
-    m_error->setMessage(message);
-    refreshControls();
+    const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
+    co_await haptics->submit();
+    if (!self)
+        co_return;
+    m_request.stayBusy();  // on the way out
+    finish();
 }
 
 QCoro::Task<> SignInScreen::submitAccount()

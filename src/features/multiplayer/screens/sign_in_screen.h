@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/user_action.h"
+
 #include "qm/state.h"
 
 #include <QCoroTask>
@@ -40,7 +42,7 @@ public:
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_request.isBusy(); }
     bool accountValid() const;
     bool nicknameValid() const;
 
@@ -51,6 +53,7 @@ private:
     enum class Request { account, guest };
     // One request at a time; a failure ends in one error text.
     QCoro::Task<> guard(Request request);
+    QCoro::Task<> sendRequest(Request request);
     void finish();
     void rebuildForm();
     QWidget* buildAccount();
@@ -59,7 +62,7 @@ private:
 
     qm::ProviderContainer* m_container;
     Mode m_mode = Mode::signIn;
-    bool m_busy = false;
+    OneAtATime m_request{this};
     bool m_passwordShown = false;
     QString m_name;
     QString m_email;

@@ -61,8 +61,7 @@ QWidget* teamCanvasField(int number, const CanvasField& field, const std::option
 // Along the bottom edge for every member but the host.
 QWidget* waitingForHostBar()
 {
-    auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; },
-                               [](const AppPalette& p) { return p.border; }, 0, 1);
+    auto* bar = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 0, 1);
     bar->setObjectName(QStringLiteral("team_canvas_waiting"));
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -71,6 +70,22 @@ QWidget* waitingForHostBar()
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
     return bar;
+}
+
+// The host's move of the session to the phase; the engine keeps a refused or
+// failed move in the session's error rather than throwing it.
+QCoro::Task<> advanceTo(QPointer<QWidget> screen, qm::ProviderContainer* container, QString sessionId,
+                        SessionPhase target)
+{
+    // The host's client draws the next card once the session is in nextCard.
+    const std::shared_ptr<TeamGameActions> actions = container->read(teamGameActionsProvider(sessionId));
+    co_await actions->advancePhase(target);
+    // The container may have gone with the screen.
+    if (!screen)
+        co_return;
+    const qm::AsyncValue<TeamGameView> now = container->read(teamGameStateProvider(sessionId));
+    if (now.hasData() && now.value().error && now.value().phase == SessionPhase::canvasUpdate)
+        std::rethrow_exception(now.value().error->exception());
 }
 
 } // namespace
@@ -82,6 +97,7 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("team_canvas_screen"));
+    m_advance.setOnBusyChanged([this] { updateHostControls(); });
     setProperty("appPage", true);
     setAttribute(Qt::WA_StyledBackground);
 
@@ -107,8 +123,7 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
     column->addWidget(m_contentHolder, 1);
     m_waitingBar = waitingForHostBar();
     column->addWidget(m_waitingBar);
-    m_hostBar = new RoundedBox([](const AppPalette& p) { return p.surface; },
-                               [](const AppPalette& p) { return p.border; }, 0, 1);
+    m_hostBar = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 0, 1);
     m_hostBar->setObjectName(QStringLiteral("team_canvas_host_bar"));
     auto* hostRow = new QHBoxLayout(m_hostBar);
     hostRow->setContentsMargins(16, 8, 16, 8);
@@ -194,8 +209,8 @@ void TeamCanvasScreen::updateHostControls()
     const bool host = m_view && m_view->isHost();
     m_continue->setVisible(host);
     m_finalVote->setVisible(host && cardsRemain(*m_view));
-    m_continue->setEnabled(!m_busy);
-    m_finalVote->setEnabled(!m_busy);
+    m_continue->setEnabled(!m_advance.isBusy());
+    m_finalVote->setEnabled(!m_advance.isBusy());
     m_waitingBar->setVisible(!host);
     placeHostButtons();
 }
@@ -355,36 +370,22 @@ QCoro::Task<> TeamCanvasScreen::continueSession()
 
 QCoro::Task<> TeamCanvasScreen::advance(SessionPhase target, QString failureText, QString debugWhat)
 {
-    QPointer<TeamCanvasScreen> self(this);
-    if (m_busy || !m_view || !m_view->isHost())
+    if (m_advance.isBusy() || !m_view || !m_view->isHost())
         co_return;
-    m_busy = true;
-    updateHostControls();
     qm::ProviderContainer* container = m_container;
     const QString sessionId = m_sessionId;
-    std::exception_ptr failure;
-    try {
-        // The host's client draws the next card once the session is in nextCard.
-        const std::shared_ptr<TeamGameActions> actions = container->read(teamGameActionsProvider(sessionId));
-        co_await actions->advancePhase(target);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    updateHostControls();
-    if (!failure) {
-        // The engine keeps a refused or failed move in the session's error.
-        const qm::AsyncValue<TeamGameView> now = container->read(teamGameStateProvider(sessionId));
-        if (now.hasData() && now.value().error && now.value().phase == SessionPhase::canvasUpdate)
-            failure = now.value().error->exception();
-    }
-    if (!failure || !isVisible())
-        co_return;
-    qDebug().noquote() << debugWhat + QStringLiteral(" failed:") << qm::errorText(failure);
-    hideCurrentSnackBar(this);
-    showSnackBar(this, failureText, std::chrono::seconds(4));
+    const QPointer<QWidget> self(this);
+    const std::function<QCoro::Task<>()> move = [self, container, sessionId, target] {
+        return advanceTo(self, container, sessionId, target);
+    };
+    // Runs only while the screen exists; a page the router has left says nothing.
+    const FailureReport report = [this, failureText](const std::exception_ptr&) {
+        if (!isVisible())
+            return;
+        hideCurrentSnackBar(this);
+        showSnackBar(this, failureText, std::chrono::seconds(4));
+    };
+    co_await m_advance.run(debugWhat, move, report);
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/user_action.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/session_phase.h"
 #include "features/multiplayer/screens/team_canvas_state.h"
@@ -109,7 +110,7 @@ private:
     std::exception_ptr m_shownError;
     // The failure the member retried: the new load's own failure replaces it.
     std::exception_ptr m_retriedError;
-    bool m_busy = false;
+    OneAtATime m_advance{this};
     qm::WidgetRef m_ref;  // last: its subscriptions end first
 };
 

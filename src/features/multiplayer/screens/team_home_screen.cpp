@@ -73,7 +73,7 @@ QWidget* actionCard(const ActionCardSpec& spec)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     auto* tile = new RoundedBox(spec.highlighted ? ColorRoles::withOpacity(ColorRoles::background(), 0.16)
-                                                 : dimmed([](const AppPalette& p) { return p.surfaceAlt; }),
+                                                 : dimmed(ColorRoles::surfaceAlt()),
                                 {}, 12);
     tile->setFixedSize(44, 44);
     auto* tileLayout = new QVBoxLayout(tile);
@@ -96,7 +96,7 @@ QWidget* actionCard(const ActionCardSpec& spec)
     if (spec.highlighted)
         fill = ColorRoles::ink();
     else if (disabled)
-        fill = dimmed([](const AppPalette& p) { return p.surface; });
+        fill = dimmed(ColorRoles::surface());
     auto* card = new AppCard(content, AppCard::insetsSymmetric(18, 16), false, disabled ? std::function<void()>() : spec.onTap,
                              fill);
     // The press area is what takes the focus: it is the node read.

@@ -226,24 +226,6 @@ KitText* keyedText(const QString& key, const QString& shown, TextRole style, Col
     return view;
 }
 
-void announce(QWidget* view)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(view, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
-
-ColorRole surface()
-{
-    return [](const AppPalette& p) { return p.surface; };
-}
-
-ColorRole border()
-{
-    return [](const AppPalette& p) { return p.border; };
-}
-
 } // namespace TeamParts
 
 } // namespace qm

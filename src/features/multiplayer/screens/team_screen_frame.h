@@ -101,10 +101,6 @@ QWidget* tintedNotice(const QString& key, QColor tint, QWidget* content, const Q
 KitText* text(const QString& text, TextRole style, ColorRole color, bool centred = false);
 // The same text, its key set.
 KitText* keyedText(const QString& key, const QString& text, TextRole style, ColorRole color, bool centred = false);
-// Tells assistive technology that the view's text changed.
-void announce(QWidget* view);
-ColorRole surface();
-ColorRole border();
 
 } // namespace TeamParts
 

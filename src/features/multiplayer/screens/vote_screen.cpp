@@ -82,8 +82,8 @@ private:
 
 BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool own, std::function<void()> onChoose)
 {
-    auto* option = new BallotOption(FrameLook{TeamParts::surface(), TeamParts::border(), 1},
-                                    FrameLook{TeamParts::surface(), ColorRoles::ink(), 2}, std::move(onChoose));
+    auto* option = new BallotOption(FrameLook{ColorRoles::surface(), ColorRoles::border(), 1},
+                                    FrameLook{ColorRoles::surface(), ColorRoles::ink(), 2}, std::move(onChoose));
     option->setObjectName(QStringLiteral("vote_option_") + answer.id());
     auto* row = new QHBoxLayout(option);
     row->setContentsMargins(16, 16, 16, 16);
@@ -105,7 +105,7 @@ BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool 
 
 QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, bool leader, bool pinned)
 {
-    auto* frame = new TapFrame(TeamParts::surface(), leader ? ColorRoles::ink() : TeamParts::border(), leader ? 2 : 1, {});
+    auto* frame = new TapFrame(ColorRoles::surface(), leader ? ColorRoles::ink() : ColorRoles::border(), leader ? 2 : 1, {});
     frame->setObjectName(QStringLiteral("vote_result_") + answer.id());
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 16, 16, 16);

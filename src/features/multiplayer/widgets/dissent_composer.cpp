@@ -52,7 +52,7 @@ DissentComposer::DissentComposer(std::optional<QString> leadingIdea, const QStri
 {
     setObjectName(QStringLiteral("dissent_composer"));
     const ColorRole red = ColorRoles::fixed(AppColors::error());
-    auto* box = new RoundedBox(ColorRole([](const AppPalette& p) { return p.surface; }), red, 16, 1.5);
+    auto* box = new RoundedBox(ColorRoles::surface(), red, 16, 1.5);
     columnOf(this)->addWidget(box);
     auto* column = columnOf(box, 8, QMargins(16, 14, 16, 14));
     auto* heading = new KitText(QStringLiteral("รอบนี้คุณคือ ") + norms::devilsAdvocateCaption(), TextRoles::titleSmall(), red);

@@ -77,7 +77,7 @@ void DissentSection::setView(const TeamGameView& view)
         break;
     }
     case Shown::waiting: {
-        auto* box = new RoundedBox(norms::surfaceAltRole(), {}, 16);
+        auto* box = new RoundedBox(ColorRoles::surfaceAlt(), {}, 16);
         box->setObjectName(QStringLiteral("dissent_waiting"));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(16, 12, 16, 12);

@@ -46,15 +46,5 @@ QString quoted(const QString& text)
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
-ColorRole borderRole()
-{
-    return [](const AppPalette& palette) { return palette.border; };
-}
-
-ColorRole surfaceAltRole()
-{
-    return [](const AppPalette& palette) { return palette.surfaceAlt; };
-}
-
 } // namespace norms
 } // namespace qm

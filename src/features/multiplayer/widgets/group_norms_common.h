@@ -29,8 +29,5 @@ QString devilsAdvocateCaption();
 // The text between straight double quotes.
 QString quoted(const QString& text);
 
-ColorRole borderRole();
-ColorRole surfaceAltRole();
-
 } // namespace norms
 } // namespace qm

@@ -43,16 +43,6 @@ constexpr AppIcon kStopCircle{0xef71, true};
 const QColor kDestructive = AppColors::error();
 const QString kFailed = QStringLiteral("That did not go through. Try again.");
 
-ColorRole surfaceRole()
-{
-    return [](const AppPalette& palette) { return palette.surface; };
-}
-
-ColorRole borderRole()
-{
-    return [](const AppPalette& palette) { return palette.border; };
-}
-
 // A row of a menu or sheet that the host picks from: drawn only by its
 // content, with a quiet fill under the pointer or the focus; Return and
 // Space press it.
@@ -123,14 +113,14 @@ public:
     MenuRoute(QWidget* anchor, const std::vector<HostControlsMenu::Item>& items)
         : OverlayRoute(anchor, true, std::chrono::milliseconds(120), std::chrono::milliseconds(80)), m_anchor(anchor)
     {
-        m_box = new RoundedBox(surfaceRole(), borderRole(), 12, 1, this);
+        m_box = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 12, 1, this);
         m_box->setObjectName(QStringLiteral("host_controls_panel"));
         auto* column = new QVBoxLayout(m_box);
         column->setContentsMargins(0, 6, 0, 6);
         column->setSpacing(0);
         for (const HostControlsMenu::Item& item : items) {
             if (item.dividerBefore) {
-                auto* divider = new RoundedBox(borderRole(), {}, 0, 0, m_box);
+                auto* divider = new RoundedBox(ColorRoles::border(), {}, 0, 0, m_box);
                 divider->setFixedHeight(1);
                 column->addSpacing(4);
                 column->addWidget(divider);

@@ -106,7 +106,7 @@ void ReactionChip::setState(int count, bool mine)
 void ReactionChip::describe()
 {
     m_countText->setText(QString::number(m_count));
-    m_countText->setColor(m_mine       ? ColorRole([](const AppPalette& p) { return p.surface; })
+    m_countText->setColor(m_mine       ? ColorRoles::surface()
                           : m_count < 1 ? ColorRoles::inkMuted()
                                         : ColorRoles::ink());
     Accessibility::makeSingleNode(this, QAccessible::Button, label());

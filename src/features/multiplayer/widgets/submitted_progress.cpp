@@ -66,7 +66,7 @@ SubmittedProgress::SubmittedProgress(int submitted, int total, bool compact, QWi
         column->addSpacing(8);
         m_bar = new LinearProgressBar(fraction(submitted, total), 8);
         m_bar->setObjectName(QStringLiteral("submitted_progress_bar"));
-        m_bar->setColors(ColorRole([](const AppPalette& p) { return p.border; }), ColorRoles::ink());
+        m_bar->setColors(ColorRoles::border(), ColorRoles::ink());
         column->addWidget(m_bar);
     }
     Accessibility::makeSingleNode(this, QAccessible::StatusBar, spokenLabel());

@@ -20,7 +20,7 @@ namespace {
 
 QWidget* dueCard(qm::ProviderContainer* container, const TeamExperiment& experiment, const qm::Clock& clock)
 {
-    auto* card = new RoundedBox([](const AppPalette& palette) { return palette.surface; },
+    auto* card = new RoundedBox(ColorRoles::surface(),
                                 ColorRoles::fixed(AppColors::withOpacity(AppColors::info(), 0.4)), 28);
     card->setObjectName(QStringLiteral("team_check_in_card_") + experiment.id());
     auto* column = columnOf(card, 6);

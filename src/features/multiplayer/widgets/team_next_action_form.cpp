@@ -432,7 +432,7 @@ QWidget* TeamNextActionForm::buildTextPage(F page)
             auto* example = new KitText(QStringLiteral("ตัวอย่าง: ") + *copy.example, TextRoles::bodySmall(),
                                         ColorRoles::inkMuted());
             auto* card = new AppCard(example, AppCard::insetsAll(12), false, {},
-                                     [](const AppPalette& p) { return p.surfaceAlt; }, view);
+                                     ColorRoles::surfaceAlt(), view);
             card->setObjectName(QStringLiteral("team_close_example"));
             column->addWidget(card);
         } else {

@@ -2,7 +2,7 @@
 #include "core/theme/app_colors.h"
 
 #include "core/widgets/app_card.h"
-#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/widget_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
@@ -12,12 +12,11 @@
 #include "core/widgets/section_views.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/user_action.h"
 #include "features/closeout/text_measures.h"
 #include "features/multiplayer/widgets/experiment_store.h"
 #include "features/solo/summary/check_in_lines.h"
-#include "qm/errors.h"
 
-#include <QDebug>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -110,6 +109,11 @@ TeamOutcomeSheet::TeamOutcomeSheet(qm::ProviderContainer& container, TeamExperim
     , m_experiment(std::move(experiment))
 {
     setObjectName(QStringLiteral("team_outcome_sheet"));
+    // The spinner as the save starts; its end is drawn with its outcome.
+    m_saving.setOnBusyChanged([this] {
+        if (m_saving.isBusy())
+            rebuild();
+    });
     auto* layout = columnOf(this);
     layout->setContentsMargins(24, 16, 24, 24);
     rebuild();
@@ -209,7 +213,7 @@ QWidget* TeamOutcomeSheet::parkSheet()
     if (m_done) {
         auto* line = keyed(new KitText(reopenLine(m_counter), TextRoles::bodyLarge()), QStringLiteral("team_reopen_line"));
         column->addWidget(new AppCard(line, AppCard::insetsAll(20), false, {},
-                                      [](const AppPalette& palette) { return palette.surfaceAlt; }));
+                                      ColorRoles::surfaceAlt()));
         column->addSpacing(16);
         auto* done = filledButton(QStringLiteral("GOT IT"), [this] { finish(); });
         done->setObjectName(QStringLiteral("team_outcome_done"));
@@ -258,7 +262,7 @@ QWidget* TeamOutcomeSheet::lesson()
     auto* box = new QWidget;
     auto* outer = columnOf(box);
     outer->addWidget(new AppCard(content, AppCard::insetsAll(20), false, {},
-                                 [](const AppPalette& palette) { return palette.surfaceAlt; }));
+                                 ColorRoles::surfaceAlt()));
     outer->addSpacing(16);
     auto* done = filledButton(QStringLiteral("GOT IT"), [this] { finish(); });
     done->setObjectName(QStringLiteral("team_outcome_done"));
@@ -277,8 +281,8 @@ QWidget* TeamOutcomeSheet::noteField(const QString& hint)
     field->setOnChanged([this](const QString& text) {
         m_note = text;
         if (auto* button = qobject_cast<BusyButton*>(m_submit))
-            button->setOnPressed(ready() && !m_busy ? std::function<void()>([this] { submit(); })
-                                                    : std::function<void()>());
+            button->setOnPressed(ready() && !m_saving.isBusy() ? std::function<void()>([this] { submit(); })
+                                                               : std::function<void()>());
     });
     return field;
 }
@@ -294,10 +298,10 @@ QWidget* TeamOutcomeSheet::submitBlock()
         column->addWidget(error);
     }
     auto* button = new BusyButton(kSubmit, ButtonVariant::filled,
-                                  ready() && !m_busy ? std::function<void()>([this] { submit(); })
-                                                     : std::function<void()>());
+                                  ready() && !m_saving.isBusy() ? std::function<void()>([this] { submit(); })
+                                                                : std::function<void()>());
     button->setObjectName(QStringLiteral("team_outcome_submit"));
-    button->setBusy(m_busy);
+    button->setBusy(m_saving.isBusy());
     column->addWidget(button);
     m_submit = button;
     return box;
@@ -305,37 +309,34 @@ QWidget* TeamOutcomeSheet::submitBlock()
 
 void TeamOutcomeSheet::submit()
 {
-    if ((!isPark() && !m_outcome) || !ready() || m_busy)
+    if ((!isPark() && !m_outcome) || !ready() || m_saving.isBusy())
         return;
-    m_busy = true;
     m_error.reset();
-    rebuild();
     [](QPointer<TeamOutcomeSheet> self) -> QCoro::Task<> {
         qm::ProviderContainer* container = self->m_container;
         const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
         const QString id = self->m_experiment.id();
         const QString note = self->m_note;
-        std::exception_ptr failure;
-        try {
-            if (self->isPark()) {
-                const std::optional<CounterVerdict> verdict = self->m_counter;
-                co_await store->postReopen(id, note, verdict);
-            } else {
-                const TeamOutcome outcome = *self->m_outcome;
-                const std::optional<PreMortemVerdict> preMortem = self->m_preMortem;
+        std::function<QCoro::Task<>()> post;
+        if (self->isPark()) {
+            const std::optional<CounterVerdict> verdict = self->m_counter;
+            post = [store, id, note, verdict]() -> QCoro::Task<> { co_await store->postReopen(id, note, verdict); };
+        } else {
+            const TeamOutcome outcome = *self->m_outcome;
+            const std::optional<PreMortemVerdict> preMortem = self->m_preMortem;
+            post = [store, id, note, outcome, preMortem]() -> QCoro::Task<> {
                 co_await store->postOutcome(id, outcome, note, preMortem);
-            }
-        } catch (...) {
-            failure = std::current_exception();
+            };
         }
-        if (failure)
-            qDebug().noquote() << "save team outcome failed:" << qm::errorText(failure);
+        // Runs only while the sheet exists.
+        TeamOutcomeSheet* sheet = self;
+        const FailureReport report = [sheet](const std::exception_ptr& failure) {
+            sheet->m_error = ExperimentSaveFailureX::outcomeSheetText(ExperimentSaveFailureX::fromError(failure));
+        };
+        const bool saved = co_await self->m_saving.run(QStringLiteral("save team outcome"), post, report);
         if (!self)
             co_return;
-        self->m_busy = false;
-        if (failure) {
-            self->m_error = ExperimentSaveFailureX::outcomeSheetText(ExperimentSaveFailureX::fromError(failure));
-        } else {
+        if (saved) {
             container->invalidate(dueTeamCheckInsProvider);
             self->m_done = true;
         }
@@ -357,16 +358,8 @@ void TeamOutcomeSheet::finish()
 
 QCoro::Task<> showTeamOutcomeSheet(QWidget* context, qm::ProviderContainer& container, TeamExperiment experiment)
 {
-    SheetOptions options;
-    options.scrollControlled = true;
-    options.key = QStringLiteral("team_outcome_sheet_panel");
-    qm::ProviderContainer* c = &container;
-    // Named before the await: a temporary made inside a co_await expression
-    // is destroyed twice by this compiler.
-    BottomSheetRoute::Builder build = [c, experiment](BottomSheetRoute&) -> QWidget* {
-        return new TeamOutcomeSheet(*c, experiment);
-    };
-    co_await showModalBottomSheet(context, std::move(build), std::move(options));
+    co_await showWidgetSheet<TeamOutcomeSheet>(context, QStringLiteral("team_outcome_sheet_panel"), std::ref(container),
+                                               experiment);
 }
 
 // --- TeamOutcomesSection ------------------------------------------------------

@@ -4,6 +4,7 @@
 // up front. A parked idea gets its look-again instead. Only the experiment's
 // owner may record it; the server refuses anyone else.
 
+#include "core/widgets/user_action.h"
 #include "features/closeout/outcome.h"
 #include "features/multiplayer/widgets/team_experiment.h"
 
@@ -31,7 +32,7 @@ public:
     // Enables the submit button: enough of a note, and every verdict the
     // experiment asks for.
     bool ready() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_saving.isBusy(); }
     bool isDone() const { return m_done; }
 
 private:
@@ -50,7 +51,7 @@ private:
     std::optional<TeamOutcome> m_outcome;
     std::optional<PreMortemVerdict> m_preMortem;
     std::optional<CounterVerdict> m_counter;
-    bool m_busy = false;
+    OneAtATime m_saving{this};
     bool m_done = false;
     std::optional<QString> m_error;
 

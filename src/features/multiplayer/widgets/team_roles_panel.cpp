@@ -194,7 +194,7 @@ void TeamRolesPanel::rebuild()
         hide();
         return;
     }
-    auto* panel = new RoundedBox(ColorRole([](const AppPalette& p) { return p.surface; }), norms::borderRole(), 20);
+    auto* panel = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 20);
     panel->setObjectName(QStringLiteral("team_roles_panel"));
     auto* column = columnOf(panel, 0, QMargins(16, 14, 16, 14));
     auto* caption = new KitText(QStringLiteral("บทบาทในทีม (ROLES)"), TextRoles::sectionLabel(), ColorRoles::inkMuted());

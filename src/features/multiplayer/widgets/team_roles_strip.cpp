@@ -21,7 +21,7 @@ TeamRolesStrip::TeamRolesStrip(const TeamRoleMap& roles, const std::function<QSt
         auto* chip = new Pill(TeamRoleX::title(role) + QStringLiteral(": ") + nameFor(*holder), ColorRoles::ink(),
                               norms::roleIcon(role));
         chip->setObjectName(QStringLiteral("team_roles_chip_") + TeamRoleX::wireKey(role));
-        chip->setFill(norms::surfaceAltRole());
+        chip->setFill(ColorRoles::surfaceAlt());
         flow->addWidget(chip);
     }
     if (roles.isEmpty())

@@ -30,7 +30,7 @@ TeamTimerNotice::TeamTimerNotice(std::optional<std::chrono::milliseconds> remain
     auto* outer = columnOf(this);
     if (expired) {
         auto* box = new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(AppColors::warning()), 0.14),
-                                   norms::borderRole(), 16);
+                                   ColorRoles::border(), 16);
         box->setObjectName(QStringLiteral("team_timer_expired"));
         auto* column = columnOf(box, 6, QMargins(16, 12, 16, 12));
         auto* heading = new KitText(QStringLiteral("หมดเวลาแนะนำแล้ว"), TextRoles::titleSmall(), ColorRoles::ink());

@@ -47,7 +47,7 @@ ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionText
             auto* example = new KitText(QStringLiteral("ตัวอย่าง: ") + *copy.example, TextRoles::bodySmall(),
                                         ColorRoles::inkMuted());
             auto* card = new AppCard(example, AppCard::insetsAll(12), false, {},
-                                     [](const AppPalette& p) { return p.surfaceAlt; }, this);
+                                     ColorRoles::surfaceAlt(), this);
             card->setObjectName(QStringLiteral("worked_example"));
             column->addWidget(card);
         } else {

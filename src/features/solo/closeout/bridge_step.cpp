@@ -35,7 +35,7 @@ BridgeStep::BridgeStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m
     m_principle = new KitText(QString(), TextRoles::bodyMedium());
     card->addWidget(m_principle);
     auto* principle = new AppCard(inside, AppCard::insetsAll(20), false, {},
-                                  [](const AppPalette& p) { return p.surfaceAlt; });
+                                  ColorRoles::surfaceAlt());
     principle->setObjectName(QStringLiteral("bridge_principle"));
     column->addWidget(principle);
     column->addSpacing(24);

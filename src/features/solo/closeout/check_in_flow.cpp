@@ -4,7 +4,7 @@
 #include "core/layout/window_size.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/app_card.h"
-#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/widget_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/failure_texts.h"
@@ -497,7 +497,7 @@ QWidget* CheckInFlow::feedback()
         first = false;
     }
     auto* card = new AppCard(content, AppCard::insetsAll(20), false, {},
-                             [](const AppPalette& palette) { return palette.surfaceAlt; });
+                             ColorRoles::surfaceAlt());
     card->setObjectName(QStringLiteral("check_in_feedback"));
     return card;
 }
@@ -573,16 +573,7 @@ void CheckInFlow::save()
 
 QCoro::Task<> showCheckInSheet(QWidget* context, qm::ProviderContainer& container, CheckIn checkIn)
 {
-    SheetOptions options;
-    options.scrollControlled = true;
-    options.key = QStringLiteral("check_in_sheet");
-    qm::ProviderContainer* c = &container;
-    // Named before the await: a temporary made inside a co_await expression
-    // is destroyed twice by this compiler.
-    BottomSheetRoute::Builder build = [c, checkIn](BottomSheetRoute&) -> QWidget* {
-        return new CheckInFlow(*c, checkIn);
-    };
-    co_await showModalBottomSheet(context, std::move(build), std::move(options));
+    co_await showWidgetSheet<CheckInFlow>(context, QStringLiteral("check_in_sheet"), std::ref(container), checkIn);
 }
 
 } // namespace qm

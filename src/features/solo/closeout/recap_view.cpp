@@ -24,14 +24,6 @@ constexpr AppIcon kHelp{0xe887};
 const QColor kBlue = AppColors::info();
 const QColor kAmber = AppColors::warning();
 
-ColorRole surface()
-{
-    return [](const AppPalette& p) { return p.surface; };
-}
-ColorRole border()
-{
-    return [](const AppPalette& p) { return p.border; };
-}
 ColorRole amberAt(qreal opacity)
 {
     const QColor c = AppColors::withOpacity(kAmber, opacity);
@@ -107,7 +99,7 @@ QWidget* provenance(const QStringList& quotes)
 QWidget* filledField(const QString& key, const RecapField& field)
 {
     const bool unsure = field.needsConfirming();
-    auto* box = new RoundedBox(surface(), unsure ? amberAt(0.6) : border(), 12);
+    auto* box = new RoundedBox(ColorRoles::surface(), unsure ? amberAt(0.6) : ColorRoles::border(), 12);
     box->setObjectName(QStringLiteral("recap_field_") + key);
     auto* column = paddedColumn(box, 12, 6);
     auto* top = new QHBoxLayout();
@@ -130,7 +122,7 @@ QWidget* filledField(const QString& key, const RecapField& field)
 
 QWidget* missingFields(const QStringList& keys)
 {
-    auto* box = new RoundedBox(ColorRoles::background(), border(), 12);
+    auto* box = new RoundedBox(ColorRoles::background(), ColorRoles::border(), 12);
     box->setObjectName(QStringLiteral("recap_missing"));
     auto* column = paddedColumn(box, 12, 8);
     column->addWidget(new KitText(QStringLiteral("ยังไม่ได้คุยกันในรอบนี้"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
@@ -140,7 +132,7 @@ QWidget* missingFields(const QStringList& keys)
     QStringList labels;
     for (const QString& key : keys) {
         labels << recapLabel(key);
-        auto* chip = new RoundedBox(ColorRoles::fixed(Qt::transparent), border(), 10);
+        auto* chip = new RoundedBox(ColorRoles::fixed(Qt::transparent), ColorRoles::border(), 10);
         chip->setObjectName(QStringLiteral("recap_missing_") + key);
         auto* line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 8, 2);
@@ -205,7 +197,7 @@ RecapLoading::RecapLoading(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("recap_loading"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new RoundedBox(surface(), border(), 12);
+    auto* box = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 12);
     outer->addWidget(box);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);

@@ -40,7 +40,7 @@ QWidget* divider()
     holder->setFixedHeight(32);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* line = new RoundedBox([](const AppPalette& p) { return p.border; }, {}, 0);
+    auto* line = new RoundedBox(ColorRoles::border(), {}, 0);
     line->setFixedHeight(1);
     column->addWidget(line, 0, Qt::AlignVCenter);
     return holder;
@@ -417,7 +417,7 @@ void SummaryStep::syncDiff()
         text->setMaxLines(2);
         column->addWidget(text);
     }
-    auto* card = new AppCard(inside, AppCard::insetsAll(20), false, {}, [](const AppPalette& p) { return p.surfaceAlt; });
+    auto* card = new AppCard(inside, AppCard::insetsAll(20), false, {}, ColorRoles::surfaceAlt());
     card->setObjectName(QStringLiteral("prompt_diff"));
     m_diff->addWidget(card);
 }

@@ -3,6 +3,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/failure_texts.h"
+#include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/answer.h"
 #include "domain/models/insight.h"
@@ -168,7 +169,12 @@ void DailyFlow::clearError()
 
 void DailyFlow::fail(const char* what, std::exception_ptr error)
 {
-    qDebug().noquote() << QString::fromUtf8(what) + QStringLiteral(" failed:") << qm::errorText(error);
+    logActionFailure(QString::fromUtf8(what), error);
+    showFailure();
+}
+
+void DailyFlow::showFailure()
+{
     m_busy = false;
     m_error = FailureTexts::saveFailed();
     emit changed();
@@ -371,18 +377,9 @@ QCoro::Task<bool> DailyFlow::later()
 
 void DailyFlow::run(const char* what, std::function<QCoro::Task<>(DailyFlow&)> action)
 {
-    [](QPointer<DailyFlow> flow, QString what, std::function<QCoro::Task<>(DailyFlow&)> action) -> QCoro::Task<> {
-        if (!flow)
-            co_return;
-        try {
-            co_await action(*flow);
-        } catch (...) {
-            if (flow)
-                flow->fail(what.toUtf8().constData(), std::current_exception());
-            else
-                qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
-        }
-    }(QPointer<DailyFlow>(this), QString::fromUtf8(what), std::move(action));
+    // The report runs only while the flow exists.
+    startUserAction<DailyFlow>(this, QString::fromUtf8(what), std::move(action),
+                               [this](const std::exception_ptr&) { showFailure(); });
 }
 
 // --- The decision pages ------------------------------------------------------------------------

@@ -152,7 +152,10 @@ private:
     void beginWrite();
     void enterPages(DailyDecision decision, bool resume = false);
     void applyClosure(const DailyClosure& closure);
+    // A failed write: its debug line, then showFailure.
     void fail(const char* what, std::exception_ptr error);
+    // Not busy, "Could not save. Try again." on the error line.
+    void showFailure();
     QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
 
     qm::ProviderContainer* m_container;

@@ -11,6 +11,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/progress.h"
+#include "core/widgets/review_row.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
 #include "features/solo/screens/daily_exit_dialog.h"
@@ -21,8 +22,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -41,53 +40,6 @@ KitText* smallMuted(const QString& text)
 {
     return new KitText(text, TextRoles::bodySmall(), ColorRoles::inkMuted());
 }
-
-// One row of keep's review: the label, the value and, when it was filled
-// in advance, the tag saying so; a pencil at its end. A press edits it.
-class DailyReviewRow : public QAbstractButton {
-public:
-    DailyReviewRow(const QString& label, const QString& value, std::optional<QString> tag, const QString& tagKey,
-              QWidget* parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(12);
-        auto* column = new QVBoxLayout();
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        column->addWidget(new KitText(label, TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
-        auto* text = new KitText(value, TextRoles::bodyMedium(), ColorRoles::ink(), this);
-        text->setMaxLines(3);
-        column->addWidget(text);
-        QString spoken = label + QStringLiteral(": ") + value;
-        if (tag) {
-            auto* tagText = new KitText(*tag, TextRoles::bodySmall(), ColorRoles::inkMuted(), this);
-            tagText->setObjectName(tagKey);
-            column->addWidget(tagText);
-            spoken += QStringLiteral(", ") + *tag;
-        }
-        row->addLayout(column, 1);
-        row->addWidget(new KitIcon(KitIcons::edit, 18, ColorRoles::inkMuted(), this), 0, Qt::AlignVCenter);
-        Accessibility::makeSingleNode(this, QAccessible::Button, spoken);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppPalette& palette = PaletteContext::palette(this);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, (underMouse() || isDown()) && isEnabled() ? palette.surfaceAlt : palette.surface);
-        painter.setPen(QPen(hasFocus() ? palette.ink : palette.border, 1));
-        painter.drawPath(path);
-    }
-};
 
 struct ReviewEntry {
     DailyField field;
@@ -141,7 +93,7 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
                                TextRoles::bodyLarge(), ColorRoles::ink());
     answer->setObjectName(QStringLiteral("daily_decision_answer"));
     m_column->addWidget(new AppCard(answer, AppCard::insetsAll(20), false, {},
-                                    [](const AppPalette& p) { return p.surfaceAlt; }));
+                                    ColorRoles::surfaceAlt()));
     m_column->addSpacing(20);
     m_column->addWidget(new KitText(QStringLiteral("จะทำอะไรกับมัน?"), TextRoles::headlineSmall()));
     m_column->addSpacing(12);
@@ -449,8 +401,10 @@ QWidget* DailyDecisionStep::buildReview()
             value = m_screen.flow().text(entry.field).trimmed();
         const bool filled = m_screen.flow().prefilled().contains(entry.field);
         const QString name = valueName(entry.field);
-        auto* row = new DailyReviewRow(entry.label, value, filled ? std::optional<QString>(entry.tag) : std::nullopt,
-                                  QStringLiteral("daily_review_filled_") + name, page);
+        std::optional<ReviewRow::Tag> tag;
+        if (filled)
+            tag = ReviewRow::Tag{QStringLiteral("daily_review_filled_") + name, entry.tag};
+        auto* row = new ReviewRow(entry.label, value, tag, ReviewRow::Label::above, page);
         row->setObjectName(QStringLiteral("daily_review_") + name);
         const DailyField field = entry.field;
         connect(row, &QAbstractButton::clicked, page, [target, field] {

@@ -128,7 +128,7 @@ void DailyBridgeStep::rebuild()
     principle->setObjectName(QStringLiteral("daily_bridge_principle"));
     column->addWidget(principle);
     list->addWidget(new AppCard(content, AppCard::insetsAll(20), false, {},
-                                [](const AppPalette& p) { return p.surfaceAlt; }));
+                                ColorRoles::surfaceAlt()));
     list->addSpacing(20);
     list->addWidget(new KitText(QStringLiteral("ใช้กับเรื่องอื่นได้ยังไง?"), TextRoles::headlineSmall()));
     list->addSpacing(4);

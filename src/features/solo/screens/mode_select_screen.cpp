@@ -166,7 +166,7 @@ ModeTile::ModeTile(SoloMode mode, std::function<void()> onTap, QWidget* parent) 
     stripRow->setContentsMargins(0, 0, 0, 0);
     stripRow->addStretch(1);
     if (info.recommended) {
-        auto* pill = new Pill(QStringLiteral("RECOMMENDED"), [](const AppPalette& p) { return p.surface; });
+        auto* pill = new Pill(QStringLiteral("RECOMMENDED"), ColorRoles::surface());
         pill->setFill(ColorRoles::ink());
         pill->setObjectName(QStringLiteral("mode_recommended"));
         stripRow->addWidget(pill, 0, Qt::AlignVCenter);

@@ -52,7 +52,7 @@ QString keyPart(const QString& label)
 class ExampleChip : public RoundedBox {
 public:
     ExampleChip(const QString& text, std::function<void()> onTap, QWidget* parent = nullptr)
-        : RoundedBox([](const AppPalette& p) { return p.surface; }, [](const AppPalette& p) { return p.border; }, 12,
+        : RoundedBox(ColorRoles::surface(), ColorRoles::border(), 12,
                      1, parent)
         , m_onTap(std::move(onTap))
     {

@@ -217,7 +217,7 @@ ReframeStage::ReframeStage(const QString& problem, int answeredCount, int filled
     startText->setObjectName(QStringLiteral("reframe_start"));
     startColumn->addWidget(startText);
     column->addWidget(new AppCard(start, AppCard::insetsAll(16), false, {},
-                                  [](const AppPalette& palette) { return palette.surfaceAlt; }));
+                                  ColorRoles::surfaceAlt()));
     column->addWidget(new KitIcon(kArrowDownward, 24, ColorRoles::inkMuted()), 0, Qt::AlignHCenter);
     column->addWidget(new KitText(QStringLiteral("ตอนนี้ — เขียนปัญหาเดิมใหม่ ด้วยสิ่งที่รู้แล้ว"), TextRoles::titleSmall(),
                                   ColorRoles::ink()));

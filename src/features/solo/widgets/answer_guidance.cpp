@@ -2,7 +2,7 @@
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
-#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/widget_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -58,7 +58,7 @@ QWidget* AnswerGuidance::content(DeckId deck)
 }
 
 AnswerGuidance::AnswerGuidance(DeckId deck, QWidget* parent)
-    : AppCard(content(deck), AppCard::insetsAll(16), false, {}, [](const AppPalette& p) { return p.surfaceAlt; },
+    : AppCard(content(deck), AppCard::insetsAll(16), false, {}, ColorRoles::surfaceAlt(),
               parent)
     , m_deck(deck)
 {
@@ -76,11 +76,7 @@ void AnswerGuidance::openSheet()
 {
     [](QPointer<AnswerGuidance> self, DeckId deck) -> QCoro::Task<> {
         try {
-            SheetOptions options;
-            options.key = QStringLiteral("answer_guidance_sheet_panel");
-            // Named first: GCC 12 destroys a closure made inside a co_await expression twice.
-            auto build = [deck](BottomSheetRoute&) -> QWidget* { return new AnswerGuidanceSheet(deck); };
-            co_await showModalBottomSheet(self, std::move(build), std::move(options));
+            co_await showWidgetSheet<AnswerGuidanceSheet>(self, QStringLiteral("answer_guidance_sheet_panel"), deck);
         } catch (...) {
             qDebug().noquote() << "open answer guidance failed:" << qm::errorText(std::current_exception());
         }

@@ -38,16 +38,6 @@ constexpr AppIcon kPersonIcon{0xe7fd};
 constexpr AppIcon kDrawIcon{0xe746};
 constexpr AppIcon kMicIcon{0xe029};
 
-ColorRole surfaceRole()
-{
-    return [](const AppPalette& p) { return p.surface; };
-}
-
-ColorRole borderRole()
-{
-    return [](const AppPalette& p) { return p.border; };
-}
-
 // A rounded pill or box drawn in the surface look, or inverted in ink.
 void paintFrame(QPainter& painter, const QRectF& rect, qreal radius, const AppPalette& palette, bool inverted,
                 qreal borderWidth = 1)
@@ -402,7 +392,7 @@ void AnswerInput::buildUnavailable(bool drawing)
                                   : QStringLiteral("Voice notes are coming soon");
     const QString body = drawing ? QStringLiteral("Sketch it on paper if you like — then describe it here in words.")
                                  : QStringLiteral("Say it out loud first, then type the short version.");
-    auto* note = new RoundedBox(surfaceRole(), borderRole(), 14, 1, this);
+    auto* note = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 14, 1, this);
     note->setObjectName(QStringLiteral("answer_unavailable"));
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(14, 14, 14, 14);

@@ -41,7 +41,7 @@ FaceColors colorsFor(const ThinkingCard& card)
                 ColorRoles::fixed(AppColors::withOpacity(on, 0.75)), ColorRoles::fixed(on),
                 ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
     }
-    return {ColorRoles::fixed(deck), ColorRoles::accentText(deck), [](const AppPalette& p) { return p.border; },
+    return {ColorRoles::fixed(deck), ColorRoles::accentText(deck), ColorRoles::border(),
             ColorRoles::inkMuted(), ColorRoles::ink(), ColorRoles::inkMuted()};
 }
 

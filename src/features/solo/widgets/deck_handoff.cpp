@@ -35,7 +35,7 @@ DeckHandoff::DeckHandoff(DeckId from, DeckId to, std::vector<CarriedAnswer> carr
     const DeckStyle& entered = DeckStyle::of(to);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 4, 24, 4);
-    auto* box = new RoundedBox([](const AppPalette& p) { return p.surface; }, [](const AppPalette& p) { return p.border; },
+    auto* box = new RoundedBox(ColorRoles::surface(), ColorRoles::border(),
                                16, 1, this);
     outer->addWidget(box);
     auto* column = new QVBoxLayout(box);

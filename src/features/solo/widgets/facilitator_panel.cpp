@@ -22,11 +22,6 @@ namespace {
 
 const QString kThinkingText = QStringLiteral("กำลังคิด…");
 
-ColorRole surfaceRole()
-{
-    return [](const AppPalette& p) { return p.surface; };
-}
-
 // Tells assistive technology that a live text changed.
 void announce(QWidget* view, const QString& text)
 {
@@ -111,7 +106,7 @@ QWidget* FacilitatorPanel::buildFrame()
 {
     const FacilitatorPhase phase = m_state.phase();
     const ColorRole accent = ColorRoles::fixed(kAccent);
-    auto* frame = new RoundedBox(surfaceRole(), ColorRoles::fixed(AppColors::withOpacity(kAccent, 0.4)), 20, 1);
+    auto* frame = new RoundedBox(ColorRoles::surface(), ColorRoles::fixed(AppColors::withOpacity(kAccent, 0.4)), 20, 1);
     frame->setObjectName(QStringLiteral("facilitator_panel"));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 12, 12, 16);

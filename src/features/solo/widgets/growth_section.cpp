@@ -252,8 +252,7 @@ void GrowthSection::rebuild()
 
 QWidget* pinnedGrowthBox(const GrowthPlan& plan)
 {
-    auto* box = new RoundedBox([](const AppPalette& p) { return p.surface; },
-                               [](const AppPalette& p) { return p.border; }, 12, 1);
+    auto* box = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 12, 1);
     box->setObjectName(QStringLiteral("canvas_growth_pinned"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);

@@ -6,10 +6,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/theme/palette_context.h"
-#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
-#include "core/widgets/failure_texts.h"
-#include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -18,6 +15,8 @@
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "core/widgets/text_edit_sheet.h"
+#include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/solo/facilitator/growth_client.h"
@@ -35,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -99,49 +97,24 @@ QWidget* experimentStripBox(const NextAction& action, const qm::Instant& now)
     return box;
 }
 
-// The sheet in which one block is written into the canvas.
-class BlockEditSheet : public QWidget {
-public:
-    explicit BlockEditSheet(const CanvasBlockContent& block)
-    {
-        setObjectName(QStringLiteral("canvas_edit_sheet_content"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(8);
-        column->addWidget(new KitText(canvasBlockLabel(block.block()), TextRoles::titleMedium(), ColorRoles::ink(), this));
-        column->addWidget(
-            new KitText(canvasBlockHint(block.block()), TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
-        m_field = new GrowingTextField(2, 6, this);
-        m_field->setObjectName(QStringLiteral("canvas_edit_field"));
-        // The text as the tile shows it: one taken over from the next action
-        // starts the field, and saving it writes it into the canvas.
-        m_field->setText(block.text());
-        column->addWidget(m_field);
-        column->addSpacing(4);
-        auto* save = filledButton(QStringLiteral("บันทึก"), [this] {
-            if (OverlayRoute* route = OverlayRoute::of(this))
-                route->close(QVariant(m_field->text()));
-        }, this);
-        save->setObjectName(QStringLiteral("canvas_edit_save"));
-        column->addWidget(save);
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_field->setFocus(Qt::OtherFocusReason);
-                m_field->moveCursor(QTextCursor::End);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    GrowingTextField* m_field;
-};
+// The sheet in which one block is written into the canvas: the text as the
+// tile shows it (one taken over from the next action starts the field, and
+// saving it writes it into the canvas).
+TextEditSpec blockEditSpec(const CanvasBlockContent& block)
+{
+    TextEditSpec spec;
+    spec.title = canvasBlockLabel(block.block());
+    spec.caption = canvasBlockHint(block.block());
+    spec.text = block.text();
+    spec.minLines = 2;
+    spec.maxLines = 6;
+    spec.cancellable = false;
+    spec.saveLabel = QStringLiteral("บันทึก");
+    spec.key = QStringLiteral("canvas_edit_sheet_content");
+    spec.fieldKey = QStringLiteral("canvas_edit_field");
+    spec.saveKey = QStringLiteral("canvas_edit_save");
+    return spec;
+}
 
 } // namespace
 
@@ -364,13 +337,8 @@ QCoro::Task<> OpportunityCanvasBody::edit(CanvasBlockContent block)
     QPointer<OpportunityCanvasBody> self(this);
     qm::ProviderContainer* container = m_container;
     const QString sessionId = m_sessionId;
-    SheetOptions options;
-    options.key = QStringLiteral("canvas_edit_sheet");
-    // Named before the await: a temporary made inside a co_await expression
-    // is destroyed twice by this compiler.
-    BottomSheetRoute::Builder build = [block](BottomSheetRoute&) -> QWidget* { return new BlockEditSheet(block); };
-    const OverlayRoute::Result result = co_await showModalBottomSheet(this, std::move(build), options);
-    const std::optional<QString> text = overlayValue<QString>(result);
+    const TextEditSpec spec = blockEditSpec(block);
+    const std::optional<QString> text = co_await TextEditSheet::edit(this, QStringLiteral("canvas_edit_sheet"), spec);
     if (!self || !text)
         co_return;
     co_await container->notifier(canvasControllerProvider(sessionId)).setField(canvasBlockFieldKey(block.block()), *text);
@@ -554,23 +522,15 @@ QCoro::Task<> OpportunityCanvasBody::copyFallback(QString text)
 
 void OpportunityCanvasBody::run(const char* what, std::function<QCoro::Task<>(OpportunityCanvasBody&)> action)
 {
-    [](QPointer<OpportunityCanvasBody> body, QString what,
-       std::function<QCoro::Task<>(OpportunityCanvasBody&)> action) -> QCoro::Task<> {
-        if (!body)
-            co_return;
-        try {
-            co_await action(*body);
-        } catch (...) {
-            qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
-            if (body) {
-                if (body->m_fetching) {
-                    body->m_fetching = false;
-                    body->refreshGrowth();
-                }
-                showSnackBar(body, FailureTexts::saveFailed());
-            }
-        }
-    }(QPointer<OpportunityCanvasBody>(this), QString::fromUtf8(what), std::move(action));
+    // Reports run only while the body exists.
+    startUserAction<OpportunityCanvasBody>(this, QString::fromUtf8(what), std::move(action),
+                                           [this, saveFailed = snackBarReport(this)](const std::exception_ptr& failure) {
+                                               if (m_fetching) {
+                                                   m_fetching = false;
+                                                   refreshGrowth();
+                                               }
+                                               saveFailed(failure);
+                                           });
 }
 
 } // namespace qm

@@ -26,8 +26,7 @@ PreviousAnswerNote::PreviousAnswerNote(const QString& answer, QWidget* parent) :
     }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new RoundedBox([](const AppPalette& p) { return p.background; },
-                               [](const AppPalette& p) { return p.border; }, 12, 1, this);
+    auto* box = new RoundedBox(ColorRoles::background(), ColorRoles::border(), 12, 1, this);
     outer->addWidget(box);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);

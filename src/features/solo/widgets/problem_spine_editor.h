@@ -1,14 +1,12 @@
 #pragma once
 
+#include "core/widgets/text_edit_sheet.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 #include <optional>
 
 namespace qm {
-
-class GrowingTextField;
-class KitButton;
 
 // The content of the bottom sheet in which the session's problem is
 // rewritten: a title, a line of Thai help, the field (focused as the sheet
@@ -17,7 +15,7 @@ class KitButton;
 // back gesture close it without a result.
 //
 // Key: problem_spine_save (SAVE).
-class ProblemSpineEditor : public QWidget {
+class ProblemSpineEditor : public TextEditSheet {
     Q_OBJECT
 public:
     explicit ProblemSpineEditor(const QString& initialProblem, QWidget* parent = nullptr);
@@ -25,22 +23,6 @@ public:
     // Opens the editor in a modal bottom sheet over the context's window and
     // completes with the saved text, or none.
     static QCoro::Task<std::optional<QString>> edit(QWidget* context, const QString& initialProblem);
-
-    GrowingTextField* field() const { return m_input; }
-    KitButton* cancelButton() const { return m_cancel; }
-    KitButton* saveButton() const { return m_save; }
-
-    // What the buttons do: close the sheet that holds the editor.
-    void save();
-    void cancel();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    GrowingTextField* m_input;
-    KitButton* m_cancel;
-    KitButton* m_save;
 };
 
 } // namespace qm

@@ -40,7 +40,7 @@ QWidget* WorkedExampleCard::content(const WorkedExample& example)
 }
 
 WorkedExampleCard::WorkedExampleCard(const WorkedExample& example, QWidget* parent)
-    : AppCard(content(example), AppCard::insetsAll(16), false, {}, [](const AppPalette& p) { return p.surfaceAlt; },
+    : AppCard(content(example), AppCard::insetsAll(16), false, {}, ColorRoles::surfaceAlt(),
               parent)
     , m_example(example)
 {
