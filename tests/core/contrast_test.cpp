@@ -113,6 +113,13 @@ TEST(ContrastTest, accentTextReadsOnEverySurfaceAndKeepsAnAccentThatAlreadyReads
             for (const Behind& behind : surfacesOf(p))
                 EXPECT_GE(AppColors::contrast(text, behind.color), AppColors::kTextContrast)
                     << t.name << " " << name << " " << hex(text) << " on " << behind.name;
+            // Badges and pills put the text on a tint of its own accent.
+            const qreal tint = 0.12;
+            const QColor onTint = AppColors::accentText(accent, p, tint);
+            for (const QColor& behind : {p.background, p.surface})
+                EXPECT_GE(AppColors::contrast(onTint, AppColors::over(AppColors::withOpacity(accent, tint), behind)),
+                          AppColors::kTextContrast)
+                    << t.name << " " << name << " " << hex(onTint) << " on its tint over " << hex(behind);
         }
     }
     // Violet reads on the light page as it is; the see deck's yellow does not
