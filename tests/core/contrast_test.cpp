@@ -72,6 +72,26 @@ TEST(ContrastTest, everyTextRoleReadsOnEverySurfaceOfItsTheme)
     }
 }
 
+// Pages and boxes tinted by a deck or decision colour (the card page at 7 %,
+// badges and note boxes at up to 10 %) keep the muted ink readable.
+TEST(ContrastTest, mutedTextReadsOnPagesAndBoxesTintedByAnAccent)
+{
+    std::vector<QColor> accents;
+    for (const DeckStyle& deck : DeckStyle::all())
+        accents.push_back(deck.color);
+    accents.push_back(DecisionStyle::color(Decision::park));
+    for (const Theme& t : themes()) {
+        const AppPalette& p = t.theme.paletteOrLight();
+        for (const QColor& accent : accents)
+            for (const QColor& behind : {p.background, p.surface})
+                for (const double tint : {0.07, 0.10}) {
+                    const QColor tinted = lerpColor(behind, accent, tint);
+                    EXPECT_GE(AppColors::contrast(p.inkMuted, tinted), AppColors::kTextContrast)
+                        << t.name << " muted on " << hex(accent) << " at " << tint << " over " << hex(behind);
+                }
+    }
+}
+
 TEST(ContrastTest, filledControlsReadTheirLabels)
 {
     for (const Theme& t : themes()) {

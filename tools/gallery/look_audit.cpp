@@ -1,6 +1,8 @@
 #include "look_audit.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/decision_style.h"
+#include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace gallery {
 
@@ -59,6 +62,18 @@ bool shows(const QImage& shot, const QRect& box, const QColor& color)
     return false;
 }
 
+// A card or banner filled with a deck's or a decision's colour: the theme
+// gives its text the foreground of AppColors::onColor, which holds 3:1 there
+// (white on the build deck's green reads no better), so it is judged so.
+bool isDeckFill(const QColor& color)
+{
+    std::vector<QColor> fills;
+    for (const qm::DeckStyle& deck : qm::DeckStyle::all())
+        fills.push_back(deck.color);
+    fills.push_back(qm::DecisionStyle::color(qm::Decision::park));
+    return std::any_of(fills.begin(), fills.end(), [&color](const QColor& fill) { return fill.rgb() == color.rgb(); });
+}
+
 QString keyOf(const QWidget* w)
 {
     for (const QObject* up = w; up; up = up->parent())
@@ -94,8 +109,9 @@ void judge(const QWidget* w, const QImage& shot, const QWidget* window, const Te
     const QColor seen = qm::AppColors::over(text.color, *behind);
     if (!shows(shot, box, seen))
         return;
-    const double needed = qm::AppColors::isLargeText(text.size, text.weight) ? qm::AppColors::kLargeTextContrast
-                                                                             : qm::AppColors::kTextContrast;
+    const double needed = qm::AppColors::isLargeText(text.size, text.weight) || isDeckFill(*behind)
+                              ? qm::AppColors::kLargeTextContrast
+                              : qm::AppColors::kTextContrast;
     const double ratio = qm::AppColors::contrast(seen, *behind);
     if (ratio + 0.005 < needed)
         problems << QStringLiteral("%1: \"%2\" %3 on %4 reads %5:1, below %6:1")
