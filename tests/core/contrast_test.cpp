@@ -72,6 +72,26 @@ TEST(ContrastTest, everyTextRoleReadsOnEverySurfaceOfItsTheme)
     }
 }
 
+// Pages and boxes tinted by a deck or decision colour (the card page at 7 %,
+// badges and note boxes at up to 10 %) keep the muted ink readable.
+TEST(ContrastTest, mutedTextReadsOnPagesAndBoxesTintedByAnAccent)
+{
+    std::vector<QColor> accents;
+    for (const DeckStyle& deck : DeckStyle::all())
+        accents.push_back(deck.color);
+    accents.push_back(DecisionStyle::color(Decision::park));
+    for (const Theme& t : themes()) {
+        const AppPalette& p = t.theme.paletteOrLight();
+        for (const QColor& accent : accents)
+            for (const QColor& behind : {p.background, p.surface})
+                for (const double tint : {0.07, 0.10}) {
+                    const QColor tinted = lerpColor(behind, accent, tint);
+                    EXPECT_GE(AppColors::contrast(p.inkMuted, tinted), AppColors::kTextContrast)
+                        << t.name << " muted on " << hex(accent) << " at " << tint << " over " << hex(behind);
+                }
+    }
+}
+
 TEST(ContrastTest, filledControlsReadTheirLabels)
 {
     for (const Theme& t : themes()) {
@@ -113,6 +133,13 @@ TEST(ContrastTest, accentTextReadsOnEverySurfaceAndKeepsAnAccentThatAlreadyReads
             for (const Behind& behind : surfacesOf(p))
                 EXPECT_GE(AppColors::contrast(text, behind.color), AppColors::kTextContrast)
                     << t.name << " " << name << " " << hex(text) << " on " << behind.name;
+            // Badges and pills put the text on a tint of its own accent.
+            const qreal tint = 0.12;
+            const QColor onTint = AppColors::accentText(accent, p, tint);
+            for (const QColor& behind : {p.background, p.surface})
+                EXPECT_GE(AppColors::contrast(onTint, AppColors::over(AppColors::withOpacity(accent, tint), behind)),
+                          AppColors::kTextContrast)
+                    << t.name << " " << name << " " << hex(onTint) << " on its tint over " << hex(behind);
         }
     }
     // Violet reads on the light page as it is; the see deck's yellow does not

@@ -180,6 +180,24 @@ TEST(AppRouterTest, notFoundGoHomeGoesToTheHomeTab)
     ASSERT_NE(router->shell(), nullptr);
 }
 
+// On a wide window the way home keeps its label's width in the middle.
+TEST(AppRouterTest, notFoundGoHomeKeepsItsWidthOnAWideWindow)
+{
+    QWidget window;
+    auto router = makeRouter();
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(router->view());
+    window.resize(1280, 800);
+    window.show();
+    router->go(QStringLiteral("/team/vote"));
+    QApplication::processEvents();
+    auto* error = dynamic_cast<RouteErrorScreen*>(router->currentPage());
+    ASSERT_NE(error, nullptr);
+    QPushButton* home = error->homeButton();
+    EXPECT_LT(home->width(), 400);
+    EXPECT_NEAR(home->mapTo(error, home->rect().center()).x(), error->width() / 2, 2);
+}
+
 TEST(AppRouterTest, notFoundPushedOnTopOffersBackAndClosesWithIt)
 {
     QWidget window;

@@ -32,7 +32,7 @@ TEST(AppPaletteTest, palettesHoldTheirSixColours)
     EXPECT_EQ(light.surface, rgb(0xFFFFFF));
     EXPECT_EQ(light.surfaceAlt, rgb(0xF1EEE8));
     EXPECT_EQ(light.ink, rgb(0x1C1917));
-    EXPECT_EQ(light.inkMuted, rgb(0x726B66)); // darker than the stone grey, for 4.5:1 on every surface
+    EXPECT_EQ(light.inkMuted, rgb(0x6C6560)); // darker than the stone grey, for 4.5:1 on every surface and deck tint
     EXPECT_EQ(light.border, rgb(0xE7E5E4));
     const AppPalette& dark = AppPalette::dark();
     EXPECT_EQ(dark.background, rgb(0x1C1917));

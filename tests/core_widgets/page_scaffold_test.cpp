@@ -1,5 +1,7 @@
 #include "support/kit_fixture.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_controller.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_text.h"
@@ -148,6 +150,29 @@ TEST_F(SmallViewsTest, actionChipRunsItsActionAndPillsShowTheirText)
     Pill pill(QStringLiteral("PARK"));
     EXPECT_EQ(pill.text(), QStringLiteral("PARK"));
     EXPECT_EQ(pill.accessibleName(), QStringLiteral("PARK"));
+}
+
+// A pill in an accent colour on its own tint reads in either theme: the see
+// deck's yellow and the park grey are darkened on the light page, the blue
+// lightened in the dark; a pill on a fill of its own keeps its colour.
+TEST_F(SmallViewsTest, aPillOnItsTintReadsInEitherTheme)
+{
+    for (bool dark : {false, true}) {
+        ThemeController theme(dark);
+        theme.attach(window());
+        const AppPalette& palette = dark ? AppPalette::dark() : AppPalette::light();
+        for (const QColor& accent : {QColor(0xF2, 0xB7, 0x05), QColor(0x78, 0x71, 0x6C), QColor(0x25, 0x63, 0xEB)}) {
+            auto* pill = show(new Pill(QStringLiteral("SEE"), ColorRoles::fixed(accent)));
+            for (const QColor& behind : {palette.background, palette.surface})
+                EXPECT_GE(AppColors::contrast(pill->textColor(),
+                                              AppColors::over(AppColors::withOpacity(accent, 0.12), behind)),
+                          AppColors::kTextContrast)
+                    << dark << " " << accent.name().toStdString();
+            pill->setFill(ColorRoles::fixed(QColor(Qt::black)));
+            EXPECT_EQ(pill->textColor(), accent);
+            delete pill;
+        }
+    }
 }
 
 TEST_F(SmallViewsTest, segmentStripAndCountdownKeepTheirCounts)

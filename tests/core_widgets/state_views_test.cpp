@@ -5,10 +5,14 @@
 #include "core/widgets/deck_cover_stack.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
 
 #include "qm/errors.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace qm::test {
 namespace {
@@ -117,6 +121,42 @@ TEST_F(StateViewsTest, stateViewsKeepTheirShapeOnWideAndShortWindows)
             for (std::size_t j = i + 1; j < rects.size(); ++j)
                 EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j;
         delete c.view;
+    }
+}
+
+// Screens centre a state view at its own size: it asks for the room its
+// whole column needs, so a roomy window shows it without a scroll bar and
+// with its short title on one line.
+TEST_F(StateViewsTest, aCentredStateViewGetsTheRoomOfItsWholeColumn)
+{
+    window()->resize(1280, 760);
+    struct Case {
+        const char* name;
+        QWidget* view;
+    };
+    const std::vector<Case> cases = {
+        {"empty", new EmptyStateView(KitIcons::add, nullptr, QStringLiteral("This idea no longer exists"),
+                                     QStringLiteral("It may have been deleted."), QStringLiteral("BACK TO IDEAS"),
+                                     [] {})},
+        {"error", new ErrorStateView(QStringLiteral("Could not load this idea"),
+                                     QStringLiteral("IoError: the session store could not be opened because the "
+                                                    "file is locked by another program, so nothing was loaded."),
+                                     [] {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = show(centred(c.view));
+        QApplication::processEvents();
+        auto* scroll = c.view->findChild<QScrollArea*>(QStringLiteral("state_scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        for (KitText* text : c.view->findChildren<KitText*>())
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        auto* title = c.view->findChild<KitText*>(c.view->objectName() + QStringLiteral("_title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->lineCountFor(title->width()), 1) << title->text().toStdString();
+        delete box;
     }
 }
 

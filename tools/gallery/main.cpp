@@ -23,12 +23,15 @@
 // gallery --audit OUTPUT_FOLDER [LOCATION...] reads each location (compact
 // and expanded, light) as assistive technology does instead and fails on a
 // control without a name, a Tab stop that is no control or one that cannot
-// be read (accessibility_audit.h).
+// be read (accessibility_audit.h). Every capture, audited (compact dark too)
+// or written, fails on a text below its contrast and on a row of buttons where
+// some have icons and others none (look_audit.h).
 //
 // --part K/N (after --audit, if any) takes every N-th location from the K-th
 // (counting from 0), so N processes share the locations between them.
 
 #include "accessibility_audit.h"
+#include "look_audit.h"
 #include "canvas_fixtures.h"
 #include "closeout_fixtures.h"
 #include "daily_fixtures.h"
@@ -63,6 +66,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -197,6 +201,21 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-saved@member:/team/summary/{session}"),
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary"),
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary#~team_outcomes"),
+    QStringLiteral("team-saved@host:/team/summary/{session}"),
+    QStringLiteral("team-lobby@host:/team/create"),
+    QStringLiteral("team-lobby@host:/team/join"),
+    QStringLiteral("/team"),
+    QStringLiteral("/auth/sign-in"),
+    QStringLiteral("/auth/sign-in#sign_in_mode_register"),
+    QStringLiteral("/auth/sign-in#sign_in_mode_guest"),
+    QStringLiteral("/onboarding"),
+    QStringLiteral("/onboarding#onboarding_next"),
+    QStringLiteral("/onboarding#onboarding_next#onboarding_next"),
+    QStringLiteral("/onboarding#onboarding_next#onboarding_next#onboarding_next"),
+    QStringLiteral("/onboarding#onboarding_next#onboarding_next#onboarding_next#onboarding_next"),
+    QStringLiteral("/summary/no-such-session"),
+    QStringLiteral("/canvas/no-such-session"),
+    QStringLiteral("/opportunity-canvas/no-such-session"),
 };
 
 // Set by --audit: each capture is read for accessibility problems.
@@ -214,6 +233,14 @@ const SizeClass kSizes[] = {
     {"medium", QSize(900, 820)},
     {"expanded", QSize(1280, 820)},
 };
+
+// The audit reads the compact and the expanded layout in the light theme,
+// and the compact one in the dark theme for its text contrast.
+bool audited(const SizeClass& size, bool dark)
+{
+    const std::string_view name = size.name;
+    return dark ? name == "compact" : name != "medium";
+}
 
 QString fileStem(const QString& location)
 {
@@ -444,19 +471,25 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             QTextStream(stderr) << "gallery: entrances still running at " << location << "\n";
     }
     settle();
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QImage shot = app.grab().toImage();
+    // Unreadable text and mismatched buttons are faults in either mode.
+    QStringList looks = gallery::auditTextContrast(&app, shot);
+    looks += gallery::auditButtonRows(&app);
+    for (const QString& problem : looks)
+        QTextStream(stdout) << "look " << location << " " << size.name << " " << theme << ": " << problem << "\n";
     if (g_audit) {
-        const QStringList problems = gallery::auditAccessibility(&app);
+        const QStringList problems = dark ? QStringList() : gallery::auditAccessibility(&app);
         for (const QString& problem : problems)
             QTextStream(stdout) << "a11y " << location << " " << size.name << ": " << problem << "\n";
-        QTextStream(stdout) << (problems.isEmpty() ? "read " : "PROBLEMS ") << location << " " << size.name << "\n";
-        return problems.isEmpty();
+        const bool clean = problems.isEmpty() && looks.isEmpty();
+        QTextStream(stdout) << (clean ? "read " : "PROBLEMS ") << location << " " << size.name << " " << theme << "\n";
+        return clean;
     }
-    const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
-                                          .arg(fileStem(location), QLatin1String(size.name),
-                                               dark ? QStringLiteral("dark") : QStringLiteral("light")));
-    const bool saved = app.grab().save(file);
+    const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(fileStem(location), QLatin1String(size.name), theme));
+    const bool saved = shot.save(file);
     QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << "\n";
-    return saved;
+    return saved && looks.isEmpty();
 }
 
 // One of N shares of the locations, for processes that render side by side.
@@ -547,7 +580,7 @@ int main(int argc, char** argv)
                 empty.emplace(false);
             for (const SizeClass& size : kSizes) {
                 for (bool dark : {false, true}) {
-                    if (g_audit && (dark || std::string_view(size.name) == "medium"))
+                    if (g_audit && !audited(size, dark))
                         continue;
                     ok = render(*empty, location, size, dark, out, team.get()) && ok;
                 }
@@ -566,12 +599,16 @@ int main(int argc, char** argv)
         }
         for (const SizeClass& size : kSizes) {
             for (bool dark : {false, true}) {
-                if (g_audit && (dark || std::string_view(size.name) == "medium"))
+                if (g_audit && !audited(size, dark))
                     continue;
-                // A named store is seeded afresh for each capture: its presses may write.
+                // A named store, and the shared one under presses, is seeded
+                // afresh for each capture: presses may write, and a later
+                // capture must not show what an earlier one wrote.
                 std::optional<Fixture> own;
                 if (seed)
                     own.emplace(false, seed);
+                else if (!blank && location.contains(QLatin1Char('#')))
+                    own.emplace(true);
                 ok = render(own ? *own : blank ? *empty : fixture, location, size, dark, out) && ok;
             }
         }

@@ -105,12 +105,14 @@ RouteErrorScreen::RouteErrorScreen(QString location, QWidget* parent)
     m_home = new QPushButton(QStringLiteral("GO HOME"), body);
     m_home->setObjectName(QStringLiteral("route_error_go_home"));
     m_home->setCursor(Qt::PointingHandCursor);
-    m_home->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // It keeps its label's width, centred, as the state views' buttons do,
+    // instead of running across a wide window.
+    m_home->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_home, &QPushButton::clicked, this, [this] {
         if (qm::Router* router = qm::Router::of(this))
             router->go(QStringLiteral("/"));
     });
-    bodyColumn->addWidget(m_home);
+    bodyColumn->addWidget(m_home, 0, Qt::AlignHCenter);
     bodyColumn->addStretch(1);
     column->addWidget(body, 1);
     restyle();

@@ -50,10 +50,13 @@ double AppColors::contrast(const QColor& a, const QColor& b)
     return la > lb ? la / lb : lb / la;
 }
 
-QColor AppColors::accentText(const QColor& accent, const AppPalette& palette)
+QColor AppColors::accentText(const QColor& accent, const AppPalette& palette, qreal tint)
 {
-    const auto reads = [&palette](const QColor& color) {
-        for (const QColor& behind : {palette.background, palette.surface, palette.surfaceAlt})
+    // Without a tint these are the page and the surface again.
+    const QColor tintOnPage = over(withOpacity(accent, tint), palette.background);
+    const QColor tintOnSurface = over(withOpacity(accent, tint), palette.surface);
+    const auto reads = [&](const QColor& color) {
+        for (const QColor& behind : {palette.background, palette.surface, palette.surfaceAlt, tintOnPage, tintOnSurface})
             if (contrast(color, behind) < kTextContrast)
                 return false;
         return true;
@@ -72,6 +75,14 @@ QColor AppColors::accentText(const QColor& accent, const AppPalette& palette)
             low = mid;
     }
     return lerpColor(accent, palette.ink, high);
+}
+
+QColor AppColors::over(const QColor& top, const QColor& behind)
+{
+    const double a = top.alphaF();
+    const auto channel = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(channel(top.redF(), behind.redF())), float(channel(top.greenF(), behind.greenF())),
+                            float(channel(top.blueF(), behind.blueF())));
 }
 
 QColor AppColors::withOpacity(QColor color, qreal opacity)

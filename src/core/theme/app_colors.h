@@ -37,11 +37,15 @@ struct AppColors {
     static bool isLargeText(qreal size, int weight) { return size >= 24 || (size >= 18.66 && weight >= 700); }
 
     // An accent colour (a deck's, a decision's, one of the fixed ones above)
-    // as text on the palette's page, surface and subtle fill: the accent
-    // itself where it reads at 4.5:1 on all three, else mixed toward the
-    // palette's ink just far enough that it does. The yellow of the see deck
-    // turns ochre on the light page; blue and violet turn paler in the dark.
-    static QColor accentText(const QColor& accent, const AppPalette& palette);
+    // as text on the palette's page, surface and subtle fill, and, for a badge
+    // or pill whose fill is the accent at `tint` opacity, on that fill over the
+    // page and the surface: the accent itself where it reads at 4.5:1 on all
+    // of them, else mixed toward the palette's ink just far enough that it
+    // does. The yellow of the see deck turns ochre on the light page; blue and
+    // violet turn paler in the dark.
+    static QColor accentText(const QColor& accent, const AppPalette& palette, qreal tint = 0);
+    // A colour (with its alpha) as seen over an opaque one.
+    static QColor over(const QColor& top, const QColor& behind);
 };
 
 } // namespace qm

@@ -12,8 +12,8 @@ const AppPalette& AppPalette::light()
         QColor(0xF1, 0xEE, 0xE8),
         QColor(0x1C, 0x19, 0x17),
         // Secondary text reads at 4.5:1 on the page, the surface and the
-        // subtle fill alike.
-        QColor(0x72, 0x6B, 0x66),
+        // subtle fill alike, and on them tinted up to 10 % by a deck.
+        QColor(0x6C, 0x65, 0x60),
         QColor(0xE7, 0xE5, 0xE4),
     };
     return palette;

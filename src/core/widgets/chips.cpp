@@ -1,5 +1,6 @@
 #include "core/widgets/chips.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
@@ -311,15 +312,23 @@ QSize Pill::sizeHint() const
     return QSize(int(std::ceil(w)), 24);
 }
 
+QColor Pill::textColor() const
+{
+    const AppPalette& palette = PaletteContext::palette(this);
+    const QColor color = m_color ? m_color(palette) : palette.ink;
+    // On its own tint an accent is darkened (or lightened) until it reads.
+    return m_fill ? color : AppColors::accentText(color, palette, kTint);
+}
+
 void Pill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette& palette = PaletteContext::palette(this);
-    const QColor color = m_color ? m_color(palette) : palette.ink;
-    QColor fill = m_fill ? m_fill(palette) : color;
+    const QColor color = textColor();
+    QColor fill = m_fill ? m_fill(palette) : (m_color ? m_color(palette) : palette.ink);
     if (!m_fill)
-        fill.setAlphaF(0.12f);
+        fill.setAlphaF(float(kTint));
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.fillPath(path, fill);

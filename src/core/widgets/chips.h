@@ -117,6 +117,9 @@ public:
     void setColor(ColorRole color);
     // The tint behind the text; a 12 % tint of the colour unless given.
     void setFill(ColorRole fill);
+    // The colour of the text: on the default tint, the colour made readable
+    // on it (AppColors::accentText); on a given fill, the colour as it is.
+    QColor textColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -125,6 +128,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr qreal kTint = 0.12;
+
     QString m_text;
     ColorRole m_color;
     ColorRole m_fill;

@@ -44,9 +44,9 @@ ColorRole surface() { return [](const AppPalette& p) { return p.surface; }; }
 ColorRole surfaceAlt() { return [](const AppPalette& p) { return p.surfaceAlt; }; }
 ColorRole border() { return [](const AppPalette& p) { return p.border; }; }
 ColorRole fixed(QColor color) { return [color](const AppPalette&) { return color; }; }
-ColorRole accentText(QColor accent)
+ColorRole accentText(QColor accent, qreal tint)
 {
-    return [accent](const AppPalette& p) { return AppColors::accentText(accent, p); };
+    return [accent, tint](const AppPalette& p) { return AppColors::accentText(accent, p, tint); };
 }
 } // namespace ColorRoles
 
@@ -159,6 +159,15 @@ TextStyle KitText::style() const
 QColor KitText::color() const
 {
     QColor c = m_color ? m_color(PaletteContext::palette(this)) : PaletteContext::palette(this).ink;
+    c.setAlphaF(float(c.alphaF() * m_opacity));
+    return c;
+}
+
+std::optional<QColor> KitText::highlightColor() const
+{
+    if (m_highlight.isEmpty() || !m_text.contains(m_highlight))
+        return std::nullopt;
+    QColor c = m_highlightColor ? m_highlightColor(PaletteContext::palette(this)) : color();
     c.setAlphaF(float(c.alphaF() * m_opacity));
     return c;
 }

@@ -46,8 +46,9 @@ ColorRole surfaceAlt();
 ColorRole border();
 ColorRole fixed(QColor color);
 // An accent colour (deck, decision, state) used for text on the page or a
-// card: readable at 4.5:1 in either theme (AppColors::accentText).
-ColorRole accentText(QColor accent);
+// card, or on a fill of the accent at `tint` opacity: readable at 4.5:1 in
+// either theme (AppColors::accentText).
+ColorRole accentText(QColor accent, qreal tint = 0);
 } // namespace ColorRoles
 
 // The first `count` user-perceived characters (grapheme clusters) of the
@@ -84,6 +85,11 @@ public:
     // The style in force (role and adjustments, at the current text scale).
     TextStyle style() const;
     QColor color() const;
+    // The highlighted word, its colour (none when no word of the text is
+    // highlighted) and its weight.
+    QString highlight() const { return m_highlight; }
+    std::optional<QColor> highlightColor() const;
+    int highlightWeight() const { return m_highlightWeight; }
     // Lines laid out at the width, before cutting.
     int lineCountFor(qreal width) const;
     // Whether the text is cut at the current width.

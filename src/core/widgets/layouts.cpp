@@ -307,7 +307,15 @@ QWidget* centred(QWidget* child)
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
+    // Centred across by a row with room on both sides, not by an alignment:
+    // a column asks an aligned child its height for the column's whole width,
+    // so a text that wraps at the child's own width would get too little.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(child);
+    row->addStretch(1);
+    layout->addLayout(row);
     layout->addStretch(1);
     return box;
 }

@@ -79,7 +79,8 @@ private:
     qreal m_spacing;
 };
 
-// A box holding the child in its middle, at the child's size.
+// A box holding the child in its middle, at the child's size (its height
+// for the width it gets, when its height follows its width).
 QWidget* centred(QWidget* child);
 
 // Puts the child in the holder's layout in place of what it held (the old

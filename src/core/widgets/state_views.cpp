@@ -9,7 +9,9 @@
 #include "qm/errors.h"
 
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -18,6 +20,46 @@ namespace qm {
 
 namespace {
 
+// A scroll area that asks for the whole of its column (its width, and the
+// height its texts need at a width), so that a screen which centres the view
+// at its own size gives it room for everything and no scroll bar; only a
+// window too short for the column makes it scroll.
+class StateScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        QSize hint = widget()->sizeHint();
+        if (widget()->hasHeightForWidth())
+            hint.setHeight(widget()->heightForWidth(hint.width()));
+        return hint;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int scrollBar = verticalScrollBar()->sizeHint().width();
+        return QSize(widget() ? widget()->minimumSizeHint().width() + scrollBar : scrollBar, 0);
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
+
+protected:
+    // A scroll bar shown while the area was still small would stay: the
+    // column, narrowed by the bar, wraps into more lines than fit. Whether it
+    // is needed is decided on the whole width instead.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        // Called for the viewport's resizes too: the area's own size decides.
+        if (widget() && widget()->hasHeightForWidth()) {
+            const bool fits = widget()->heightForWidth(width()) <= height();
+            setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        }
+        QScrollArea::resizeEvent(event);
+    }
+};
+
 // The view's centred column, in a scroll area of its own: in a window too
 // short for it the column scrolls instead of squeezing its texts and drawing
 // its illustration over its title.
@@ -25,7 +67,7 @@ QVBoxLayout* centredColumn(QWidget* view)
 {
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(view);
+    auto* scroll = new StateScroll(view);
     scroll->setObjectName(QStringLiteral("state_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

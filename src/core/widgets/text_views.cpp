@@ -126,7 +126,7 @@ void FitText::paintEvent(QPaintEvent*)
 }
 
 ValidationLine::ValidationLine(QWidget* parent)
-    : KitText(QString(), TextRoles::bodySmall(), ColorRoles::fixed(color()), parent)
+    : KitText(QString(), TextRoles::bodySmall(), ColorRoles::accentText(color()), parent)
 {
     setObjectName(QStringLiteral("validation_line"));
     // A rule that fails is said as it shows.

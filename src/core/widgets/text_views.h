@@ -46,7 +46,9 @@ private:
 };
 
 // The single small red line under a control or step whose rule failed;
-// takes no room while there is no message.
+// takes no room while there is no message. Its text is the error red made
+// readable on the page (AppColors::accentText); color() stays the red of
+// field borders and icons.
 class ValidationLine : public KitText {
     Q_OBJECT
 public:

@@ -171,8 +171,10 @@ DailyHeroCard::DailyHeroCard(std::optional<DeckId> deck, const QString& weekdayL
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 24, 164, 24);
     column->setSpacing(0);
-    m_today = new KitText(QStringLiteral("TODAY \u00B7 ") + weekdayLabel, TextRoles::sectionLabel(),
-                          ColorRoles::fixed(AppColors::withOpacity(foreground(), 0.72)), box);
+    // The caption is small text: at the 72 % of a quieter look the white
+    // on the red, blue and violet decks falls below 4.5:1, so it takes the
+    // full foreground, as the headline does.
+    m_today = new KitText(QStringLiteral("TODAY \u00B7 ") + weekdayLabel, TextRoles::sectionLabel(), fg, box);
     m_today->setObjectName(QStringLiteral("daily_hero_today"));
     column->addWidget(m_today);
     column->addStretch(1);

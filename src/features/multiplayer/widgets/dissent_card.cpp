@@ -24,7 +24,8 @@ DissentCard::DissentCard(const QString& dissenterName, const QString& body, std:
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(new KitIcon(AppIcons::gavel, 18, red), 0, Qt::AlignVCenter);
-    auto* who = new KitText(norms::devilsAdvocateCaption() + QStringLiteral(" · ") + dissenterName, TextRoles::labelLarge(), red);
+    auto* who = new KitText(norms::devilsAdvocateCaption() + QStringLiteral(" · ") + dissenterName, TextRoles::labelLarge(),
+                            ColorRoles::accentText(AppColors::error(), 0.08));
     who->setObjectName(QStringLiteral("dissent_card_author"));
     head->addWidget(who, 1, Qt::AlignVCenter);
     column->addLayout(head);

@@ -55,7 +55,8 @@ DissentComposer::DissentComposer(std::optional<QString> leadingIdea, const QStri
     auto* box = new RoundedBox(ColorRoles::surface(), red, 16, 1.5);
     columnOf(this)->addWidget(box);
     auto* column = columnOf(box, 8, QMargins(16, 14, 16, 14));
-    auto* heading = new KitText(QStringLiteral("รอบนี้คุณคือ ") + norms::devilsAdvocateCaption(), TextRoles::titleSmall(), red);
+    auto* heading = new KitText(QStringLiteral("รอบนี้คุณคือ ") + norms::devilsAdvocateCaption(), TextRoles::titleSmall(),
+                                ColorRoles::accentText(AppColors::error()));
     heading->setStyleAdjust([](TextStyle style) { return style.withWeight(700); });
     column->addWidget(heading);
     column->addWidget(new KitText(QStringLiteral("หาเหตุผลที่ดีที่สุดว่าทำไมไอเดียที่นำอยู่อาจผิด ทีมจะเห็นก่อนโหวต"),

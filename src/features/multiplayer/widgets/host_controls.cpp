@@ -88,7 +88,7 @@ public:
         setObjectName(HostControlsMenu::keyOf(item.value));
         setAccessibleName(item.text);
         setEnabled(item.enabled);
-        const ColorRole color = item.destructive ? ColorRoles::fixed(kDestructive) : ColorRoles::ink();
+        const ColorRole color = item.destructive ? ColorRoles::accentText(kDestructive) : ColorRoles::ink();
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(12);

@@ -44,8 +44,9 @@ public:
         labelRow->addWidget(new KitText(teamClosePageLabel(page, decision), TextRoles::labelSmall(),
                                         ColorRoles::inkMuted(), this),
                             1);
-        m_current = new KitText(QStringLiteral("กำลังจด"), TextRoles::labelSmall(), ColorRoles::fixed(kAccentBlue),
-                                this);
+        // On the current row's tint of the same blue.
+        m_current = new KitText(QStringLiteral("กำลังจด"), TextRoles::labelSmall(),
+                                ColorRoles::accentText(kAccentBlue, 0.08), this);
         labelRow->addWidget(m_current, 0, Qt::AlignRight);
         column->addLayout(labelRow);
         m_value = new KitText({}, TextRoles::bodyMedium(), ColorRoles::ink(), this);

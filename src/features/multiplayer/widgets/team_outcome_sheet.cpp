@@ -417,7 +417,7 @@ void TeamOutcomesSection::render(qm::WidgetRef& ref)
             card->setObjectName(QStringLiteral("team_outcome_card_") + experiment.id());
             auto* lines = columnOf(card, 4);
             lines->setContentsMargins(16, 14, 16, 14);
-            auto* title = new KitText(heading, TextRoles::titleSmall(), ColorRoles::fixed(color));
+            auto* title = new KitText(heading, TextRoles::titleSmall(), ColorRoles::accentText(color, 20 / 255.0));
             title->setObjectName(QStringLiteral("team_outcome_heading_") + experiment.id());
             title->setStyleAdjust([](TextStyle style) {
                 style.weight = 700;

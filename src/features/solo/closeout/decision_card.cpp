@@ -87,7 +87,7 @@ DecisionCard::DecisionCard(Decision decision, bool selected, std::function<void(
     auto* titleRow = new QHBoxLayout();
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    auto* label = new KitText(DecisionStyle::label(decision), TextRoles::titleSmall(), ColorRoles::fixed(color), this);
+    auto* label = new KitText(DecisionStyle::label(decision), TextRoles::titleSmall(), ColorRoles::accentText(color), this);
     label->setSingleLine(true);
     titleRow->addWidget(label);
     m_check = new KitIcon(KitIcons::checkCircle, 18, ColorRoles::fixed(color), this);

@@ -108,7 +108,7 @@ DecisionBanner::DecisionBanner(Decision decision, QWidget* parent) : QWidget(par
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
     row->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, ColorRoles::fixed(color)), 0, Qt::AlignVCenter);
-    row->addWidget(new KitText(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::fixed(color)), 1,
+    row->addWidget(new KitText(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::accentText(color, 0.10)), 1,
                    Qt::AlignVCenter);
 }
 
@@ -234,12 +234,14 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
         owner->run("copy summary", [guard, markdownOf](CloseOutFlow& s) { return PromptFlow::copy(guard, markdownOf(s)); });
     });
     copyButton->setObjectName(QStringLiteral("summary_copy"));
+    copyButton->setGlyph(KitIcons::contentCopy);
     auto* exportButton = filledButton(QStringLiteral("EXPORT"), [owner, guard, markdownOf] {
         owner->run("export summary", [guard, markdownOf](CloseOutFlow& s) {
             return PromptFlow::exportMarkdown(guard, s.container().read(shareServiceProvider), markdownOf(s));
         });
     });
     exportButton->setObjectName(QStringLiteral("summary_export"));
+    exportButton->setGlyph(KitIcons::share);
     for (KitButton* button : {copyButton, exportButton}) {
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         shares->addWidget(button, 1);

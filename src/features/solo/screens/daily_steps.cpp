@@ -122,7 +122,7 @@ void DailyBridgeStep::rebuild()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new KitIcon(style.icon, 14, ColorRoles::fixed(style.color), deckRow));
-    row->addWidget(new KitText(style.label, TextRoles::labelSmall(), ColorRoles::fixed(style.color), deckRow), 1);
+    row->addWidget(new KitText(style.label, TextRoles::labelSmall(), ColorRoles::accentText(style.color), deckRow), 1);
     column->addWidget(deckRow);
     auto* principle = new KitText(deckPrinciple(m_card.deck()), TextRoles::bodyMedium(), ColorRoles::ink(), content);
     principle->setObjectName(QStringLiteral("daily_bridge_principle"));

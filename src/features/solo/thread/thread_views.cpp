@@ -91,7 +91,8 @@ LensLine::LensLine(const Lens& lens, DeckId deck, QWidget* parent) : QWidget(par
     m_text = new KitText(lens.label + QStringLiteral("  ") + lens.sentence, TextRoles::labelSmall(),
                          ColorRoles::inkMuted(), this);
     m_text->setMaxLines(2);
-    m_text->setHighlight(lens.label, ColorRoles::accentText(DeckStyle::of(deck).color), 700);
+    // The card page is tinted by its deck.
+    m_text->setHighlight(lens.label, ColorRoles::accentText(DeckStyle::of(deck).color, 0.07), 700);
     column->addWidget(m_text);
 }
 

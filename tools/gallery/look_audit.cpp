@@ -1,0 +1,166 @@
+#include "look_audit.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/decision_style.h"
+#include "core/theme/deck_style.h"
+#include "core/theme/palette_context.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/chips.h"
+#include "core/widgets/kit_text.h"
+
+#include <QHash>
+#include <QPair>
+#include <QImage>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace gallery {
+
+namespace {
+
+// What a text is drawn on: the colour of most of its box, when one colour
+// clearly dominates it; a gradient or a picture gives none.
+std::optional<QColor> backgroundOf(const QImage& shot, const QRect& box)
+{
+    QHash<QRgb, int> counts;
+    int total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            ++counts[shot.pixel(x, y) | 0xFF000000u];
+            ++total;
+        }
+    }
+    QRgb best = 0;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    if (total == 0 || bestCount * 10 < total * 4)
+        return std::nullopt;
+    return QColor::fromRgb(best);
+}
+
+// Whether the colour is painted somewhere in the box: a glyph's stem shows
+// the text's own colour; a scrim or a fade over it does not.
+bool shows(const QImage& shot, const QRect& box, const QColor& color)
+{
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = QColor::fromRgb(shot.pixel(x, y));
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                    + std::abs(c.blue() - color.blue()) <= 24)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A card or banner filled with a deck's or a decision's colour: the theme
+// gives its text the foreground of AppColors::onColor, which holds 3:1 there
+// (white on the build deck's green reads no better), so it is judged so.
+bool isDeckFill(const QColor& color)
+{
+    std::vector<QColor> fills;
+    for (const qm::DeckStyle& deck : qm::DeckStyle::all())
+        fills.push_back(deck.color);
+    fills.push_back(qm::DecisionStyle::color(qm::Decision::park));
+    return std::any_of(fills.begin(), fills.end(), [&color](const QColor& fill) { return fill.rgb() == color.rgb(); });
+}
+
+QString keyOf(const QWidget* w)
+{
+    for (const QObject* up = w; up; up = up->parent())
+        if (!up->objectName().isEmpty())
+            return up == w ? up->objectName() : QStringLiteral("in ") + up->objectName();
+    return QStringLiteral("?");
+}
+
+struct Text {
+    QString words;
+    QColor color;
+    qreal size;
+    int weight;
+};
+
+void judge(const QWidget* w, const QImage& shot, const QWidget* window, const Text& text, QStringList& problems)
+{
+    if (text.words.trimmed().isEmpty() || !text.color.isValid() || text.color.alpha() == 0)
+        return;
+    const QRect box = QRect(w->mapTo(window, QPoint(0, 0)), w->size())
+                          .intersected(w->visibleRegion().boundingRect().translated(w->mapTo(window, QPoint(0, 0))))
+                          .intersected(shot.rect());
+    if (box.width() < 2 || box.height() < 2)
+        return;
+    // A sheet, a dialog or a scrim over the text covers it: what shows there
+    // is not the text on its own background.
+    const QWidget* top = window->childAt(box.center());
+    if (!top || !(top == w || w->isAncestorOf(top) || top->isAncestorOf(w)))
+        return;
+    const std::optional<QColor> behind = backgroundOf(shot, box);
+    if (!behind)
+        return;
+    const QColor seen = qm::AppColors::over(text.color, *behind);
+    if (!shows(shot, box, seen))
+        return;
+    const double needed = qm::AppColors::isLargeText(text.size, text.weight) || isDeckFill(*behind)
+                              ? qm::AppColors::kLargeTextContrast
+                              : qm::AppColors::kTextContrast;
+    const double ratio = qm::AppColors::contrast(seen, *behind);
+    if (ratio + 0.005 < needed)
+        problems << QStringLiteral("%1: \"%2\" %3 on %4 reads %5:1, below %6:1")
+                        .arg(keyOf(w), text.words.left(40), seen.name(), behind->name(),
+                             QString::number(ratio, 'f', 2), QString::number(needed, 'f', 1));
+}
+
+} // namespace
+
+QStringList auditTextContrast(QWidget* window, const QImage& shot)
+{
+    QStringList problems;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        if (const auto* text = qobject_cast<const qm::KitText*>(w)) {
+            const qm::TextStyle style = text->style();
+            judge(w, shot, window, {text->text(), text->color(), style.size, style.weight}, problems);
+            if (const std::optional<QColor> highlight = text->highlightColor())
+                judge(w, shot, window, {text->highlight(), *highlight, style.size, text->highlightWeight()}, problems);
+        } else if (const auto* pill = qobject_cast<const qm::Pill*>(w)) {
+            const qm::TextStyle style = qm::PaletteContext::theme(pill).textTheme.labelSmall;
+            judge(w, shot, window, {pill->text(), pill->textColor(), style.size, style.weight}, problems);
+        }
+    }
+    return problems;
+}
+
+QStringList auditButtonRows(QWidget* window)
+{
+    QStringList problems;
+    QHash<QPair<const QObject*, int>, QList<const qm::KitButton*>> rows;
+    for (const qm::KitButton* button : window->findChildren<qm::KitButton*>()) {
+        if (!button->isVisibleTo(window) || button->label().isEmpty())
+            continue;
+        rows[{button->parent(), button->geometry().center().y()}].append(button);
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QList<const qm::KitButton*>& row = it.value();
+        const auto withGlyph = std::count_if(row.begin(), row.end(), [](const qm::KitButton* b) { return bool(b->glyph()); });
+        if (withGlyph == 0 || withGlyph == row.size())
+            continue;
+        QStringList labels;
+        for (const qm::KitButton* b : row)
+            labels << (b->glyph() ? QStringLiteral("[icon] ") : QString()) + b->label();
+        problems << QStringLiteral("%1: buttons side by side with and without icons: %2")
+                        .arg(keyOf(row.first()), labels.join(QStringLiteral(", ")));
+    }
+    return problems;
+}
+
+} // namespace gallery

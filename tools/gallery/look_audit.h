@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+class QImage;
+class QWidget;
+
+namespace gallery {
+
+// Reads every text the kit draws on the captured window (kit texts, their
+// highlighted words, pills) against what is drawn behind it and lists the
+// ones below 4.5:1 (3:1 for large text, and for text on a deck-coloured
+// fill, which takes the theme's foreground for coloured fills). What is behind a text is the
+// colour most of its box shows; a text covered by another view (a sheet, a
+// dialog's scrim), one whose own colour is not in its box (faded) and a
+// disabled one are not judged.
+// Each problem is one line naming the view's key, the text and the colours.
+QStringList auditTextContrast(QWidget* window, const QImage& shot);
+
+// Lists rows of the kit's buttons side by side (one parent, one line) where
+// some show a glyph before their label and others none.
+QStringList auditButtonRows(QWidget* window);
+
+} // namespace gallery
