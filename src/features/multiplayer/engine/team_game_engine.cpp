@@ -27,19 +27,6 @@ QCoro::Task<> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-// A skip's requests back to back, so that its reload waits for both at once
-// instead of one reload between them. `dealt` tells whether a card came.
-QCoro::Task<> advanceThenDeal(std::shared_ptr<TeamSessionRepository> sessions, QString sessionId, bool advance,
-                              bool deal, std::shared_ptr<bool> dealt)
-{
-    if (advance)
-        co_await sessions->advancePhase(sessionId, SessionPhase::nextCard);
-    if (!deal)
-        co_return;
-    co_await sessions->drawNextCard(sessionId);
-    *dealt = true;
-}
-
 QCoro::Task<QList<Reaction>> noReactions()
 {
     co_return QList<Reaction>();
@@ -65,6 +52,18 @@ TeamGameError errorOf(std::exception_ptr failure)
     return TeamGameError(std::move(failure));
 }
 
+// The once-keys of the host steps: dealing the card of a round, and opening
+// the thinking phase of a dealt card.
+QString dealKey(int round)
+{
+    return QStringLiteral("deal:round") + QString::number(round);
+}
+
+QString thinkingKey(const QString& sessionCardId)
+{
+    return QStringLiteral("thinking:") + sessionCardId;
+}
+
 } // namespace
 
 TeamGameEngine::TeamGameEngine(QString sessionId) : m_sessionId(std::move(sessionId)) {}
@@ -84,7 +83,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     // the server, and its generation tells it that it has lost.
     ++m_generation;
     m_disposed = false;
-    m_refreshInFlight = false;
+    m_reloads.reset();
     m_timerStarting = false;
     m_channel.reset();
     m_watchedRoomId.reset();
@@ -94,10 +93,6 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_clock = SharedClock::idle();
     m_runningDeadline.reset();
     m_submitting = false;
-    m_refreshAgain = false;
-    m_reloadsBegun = 0;
-    m_reloadsEnded = 0;
-    m_reloadEnded = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
     m_scheduler = &ref.scheduler();
     ref.onDispose([this] { teardown(); });
     m_timer = std::make_unique<SessionTimer>(
@@ -138,8 +133,7 @@ void TeamGameEngine::teardown()
         m_channel->close();
         m_channel.reset();
     }
-    if (m_reloadEnded && !m_reloadEnded->isClosed())
-        m_reloadEnded->close();
+    m_reloads.reset();
 }
 
 std::optional<TeamGameState> TeamGameEngine::published() const
@@ -415,39 +409,12 @@ QCoro::Task<> TeamGameEngine::refresh()
     auto self = keepAlive(this);
     if (m_disposed)
         co_return;
-    if (m_refreshInFlight) {
-        m_refreshAgain = true;
-        const std::uint64_t generation = m_generation;
-        const int served = m_reloadsBegun + 1;
-        try {
-            while (isCurrent(generation) && m_reloadsEnded < served) {
-                qm::Stream<bool> ended = m_reloadEnded->stream();
-                co_await qm::firstOf(std::move(ended));
-            }
-        } catch (...) {
-            // Torn down while waiting.
-        }
-        co_return;
-    }
-    const std::uint64_t generation = m_generation;
-    m_refreshInFlight = true;
-    co_await doRefresh(generation);
-    while (m_refreshAgain && isCurrent(generation)) {
-        m_refreshAgain = false;
-        co_await doRefresh(generation);
-    }
-    // A rebuild meanwhile has reset both for reloads of its own.
-    if (generation != m_generation)
-        co_return;
-    m_refreshAgain = false;
-    m_refreshInFlight = false;
+    co_await m_reloads.run();
 }
 
 QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
 {
     auto self = keepAlive(this);
-    if (generation == m_generation)
-        ++m_reloadsBegun;
     const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
         std::optional<Loaded> loaded;
@@ -487,11 +454,6 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
                 queueStep(std::move(loaded->step));
             }
         }
-    }
-    if (generation == m_generation) {
-        ++m_reloadsEnded;
-        if (m_reloadEnded && !m_reloadEnded->isClosed())
-            m_reloadEnded->add(true);
     }
 }
 
@@ -603,16 +565,6 @@ void TeamGameEngine::onTimerExpired()
 
 // ---------------------------------------------------------------- host steps
 
-namespace {
-
-// The once-key of dealing the card of a round.
-QString dealKey(int round)
-{
-    return QStringLiteral("deal:round") + QString::number(round);
-}
-
-} // namespace
-
 std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
 {
     if (m_disposed || !state.isHost())
@@ -628,7 +580,7 @@ std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
         if (once(dealKey(0)))
             return [this] { drawCard(); };
     } else if (phase == SessionPhase::cardIntro && state.card()) {
-        if (once(QStringLiteral("thinking:") + state.card()->id()))
+        if (once(thinkingKey(state.card()->id())))
             return [this] { advanceTo(SessionPhase::thinking); };
     } else if (phase == SessionPhase::nextCard && !state.isLastCard()) {
         // The team canvas's CONTINUE ends in nextCard: the next card is dealt
@@ -736,14 +688,43 @@ QCoro::Task<> TeamGameEngine::skipCard()
     if (deal)
         m_spineKeys.insert(key);
     const std::uint64_t generation = m_generation;
-    const auto sessions = sessionRepository();
-    const QString id = m_sessionId;
     const auto dealt = std::make_shared<bool>(false);
-    Request request = [sessions, id, advance, deal, dealt] { return advanceThenDeal(sessions, id, advance, deal, dealt); };
+    Request request = [this, advance, deal, dealt] { return skipRequests(advance, deal, dealt); };
     co_await guarded(std::move(request));
     // A deal that did not happen is left to the next reload's host step.
     if (deal && !*dealt && isCurrent(generation))
         m_spineKeys.remove(key);
+}
+
+QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt)
+{
+    auto self = keepAlive(this);
+    const std::uint64_t generation = m_generation;
+    const std::shared_ptr<TeamSessionRepository> sessions = sessionRepository();
+    const QString id = m_sessionId;
+    // Back to back, so that the skip's one reload waits for all of them.
+    if (advance)
+        co_await sessions->advancePhase(id, SessionPhase::nextCard);
+    if (!deal)
+        co_return;
+    const SessionCard card = co_await sessions->drawNextCard(id);
+    *dealt = true;
+    // The host step would open the card's thinking only after a reload had
+    // found it in its intro: one round trip and one reload more before the
+    // others see the card.
+    const QString opening = thinkingKey(card.id());
+    if (!isCurrent(generation) || m_spineKeys.contains(opening))
+        co_return;
+    m_spineKeys.insert(opening);
+    try {
+        co_await sessions->advancePhase(id, SessionPhase::thinking);
+    } catch (...) {
+        // The card is dealt, which is what the skip is for; the reload finds
+        // it in its intro and the host step opens it.
+        qDebug().noquote() << "open thinking after the deal failed:" << qm::errorText(std::current_exception());
+        if (isCurrent(generation))
+            m_spineKeys.remove(opening);
+    }
 }
 
 QCoro::Task<> TeamGameEngine::redrawCard()
