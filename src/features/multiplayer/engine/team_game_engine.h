@@ -104,7 +104,8 @@ private:
     void publish(const TeamGameState& state);
     void teardown();
     QString currentUserId() const;
-    SessionPhase phaseOf(const TeamGameState& state) const;
+    // The session's phase, idle without a session.
+    static SessionPhase phaseOf(const TeamGameState& state);
     std::shared_ptr<SessionGateway> sessionGateway() const;
     std::shared_ptr<TeamSessionRepository> sessionRepository() const;
     std::shared_ptr<RoomRepository> roomRepository() const;
@@ -148,6 +149,22 @@ private:
     QCoro::Task<> guarded(Request request);
     QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess);
     void refuse(const QString& action, SessionPhase phase);
+
+    // What an action checks against the published state before it sends.
+    struct ActionRule {
+        bool hostOnly = false;
+        // Else the action does nothing and says nothing.
+        std::function<bool(const TeamGameState&)> applies;
+        // Else it is refused with an OutOfPhaseError for `refusedAs`.
+        std::function<bool(const TeamGameState&)> inPhase;
+        QString refusedAs;
+    };
+    // An action's request, made from the state that allowed it. It holds the
+    // services it calls, so that they outlive the request.
+    using Send = std::function<QCoro::Task<>(const TeamGameState&)>;
+    // The shape the guarded actions share: nothing without a published
+    // state or when the rule says so, else `send` runs guarded.
+    QCoro::Task<> act(ActionRule rule, Send send, OnSuccess onSuccess = {});
 
     QString m_sessionId;
     qm::Scheduler* m_scheduler = nullptr;
