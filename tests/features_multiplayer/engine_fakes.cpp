@@ -18,9 +18,24 @@ QCoro::Task<std::optional<SessionRestore>> FakeGateway::sessionState(QString)
         co_await qm::firstOf(std::move(gate));
         --m_waiting;
     }
+    std::optional<SessionRestore> answer = restore;
+    if (holdAnswer) {
+        ++m_waiting;
+        qm::Stream<bool> gate = m_gate->stream();
+        co_await qm::firstOf(std::move(gate));
+        --m_waiting;
+    }
     if (stateFailure)
         std::rethrow_exception(stateFailure);
-    co_return std::optional<SessionRestore>(restore); // a copy: co_return moves from lvalues
+    co_return answer;
+}
+
+QCoro::Task<bool> FakeGateway::setReactionsMuted(QString, bool muted)
+{
+    mutedRequests.push_back(muted);
+    if (restore)
+        restore->reactionsMuted = muted;
+    co_return muted;
 }
 
 QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
@@ -48,7 +63,7 @@ void FakeGateway::publish(const QString& table)
 void FakeTeamSessions::record(const QString& call)
 {
     calls.append(call);
-    if (requestFailure)
+    if (requestFailure && (failingCall.isEmpty() || failingCall == call))
         std::rethrow_exception(requestFailure);
 }
 
@@ -61,7 +76,7 @@ QCoro::Task<> FakeTeamSessions::advancePhase(QString, SessionPhase phase)
 QCoro::Task<SessionCard> FakeTeamSessions::drawNextCard(QString)
 {
     record(QStringLiteral("draw"));
-    co_return SessionCard();
+    co_return SessionCard({.id = drawnCardId});
 }
 
 QCoro::Task<SessionCard> FakeTeamSessions::redrawCard(QString)

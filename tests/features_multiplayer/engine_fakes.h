@@ -25,8 +25,11 @@ public:
     std::optional<SessionRestore> restore;
     // Thrown by sessionState while set.
     std::exception_ptr stateFailure;
-    // While set, sessionState waits for release().
+    // While set, sessionState waits for release() before it reads the restore.
     bool hold = false;
+    // While set, sessionState reads the restore at once and answers with it
+    // at release(): a reply that left the server before a later change.
+    bool holdAnswer = false;
     int stateCalls = 0;
     std::vector<int> startedSeconds;
     // Thrown by startTimer (after it was counted) while set.
@@ -48,7 +51,8 @@ public:
     QCoro::Task<SharedClock> addTime(QString, int) override { co_return SharedClock::idle(); }
     QCoro::Task<SharedClock> pauseTimer(QString) override { co_return SharedClock::idle(); }
     QCoro::Task<SharedClock> resumeTimer(QString) override { co_return SharedClock::idle(); }
-    QCoro::Task<bool> setReactionsMuted(QString, bool muted) override { co_return muted; }
+    // Changes the restore, as the server would, and records the request.
+    QCoro::Task<bool> setReactionsMuted(QString, bool muted) override;
     QCoro::Task<TeamNotes> teamNotes(QString) override { co_return TeamNotes(notes); }
     QCoro::Task<> postDissent(QString, QString, std::optional<QString>) override { co_return; }
     QCoro::Task<> postMinorityReason(QString, QString) override { co_return; }
@@ -59,6 +63,7 @@ public:
     void publish(const QString& table);
 
     QStringList registered;
+    std::vector<bool> mutedRequests;
 
 private:
     int m_waiting = 0;
@@ -71,11 +76,15 @@ class FakeTeamSessions final : public TeamSessionRepository {
 public:
     // The requests that change something, in order.
     QStringList calls;
+    // The id of the card each draw deals.
+    QString drawnCardId = QStringLiteral("drawn");
     // The vote types of the tallies read.
     QStringList tallies;
     std::map<QString, int> tally;
     std::exception_ptr tallyFailure;
     std::exception_ptr requestFailure;
+    // When set, only this call fails with requestFailure.
+    QString failingCall;
 
     QCoro::Task<GameSession> startSession(QString, Recipe) override { co_return GameSession(); }
     QCoro::Task<std::optional<GameSession>> byId(QString) override { co_return std::nullopt; }

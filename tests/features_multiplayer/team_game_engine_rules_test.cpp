@@ -377,6 +377,38 @@ TEST_F(Engine, aReloadHeldAcrossActions_keepsWhatTheyChangedMeanwhile)
     EXPECT_TRUE(state().pinnedAnswerIds().contains(QStringLiteral("a1")));
 }
 
+// The host's quick unmute after a mute, as the host menu sends them.
+QCoro::Task<> muteThenUnmute(TeamGameEngine& engine)
+{
+    co_await engine.muteReactions(true);
+    co_await engine.muteReactions(false);
+}
+
+TEST_F(Engine, anActionJoiningARunningReload_waitsForAReloadThatReadTheServerAfterIt)
+{
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    // This reload has read the session, not muted yet; its answer is on its way.
+    gateway->holdAnswer = true;
+    auto early = engine().refresh();
+    settle();
+    ASSERT_EQ(gateway->waiting(), 1);
+    auto host = muteThenUnmute(engine());
+    settle();
+    ASSERT_EQ(gateway->mutedRequests, std::vector<bool>{true});
+    gateway->release();
+    settle();
+    // The mute's reload is the one after the early one: it reads the muted session.
+    ASSERT_EQ(gateway->waiting(), 1);
+    gateway->holdAnswer = false;
+    gateway->release();
+    qm::test::await(std::move(host));
+    // Had the mute returned with the early answer, the unmute would have
+    // looked like a repeat and gone nowhere.
+    EXPECT_EQ(gateway->mutedRequests, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(state().reactionsMuted());
+}
+
 TEST_F(Engine, aDraftTypedDuringAReload_staysOnItsCard_notOnTheNextOne)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
@@ -547,7 +579,8 @@ TEST_F(Engine, hostActions_checkTheirPhase)
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     reload();
     qm::test::await(engine().skipCard());
-    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw")}));
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
+                                            QStringLiteral("advance thinking")}));
     qm::test::await(engine().pinInsight(QStringLiteral("a1"))); // voting: not yet
     EXPECT_EQ(count(QStringLiteral("pin a1")), 0);
 }
@@ -566,7 +599,39 @@ TEST_F(Engine, skip_aFailedAdvanceDrawsNoCard_andTheNextSkipStillDeals)
     sessions->requestFailure = nullptr;
     qm::test::await(engine().skipCard());
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("advance next_card"),
-                                            QStringLiteral("draw")}));
+                                            QStringLiteral("draw"), QStringLiteral("advance thinking")}));
+}
+
+TEST_F(Engine, skip_opensTheDealtCardsThinking_andTheHostStepDoesNotOpenItAgain)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    // A reload that finds the dealt card still in its intro (it read the
+    // server before the opening) takes no second step.
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("drawn"), 1));
+    qm::test::await(engine().skipCard());
+    settle();
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
+                                            QStringLiteral("advance thinking")}));
+    EXPECT_EQ(state().error(), std::nullopt);
+}
+
+TEST_F(Engine, skip_aFailedOpening_stillDealsTheCard_andLeavesTheOpeningToTheHostStep)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("not now")));
+    sessions->failingCall = QStringLiteral("advance thinking");
+    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("drawn"), 1));
+    qm::test::await(engine().skipCard());
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
+                                            QStringLiteral("advance thinking")}));
+    sessions->requestFailure = nullptr;
+    // The skip's reload found the card in its intro: the host step opens it.
+    const TeamGameState after = state();
+    EXPECT_EQ(count(QStringLiteral("advance thinking")), 2);
+    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+    EXPECT_EQ(after.error(), std::nullopt);
 }
 
 TEST_F(Engine, pins_areKeptOnlyWhenTheServerTookThem)

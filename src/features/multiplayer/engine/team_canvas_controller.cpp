@@ -39,11 +39,7 @@ QCoro::Task<TeamCanvas> TeamCanvasController::build(qm::Ref& ref)
     // Registered before anything can fail, so the channel is always closed.
     ref.onDispose([this] { teardown(); });
     m_disposed = false;
-    m_refreshing = false;
-    m_refreshAgain = false;
-    m_refreshesBegun = 0;
-    m_refreshesEnded = 0;
-    m_refreshEnded = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
+    m_reloads.reset();
     const int generation = ++m_generation;
 
     const std::shared_ptr<SessionGateway> service = ref.read(sessionGatewayProvider);
@@ -65,8 +61,7 @@ void TeamCanvasController::teardown()
         m_channel->close();
         m_channel.reset();
     }
-    if (m_refreshEnded && !m_refreshEnded->isClosed())
-        m_refreshEnded->close();
+    m_reloads.reset();
 }
 
 std::shared_ptr<SessionGateway> TeamCanvasController::gateway() const
@@ -129,32 +124,7 @@ QCoro::Task<> TeamCanvasController::refresh()
     auto self = keepAlive(this);
     if (m_disposed)
         co_return;
-    if (m_refreshing) {
-        m_refreshAgain = true;
-        const int served = m_refreshesBegun + 1;
-        try {
-            while (!m_disposed && m_refreshesEnded < served) {
-                qm::Stream<bool> ended = m_refreshEnded->stream();
-                co_await qm::firstOf(std::move(ended));
-            }
-        } catch (...) {
-            // Torn down while waiting.
-        }
-        co_return;
-    }
-    const int generation = m_generation;
-    m_refreshing = true;
-    do {
-        m_refreshAgain = false;
-        ++m_refreshesBegun;
-        co_await doRefresh();
-        if (generation != m_generation)
-            co_return;
-        ++m_refreshesEnded;
-        if (m_refreshEnded && !m_refreshEnded->isClosed())
-            m_refreshEnded->add(true);
-    } while (m_refreshAgain && !m_disposed);
-    m_refreshing = false;
+    co_await m_reloads.run();
 }
 
 QCoro::Task<> TeamCanvasController::doRefresh()

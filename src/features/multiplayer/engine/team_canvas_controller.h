@@ -10,6 +10,7 @@
 // server before the change a later signal tells of, so every signal that
 // arrives while one runs is served by exactly one more reload after it.
 
+#include "features/multiplayer/engine/single_flight_reload.h"
 #include "features/multiplayer/engine/team_canvas.h"
 #include "features/multiplayer/realtime/session_channel.h"
 #include "features/multiplayer/realtime/session_gateway.h"
@@ -57,15 +58,7 @@ private:
     std::unique_ptr<SessionChannel> m_channel;
     qm::Subscription m_refreshSubscription;
     qm::Subscription m_editSubscription;
-    bool m_refreshing = false;
-    // A signal came while a refresh ran: one more runs after it.
-    bool m_refreshAgain = false;
-    // Refreshes of this build begun and ended; a caller waits for the end of
-    // the first one begun after its call.
-    int m_refreshesBegun = 0;
-    int m_refreshesEnded = 0;
-    // Tells the waiting callers that a refresh has ended.
-    std::unique_ptr<qm::StreamController<bool>> m_refreshEnded;
+    SingleFlightReload m_reloads{[this] { return doRefresh(); }};
     bool m_disposed = false;
     // A build after an invalidation starts over; work of an earlier one stays out.
     int m_generation = 0;

@@ -18,6 +18,7 @@
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
 #include "features/multiplayer/engine/session_timer.h"
+#include "features/multiplayer/engine/single_flight_reload.h"
 #include "features/multiplayer/engine/team_game_state.h"
 #include "features/multiplayer/realtime/session_channel.h"
 #include "features/multiplayer/realtime/session_gateway.h"
@@ -57,7 +58,8 @@ public:
     // Host actions: each does nothing, and says nothing, when it is not allowed now.
     QCoro::Task<> advanceTo(SessionPhase target);
     QCoro::Task<> drawCard();
-    // To the next card: nextCard, then a draw.
+    // To the next card: nextCard, a draw, and the thinking phase of the card
+    // dealt (which the host step would open otherwise).
     QCoro::Task<> skipCard();
     QCoro::Task<> redrawCard();
     QCoro::Task<> lockAnswers();
@@ -87,7 +89,8 @@ public:
     QCoro::Task<> pinInsight(QString answerId);
 
     // Reloads once, or once more after the reload already running (however
-    // often it is asked for meanwhile). Waits for the reload it joined.
+    // often it is asked for meanwhile), and returns once a reload that began
+    // after the call has ended.
     QCoro::Task<> refresh();
 
 private:
@@ -101,7 +104,8 @@ private:
     void publish(const TeamGameState& state);
     void teardown();
     QString currentUserId() const;
-    SessionPhase phaseOf(const TeamGameState& state) const;
+    // The session's phase, idle without a session.
+    static SessionPhase phaseOf(const TeamGameState& state);
     std::shared_ptr<SessionGateway> sessionGateway() const;
     std::shared_ptr<TeamSessionRepository> sessionRepository() const;
     std::shared_ptr<RoomRepository> roomRepository() const;
@@ -130,6 +134,9 @@ private:
     // the card's own window; none for a stored "no timer".
     std::optional<std::chrono::milliseconds> hostWindowFor(const TeamGameState& state) const;
     QCoro::Task<> startTimerFor(std::optional<QString> sessionCardId, int seconds);
+    // The skip's requests: nextCard, the draw, and the dealt card's thinking.
+    // `dealt` tells whether a card came.
+    QCoro::Task<> skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt);
     std::function<void()> driveSpine(const TeamGameState& state);
     void queueStep(std::function<void()> step);
 
@@ -143,6 +150,22 @@ private:
     QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess);
     void refuse(const QString& action, SessionPhase phase);
 
+    // What an action checks against the published state before it sends.
+    struct ActionRule {
+        bool hostOnly = false;
+        // Else the action does nothing and says nothing.
+        std::function<bool(const TeamGameState&)> applies;
+        // Else it is refused with an OutOfPhaseError for `refusedAs`.
+        std::function<bool(const TeamGameState&)> inPhase;
+        QString refusedAs;
+    };
+    // An action's request, made from the state that allowed it. It holds the
+    // services it calls, so that they outlive the request.
+    using Send = std::function<QCoro::Task<>(const TeamGameState&)>;
+    // The shape the guarded actions share: nothing without a published
+    // state or when the rule says so, else `send` runs guarded.
+    QCoro::Task<> act(ActionRule rule, Send send, OnSuccess onSuccess = {});
+
     QString m_sessionId;
     qm::Scheduler* m_scheduler = nullptr;
     std::unique_ptr<SessionChannel> m_channel;
@@ -154,25 +177,19 @@ private:
     // Moves on at every build and teardown: work begun for an earlier build
     // (a reload, a timer start) leaves what the rebuilt engine holds alone.
     std::uint64_t m_generation = 0;
-    bool m_refreshInFlight = false;
+    // A reload's pass works for the generation it began in.
+    SingleFlightReload m_reloads{[this] { return doRefresh(m_generation); }};
     // A timer start is under way, up to the reload that brings its deadline.
     bool m_timerStarting = false;
     bool m_submitting = false;
     bool m_disposed = false;
     std::optional<QString> m_watchedRoomId;
     QSet<QString> m_registeredCardIds;
-    bool m_refreshAgain = false;
     QSet<QString> m_spineKeys;
     QSet<QString> m_timerStartedCardIds;
     SharedClock m_clock = SharedClock::idle();
     std::optional<qm::Instant> m_runningDeadline;
     std::vector<qm::TimerHandle> m_queuedSteps;
-    // Tells the callers that joined a running reload that a reload has ended;
-    // each waits for the one that begins after it asked (the running one read
-    // the server before the change it asks to see).
-    std::unique_ptr<qm::StreamController<bool>> m_reloadEnded;
-    int m_reloadsBegun = 0;
-    int m_reloadsEnded = 0;
 };
 
 // One engine per session id, kept for the rest of the run once made.

@@ -1,0 +1,267 @@
+// TeamGameEngine: the host's automatic steps and the host's actions.
+
+#include "features/multiplayer/engine/team_game_engine.h"
+
+#include "data/providers/remote_data_providers.h"
+#include "features/multiplayer/engine/session_phase_machine.h"
+#include "features/multiplayer/engine/team_game_engine_detail.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+
+namespace qm {
+
+using team_engine::discard;
+using team_engine::errorOf;
+
+namespace {
+
+// The once-keys of the host steps: dealing the card of a round, and opening
+// the thinking phase of a dealt card.
+QString dealKey(int round)
+{
+    return QStringLiteral("deal:round") + QString::number(round);
+}
+
+QString thinkingKey(const QString& sessionCardId)
+{
+    return QStringLiteral("thinking:") + sessionCardId;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- host steps
+
+std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
+{
+    if (m_disposed || !state.isHost())
+        return {};
+    const SessionPhase phase = phaseOf(state);
+    const auto once = [this](const QString& key) {
+        if (m_spineKeys.contains(key))
+            return false;
+        m_spineKeys.insert(key);
+        return true;
+    };
+    if (phase == SessionPhase::problemSetup && !state.card()) {
+        if (once(dealKey(0)))
+            return [this] { drawCard(); };
+    } else if (phase == SessionPhase::cardIntro && state.card()) {
+        if (once(thinkingKey(state.card()->id())))
+            return [this] { advanceTo(SessionPhase::thinking); };
+    } else if (phase == SessionPhase::nextCard && !state.isLastCard()) {
+        // The team canvas's CONTINUE ends in nextCard: the next card is dealt
+        // once per round.
+        const int round = state.session()->currentRound() + 1;
+        if (once(dealKey(round)))
+            return [this] { drawCard(); };
+    }
+    return {};
+}
+
+void TeamGameEngine::queueStep(std::function<void()> step)
+{
+    if (!step || m_disposed || !m_scheduler)
+        return;
+    std::erase_if(m_queuedSteps, [](const qm::TimerHandle& handle) { return !handle.isActive(); });
+    m_queuedSteps.push_back(m_scheduler->after(std::chrono::milliseconds(0), [this, step = std::move(step)] {
+        if (!m_disposed)
+            step();
+    }));
+}
+
+// ---------------------------------------------------------------- host actions
+
+QCoro::Task<> TeamGameEngine::advanceTo(SessionPhase target)
+{
+    const ActionRule rule{.hostOnly = true, .applies = [target](const TeamGameState& s) {
+        const SessionPhase phase = phaseOf(s);
+        return target != phase && SessionPhaseMachine::canAdvanceTo(phase, target, !s.isLastCard());
+    }};
+    const Send send = [sessions = sessionRepository(), target](const TeamGameState& s) {
+        return sessions->advancePhase(s.sessionId(), target);
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::drawCard()
+{
+    const ActionRule rule{.hostOnly = true,
+                          .applies = [](const TeamGameState& s) { return phaseOf(s) != SessionPhase::completed; }};
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->drawNextCard(s.sessionId()));
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::skipCard()
+{
+    auto self = keepAlive(this);
+    const std::optional<TeamGameState> s = published();
+    if (!s || !s->isHost() || !SessionPhaseMachine::hasCard(phaseOf(*s)))
+        co_return;
+    const QString key = dealKey(s->session()->currentRound() + 1);
+    const bool advance = SessionPhaseMachine::canAdvanceTo(phaseOf(*s), SessionPhase::nextCard, !s->isLastCard());
+    // The host step deals in nextCard too: whichever comes first deals the
+    // round's card, so a skip never costs two cards. Taken before anything
+    // goes out, since a reload may see nextCard before the draw is in.
+    const bool deal = !m_spineKeys.contains(key);
+    if (!advance && !deal)
+        co_return;
+    if (deal)
+        m_spineKeys.insert(key);
+    const std::uint64_t generation = m_generation;
+    const auto dealt = std::make_shared<bool>(false);
+    Request request = [this, advance, deal, dealt] { return skipRequests(advance, deal, dealt); };
+    co_await guarded(std::move(request));
+    // A deal that did not happen is left to the next reload's host step.
+    if (deal && !*dealt && isCurrent(generation))
+        m_spineKeys.remove(key);
+}
+
+QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt)
+{
+    auto self = keepAlive(this);
+    const std::uint64_t generation = m_generation;
+    const std::shared_ptr<TeamSessionRepository> sessions = sessionRepository();
+    const QString id = m_sessionId;
+    // Back to back, so that the skip's one reload waits for all of them.
+    if (advance)
+        co_await sessions->advancePhase(id, SessionPhase::nextCard);
+    if (!deal)
+        co_return;
+    const SessionCard card = co_await sessions->drawNextCard(id);
+    *dealt = true;
+    // The host step would open the card's thinking only after a reload had
+    // found it in its intro: one round trip and one reload more before the
+    // others see the card.
+    const QString opening = thinkingKey(card.id());
+    if (!isCurrent(generation) || m_spineKeys.contains(opening))
+        co_return;
+    m_spineKeys.insert(opening);
+    try {
+        co_await sessions->advancePhase(id, SessionPhase::thinking);
+    } catch (...) {
+        // The card is dealt, which is what the skip is for; the reload finds
+        // it in its intro and the host step opens it.
+        qDebug().noquote() << "open thinking after the deal failed:" << qm::errorText(std::current_exception());
+        if (isCurrent(generation))
+            m_spineKeys.remove(opening);
+    }
+}
+
+QCoro::Task<> TeamGameEngine::redrawCard()
+{
+    const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) {
+        return phaseOf(s) == SessionPhase::cardIntro || phaseOf(s) == SessionPhase::thinking;
+    }};
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->redrawCard(s.sessionId()));
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::lockAnswers()
+{
+    const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) { return s.card().has_value(); }};
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return sessions->lockAnswers(s.card()->id());
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::revealAnswers()
+{
+    const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) {
+        return s.card() && SessionPhaseMachine::hasCard(phaseOf(s));
+    }};
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return sessions->revealAnswers(s.card()->id());
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::forceOpenVoting()
+{
+    const ActionRule rule{.hostOnly = true,
+                          .applies = [](const TeamGameState& s) { return phaseOf(s) == SessionPhase::reveal; }};
+    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
+        return gateway->forceOpenVoting(s.sessionId());
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::pauseTimer()
+{
+    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
+        return discard(gateway->pauseTimer(s.sessionId()));
+    };
+    return act({.hostOnly = true}, send);
+}
+
+QCoro::Task<> TeamGameEngine::resumeTimer()
+{
+    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
+        return discard(gateway->resumeTimer(s.sessionId()));
+    };
+    return act({.hostOnly = true}, send);
+}
+
+QCoro::Task<> TeamGameEngine::addTime()
+{
+    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
+        return discard(gateway->addTime(s.sessionId(), kAddedSeconds));
+    };
+    return act({.hostOnly = true}, send);
+}
+
+QCoro::Task<> TeamGameEngine::muteReactions(bool muted)
+{
+    const ActionRule rule{.hostOnly = true,
+                          .applies = [muted](const TeamGameState& s) { return s.reactionsMuted() != muted; }};
+    const Send send = [gateway = sessionGateway(), muted](const TeamGameState& s) {
+        return discard(gateway->setReactionsMuted(s.sessionId(), muted));
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::removePlayer(QString userId)
+{
+    const ActionRule rule{.hostOnly = true, .applies = [userId](const TeamGameState& s) {
+        return s.session() && userId != s.myUserId();
+    }};
+    const Send send = [rooms = roomRepository(), userId](const TeamGameState& s) {
+        return rooms->kickPlayer(s.session()->roomId(), userId);
+    };
+    return act(rule, send);
+}
+
+QCoro::Task<> TeamGameEngine::endSession()
+{
+    auto self = keepAlive(this);
+    const std::optional<TeamGameState> s = published();
+    if (!s || !s->isHost() || phaseOf(*s) == SessionPhase::completed)
+        co_return;
+    publish(s->copyWith({.isBusy = true, .clearError = true}));
+    std::optional<Opportunity> canvas;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
+        canvas = co_await repository->finishSession(m_sessionId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<TeamGameState> now = published();
+    if (!now)
+        co_return;
+    if (failure) {
+        qDebug().noquote() << "end session failed:" << qm::errorText(failure);
+        publish(now->copyWith({.error = errorOf(failure), .isBusy = false}));
+        co_return;
+    }
+    publish(now->copyWith({.opportunity = canvas, .isBusy = false}));
+    co_await refresh();
+}
+
+} // namespace qm

@@ -1,0 +1,154 @@
+// TeamGameEngine: the shared timer kept in step with the local ticker, and
+// the host's start of a card's window.
+
+#include "features/multiplayer/engine/team_game_engine.h"
+
+#include "data/providers/local_data_providers.h"
+#include "data/providers/preferences_provider.h"
+#include "data/providers/remote_data_providers.h"
+#include "features/multiplayer/engine/team_game_engine_detail.h"
+#include "features/multiplayer/widgets/team_timer.h"
+
+#include "qm/errors.h"
+
+#include <QDebug>
+
+namespace qm {
+
+using team_engine::discard;
+using team_engine::isAnsweringPhase;
+
+std::chrono::milliseconds TeamGameEngine::windowFor(const std::optional<SessionCard>& card) const
+{
+    if (!card)
+        return kDefaultWindow;
+    try {
+        const std::optional<ThinkingCard> content = ref().read(cardRepositoryProvider)->byId(card->cardId());
+        if (content && content->timerSeconds() > 0)
+            return std::chrono::seconds(content->timerSeconds());
+    } catch (...) {
+        qDebug().noquote() << "look up card failed:" << qm::errorText(std::current_exception());
+    }
+    return kDefaultWindow;
+}
+
+std::optional<std::chrono::milliseconds> TeamGameEngine::hostWindowFor(const TeamGameState& state) const
+{
+    if (state.session()) {
+        try {
+            const std::optional<TeamTimer> chosen =
+                TeamTimerX::stored(*ref().read(preferencesProvider), state.session()->roomId());
+            if (chosen)
+                return TeamTimerX::duration(*chosen);
+        } catch (...) {
+            qDebug().noquote() << "read room timer failed:" << qm::errorText(std::current_exception());
+        }
+    }
+    return windowFor(state.card());
+}
+
+TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const SharedClock& clock)
+{
+    if (!m_timer)
+        return state;
+    m_clock = clock;
+    const qm::Clock& device = deviceClock();
+    const bool answering = state.card() && isAnsweringPhase(phaseOf(state));
+    const bool expired = clock.deadlineAt() && !clock.paused() && clock.hasExpired(device);
+    const bool running = clock.deadlineAt() && !expired;
+    const std::chrono::milliseconds window = windowFor(state.card());
+
+    if (expired && answering &&
+        (!state.isHost() || m_timerStartedCardIds.contains(state.card()->id()))) {
+        m_timer->stop();
+        m_runningDeadline.reset();
+        return state.copyWith({.timerRemaining = std::chrono::milliseconds(0),
+                               .timerTotal = window,
+                               .isTimerPaused = false,
+                               .timerAdvisoryExpired = true});
+    }
+    if (running) {
+        if (clock.paused()) {
+            m_timer->stop();
+            m_runningDeadline.reset();
+        } else if (!m_timer->isRunning() || m_runningDeadline != clock.deadlineAt()) {
+            m_timer->start(clock.remaining(device));
+            m_runningDeadline = clock.deadlineAt();
+        }
+        return state.copyWith({.timerRemaining = clock.remaining(device),
+                               .timerTotal = window,
+                               .isTimerPaused = clock.paused(),
+                               .timerAdvisoryExpired = false});
+    }
+    m_timer->stop();
+    m_runningDeadline.reset();
+    // At every reload that finds no deadline, so that a failed start is made
+    // good by the next one; never while a start (with the reload that brings
+    // its deadline) is still under way.
+    if (state.isHost() && answering && !m_timerStarting) {
+        const std::optional<std::chrono::milliseconds> hostWindow = hostWindowFor(state);
+        const int seconds = hostWindow ? static_cast<int>(std::chrono::floor<std::chrono::seconds>(*hostWindow).count()) : 0;
+        if (seconds > 0)
+            startTimerFor(state.card()->id(), seconds);
+    }
+    return state.copyWith({.isTimerPaused = false, .timerAdvisoryExpired = false, .clearTimer = true});
+}
+
+void TeamGameEngine::onTimerTick()
+{
+    const std::optional<TeamGameState> current = published();
+    if (!current)
+        return;
+    const qm::Clock& device = deviceClock();
+    publish(current->copyWith({.timerRemaining = m_clock.remaining(device), .isTimerPaused = m_clock.paused()}));
+}
+
+void TeamGameEngine::onTimerExpired()
+{
+    const std::optional<TeamGameState> current = published();
+    if (!current)
+        return;
+    const qm::Clock& device = deviceClock();
+    if (m_clock.hasExpired(device)) {
+        publish(current->copyWith(
+            {.timerRemaining = std::chrono::milliseconds(0), .isTimerPaused = false, .timerAdvisoryExpired = true}));
+        return;
+    }
+    // The local count ran ahead of the server's clock.
+    if (m_timer && !m_clock.paused() && m_clock.deadlineAt()) {
+        m_timer->start(m_clock.remaining(device));
+        m_runningDeadline = m_clock.deadlineAt();
+    }
+    publish(current->copyWith({.timerRemaining = m_clock.remaining(device)}));
+}
+
+QCoro::Task<> TeamGameEngine::startTimer(std::chrono::milliseconds window)
+{
+    auto self = keepAlive(this);
+    const std::optional<TeamGameState> s = published();
+    const int seconds = static_cast<int>(std::chrono::floor<std::chrono::seconds>(window).count());
+    if (!s || !s->isHost() || seconds <= 0)
+        co_return;
+    const std::optional<QString> cardId = s->card() ? std::optional<QString>(s->card()->id()) : std::nullopt;
+    co_await startTimerFor(cardId, seconds);
+}
+
+QCoro::Task<> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId, int seconds)
+{
+    auto self = keepAlive(this);
+    const std::optional<TeamGameState> s = published();
+    if (!s || !s->isHost() || seconds <= 0)
+        co_return;
+    if (sessionCardId)
+        m_timerStartedCardIds.insert(*sessionCardId);
+    const auto gateway = sessionGateway();
+    const QString id = m_sessionId;
+    Request request = [gateway, id, seconds] { return discard(gateway->startTimer(id, seconds)); };
+    const std::uint64_t generation = m_generation;
+    m_timerStarting = true;
+    co_await guarded(std::move(request));
+    if (generation == m_generation)
+        m_timerStarting = false;
+}
+
+} // namespace qm
