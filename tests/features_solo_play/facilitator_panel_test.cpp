@@ -168,7 +168,7 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
 
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอนาน"), card, context));
     ASSERT_TRUE(qm::test::runUntil(
-        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::asking; }, 5s));
+        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::asking; }));
     ASSERT_FALSE(seenQuestions.isEmpty());
     EXPECT_EQ(seenQuestions.first(), QStringLiteral("กำลังคิด…"));
     EXPECT_GT(seenQuestions.size(), 2); // the question grew word by word
@@ -183,7 +183,7 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
     controller.reset();
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอ 2 วัน"), card, context));
     ASSERT_TRUE(qm::test::runUntil(
-        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }, 5s));
+        [&] { return engine.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }));
     EXPECT_EQ(key(view, QStringLiteral("facilitator_panel")), nullptr);
 
     // Dismissed while the question streams in: hidden for good for that answer.
