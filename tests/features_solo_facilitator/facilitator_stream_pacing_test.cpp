@@ -49,13 +49,17 @@ struct Exchange {
     std::vector<FacilitatorFrame> frames;
     bool done = false;
     std::chrono::milliseconds tookFakeTime{0};
+    // When the client last read a line (the head counts), so when its gap
+    // began: a piece may arrive a step late, and the gap with it.
+    std::chrono::milliseconds lastLineAt{0};
 };
 
 // Listens to the stream and moves the fake time on by `step` at a time, from
 // the moment the reply's head is in. When the server sent whole events in a
 // step, the time moves on only once the client has read a line of them (or
 // is done); a piece of an event is given a moment of real time to arrive
-// instead, and may arrive a step late, which the expected times allow for.
+// instead, and may arrive some steps late: the time the client read its last
+// line is kept, and the expected times count from it.
 Exchange play(PacedServer& paced, FacilitatorClient& client, const QString& answer, std::chrono::milliseconds step)
 {
     Exchange exchange;
@@ -84,6 +88,8 @@ Exchange play(PacedServer& paced, FacilitatorClient& client, const QString& answ
             qm::test::runUntil([&] { return linesRead() > read || exchange.done; });
         else
             qm::test::runUntil([&] { return exchange.done; }, 30ms);
+        if (linesRead() > read)
+            exchange.lastLineAt = paced.scheduler.now() - started;
     }
     exchange.tookFakeTime = paced.scheduler.now() - started;
     return exchange;
@@ -162,9 +168,11 @@ TEST(FacilitatorStreamPacing, tricklingBytes_aLineTakingLongerThanTwelveSeconds_
     ASSERT_TRUE(exchange.done);
     ASSERT_EQ(exchange.frames.size(), 1u);
     EXPECT_EQ(*exchange.frames.front().reply(), FacilitatorReply::silent());
-    // The comment line came whole after four pieces; the next line never did.
-    EXPECT_GE(exchange.tookFakeTime, 4s + 12s);
-    EXPECT_LE(exchange.tookFakeTime, 4s + 13s);
+    // The comment line came whole after four pieces (or later, when a piece
+    // was late); the next line never did.
+    EXPECT_GE(exchange.lastLineAt, 4s);
+    EXPECT_GE(exchange.tookFakeTime - exchange.lastLineAt, 12s);
+    EXPECT_LE(exchange.tookFakeTime - exchange.lastLineAt, 13s);
     EXPECT_EQ(log.startingWith(QStringLiteral("facilitator")).join(u'\n').toStdString(),
               "facilitator stream failed: IoError: no line within 12000 ms");
 }
