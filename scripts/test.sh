@@ -43,11 +43,7 @@ cpu_now
 built="$cpu"
 
 source "$root/scripts/sanitizer-env.sh"
-# A failing program runs once more before it counts: on a heavily loaded
-# machine a few cases still probe with short waits (the journeys' optional
-# steps, the facilitator's trickling stream) and are to be made to wait on
-# conditions; a fault that fails twice still fails the run.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 cpu_now
 tested="$cpu"
 

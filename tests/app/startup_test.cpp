@@ -233,6 +233,18 @@ protected:
         return std::nullopt;
     }
 
+    // Until the app leaves the splash, while real work (the stores on disk)
+    // takes the time it takes: the fake time moves on a millisecond a turn of
+    // the event loop for as long as only a hang would last.
+    bool leavesTheSplash()
+    {
+        return qm::test::runUntil([&] {
+            m_scheduler.advance(1ms);
+            settle();
+            return navigated();
+        });
+    }
+
     QString location() { return m_app->router().location(); }
     bool navigated() { return location() != QStringLiteral("/splash"); }
     SplashScreen* splash() { return m_app->findChild<SplashScreen*>(); }
@@ -346,8 +358,7 @@ TEST_F(StartupTest, aFailureShowsTheLineAtOnceAndTheSplashGoesOnOnceTheRetriesAr
 TEST_F(StartupTest, firstLaunchReachesTheOnboardingRoute)
 {
     start(fixtureStore());
-    const auto at = runUntil([&] { return navigated(); }, 5s);
-    ASSERT_TRUE(at.has_value());
+    ASSERT_TRUE(leavesTheSplash());
     EXPECT_EQ(location(), QStringLiteral("/onboarding"));
     EXPECT_FALSE(m_app->container().read(bootstrapProvider).hasError());
 }
@@ -356,8 +367,7 @@ TEST_F(StartupTest, aLaterLaunchReachesHome)
 {
     storeFirstLaunchDone();
     start(fixtureStore());
-    const auto at = runUntil([&] { return navigated(); }, 5s);
-    ASSERT_TRUE(at.has_value());
+    ASSERT_TRUE(leavesTheSplash());
     EXPECT_EQ(location(), QStringLiteral("/"));
     EXPECT_NE(m_app->router().shell(), nullptr);
     EXPECT_TRUE(m_app->container().read(appSettingsProvider).firstLaunchDone);
@@ -512,7 +522,7 @@ TEST_F(StartupTest, gyroscopeStreamIsEmpty)
     int samples = 0;
     qm::Subscription s = container.read(gyroscopeProvider)
                              .listen([&](const GyroscopeSample&) { ++samples; }, {}, [&] { done = true; });
-    ASSERT_TRUE(qm::test::runUntil([&] { return done; }, 2s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return done; }));
     EXPECT_EQ(samples, 0);
 }
 

@@ -345,7 +345,7 @@ TEST(PaletteContextTest, shownWindowAnimatesThePaletteToItsTarget)
     EXPECT_TRUE(controller.isAnimating());
     EXPECT_EQ(controller.theme().paletteOrLight(), AppPalette::dark());
     // Runs for 200 ms of real animation time.
-    ASSERT_TRUE(qm::test::runUntil([&] { return !controller.isAnimating(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !controller.isAnimating(); }));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), AppPalette::dark());
     EXPECT_EQ(controller.palette(), AppPalette::dark());

@@ -19,6 +19,9 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace qm::test {
 namespace {
 
@@ -67,16 +70,23 @@ struct Latest {
     qm::Subscription subscription;
 };
 
-// Makes a change until the watch shows it: the first time round the server
-// may not have taken the subscription yet.
-bool settle(const std::function<void(int)>& change, const std::function<bool(int)>& shows)
+// Whether every one of the users follows the channel on the server.
+bool followed(const LiveServer& live, const QString& channel, const std::vector<QString>& userIds)
 {
-    for (int round = 0; round < 20; ++round) {
-        change(round);
-        if (runUntil([&] { return shows(round); }, 250ms))
-            return true;
-    }
-    return false;
+    const auto* endpoint = live.server->findChild<devserver::WebSocketEndpoint*>();
+    const std::set<QString> followers = endpoint ? endpoint->followers(channel) : std::set<QString>();
+    return std::all_of(userIds.begin(), userIds.end(), [&](const QString& id) { return followers.count(id) > 0; });
+}
+
+// Makes a change once the server has taken the watches' subscriptions (a
+// change before that reaches nobody), then waits until the watches show it.
+bool settle(const std::function<bool()>& subscribed, const std::function<void()>& change,
+            const std::function<bool()>& shows)
+{
+    if (!runUntil(subscribed))
+        return false;
+    change();
+    return runUntil(shows);
 }
 
 // Milliseconds from the start of the change to the moment the other side's
@@ -86,7 +96,7 @@ qint64 latencyOf(const std::function<void()>& change, const std::function<bool()
     QElapsedTimer elapsed;
     elapsed.start();
     change();
-    if (!runUntil(shows, 5s))
+    if (!runUntil(shows))
         return -1;
     return elapsed.elapsed();
 }
@@ -109,26 +119,22 @@ TEST(RealtimeLive, twoMembersSeeEachOthersChangesThroughTheirWatches)
         return hana.realtime->state() == ConnState::connected && pim.realtime->state() == ConnState::connected
             && hanaMembers.value && pimRoom.value;
     }));
-    ASSERT_TRUE(settle(
-        [&](int round) { await(hana.rooms->updateProblem(room.id(), QStringLiteral("warm-up %1").arg(round))); },
-        [&](int round) {
-            return pimRoom.value->problem() == QStringLiteral("warm-up %1").arg(round)
-                && hanaMembers.count >= 2 + round;
-        }));
+    const std::vector<QString> both{hana.auth.currentUser()->id(), pimUser.id()};
+    ASSERT_TRUE(settle([&] { return followed(live, QStringLiteral("room:") + room.id(), both); },
+                       [&] { await(hana.rooms->updateProblem(room.id(), QStringLiteral("warm-up"))); },
+                       [&] { return pimRoom.value->problem() == QStringLiteral("warm-up") && hanaMembers.count >= 2; }));
 
     const GameSession session = await(hana.sessions->startSession(room.id(), Recipe{{DeckId::see, 2}}));
     Latest<GameSession> pimSession(pim.realtime->watchSession(session.id()));
     Latest<QList<Vote>> pimVotes(pim.realtime->watchVotes(session.id()));
     Latest<GameSession> hanaSession(hana.realtime->watchSession(session.id()));
     ASSERT_TRUE(runUntil([&] { return pimSession.value && pimVotes.value && hanaSession.value; }));
-    ASSERT_TRUE(settle(
-        [&](int round) {
-            await(hana.sessions->advancePhase(session.id(), round % 2 ? SessionPhase::problemSetup : SessionPhase::lobby));
-        },
-        [&](int round) {
-            const SessionPhase phase = round % 2 ? SessionPhase::problemSetup : SessionPhase::lobby;
-            return pimSession.value->phase() == phase && hanaSession.value->phase() == phase;
-        }));
+    ASSERT_TRUE(settle([&] { return followed(live, QStringLiteral("session:") + session.id(), both); },
+                       [&] { await(hana.sessions->advancePhase(session.id(), SessionPhase::problemSetup)); },
+                       [&] {
+                           return pimSession.value->phase() == SessionPhase::problemSetup
+                               && hanaSession.value->phase() == SessionPhase::problemSetup;
+                       }));
     const SessionCard card = await(hana.sessions->drawNextCard(session.id()));
     hana.realtime->registerCard(card.id(), session.id());
     pim.realtime->registerCard(card.id(), session.id());
@@ -225,9 +231,9 @@ TEST(RealtimeLive, lostServerIsReconnectedToWithTheBackOffDelays)
     ASSERT_TRUE(live.server->listen(port));
     scheduler.runNext();
     ASSERT_TRUE(runUntil([&] { return pim.realtime->state() == ConnState::connected && endpoint->clientCount() == 1; }));
-    ASSERT_TRUE(settle(
-        [&](int round) { await(hana.rooms->updateProblem(room.id(), QStringLiteral("back %1").arg(round))); },
-        [&](int round) { return pimRoom.value->problem() == QStringLiteral("back %1").arg(round); }));
+    ASSERT_TRUE(settle([&] { return followed(live, QStringLiteral("room:") + room.id(), {pim.auth.currentUser()->id()}); },
+                       [&] { await(hana.rooms->updateProblem(room.id(), QStringLiteral("back"))); },
+                       [&] { return pimRoom.value->problem() == QStringLiteral("back"); }));
 
     // The server's "ready" ended the series: the next drop waits the shortest time again.
     endpoint->abortAll();

@@ -172,20 +172,17 @@ TEST(RemoteDataProviders, signOutEndsTheConnectionUnwatched_andASignInOpensANewO
     EXPECT_EQ(app.realtime().state(), ConnState::disconnected);
     EXPECT_EQ(app.endpoint->clientCount(), 0);
 
-    await(app.auth().registerAccount(QStringLiteral("pim@example.com"), QStringLiteral("correct horse"), {}));
+    const AuthUser pim = await(app.auth().registerAccount(QStringLiteral("pim@example.com"), QStringLiteral("correct horse"), {}));
     StateWatch state(app.container, connectionStateProvider);
     ASSERT_TRUE(runUntil([&] { return app.realtime().state() == ConnState::connected && app.endpoint->clientCount() == 1; }));
     // The server took the new token: it follows Pim's own room.
     const Room room = await(app.container.read(roomRepositoryProvider)->createRoom(4, QStringLiteral("p"), {}));
     Watched<qm::StreamProvider<Room>, Room> watched(app.container, roomStreamProvider(room.id()));
     ASSERT_TRUE(runUntil([&] { return !watched.values.empty(); }));
-    bool seen = false;
-    for (int round = 0; round < 20 && !seen; ++round) {
-        const QString problem = QStringLiteral("round %1").arg(round);
-        await(app.container.read(roomRepositoryProvider)->updateProblem(room.id(), problem));
-        seen = runUntil([&] { return watched.values.back().problem() == problem; }, 250ms);
-    }
-    EXPECT_TRUE(seen);
+    // A change reaches the watch once the server follows the room for Pim.
+    ASSERT_TRUE(runUntil([&] { return app.endpoint->followers(QStringLiteral("room:") + room.id()).count(pim.id()) > 0; }));
+    await(app.container.read(roomRepositoryProvider)->updateProblem(room.id(), QStringLiteral("changed")));
+    EXPECT_TRUE(runUntil([&] { return watched.values.back().problem() == QStringLiteral("changed"); }));
 }
 
 TEST(RemoteDataProviders, twoScreensOfOneRoomShareOneWatch_aSecondRoomUsesTheSameSocket)

@@ -27,14 +27,14 @@ TEST(ServiceTransport, requestsCarryTheJsonTypeOnPostsAndNeverAToken)
     qm::QtScheduler scheduler;
     ServiceTransport transport(server.baseUrl(), scheduler);
 
-    const ServiceReply health = await(transport.get(QStringLiteral("/health"), 2s));
+    const ServiceReply health = await(transport.get(QStringLiteral("/health"), qm::kHangBound));
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, R"({"facilitator":true})");
     EXPECT_EQ(server.last().method, "GET");
     EXPECT_EQ(server.last().header("Content-Type"), std::nullopt);
 
     // A failure status is a reply like any other: the caller reads it.
-    const ServiceReply busy = await(transport.postJson(QStringLiteral("/recap"), R"({"a":1})", 2s));
+    const ServiceReply busy = await(transport.postJson(QStringLiteral("/recap"), R"({"a":1})", qm::kHangBound));
     EXPECT_EQ(busy.status, 500);
     EXPECT_EQ(busy.body, "<html>busy</html>");
     EXPECT_EQ(server.last().method, "POST");
@@ -54,7 +54,7 @@ TEST(ServiceTransport, streamedPost_asksForEventsAndIsReadAsItArrives)
     ReplyHolder reply(transport.openStream(QStringLiteral("/facilitate/stream"), R"({"answer":"x"})"));
     ASSERT_TRUE(reply);
     ReplyWatch watch(reply.get(), scheduler);
-    watch.arm(2s);
+    watch.arm(qm::kHangBound);
     QByteArray body;
     const auto read = [&]() -> QCoro::Task<> {
         while (reply && !reply->isFinished() && !watch.expired())

@@ -2,6 +2,7 @@
 // over loopback.
 
 #include "support/remote_fixture.h"
+#include "websocket_endpoint.h"
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/realtime/session_channel.h"
@@ -13,6 +14,8 @@
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qm::test {
 namespace team_live_test {
@@ -125,19 +128,17 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.front(), ConnState::connected);
 
-    // A change of the room reaches the channel once the server has taken
-    // the subscription; each arrives as one refresh.
-    bool refreshed = false;
-    for (int round = 0; round < 20 && !refreshed; ++round) {
-        const std::size_t before = refreshes.size();
-        runUntil([] { return false; }, 100ms); // lets a late burst of the start settle
-        await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("Week %1").arg(round)));
-        refreshed = runUntil([&] { return refreshes.size() > before; }, 500ms);
-        if (refreshed) {
-            EXPECT_EQ(refreshes.back(), RefreshCause::event);
-        }
-    }
-    EXPECT_TRUE(refreshed);
+    // A change of the room reaches the channel once the server follows the
+    // room for the guest; it arrives as a refresh of its own.
+    const auto* endpoint = table.live.server->findChild<devserver::WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return endpoint->followers(QStringLiteral("room:") + table.room.id()).count(table.guestUser.id()) > 0;
+    }));
+    const auto eventsSoFar = [&] { return std::count(refreshes.begin(), refreshes.end(), RefreshCause::event); };
+    const auto events = eventsSoFar();
+    await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("Week 1")));
+    EXPECT_TRUE(runUntil([&] { return eventsSoFar() > events; }));
 
     // A phase change, then a card's reveal.
     std::size_t before = refreshes.size();

@@ -133,7 +133,7 @@ struct Team {
         return runUntil([&] {
             const std::optional<TeamCanvas> now = canvasOf(member);
             return now && holds(*now);
-        }, 10s);
+        });
     }
     // Loaded and listening, its channel's first refresh done (the load and
     // that refresh are two reads at least: one arriving during the load

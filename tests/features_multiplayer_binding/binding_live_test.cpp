@@ -79,8 +79,7 @@ struct Pair {
                 qm::AsyncValue<TeamGameView> keep;
                 const TeamGameView* view = viewOf(member, id, keep);
                 return view && holds(*view);
-            },
-            10s);
+            });
     }
 
     TeamGameView view(EngineMember& member, const QString& id)
@@ -310,7 +309,7 @@ TEST(ConnectionBanner, showsALostServerAndALostNetwork)
     ASSERT_TRUE(runUntil([&] {
         const QString now = bannerTitle(*banner);
         return now == lostServer || now == reconnecting;
-    }, 10s)) << bannerTitle(*banner).toStdString();
+    })) << bannerTitle(*banner).toStdString();
     EXPECT_TRUE(banner->isVisibleTo(&screen));
     ASSERT_TRUE(runUntil([&] { return bannerTitle(*banner) == lostServer; }));
 

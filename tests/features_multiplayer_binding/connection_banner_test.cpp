@@ -89,6 +89,12 @@ QString shown(const ConnectionBanner& banner)
     return banner.view() ? banner.view()->label() : QString();
 }
 
+// Until the banner shows the text: the feeds reach it through the event loop.
+bool shows(const ConnectionBanner& banner, const QString& text)
+{
+    return runUntil([&] { return shown(banner) == text; });
+}
+
 TEST(ConnectionBanner, showsOnlyForASignedInMemberWhoseConnectionIsNotUp)
 {
     Feeds feeds;
@@ -114,31 +120,25 @@ TEST(ConnectionBanner, showsOnlyForASignedInMemberWhoseConnectionIsNotUp)
     EXPECT_EQ(banner->view(), nullptr);
     // Disconnected before the connectivity is known: online is assumed.
     feeds.connection.add(ConnState::disconnected);
-    settle();
-    EXPECT_EQ(shown(*banner),
-              QStringLiteral("Can't reach the game server. Solo play still works. We'll reconnect automatically."));
+    EXPECT_TRUE(shows(*banner,
+                      QStringLiteral("Can't reach the game server. Solo play still works. We'll reconnect automatically.")));
     EXPECT_TRUE(banner->isVisibleTo(&screen));
 
     feeds.online.add(false);
-    settle();
+    ASSERT_TRUE(runUntil([&] { return banner->view() && !banner->view()->online(); }));
     EXPECT_EQ(banner->view()->state(), ConnState::disconnected);
-    EXPECT_FALSE(banner->view()->online());
 
     feeds.connection.add(ConnState::reconnecting);
-    settle();
-    EXPECT_EQ(shown(*banner), QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+    EXPECT_TRUE(shows(*banner, QStringLiteral("Reconnecting…. Nothing you've typed is lost.")));
 
     feeds.connection.add(ConnState::connected);
-    settle();
-    EXPECT_EQ(banner->view(), nullptr);
+    EXPECT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
     EXPECT_FALSE(banner->isVisibleTo(&screen));
 
     feeds.connection.add(ConnState::connecting);
-    settle();
-    EXPECT_EQ(shown(*banner), QStringLiteral("Connecting…. Hang on a moment."));
+    EXPECT_TRUE(shows(*banner, QStringLiteral("Connecting…. Hang on a moment.")));
     feeds.user.add(std::nullopt);
-    settle();
-    EXPECT_EQ(banner->view(), nullptr);
+    EXPECT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
 }
 
 } // namespace

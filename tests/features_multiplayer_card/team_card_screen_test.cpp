@@ -230,8 +230,7 @@ TEST(TeamCardScreen, theEvidenceNudgeStopsTheFirstPressOnlyOncePerCard)
     TeamPlayer& ana = *team.members[0];
     typeAnswer(ana, QStringLiteral("People leave because onboarding is confusing."));
     ana.world().click(QStringLiteral("team_submit_answer"));
-    team.settleAll();
-    EXPECT_TRUE(ana.world().shows(QStringLiteral("evidence_nudge")));
+    EXPECT_TRUE(team.until([&] { return ana.world().shows(QStringLiteral("evidence_nudge")); }));
     EXPECT_EQ(team.view(*team.host).submittedCount, 0);
 
     // Revising keeps the nudge until the next press, which sends without a check.

@@ -108,7 +108,7 @@ protected:
 
     bool wentHome()
     {
-        return qm::test::runUntil([this] { return m_router->location() == QStringLiteral("/"); }, 2s);
+        return qm::test::runUntil([this] { return m_router->location() == QStringLiteral("/"); });
     }
 
     static QString accessibleName(QWidget* w)

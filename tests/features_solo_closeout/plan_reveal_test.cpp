@@ -283,7 +283,7 @@ TEST_F(PlanRevealViewTest, theHalfFlipFiresOnceWhenTheFlipPassesHalfWayAndDoneWa
 TEST_F(PlanRevealViewTest, aFullRunEndsOnceWithOneHalfFlip)
 {
     PlanReveal* reveal = make({DeckId::think}, std::chrono::milliseconds(300));
-    ASSERT_TRUE(qm::test::runUntil([&] { return done > 0; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return done > 0; }));
     CloseOutWorld::settle();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(halfFlips, 1);
@@ -322,7 +322,7 @@ TEST_F(PlanRevealViewTest, aWindowTooSmallForTheCardStillRunsAndEnds)
 {
     PlanReveal* reveal = make({DeckId::see, DeckId::prove}, std::chrono::milliseconds(200), QSize(60, 150));
     EXPECT_EQ(reveal->frame().card.width(), 0);
-    ASSERT_TRUE(qm::test::runUntil([&] { return done > 0; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return done > 0; }));
     EXPECT_EQ(halfFlips, 1);
     EXPECT_FALSE(reveal->front()->isVisible());
 }

@@ -17,8 +17,17 @@ using qm::test::ScriptedServer;
 
 namespace {
 
-// Short limits so that the time-out cases take a fraction of a second.
-constexpr FacilitatorTimeouts kFast{.health = 200ms, .head = 200ms, .lineGap = 200ms};
+// Limits that only a hang reaches, for the cases where no limit is the
+// subject: a short limit passes on a loaded machine before the loopback
+// server's bytes are in.
+constexpr FacilitatorTimeouts kPatient{.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = qm::kHangBound};
+// The one limit a time-out case is about, short so that it takes a fraction
+// of a second; it can only pass early if the client is wrong, since nothing
+// the limit waits for ever comes.
+constexpr std::chrono::milliseconds kLimit = 200ms;
+constexpr FacilitatorTimeouts kShortHealth{.health = kLimit, .head = qm::kHangBound, .lineGap = qm::kHangBound};
+constexpr FacilitatorTimeouts kShortHead{.health = qm::kHangBound, .head = kLimit, .lineGap = qm::kHangBound};
+constexpr FacilitatorTimeouts kShortLineGap{.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = kLimit};
 
 FacilitatorRequest sampleRequest(QString answer = QStringLiteral("ลูกค้ารอนาน"))
 {
@@ -123,8 +132,7 @@ TEST_P(StreamLineEndings, partialsThenFinal_splitAnywhere)
     ScriptedServer server;
     server.play(chunks);
     qm::QtScheduler scheduler;
-    // Not a time-limit case: a line sent byte by byte may take longer than kFast allows.
-    FacilitatorClient client(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = 5s, .lineGap = 5s});
+    FacilitatorClient client(server.baseUrl(), scheduler, kPatient);
     LogCapture log;
 
     const auto collected = collect(client.stream(sampleRequest()));
@@ -159,7 +167,7 @@ TEST_P(StreamBodies, readsAsTheLinesSay)
     ScriptedServer server;
     server.play({{0ms, eventStreamHead()}, {5ms, c.body}});
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    FacilitatorClient client(server.baseUrl(), scheduler, kPatient);
     LogCapture log;
 
     const auto collected = collect(client.stream(sampleRequest()));
@@ -215,10 +223,21 @@ INSTANTIATE_TEST_SUITE_P(
                  FacilitatorReply(true, QStringLiteral("q?"), std::nullopt), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The head, then the start of a data line, then one more Thai letter of it
+// every 80 ms for longer than kHangBound.
+std::vector<Chunk> tricklingLine()
+{
+    std::vector<Chunk> chunks{{0ms, eventStreamHead()}, {0ms, "data: {\"type\":\"partial\",\"text\":\""}};
+    for (auto sent = 0ms; sent < qm::kHangBound + 5s; sent += 80ms)
+        chunks.push_back({80ms, "ก"});
+    return chunks;
+}
+
 struct FailureCase {
     const char* name;
     std::vector<Chunk> chunks;
     bool holdOpen;
+    FacilitatorTimeouts timeouts;
     QString logLine;  // "" for none
 };
 
@@ -230,7 +249,7 @@ TEST_P(StreamFailures, endInOneSilentReply)
     ScriptedServer server;
     server.play(c.chunks, c.holdOpen);
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    FacilitatorClient client(server.baseUrl(), scheduler, c.timeouts);
     LogCapture log;
 
     const auto collected = collect(client.stream(sampleRequest()));
@@ -252,44 +271,61 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"status503_noLogLine",
                     {{0ms, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}},
                     false,
+                    kPatient,
                     {}},
-        FailureCase{"noHead_withinLimit", {}, true,
+        FailureCase{"noHead_withinLimit", {}, true, kShortHead,
                     QStringLiteral("facilitator stream unavailable: no reply within 200 ms")},
-        FailureCase{"noLineAfterHead", {{0ms, eventStreamHead()}}, true,
+        FailureCase{"noLineAfterHead", {{0ms, eventStreamHead()}}, true, kShortLineGap,
                     QStringLiteral("facilitator stream failed: IoError: no line within 200 ms")},
         FailureCase{"silenceAfterAPartial",
                     {{0ms, eventStreamHead()}, {0ms, "data: {\"type\":\"partial\",\"text\":\"ก\"}\n"}},
                     true,
+                    kShortLineGap,
                     QStringLiteral("facilitator stream failed: IoError: no line within 200 ms")},
-        // Bytes keep coming, but no line is finished within the limit.
-        FailureCase{"tricklingLineWithoutEnd",
-                    {{0ms, eventStreamHead()}, {80ms, "data: {\"type\""}, {80ms, ":\"partial\","}, {80ms, "\"text\":"},
-                     {80ms, "\"ก\"}"}, {80ms, "\n"}},
-                    true,
+        // Bytes keep coming, but no line is finished within the limit. They
+        // come for longer than a hang's bound: a client that counted bytes
+        // instead of lines would wait until the test fails.
+        FailureCase{"tricklingLineWithoutEnd", tricklingLine(), true, kShortLineGap,
                     QStringLiteral("facilitator stream failed: IoError: no line within 200 ms")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FacilitatorStream, linesEachWithinTheGap_passEvenWhenTheWholeTakesLonger)
 {
-    ScriptedServer server;
+    // The server's chunks and the client's limits on one fake clock: each
+    // line goes 120 ms after the one before has been read, 360 ms in all.
+    qm::FakeScheduler scheduler;
+    ScriptedServer server(&scheduler);
     server.play({{0ms, eventStreamHead()},
-                 {120ms, "data: {\"type\":\"partial\",\"text\":\"ก\"}\n"},
+                 {0ms, "data: {\"type\":\"partial\",\"text\":\"ก\"}\n"},
                  {120ms, "data: {\"type\":\"partial\",\"text\":\"ก ข\"}\n"},
-                 {120ms, "data: {\"should_follow_up\":true,\"question\":\"ก ข ค\"}\n"}});
-    qm::QtScheduler scheduler;
-    // 360 ms in all, at most 120 ms from line to line.
+                 {120ms, "data: {\"type\":\"partial\",\"text\":\"ก ข ค\"}\n"},
+                 {120ms, "data: {\"should_follow_up\":true,\"question\":\"ก ข ค ง\"}\n"}});
     FacilitatorClient client(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = 300ms, .lineGap = 300ms});
 
-    const auto collected = collect(client.stream(sampleRequest()));
+    Collected collected;
+    collected.subscription = client.stream(sampleRequest())
+                                 .listen([&](const FacilitatorFrame& frame) { collected.frames.push_back(frame); },
+                                         [&](std::exception_ptr error) { collected.error = error; },
+                                         [&] { collected.done = true; });
+    // The next line goes once the last one is in, until the final one.
+    for (std::size_t read = 1; !collected.done; ++read) {
+        ASSERT_TRUE(qm::test::runUntil([&] { return collected.frames.size() >= read || collected.done; }));
+        if (collected.done || !collected.frames.back().isPartial())
+            break;
+        scheduler.advance(120ms);
+    }
+    ASSERT_TRUE(qm::test::runUntil([&] { return collected.done; }));
 
-    EXPECT_EQ(partialTexts(*collected), (QStringList{QStringLiteral("ก"), QStringLiteral("ก ข")}));
-    EXPECT_EQ(lastReply(*collected), FacilitatorReply(true, QStringLiteral("ก ข ค"), std::nullopt));
+    EXPECT_FALSE(collected.error);
+    EXPECT_EQ(scheduler.now(), 360ms);
+    EXPECT_EQ(partialTexts(collected), (QStringList{QStringLiteral("ก"), QStringLiteral("ก ข"), QStringLiteral("ก ข ค")}));
+    EXPECT_EQ(lastReply(collected), FacilitatorReply(true, QStringLiteral("ก ข ค ง"), std::nullopt));
 }
 
 TEST(FacilitatorStream, refusedConnection_isSilentWithOneLine)
 {
     qm::QtScheduler scheduler;
-    FacilitatorClient client(QStringLiteral("http://127.0.0.1:%1").arg(test::refusedPort()), scheduler, kFast);
+    FacilitatorClient client(QStringLiteral("http://127.0.0.1:%1").arg(test::refusedPort()), scheduler, kPatient);
     LogCapture log;
 
     const auto collected = collect(client.stream(sampleRequest()));
@@ -304,7 +340,7 @@ TEST(FacilitatorStream, refusedConnection_isSilentWithOneLine)
 TEST(FacilitatorStream, invalidBaseAddress_failsTheStream)
 {
     qm::QtScheduler scheduler;
-    FacilitatorClient client(QStringLiteral("not an address"), scheduler, kFast);
+    FacilitatorClient client(QStringLiteral("not an address"), scheduler, kPatient);
 
     const auto collected = collect(client.stream(sampleRequest()));
 
@@ -319,7 +355,7 @@ TEST(FacilitatorStream, sendsTheRequestAsTheServiceReadsIt)
     ScriptedServer server;
     server.play({{0ms, eventStreamHead()}, {0ms, "data: {\"type\":\"final\"}\n"}});
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    FacilitatorClient client(server.baseUrl(), scheduler, kPatient);
 
     collect(client.stream(sampleRequest()));
 
@@ -343,12 +379,12 @@ TEST(FacilitatorStream, finalReply_stopsReadingAndReleasesTheReply)
                  {300ms, "data: {\"type\":\"partial\",\"text\":\"late\"}\n"}},
                 true);
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    FacilitatorClient client(server.baseUrl(), scheduler, kPatient);
 
     const auto collected = collect(client.stream(sampleRequest()));
 
     EXPECT_EQ(collected->frames.size(), 1u);
-    EXPECT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }, 2s));
+    EXPECT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }));
     EXPECT_EQ(server.chunksWritten(), 2);
 }
 
@@ -361,7 +397,7 @@ TEST(FacilitatorStream, cancelling_stopsReadingAndReleasesTheReply)
                  {0ms, "data: {\"type\":\"final\"}\n"}},
                 true);
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    FacilitatorClient client(server.baseUrl(), scheduler, kPatient);
     LogCapture log;
 
     std::vector<FacilitatorFrame> frames;
@@ -375,7 +411,7 @@ TEST(FacilitatorStream, cancelling_stopsReadingAndReleasesTheReply)
                            },
                            {}, [&] { done = true; });
 
-    ASSERT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }, 2s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }));
     qm::test::runUntil([] { return false; }, 100ms);
     EXPECT_EQ(frames.size(), 1u);
     EXPECT_FALSE(done);
@@ -395,10 +431,10 @@ TEST(FacilitatorStream, closedClient_endsARunningExchangeInSilence)
     c->subscription = client.stream(sampleRequest())
                           .listen([c](const FacilitatorFrame& frame) { c->frames.push_back(frame); }, {},
                                   [c] { c->done = true; });
-    qm::test::runUntil([&] { return !server.requests().empty(); }, 2s);
+    ASSERT_TRUE(qm::test::runUntil([&] { return !server.requests().empty(); }));
     client.close();
 
-    ASSERT_TRUE(qm::test::runUntil([c] { return c->done; }, 2s));
+    ASSERT_TRUE(qm::test::runUntil([c] { return c->done; }));
     ASSERT_EQ(c->frames.size(), 1u);
     EXPECT_EQ(*c->frames.back().reply(), FacilitatorReply::silent());
 }
@@ -420,7 +456,8 @@ TEST_P(HealthCheck, availableOnlyForAFacilitatorTrue)
     else
         server.play({{0ms, c.reply}});
     qm::QtScheduler scheduler;
-    FacilitatorClient client(server.baseUrl(), scheduler, kFast);
+    // Only the case without a reply waits for the limit.
+    FacilitatorClient client(server.baseUrl(), scheduler, c.reply.isEmpty() ? kShortHealth : kPatient);
     LogCapture log;
 
     EXPECT_EQ(qm::test::await(client.isAvailable()), c.available);
@@ -450,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, HealthCheck,
 TEST(HealthCheck, refusedConnection_isUnavailable)
 {
     qm::QtScheduler scheduler;
-    FacilitatorClient client(QStringLiteral("http://127.0.0.1:%1").arg(test::refusedPort()), scheduler, kFast);
+    FacilitatorClient client(QStringLiteral("http://127.0.0.1:%1").arg(test::refusedPort()), scheduler, kPatient);
     EXPECT_FALSE(qm::test::await(client.isAvailable()));
 }
 

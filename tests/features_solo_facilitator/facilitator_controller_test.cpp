@@ -35,7 +35,8 @@ const FacilitatorAskContext kContext{{QStringLiteral("ก่อนหน้า")
 struct Harness {
     explicit Harness(const QString& baseUrl)
         : client(std::make_shared<FacilitatorClient>(
-              baseUrl, scheduler, FacilitatorTimeouts{.health = 300ms, .head = 300ms, .lineGap = 300ms})),
+              baseUrl, scheduler,
+              FacilitatorTimeouts{.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = qm::kHangBound})),
           container({facilitatorClientProvider.overrideWithValue(client)}, &scheduler)
     {
         subscription = container.listen(facilitatorControllerProvider,
@@ -51,7 +52,7 @@ struct Harness {
     // Runs the event loop until the state is settled in the phase.
     bool settlesIn(FacilitatorPhase phase)
     {
-        return qm::test::runUntil([&] { return state().phase() == phase; }, 3s);
+        return qm::test::runUntil([&] { return state().phase() == phase; });
     }
 
     qm::QtScheduler scheduler;
@@ -142,7 +143,7 @@ TEST(FacilitatorController, failedStream_isSilenceForTheCard)
     hanging.hang();
     qm::QtScheduler scheduler;
     auto stuck = std::make_shared<FacilitatorClient>(hanging.baseUrl(), scheduler,
-                                                     FacilitatorTimeouts{.head = 100ms, .lineGap = 100ms});
+                                                     FacilitatorTimeouts{.head = 100ms, .lineGap = qm::kHangBound});
     qm::ProviderContainer container({facilitatorClientProvider.overrideWithValue(stuck),
                                      facilitatorAvailableProvider.overrideWith(
                                          [](qm::Ref&) -> QCoro::Task<bool> { co_return true; })},
@@ -151,7 +152,7 @@ TEST(FacilitatorController, failedStream_isSilenceForTheCard)
 
     qm::test::await(container.notifier(facilitatorControllerProvider).ask(QStringLiteral("ลูกค้ารอนาน"), card("see_01"), kContext));
     ASSERT_TRUE(qm::test::runUntil(
-        [&] { return container.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }, 3s));
+        [&] { return container.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }));
 
     EXPECT_EQ(container.read(facilitatorControllerProvider).silentCount(), 1);
     EXPECT_EQ(log.startingWith(QStringLiteral("facilitator")),
@@ -164,7 +165,7 @@ TEST(FacilitatorController, dismiss_stopsTheExchangeWithoutCountingIt)
     ScriptedServer server;
     server.hang();
     qm::QtScheduler scheduler;
-    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = 5s});
+    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler, FacilitatorTimeouts{.head = qm::kHangBound});
     qm::ProviderContainer container(
         {facilitatorClientProvider.overrideWithValue(client),
          facilitatorAvailableProvider.overrideWith([](qm::Ref&) -> QCoro::Task<bool> { co_return true; })},
@@ -173,7 +174,7 @@ TEST(FacilitatorController, dismiss_stopsTheExchangeWithoutCountingIt)
 
     qm::test::await(controller.ask(QStringLiteral("ลูกค้ารอนาน"), card("see_01"), kContext));
     ASSERT_EQ(container.read(facilitatorControllerProvider).phase(), FacilitatorPhase::thinking);
-    ASSERT_TRUE(qm::test::runUntil([&] { return server.requests().size() == 1; }, 2s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return server.requests().size() == 1; }));
 
     controller.dismiss();
     const FacilitatorState dismissed = container.read(facilitatorControllerProvider);
@@ -181,14 +182,16 @@ TEST(FacilitatorController, dismiss_stopsTheExchangeWithoutCountingIt)
     EXPECT_EQ(dismissed.cardId(), QStringLiteral("see_01"));
     EXPECT_EQ(dismissed.silentCount(), 0);
     // The reply is released: the server sees the connection go.
-    EXPECT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }, 2s));
+    EXPECT_TRUE(qm::test::runUntil([&] { return server.droppedByClient() == 1; }));
     EXPECT_EQ(container.read(facilitatorControllerProvider), dismissed);
 }
 
 TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
 {
-    ScriptedServer slow;
-    // The first card's exchange would follow up, but only after a while.
+    // The first card's exchange would follow up, but only once the test lets
+    // the server's time pass, after the second card's exchange is over.
+    qm::FakeScheduler serverTime;
+    ScriptedServer slow(&serverTime);
     slow.play({{0ms, eventStreamHead()},
                {400ms, "data: {\"type\":\"final\",\"should_follow_up\":true,\"question\":\"late?\"}\n"}});
     qm::QtScheduler scheduler;
@@ -200,13 +203,16 @@ TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
     auto& controller = container.notifier(facilitatorControllerProvider);
 
     qm::test::await(controller.ask(QStringLiteral("คำตอบแรก"), card("see_01"), kContext));
-    ASSERT_TRUE(qm::test::runUntil([&] { return slow.requests().size() == 1; }, 2s));
+    ASSERT_TRUE(qm::test::runUntil([&] { return slow.requests().size() == 1; }));
     slow.play({{0ms, eventStreamHead()}, {0ms, "data: {\"type\":\"final\",\"should_follow_up\":false}\n"}});
     qm::test::await(controller.ask(QStringLiteral("คำตอบที่สอง"), card("see_02"), kContext));
     ASSERT_TRUE(qm::test::runUntil(
-        [&] { return container.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }, 2s));
-    // Long past the first exchange's late question: nothing of it arrives.
-    qm::test::runUntil([] { return false; }, 600ms);
+        [&] { return container.read(facilitatorControllerProvider).phase() == FacilitatorPhase::silent; }));
+    // The first exchange's late question goes, and its reply has been let go:
+    // nothing of it can arrive.
+    serverTime.advance(400ms);
+    ASSERT_TRUE(qm::test::runUntil([&] { return slow.droppedByClient() == 1; }));
+    QCoreApplication::processEvents();
 
     const FacilitatorState state = container.read(facilitatorControllerProvider);
     EXPECT_EQ(state.phase(), FacilitatorPhase::silent);

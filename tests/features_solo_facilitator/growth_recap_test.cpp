@@ -110,7 +110,7 @@ class ServiceFailures : public testing::TestWithParam<FailureCase> {};
 // where it replies, so a busy machine can't turn a reply into a time-out.
 std::chrono::milliseconds timeLimitFor(const FailureCase& c)
 {
-    return c.reply.isEmpty() ? 100ms : 10000ms;
+    return c.reply.isEmpty() ? 100ms : qm::kHangBound;
 }
 
 TEST_P(ServiceFailures, growthGivesTheEmptyList)
@@ -186,8 +186,8 @@ TEST(GrowthClient, refusedConnection_isLoggedAndEmpty)
 // service's availability as given.
 struct Services {
     Services(const QString& baseUrl, std::function<QCoro::Task<bool>()> available)
-        : growth(std::make_shared<GrowthClient>(baseUrl, scheduler, 300ms)),
-          recap(std::make_shared<RecapClient>(baseUrl, scheduler, 300ms)),
+        : growth(std::make_shared<GrowthClient>(baseUrl, scheduler, qm::kHangBound)),
+          recap(std::make_shared<RecapClient>(baseUrl, scheduler, qm::kHangBound)),
           container({growthClientProvider.overrideWithValue(growth), recapClientProvider.overrideWithValue(recap),
                      facilitatorAvailableProvider.overrideWith([available](qm::Ref&) { return available(); })},
                     &scheduler)

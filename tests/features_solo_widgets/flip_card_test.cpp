@@ -96,7 +96,7 @@ TEST_F(FlipCardTest, turnDrawsSnapshotsThenLeavesTheLiveFace)
     EXPECT_FALSE(flip->face()->isVisible());
     EXPECT_FALSE(flip->back()->isVisible());
     EXPECT_FALSE(flip->drawsFace());
-    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isTurning(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isTurning(); }));
     EXPECT_DOUBLE_EQ(flip->turn(), 1.0);
     EXPECT_TRUE(flip->face()->isVisible());
     EXPECT_FALSE(flip->back()->isVisible());
@@ -130,8 +130,7 @@ TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)
         [&] {
             highest = std::max(highest, flip->turn());
             return !flip->isTurning();
-        },
-        std::chrono::seconds(2));
+        });
     ASSERT_TRUE(settledOnBack);
     EXPECT_DOUBLE_EQ(highest, 0.4); // it never went on towards the face
     EXPECT_DOUBLE_EQ(flip->turn(), 0.0);
@@ -147,7 +146,7 @@ TEST_F(FlipCardTest, reducedMotionCrossFadesWithoutRotationAndKeepsTheSideWhenMo
     EXPECT_TRUE(flip->isFading());
     EXPECT_FALSE(flip->isTurning());
     EXPECT_DOUBLE_EQ(flip->turn(), 1.0); // the rotation state matches the side at once
-    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isFading(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isFading(); }));
     EXPECT_TRUE(flip->face()->isVisible());
     Motion::reducedOverride = false;
     flip->update();
@@ -184,7 +183,7 @@ TEST_F(FlipCardTest, wildEntrancePlaysOnceWhenAnimatedAndShowsAtOnceOtherwise)
     EXPECT_NEAR(plays->currentOpacity(), plays->progress(), 1e-9);
     EXPECT_LT(plays->currentOpacity(), 1.0);
     EXPECT_LT(plays->currentScale(), 1.0);
-    ASSERT_TRUE(qm::test::runUntil([&] { return plays->progress() >= 1.0; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(qm::test::runUntil([&] { return plays->progress() >= 1.0; }));
     EXPECT_DOUBLE_EQ(plays->currentScale(), 1.0);
     EXPECT_DOUBLE_EQ(plays->currentOpacity(), 1.0);
 

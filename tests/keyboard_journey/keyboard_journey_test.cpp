@@ -7,6 +7,7 @@
 // rebuild, fails the journey where it happens.
 
 #include "support/screen_world.h"
+#include "support/service_clients.h"
 #include "support/team_world.h"
 
 #include "app/quillmere_app.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/kit_text.h"
 #include "data/providers/remote_data_providers.h"
 #include "domain/repositories/room_repository.h"
+#include "features/solo/screens/summary_screen.h"
 #include "features/solo/widgets/answer_input.h"
 
 #include "devserver/dev_server.h"
@@ -24,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <tuple>
+
 namespace qm::test {
 namespace {
 
@@ -32,7 +36,7 @@ using namespace std::chrono_literals;
 class KeyboardJourney : public ::testing::Test {
 protected:
     // Runs the fake time on in small steps until the predicate holds.
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds bound = qm::kHangBound)
     {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -197,11 +201,15 @@ protected:
                     typeInto(QStringLiteral("insight_field"), QStringLiteral("The queue nobody sees makes leads wait 3 days"));
                 press(QStringLiteral("play_next"));
             } else {
-                until([] { return false; }, 20ms);
+                ASSERT_TRUE(until([&] {
+                    return onSummary() || shows(QStringLiteral("play_flip")) || shows(QStringLiteral("play_write"))
+                        || shows(QStringLiteral("play_next"));
+                })) << "no step of the card play is shown at " << world->location().toStdString();
             }
         }
         FAIL() << "the session did not reach its close-out; at " << world->location().toStdString();
     }
+    bool onSummary() const { return world->location().startsWith(QStringLiteral("/summary/")); }
 
     void answerShownCard()
     {
@@ -224,11 +232,13 @@ protected:
         if (shows(QStringLiteral("basis_fact")))
             press(QStringLiteral("basis_fact"), Qt::Key_Space);
         press(QStringLiteral("answer_done"));
-        if (until([&] { return shows(QStringLiteral("evidence_nudge")); }, 200ms) && shows(QStringLiteral("answer_done")))
+        const auto taken = [&] { return onSummary() || shows(QStringLiteral("play_next")); };
+        const auto nudged = [&] { return shows(QStringLiteral("evidence_nudge")) && shows(QStringLiteral("answer_done")); };
+        ASSERT_TRUE(until([&] { return taken() || nudged(); })) << "the answer was neither taken nor nudged";
+        // A nudged answer goes as it stands on the second press.
+        if (!taken())
             press(QStringLiteral("answer_done"));
-        ASSERT_TRUE(until([&] { return shows(QStringLiteral("play_next"))
-                                       || world->location().startsWith(QStringLiteral("/summary/")); }))
-            << "the answer was not taken";
+        ASSERT_TRUE(until(taken)) << "the answer was not taken";
     }
 
     // A TEST decision closed from the keyboard: each page of the next action,
@@ -260,13 +270,20 @@ protected:
             }
             if (shows(QStringLiteral("basis_assumption")))
                 press(QStringLiteral("basis_assumption"), Qt::Key_Space);
+            // Each press moves the stepper on (a page, or the save that ends
+            // it) or names what is missing.
+            auto* screen = qobject_cast<SummaryScreen*>(world->page());
+            ASSERT_NE(screen, nullptr);
+            const CloseOutFlow& flow = screen->flow();
+            const auto where = [&flow] { return std::tuple(flow.step(), flow.page(), flow.actionError().has_value()); };
+            const auto before = where();
             press(QStringLiteral("action_next"));
+            ASSERT_TRUE(until([&] { return where() != before; })) << "the stepper did not move on";
+            ASSERT_FALSE(flow.actionError()) << flow.actionError()->toStdString();
         }
         ASSERT_TRUE(until([&] { return shows(QStringLiteral("plan_step")) || shows(QStringLiteral("bridge_step")); }));
         if (shows(QStringLiteral("plan_step"))) {
-            until([&] { return !shows(QStringLiteral("plan_reveal")); }, 3s);
-            if (shows(QStringLiteral("plan_reveal")))
-                key(Qt::Key_Escape);
+            // The plan's reveal, when it plays, ends by itself.
             ASSERT_TRUE(until([&] { return !shows(QStringLiteral("plan_reveal")); }));
             press(QStringLiteral("plan_continue"));
         }
@@ -288,9 +305,9 @@ TEST_F(KeyboardJourney, onboardingAndAQuickFlipToItsCloseOut)
     devserver::DevServer server(std::move(options), serverClock);
     ASSERT_TRUE(server.listen(0));
     const QString base = server.baseUrl() + u'/';
-    ownWorld = std::make_unique<ScreenWorld>(std::vector<qm::Override>{
-        apiConfigProvider.overrideWith([base](qm::Ref&) { return ApiConfig::resolveFrom(base, QString()); }),
-    });
+    std::vector<qm::Override> overrides = serviceClientsOnRealTime();
+    overrides.push_back(apiConfigProvider.overrideWith([base](qm::Ref&) { return ApiConfig::resolveFrom(base, QString()); }));
+    ownWorld = std::make_unique<ScreenWorld>(std::move(overrides));
     world = ownWorld.get();
     world->startApp(QSize(1280, 820));
     onboarding();

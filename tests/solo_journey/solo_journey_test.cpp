@@ -8,6 +8,7 @@
 
 #include "support/fake_share.h"
 #include "support/screen_world.h"
+#include "support/service_clients.h"
 
 #include "app/quillmere_app.h"
 #include "core/routing/app_routes.h"
@@ -20,6 +21,7 @@
 #include "features/closeout/prompt_input.h"
 #include "features/home/widgets/stat_tile.h"
 #include "features/solo/screens/card_play_screen.h"
+#include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/summary_screen.h"
 #include "features/solo/widgets/answer_input.h"
 
@@ -35,9 +37,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace qm::test {
 namespace {
@@ -100,10 +104,13 @@ protected:
         server = std::make_unique<devserver::DevServer>(std::move(options), serverClock);
         EXPECT_TRUE(server->listen(0));
         const QString base = server->baseUrl() + u'/';
-        world = std::make_unique<ScreenWorld>(std::vector<qm::Override>{
+        std::vector<qm::Override> overrides{
             shareServiceProvider.overrideWithValue(std::shared_ptr<ShareService>(share)),
             apiConfigProvider.overrideWith([base](qm::Ref&) { return ApiConfig::resolveFrom(base, QString()); }),
-        });
+        };
+        for (qm::Override& o : serviceClientsOnRealTime())
+            overrides.push_back(std::move(o));
+        world = std::make_unique<ScreenWorld>(std::move(overrides));
         qApp->installEventFilter(&paints);
     }
     ~SoloJourney() override
@@ -297,11 +304,24 @@ protected:
                 tap(QStringLiteral("play_next"));
                 ++done;
             } else {
-                until([] { return false; }, 20ms);
+                ASSERT_TRUE(until([&] { return onSummary() || showsAny(kPlaySteps); }))
+                    << "no step of the card play is shown at " << world->location().toStdString()
+                    << shownKeys().toStdString();
             }
         }
         FAIL() << "the session did not reach its close-out; at " << world->location().toStdString();
     }
+
+    // What the card play loop acts on, one at a time.
+    inline static const QStringList kPlaySteps{
+        QStringLiteral("anchor_offer"), QStringLiteral("connect_stage"), QStringLiteral("reframe_stage"),
+        QStringLiteral("play_flip"),    QStringLiteral("play_write"),    QStringLiteral("play_next"),
+    };
+    bool showsAny(const QStringList& keys) const
+    {
+        return std::any_of(keys.begin(), keys.end(), [this](const QString& key) { return shows(key); });
+    }
+    bool onSummary() const { return world->location().startsWith(QStringLiteral("/summary/")); }
 
     void answerShownCard()
     {
@@ -331,13 +351,16 @@ protected:
         if (shows(QStringLiteral("basis_fact")))
             tap(QStringLiteral("basis_fact"));
         tap(QStringLiteral("answer_done"));
+        const auto taken = [&] {
+            return onSummary() || showsAny({QStringLiteral("play_next"), QStringLiteral("anchor_offer"),
+                                            QStringLiteral("connect_stage"), QStringLiteral("reframe_stage")});
+        };
+        const auto nudged = [&] { return shows(QStringLiteral("evidence_nudge")) && shows(QStringLiteral("answer_done")); };
+        ASSERT_TRUE(until([&] { return taken() || nudged(); })) << "the answer was neither taken nor nudged";
         // A nudged answer goes as it stands on the second press.
-        if (shows(QStringLiteral("evidence_nudge")) && shows(QStringLiteral("answer_done")))
+        if (!taken())
             tap(QStringLiteral("answer_done"));
-        ASSERT_TRUE(until([&] { return shows(QStringLiteral("play_next")) || shows(QStringLiteral("anchor_offer"))
-                                       || shows(QStringLiteral("connect_stage")) || shows(QStringLiteral("reframe_stage"))
-                                       || world->location().startsWith(QStringLiteral("/summary/")); }))
-            << "the answer was not taken";
+        ASSERT_TRUE(until(taken)) << "the answer was not taken";
     }
 
     // --- The close-out ---------------------------------------------------------
@@ -388,14 +411,23 @@ protected:
                 tap(QStringLiteral("basis_assumption"));
             if (shows(QStringLiteral("killed_by_none")))
                 tap(QStringLiteral("killed_by_none"));
+            // Each press moves the stepper on (a page, the end of an edit, the
+            // save that ends it) or names what is missing.
+            auto* screen = qobject_cast<SummaryScreen*>(world->page());
+            ASSERT_NE(screen, nullptr);
+            const CloseOutFlow& flow = screen->flow();
+            const auto where = [&flow] {
+                return std::tuple(flow.step(), flow.page(), flow.editing(), flow.actionError().has_value());
+            };
+            const auto before = where();
             tap(QStringLiteral("action_next"));
-            ASSERT_FALSE(shows(QStringLiteral("action_error")) && !textOf(QStringLiteral("action_error")).isEmpty())
-                << textOf(QStringLiteral("action_error")).toStdString();
+            ASSERT_TRUE(until([&] { return where() != before; })) << "the stepper did not move on";
+            ASSERT_FALSE(flow.actionError()) << flow.actionError()->toStdString();
         }
         ASSERT_TRUE(until([&] { return shows(QStringLiteral("plan_step")) || shows(QStringLiteral("bridge_step")); }));
         if (shows(QStringLiteral("plan_step"))) {
-            // The plan's reveal plays over it; a tap ends it.
-            if (until([&] { return shows(QStringLiteral("plan_reveal")); }, 500ms))
+            // The plan's reveal, when it plays, is there with the step; a tap ends it.
+            if (shows(QStringLiteral("plan_reveal")))
                 tap(QStringLiteral("plan_reveal"));
             ASSERT_TRUE(until([&] { return !shows(QStringLiteral("plan_reveal")); }));
             tap(QStringLiteral("plan_continue"));
@@ -484,8 +516,16 @@ protected:
             }
             if (shows(QStringLiteral("daily_confidence_slider")))
                 press(QStringLiteral("daily_confidence_slider"), Qt::Key_Right);
+            // Each press moves the form on (a page, or the save that ends
+            // it) or names what is missing.
+            auto* screen = qobject_cast<DailyCardScreen*>(world->page());
+            ASSERT_NE(screen, nullptr);
+            const DailyFlow& flow = screen->flow();
+            const auto where = [&flow] { return std::tuple(flow.step(), flow.page(), flow.error().has_value()); };
+            const auto before = where();
             tap(QStringLiteral("daily_next"));
-            until([&] { return shows(QStringLiteral("daily_done")); }, 100ms);
+            ASSERT_TRUE(until([&] { return !flow.isBusy() && where() != before; })) << "the form did not move on";
+            ASSERT_FALSE(flow.error()) << flow.error()->toStdString();
         }
         ASSERT_TRUE(waitFor(QStringLiteral("daily_done")));
         tap(QStringLiteral("daily_done_button"));

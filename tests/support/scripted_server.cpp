@@ -13,10 +13,14 @@ struct ScriptedServer::Connection {
     bool answered = false;
     bool scriptDone = false;
     bool closedByServer = false;
+    // The script as it stood when the request arrived.
+    std::vector<Chunk> chunks;
+    bool holdOpen = false;
     std::size_t next = 0;
+    qm::TimerHandle wait;
 };
 
-ScriptedServer::ScriptedServer()
+ScriptedServer::ScriptedServer(qm::Scheduler* scheduler) : m_scheduler(scheduler)
 {
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] { onConnection(); });
     if (!m_server.listen(QHostAddress::LocalHost, 0))
@@ -65,30 +69,38 @@ void ScriptedServer::onConnection()
             if (parsed.state != devserver::ParseResult::State::Complete)
                 return;
             connection->answered = true;
+            connection->chunks = m_chunks;
+            connection->holdOpen = m_holdOpen;
             m_requests.push_back(parsed.request);
             // Plays the chunks one after the other, each after its delay.
             auto step = std::make_shared<std::function<void()>>();
             *step = [this, connection, step] {
                 if (connection->scriptDone)
                     return;
-                if (connection->next >= m_chunks.size()) {
+                if (connection->next >= connection->chunks.size()) {
                     connection->scriptDone = true;
-                    if (!m_holdOpen) {
+                    if (!connection->holdOpen) {
                         connection->closedByServer = true;
                         connection->socket->disconnectFromHost();
                     }
                     return;
                 }
-                const Chunk& chunk = m_chunks[connection->next];
-                QTimer::singleShot(chunk.delay, connection->socket, [this, connection, step] {
+                const Chunk& chunk = connection->chunks[connection->next];
+                const auto write = [this, connection, step] {
                     if (connection->scriptDone)
                         return;
-                    const Chunk& due = m_chunks[connection->next++];
+                    const Chunk& due = connection->chunks[connection->next++];
                     connection->socket->write(due.bytes);
                     connection->socket->flush();
                     ++m_chunksWritten;
                     (*step)();
-                });
+                };
+                if (!m_scheduler)
+                    QTimer::singleShot(chunk.delay, connection->socket, write);
+                else if (chunk.delay.count() > 0)
+                    connection->wait = m_scheduler->after(chunk.delay, write);
+                else
+                    write();
             };
             (*step)();
         });

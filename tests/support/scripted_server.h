@@ -3,6 +3,7 @@
 // connection, for streamed replies: split lines, slow heads and silent gaps.
 
 #include "devserver/http_message.h"
+#include "qm/scheduler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,12 +26,15 @@ struct Chunk {
 
 class ScriptedServer {
 public:
-    ScriptedServer();
+    // The chunks' delays run on Qt timers, or on the given scheduler (a fake
+    // one lets the test say when each chunk goes; a chunk without a delay
+    // goes at once either way).
+    explicit ScriptedServer(qm::Scheduler* scheduler = nullptr);
     ~ScriptedServer();
     QString baseUrl() const;
 
-    // Every connection is answered with these chunks, in order, once its
-    // request has arrived; then the connection is closed unless holdOpen.
+    // Every connection whose request arrives from now on is answered with
+    // these chunks, in order; then the connection is closed unless holdOpen.
     void play(std::vector<Chunk> chunks, bool holdOpen = false);
     // Answers nothing at all (the head never comes).
     void hang() { play({}, true); }
@@ -46,6 +50,7 @@ private:
     struct Connection;
     void onConnection();
 
+    qm::Scheduler* m_scheduler;
     QTcpServer m_server;
     std::vector<Chunk> m_chunks;
     bool m_holdOpen = false;

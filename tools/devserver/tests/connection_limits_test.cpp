@@ -264,7 +264,10 @@ TEST(ConnectionLimits, unreadReplies_stopTheReadingOfMoreRequests)
     server.setLimits(limits);
     ASSERT_TRUE(server.listen(0));
 
-    constexpr int kRequests = 1000;
+    // Twice what the network's buffers hold at most (4 MiB sent, 64 KiB
+    // received, the unsent limit): more would only cost time, which the
+    // sanitizers on a busy machine make long.
+    constexpr int kRequests = 300;
     RawClient client(server.port());
     client.reading = false;
     // Keeps the client's own receive buffer small, as a client that never reads would have it.
@@ -286,7 +289,7 @@ TEST(ConnectionLimits, unreadReplies_stopTheReadingOfMoreRequests)
     client.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     client.reading = true;
     client.received += client.socket.readAll();
-    // Counted as they come: the replies add up to 64 MiB, too much to scan
+    // Counted as they come: the replies add up to 19 MiB, too much to scan
     // again on every turn of the event loop.
     const QByteArray statusLine = "HTTP/1.1 200 OK";
     int replies = 0;
