@@ -135,6 +135,10 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     ASSERT_TRUE(runUntil([&] {
         return endpoint->followers(QStringLiteral("room:") + table.room.id()).count(table.guestUser.id()) > 0;
     }));
+    // The reconnect's refresh is told first: a change arriving while it waits
+    // would be told under its cause, not as an event.
+    ASSERT_TRUE(runUntil(
+        [&] { return std::count(refreshes.begin(), refreshes.end(), RefreshCause::reconnect) > 0; }));
     const auto eventsSoFar = [&] { return std::count(refreshes.begin(), refreshes.end(), RefreshCause::event); };
     const auto events = eventsSoFar();
     await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("Week 1")));
