@@ -102,6 +102,16 @@ public:
         return *own.sorted;
     }
 
+    // ofSession for each of the ids, in their order.
+    QList<QList<Record>> ofSessions(const QList<QString>& sessionIds) const
+    {
+        QList<QList<Record>> lists;
+        lists.reserve(sessionIds.size());
+        for (const QString& sessionId : sessionIds)
+            lists.append(ofSession(sessionId));
+        return lists;
+    }
+
 private:
     struct Slot {
         std::optional<Record> record;

@@ -104,9 +104,7 @@ QCoro::Task<RecallReads> readRecall(SessionRepository& sessions)
 {
     RecallReads reads;
     const QList<SoloSession> all = co_await sessions.all();
-    reads.answers.reserve(all.size());
-    for (const SoloSession& session : all)
-        reads.answers.append(co_await sessions.answersFor(session.id()));
+    reads.answers = co_await sessions.answersForSessions(idsOf(all));
     reads.insights = co_await sessions.allInsights();
     co_return reads;
 }
