@@ -42,6 +42,38 @@ PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildT
     m_box->setAttribute(Qt::WA_Hover);
 }
 
+PlayingCard::~PlayingCard()
+{
+    // Drawn on the host, the card is not among this view's children.
+    if (m_entrance && m_entrance->parent() != this)
+        delete m_entrance.data();
+}
+
+WildEntrance* PlayingCard::entrance() const
+{
+    return m_entrance;
+}
+
+void PlayingCard::drawOn(QWidget* host)
+{
+    m_host = host;
+    if (isVisible())
+        moveToHost();
+}
+
+void PlayingCard::moveToHost()
+{
+    if (!m_host || !m_entrance || m_entrance->parentWidget() == m_host || !m_host->isAncestorOf(this))
+        return;
+    m_entrance->setParent(m_host);
+    m_entrance->lower();
+    // The views between follow their layouts: a move of any of them moves the card.
+    for (QWidget* between = parentWidget(); between && between != m_host; between = between->parentWidget())
+        between->installEventFilter(this);
+    place();
+    m_entrance->setVisible(isVisible());
+}
+
 void PlayingCard::setRevealed(bool revealed)
 {
     m_flip->setFlipped(revealed);
@@ -73,6 +105,27 @@ void PlayingCard::resizeEvent(QResizeEvent* event)
     place();
 }
 
+void PlayingCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    place();
+}
+
+void PlayingCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_entrance && m_entrance->parentWidget() == m_host)
+        m_entrance->show();
+    moveToHost();
+}
+
+void PlayingCard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_entrance && m_entrance->parentWidget() != this)
+        m_entrance->hide();
+}
+
 void PlayingCard::place()
 {
     const QWidget* top = window();
@@ -80,14 +133,20 @@ void PlayingCard::place()
     const QSizeF size = cardSize(QSizeF(this->size()), windowHeight, m_wide);
     const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
     const QRect card = QRectF(at, size).toRect();
-    m_entrance->setGeometry(card);
     m_box->setGeometry(card);
+    if (!m_entrance)
+        return;
+    QWidget* drawnOn = m_entrance->parentWidget();
+    m_entrance->setGeometry(drawnOn == this ? card : QRect(mapTo(drawnOn, card.topLeft()), card.size()));
 }
 
 bool PlayingCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_box)
+    if (watched != m_box) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            place();
         return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
