@@ -39,6 +39,10 @@ PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildT
     m_entrance->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_box->raise();
     m_box->installEventFilter(this);
+    connect(m_flip, &FlipCard::drawingChanged, this, [this] {
+        if (m_entrance && (m_entrance->parentWidget() == this) == !(m_flip->isTurning() || m_flip->isFading()))
+            placeDrawing();
+    });
     m_box->setAttribute(Qt::WA_Hover);
 }
 
@@ -57,19 +61,28 @@ WildEntrance* PlayingCard::entrance() const
 void PlayingCard::drawOn(QWidget* host)
 {
     m_host = host;
-    if (isVisible())
-        moveToHost();
+    placeDrawing();
 }
 
-void PlayingCard::moveToHost()
+void PlayingCard::placeDrawing()
 {
-    if (!m_host || !m_entrance || m_entrance->parentWidget() == m_host || !m_host->isAncestorOf(this))
+    if (!m_entrance)
         return;
-    m_entrance->setParent(m_host);
-    m_entrance->lower();
-    // The views between follow their layouts: a move of any of them moves the card.
-    for (QWidget* between = parentWidget(); between && between != m_host; between = between->parentWidget())
-        between->installEventFilter(this);
+    // A turn or a fade is drawn within this view, as its frames then repaint
+    // this view alone and not the bars that the glow reaches at rest.
+    const bool moving = m_flip->isTurning() || m_flip->isFading();
+    QWidget* drawnOn = m_host && !moving && m_host->isAncestorOf(this) ? m_host.data() : this;
+    if (m_entrance->parentWidget() != drawnOn) {
+        m_entrance->setParent(drawnOn);
+        if (drawnOn == this) {
+            m_entrance->stackUnder(m_box);
+        } else {
+            m_entrance->lower();
+            // The views between follow their layouts: a move of any of them moves the card.
+            for (QWidget* between = parentWidget(); between && between != drawnOn; between = between->parentWidget())
+                between->installEventFilter(this);
+        }
+    }
     place();
     m_entrance->setVisible(isVisible());
 }
@@ -114,9 +127,7 @@ void PlayingCard::moveEvent(QMoveEvent* event)
 void PlayingCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_entrance && m_entrance->parentWidget() == m_host)
-        m_entrance->show();
-    moveToHost();
+    placeDrawing();
 }
 
 void PlayingCard::hideEvent(QHideEvent* event)

@@ -59,11 +59,11 @@ public:
     // height, in the wide or the compact layout.
     static QSizeF cardSize(QSizeF space, qreal windowHeight, bool wide);
 
-    // Draws the card on host, an ancestor, beneath host's other views, once
-    // this view is shown inside it: what the card paints past its edges (its
-    // glow, a turning side) then reaches over the views around this one (the
-    // bottom bar's margin) instead of ending at this view's edge. The card
-    // keeps this view's place and the box here still reads the pointer.
+    // Draws the card at rest on host, an ancestor, beneath host's other views,
+    // once this view is shown inside it: its glow then reaches under the
+    // views around this one (the bottom bar) instead of ending at this view's
+    // edge. A turn or a fade is drawn within this view. The card keeps this
+    // view's place and the box here still reads the pointer.
     void drawOn(QWidget* host);
 
 protected:
@@ -75,7 +75,8 @@ protected:
 
 private:
     void place();
-    void moveToHost();
+    // Puts the card on host or on this view as the card stands, in its place.
+    void placeDrawing();
     void longPressTimerFired();
 
     ThinkingCard m_card;
