@@ -154,7 +154,8 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         const QList<SoloSession> sessions = co_await repository->all();
         const QList<Insight> insights = co_await repository->allInsights();
-        const QList<QList<Answer>> answers = co_await repository->answersForSessions(idsOf(sessions));
+        QList<QString> ids = sessionIdsOf(*memos, sessions);
+        const QList<QList<Answer>> answers = co_await repository->answersForSessions(std::move(ids));
         auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>, QList<Insight>>>();
         co_return memo.get(sessions, answers, insights, [&] { return thinkingStats(sessions, answers, insights, *records); });
     },
