@@ -293,9 +293,15 @@ TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOr
         EXPECT_EQ(await(m_repo->answersForSessions({id})).first(), await(m_repo->answersFor(id))) << id.toStdString();
     EXPECT_TRUE(await(m_repo->answersForSessions({})).isEmpty());
 
-    // A put is seen by the next read.
+    // A put is seen by the next read, also one with the very list of ids
+    // an earlier read was answered for.
+    const QList<QString> same = {"s1", "s2"};
+    EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[1]), QStringList({"a_s2_other"}));
     await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0), "changed")));
     EXPECT_EQ(await(m_repo->answersForSessions({"s2"})).first().first().content(), "changed");
+    EXPECT_EQ(await(m_repo->answersForSessions(same))[1].first().content(), "changed");
+    await(m_repo->saveAnswer(answer("s1", "added", at(1, 12, 7))));
+    EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[0]), QStringList({"a_s1_early", "a_s1_late", "a_s1_added"}));
 }
 
 TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)
