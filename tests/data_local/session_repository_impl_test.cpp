@@ -106,7 +106,11 @@ TEST_F(SessionRepositoryTest, beforeInit_everyOperationFailsWithTheStateErrorOfI
         {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.latestActive(); }},
         {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveAnswer(answer("s", "c", at(1, 9))); }},
         {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.answersFor("any"); }},
-        {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.answersForSessions({"any"}); }},
+        {"answers",
+         [](SessionRepository& r) -> QCoro::Task<> {
+             const QList<QString> ids(1, QStringLiteral("any"));
+             co_await r.answersForSessions(ids);
+         }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveInsight(insight("i", "s", "c", at(1, 9))); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.insightsFor("s"); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allInsights(); }},
@@ -283,7 +287,7 @@ TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOr
     await(m_repo->saveAnswer(answer("s1", "early", at(1, 12, 1))));
     await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0))));
     // An id without answers gives an empty list in its place; a repeated id its answers again.
-    const QList<QList<Answer>> read = await(m_repo->answersForSessions({"s2", "none", "s1", "s2"}));
+    const QList<QList<Answer>> read = await(m_repo->answersForSessions(QStringList{"s2", "none", "s1", "s2"}));
     ASSERT_EQ(read.size(), 4);
     EXPECT_EQ(ids(read[0]), QStringList({"a_s2_other"}));
     EXPECT_TRUE(read[1].isEmpty());
@@ -295,10 +299,10 @@ TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOr
 
     // A put is seen by the next read, also one with the very list of ids
     // an earlier read was answered for.
-    const QList<QString> same = {"s1", "s2"};
+    const QList<QString> same = QStringList{"s1", "s2"};
     EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[1]), QStringList({"a_s2_other"}));
     await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0), "changed")));
-    EXPECT_EQ(await(m_repo->answersForSessions({"s2"})).first().first().content(), "changed");
+    EXPECT_EQ(await(m_repo->answersForSessions(QStringList{"s2"})).first().first().content(), "changed");
     EXPECT_EQ(await(m_repo->answersForSessions(same))[1].first().content(), "changed");
     await(m_repo->saveAnswer(answer("s1", "added", at(1, 12, 7))));
     EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[0]), QStringList({"a_s1_early", "a_s1_late", "a_s1_added"}));

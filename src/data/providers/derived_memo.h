@@ -104,7 +104,7 @@ private:
 // that no figure outlives the repositories it was read from.
 extern const qm::Provider<std::shared_ptr<DerivedMemos>> derivedMemosProvider;
 
-// The ids of a read of the sessions (idsOf), one list for as long as the
+// The ids of a read of the sessions (idsOfSessions), one list for as long as the
 // store hands out the same read: a bulk read by those ids is then the same
 // read as well, which the store answers without a look-up per session.
 namespace detail {
@@ -114,7 +114,7 @@ struct SessionIdsFigure {};
 inline QList<QString> sessionIdsOf(DerivedMemos& memos, const QList<SoloSession>& sessions)
 {
     return memos.of<detail::SessionIdsFigure, DerivedMemo<QList<QString>, QList<SoloSession>>>().get(
-        sessions, [&] { return idsOf(sessions); });
+        sessions, [&] { return idsOfSessions(sessions); });
 }
 
 } // namespace qm

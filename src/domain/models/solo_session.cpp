@@ -65,7 +65,7 @@ std::size_t SoloSession::hash() const
                       m_fields.currentIndex, m_fields.startedAt, m_fields.finishedAt);
 }
 
-QList<QString> idsOf(const QList<SoloSession>& sessions)
+QList<QString> idsOfSessions(const QList<SoloSession>& sessions)
 {
     QList<QString> ids;
     ids.reserve(sessions.size());

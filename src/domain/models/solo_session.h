@@ -70,7 +70,7 @@ private:
 };
 
 // The ids of the sessions, in their order.
-QList<QString> idsOf(const QList<SoloSession>& sessions);
+QList<QString> idsOfSessions(const QList<SoloSession>& sessions);
 
 } // namespace qm
 

@@ -107,7 +107,7 @@ QCoro::Task<RecallReads> readRecall(SessionRepository& sessions, DerivedMemos* m
     const QList<SoloSession> all = co_await sessions.all();
     // Named before the await: a temporary made inside a co_await expression
     // is destroyed twice by this compiler.
-    QList<QString> ids = memos ? sessionIdsOf(*memos, all) : idsOf(all);
+    QList<QString> ids = memos ? sessionIdsOf(*memos, all) : idsOfSessions(all);
     reads.answers = co_await sessions.answersForSessions(std::move(ids));
     reads.insights = co_await sessions.allInsights();
     co_return reads;
