@@ -1,5 +1,7 @@
 // The home route on the heavy store, its boxes opened and read once as at
-// start-up, in a window 400 wide (one column) and 1280 wide (two columns):
+// start-up, made in a window already shown (one per width, as the app's
+// window is when it navigates) 400 wide (one column) and 1280 wide (two
+// columns):
 //   - BM_HomeFirstFrame/<width>: the screen made and painted at once (with
 //     the figures derived, every section shows in this frame).
 //   - BM_HomeOpen/<width>: made, every section rendered from its provider and
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -97,22 +100,38 @@ Opened& opened()
     return instance;
 }
 
+// One window per width, shown and exposed once, as the app's window is when
+// it navigates: a screen made in it paints at once (before the window is
+// exposed a repaint paints nothing). Closed before the application ends.
+std::map<int, std::unique_ptr<QWidget>> g_windows;
+
+QWidget& windowOf(int width)
+{
+    std::unique_ptr<QWidget>& window = g_windows[width];
+    if (!window) {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 900);
+        window->show();
+        runUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    }
+    return *window;
+}
+
 struct Frame {
-    QWidget window;
-    HomeScreen* screen;
-    explicit Frame(int width)
+    QWidget& window;
+    std::unique_ptr<HomeScreen> screen;
+    explicit Frame(int width) : window(windowOf(width))
     {
-        window.resize(width, 900);
-        screen = new HomeScreen(*opened().container, {}, &window);
+        screen = std::make_unique<HomeScreen>(*opened().container, HomeScreen::SectionFactory{}, &window);
         screen->resize(window.size());
-        window.show();
+        screen->show();
     }
     // Every section has rendered its data: the sessions and the statistics.
     bool complete() const
     {
-        return ViewFinder::exists(screen, QStringLiteral("home_stats")) &&
-               ViewFinder::findAll(screen, QStringLiteral("home_recent_section")).size() == 1 &&
-               !ViewFinder::exists(screen, QStringLiteral("home_recent_skeleton"));
+        return ViewFinder::exists(screen.get(), QStringLiteral("home_stats")) &&
+               ViewFinder::findAll(screen.get(), QStringLiteral("home_recent_section")).size() == 1 &&
+               !ViewFinder::exists(screen.get(), QStringLiteral("home_recent_skeleton"));
     }
 };
 
@@ -170,5 +189,6 @@ int main(int argc, char** argv)
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         for (const auto& [name, times] : qm::g_times)
             qm::bench::printMedian("home " + name, times);
+        qm::g_windows.clear();
     });
 }

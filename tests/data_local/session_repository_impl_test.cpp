@@ -106,6 +106,11 @@ TEST_F(SessionRepositoryTest, beforeInit_everyOperationFailsWithTheStateErrorOfI
         {"sessions", [](SessionRepository& r) -> QCoro::Task<> { co_await r.latestActive(); }},
         {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveAnswer(answer("s", "c", at(1, 9))); }},
         {"answers", [](SessionRepository& r) -> QCoro::Task<> { co_await r.answersFor("any"); }},
+        {"answers",
+         [](SessionRepository& r) -> QCoro::Task<> {
+             const QList<QString> ids(1, QStringLiteral("any"));
+             co_await r.answersForSessions(ids);
+         }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveInsight(insight("i", "s", "c", at(1, 9))); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.insightsFor("s"); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allInsights(); }},
@@ -273,6 +278,34 @@ TEST_F(SessionRepositoryTest, answersFor_oldestFirstAndOnlyTheSession)
     const QList<Answer> answers = await(m_repo->answersFor("s1"));
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(answers.last().content(), "changed");
+}
+
+TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOrderOfTheIds)
+{
+    openRepo();
+    await(m_repo->saveAnswer(answer("s1", "late", at(1, 12, 5))));
+    await(m_repo->saveAnswer(answer("s1", "early", at(1, 12, 1))));
+    await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0))));
+    // An id without answers gives an empty list in its place; a repeated id its answers again.
+    const QList<QList<Answer>> read = await(m_repo->answersForSessions(QStringList{"s2", "none", "s1", "s2"}));
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(ids(read[0]), QStringList({"a_s2_other"}));
+    EXPECT_TRUE(read[1].isEmpty());
+    EXPECT_EQ(ids(read[2]), QStringList({"a_s1_early", "a_s1_late"}));
+    EXPECT_EQ(read[3], read[0]);
+    for (const QString& id : {"s1", "s2", "none"})
+        EXPECT_EQ(await(m_repo->answersForSessions({id})).first(), await(m_repo->answersFor(id))) << id.toStdString();
+    EXPECT_TRUE(await(m_repo->answersForSessions({})).isEmpty());
+
+    // A put is seen by the next read, also one with the very list of ids
+    // an earlier read was answered for.
+    const QList<QString> same = QStringList{"s1", "s2"};
+    EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[1]), QStringList({"a_s2_other"}));
+    await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0), "changed")));
+    EXPECT_EQ(await(m_repo->answersForSessions(QStringList{"s2"})).first().first().content(), "changed");
+    EXPECT_EQ(await(m_repo->answersForSessions(same))[1].first().content(), "changed");
+    await(m_repo->saveAnswer(answer("s1", "added", at(1, 12, 7))));
+    EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[0]), QStringList({"a_s1_early", "a_s1_late", "a_s1_added"}));
 }
 
 TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)

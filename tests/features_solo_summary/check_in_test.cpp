@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qm;
 using qm::test::answer;
 
@@ -47,6 +49,18 @@ TEST_P(DueCheckInsTest, listsTheFollowUpsDueNow)
         got.append({checkIn.session().id(), checkIn.round(), checkIn.decision()});
     }
     EXPECT_EQ(got, c.expected) << c.name;
+}
+
+// The schedule a refresh keeps gives, at any moment, what a fresh judgement gives.
+TEST_P(DueCheckInsTest, theScheduleFilteredAtAMomentIsWhatIsDueThen)
+{
+    const auto& c = GetParam();
+    const QList<ScheduledCheckIn> scheduled = scheduledCheckIns(c.sources, {s1, s2});
+    EXPECT_TRUE(std::is_sorted(scheduled.begin(), scheduled.end(),
+                               [](const ScheduledCheckIn& a, const ScheduledCheckIn& b) { return a.at < b.at; }))
+        << c.name;
+    for (const qm::Instant moment : {c.now, at(1, 1), at(3, 10), at(12, 31)})
+        EXPECT_EQ(dueAt(scheduled, moment), dueCheckIns(c.sources, moment, {s1, s2})) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

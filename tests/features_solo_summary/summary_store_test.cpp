@@ -368,4 +368,41 @@ TEST(SummaryStoreOnDisk, savingTheSameKindTwiceLeavesOneRecordWithTheSecond)
     }
 }
 
+// On the real store the schedule is kept while the boxes are unchanged; which
+// of it is due still follows the clock at every refresh, and a write is seen.
+TEST(SummaryStoreOnDisk, dueCheckInsFollowTheClockAndTheWritesOverAKeptSchedule)
+{
+    QTemporaryDir dir;
+    const auto clock = std::make_shared<qm::FakeClock>(at(3, 1, 9));
+    const auto repository = std::make_shared<SessionRepositoryImpl>(dir.path(), clock);
+    await(repository->init());
+    await(repository->save(test::session(sid, at(1, 1), SoloMode::guidedSprint, SessionStatus::completed,
+                                         {QStringLiteral("see_01")})));
+    await(saveNextAction(*repository, sid, NextAction({.experiment = QStringLiteral("x"), .dueDate = at(3, 10)}), *clock));
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container{
+        {clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
+         sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))},
+        &scheduler};
+    const auto dueNow = [&] {
+        container.invalidate(dueCheckInsProvider);
+        return await(container.readFuture(dueCheckInsProvider));
+    };
+    EXPECT_TRUE(dueNow().isEmpty());
+    clock->set(at(3, 10, 8));
+    ASSERT_EQ(dueNow().size(), 1);
+    EXPECT_EQ(dueNow().first().round(), 1);
+    clock->set(at(3, 9));
+    EXPECT_TRUE(dueNow().isEmpty());
+
+    // The first outcome moves the follow-up three weeks on.
+    clock->set(at(3, 10, 8));
+    const CheckIn first = dueNow().first();
+    await(saveOutcome(*repository, {}, first, Outcome::worked, std::nullopt, *clock));
+    EXPECT_TRUE(dueNow().isEmpty());
+    clock->set(at(3, 31, 8));
+    ASSERT_EQ(dueNow().size(), 1);
+    EXPECT_EQ(dueNow().first().round(), 2);
+}
+
 } // namespace summary_store_test

@@ -179,11 +179,15 @@ qreal KitText::lineHeight() const
 
 qreal KitText::naturalWidth() const
 {
-    const QFontMetricsF metrics(style().font());
+    const TextStyle current = style();
+    if (m_naturalWidth && m_naturalWidth->style == current)
+        return m_naturalWidth->width;
+    const QFontMetricsF metrics(current.font());
     qreal widest = 0;
     for (const QString& line : m_text.split(QChar::LineFeed))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return std::ceil(widest);
+    m_naturalWidth = NaturalWidth{current, std::ceil(widest)};
+    return m_naturalWidth->width;
 }
 
 std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
@@ -275,11 +279,14 @@ int KitText::heightForWidth(int width) const
     if (m_text.isEmpty())
         return 0;
     const TextStyle current = style();
-    if (m_heightAt && m_heightAt->width == width && m_heightAt->style == current)
-        return m_heightAt->height;
+    for (const std::optional<HeightAt>& kept : m_heights) {
+        if (kept && kept->width == width && kept->style == current)
+            return kept->height;
+    }
     const int lines = m_singleLine ? 1 : int(layoutLines(width, true).size());
-    const int height = int(std::ceil(lines * lineHeight()));
-    m_heightAt = HeightAt{width, current, height};
+    const int height = int(std::ceil(lines * current.lineHeight()));
+    m_heights[m_nextHeight] = HeightAt{width, current, height};
+    m_nextHeight = (m_nextHeight + 1) % kKeptHeights;
     return height;
 }
 
@@ -360,7 +367,8 @@ void KitText::changeEvent(QEvent* event)
 
 void KitText::changed()
 {
-    m_heightAt.reset();
+    m_heights = {};
+    m_naturalWidth.reset();
     updateGeometry();
     update();
 }

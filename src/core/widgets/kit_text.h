@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -120,13 +121,22 @@ private:
     void changed();
 
     // Laying text out shapes it, and layouts ask a text's height for the same
-    // width many times over: the last answer is kept for its width and style.
+    // widths many times over, by turns at its natural width (its size hint)
+    // and at the width they give it: the last few answers are kept, each for
+    // its width and style, and the natural width for its style.
     struct HeightAt {
         int width;
         TextStyle style;
         int height;
     };
-    mutable std::optional<HeightAt> m_heightAt;
+    static constexpr std::size_t kKeptHeights = 4;
+    mutable std::array<std::optional<HeightAt>, kKeptHeights> m_heights;
+    mutable std::size_t m_nextHeight = 0;
+    struct NaturalWidth {
+        TextStyle style;
+        qreal width;
+    };
+    mutable std::optional<NaturalWidth> m_naturalWidth;
 
     QString m_text;
     TextRole m_style;

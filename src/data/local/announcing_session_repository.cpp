@@ -58,6 +58,11 @@ QCoro::Task<QList<Answer>> AnnouncingSessionRepository::answersFor(QString sessi
     return m_store->answersFor(std::move(sessionId));
 }
 
+QCoro::Task<QList<QList<Answer>>> AnnouncingSessionRepository::answersForSessions(QList<QString> sessionIds)
+{
+    return m_store->answersForSessions(std::move(sessionIds));
+}
+
 QCoro::Task<> AnnouncingSessionRepository::saveInsight(Insight insight)
 {
     LocalWrite write{.kind = LocalWriteKind::insight, .sessionId = insight.sessionId(), .record = insight.cardId()};

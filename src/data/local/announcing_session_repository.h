@@ -24,6 +24,7 @@ public:
 
     QCoro::Task<> saveAnswer(Answer answer) override;
     QCoro::Task<QList<Answer>> answersFor(QString sessionId) override;
+    QCoro::Task<QList<QList<Answer>>> answersForSessions(QList<QString> sessionIds) override;
 
     QCoro::Task<> saveInsight(Insight insight) override;
     QCoro::Task<QList<Insight>> insightsFor(QString sessionId) override;

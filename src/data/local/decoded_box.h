@@ -50,6 +50,7 @@ public:
         if (m_loaded)
             store(qm::Box::storedKey(key), value);
         m_sorted.reset();
+        m_lastOfSessions.reset();
     }
 
     // The decoded value under the key: none without one, the decoding
@@ -100,6 +101,21 @@ public:
             own.sorted = std::move(records);
         }
         return *own.sorted;
+    }
+
+    // ofSession for each of the ids, in their order. The last answer is kept
+    // until the next put: asked again with the same list of ids (one that
+    // shares its storage), the box hands it out without a look-up per id.
+    QList<QList<Record>> ofSessions(const QList<QString>& sessionIds) const
+    {
+        if (m_lastOfSessions && m_lastOfSessions->ids.isSharedWith(sessionIds))
+            return m_lastOfSessions->lists;
+        QList<QList<Record>> lists;
+        lists.reserve(sessionIds.size());
+        for (const QString& sessionId : sessionIds)
+            lists.append(ofSession(sessionId));
+        m_lastOfSessions = OfSessions{sessionIds, lists};
+        return lists;
     }
 
 private:
@@ -177,6 +193,11 @@ private:
     mutable Slots m_slots;
     mutable std::unordered_map<QString, Session, IdHash> m_bySession;
     mutable std::optional<QList<Record>> m_sorted;
+    struct OfSessions {
+        QList<QString> ids;
+        QList<QList<Record>> lists;
+    };
+    mutable std::optional<OfSessions> m_lastOfSessions;
 };
 
 } // namespace qm

@@ -106,6 +106,11 @@ QCoro::Task<QList<Answer>> SessionRepositoryImpl::answersFor(QString sessionId)
     co_return box(m_answers, StoreBox::answers).ofSession(sessionId);
 }
 
+QCoro::Task<QList<QList<Answer>>> SessionRepositoryImpl::answersForSessions(QList<QString> sessionIds)
+{
+    co_return box(m_answers, StoreBox::answers).ofSessions(sessionIds);
+}
+
 QCoro::Task<> SessionRepositoryImpl::saveInsight(Insight insight)
 {
     box(m_insights, StoreBox::insights).put(insight.id(), qm::toJsonText(insight.toJson()));

@@ -11,6 +11,7 @@
 // list built afresh, another repository, a changed box) derives again: a
 // figure is never kept past a change, only recomputed less often.
 
+#include "domain/models/solo_session.h"
 #include "qm/state.h"
 
 #include <QList>
@@ -102,5 +103,18 @@ private:
 // The container's memos; made again with the session store or the decks, so
 // that no figure outlives the repositories it was read from.
 extern const qm::Provider<std::shared_ptr<DerivedMemos>> derivedMemosProvider;
+
+// The ids of a read of the sessions (idsOfSessions), one list for as long as the
+// store hands out the same read: a bulk read by those ids is then the same
+// read as well, which the store answers without a look-up per session.
+namespace detail {
+struct SessionIdsFigure {};
+} // namespace detail
+
+inline QList<QString> sessionIdsOf(DerivedMemos& memos, const QList<SoloSession>& sessions)
+{
+    return memos.of<detail::SessionIdsFigure, DerivedMemo<QList<QString>, QList<SoloSession>>>().get(
+        sessions, [&] { return idsOfSessions(sessions); });
+}
 
 } // namespace qm

@@ -65,4 +65,13 @@ std::size_t SoloSession::hash() const
                       m_fields.currentIndex, m_fields.startedAt, m_fields.finishedAt);
 }
 
+QList<QString> idsOfSessions(const QList<SoloSession>& sessions)
+{
+    QList<QString> ids;
+    ids.reserve(sessions.size());
+    for (const SoloSession& session : sessions)
+        ids.append(session.id());
+    return ids;
+}
+
 } // namespace qm

@@ -69,6 +69,9 @@ private:
     Fields m_fields;
 };
 
+// The ids of the sessions, in their order.
+QList<QString> idsOfSessions(const QList<SoloSession>& sessions);
+
 } // namespace qm
 
 QUILL_STD_HASH(qm::SoloSession)

@@ -42,6 +42,17 @@ public:
     virtual QCoro::Task<> saveAnswer(Answer answer) = 0;
     // The session's answers, oldest first.
     virtual QCoro::Task<QList<Answer>> answersFor(QString sessionId) = 0;
+    // The answers of each of the sessions, in the order of the ids (each as
+    // answersFor gives it): one read for many sessions. This one asks
+    // answersFor for each; a store that can serve them in one pass does.
+    virtual QCoro::Task<QList<QList<Answer>>> answersForSessions(QList<QString> sessionIds)
+    {
+        QList<QList<Answer>> answers;
+        answers.reserve(sessionIds.size());
+        for (const QString& sessionId : sessionIds)
+            answers.append(co_await answersFor(sessionId));
+        co_return answers;
+    }
 
     virtual QCoro::Task<> saveInsight(Insight insight) = 0;
     // The session's insights, reserved records included, newest first.

@@ -10,11 +10,6 @@ namespace {
 // Round 2 is counted from the saving of the first outcome, whatever it was.
 constexpr std::chrono::seconds secondRoundAfter{1'814'400};
 
-struct Due {
-    qm::Instant at;
-    CheckIn checkIn;
-};
-
 } // namespace
 
 CheckIn::CheckIn(SoloSession session, NextAction action, int round, std::optional<Decision> decision)
@@ -25,9 +20,9 @@ CheckIn::CheckIn(SoloSession session, NextAction action, int round, std::optiona
 {
 }
 
-QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now, const QList<SoloSession>& sessions)
+QList<ScheduledCheckIn> scheduledCheckIns(const CheckInSources& sources, const QList<SoloSession>& sessions)
 {
-    QList<Due> due;
+    QList<ScheduledCheckIn> scheduled;
     for (const SoloSession& session : sessions) {
         const auto action = sources.actions.constFind(session.id());
         if (action == sources.actions.constEnd() || !action->dueDate())
@@ -37,14 +32,12 @@ QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now
         if (decision == Decision::kill)
             continue;
         if (decision == Decision::park) {
-            if (now < dueDate)
-                continue;
             const QList<qm::Instant> reviews = sources.parkReviewTimes.value(session.id());
             const bool reviewed = std::any_of(reviews.begin(), reviews.end(),
                                               [&](const qm::Instant& at) { return !(at < dueDate); });
             if (reviewed)
                 continue;
-            due.append({dueDate, CheckIn(session, *action, 1, Decision::park)});
+            scheduled.append({dueDate, CheckIn(session, *action, 1, Decision::park)});
             continue;
         }
         const QList<qm::Instant> outcomes = sources.outcomeTimes.value(session.id());
@@ -52,15 +45,27 @@ QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now
             continue;
         const int round = outcomes.isEmpty() ? 1 : 2;
         const qm::Instant at = outcomes.isEmpty() ? dueDate : outcomes.first() + secondRoundAfter;
-        if (now < at)
-            continue;
-        due.append({at, CheckIn(session, *action, round, decision)});
+        scheduled.append({at, CheckIn(session, *action, round, decision)});
     }
-    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
-    QList<CheckIn> checkIns;
-    for (const Due& entry : due)
-        checkIns.append(entry.checkIn);
-    return checkIns;
+    std::stable_sort(scheduled.begin(), scheduled.end(),
+                     [](const ScheduledCheckIn& a, const ScheduledCheckIn& b) { return a.at < b.at; });
+    return scheduled;
+}
+
+QList<CheckIn> dueAt(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now)
+{
+    QList<CheckIn> due;
+    for (const ScheduledCheckIn& entry : scheduled) {
+        if (now < entry.at)
+            break;
+        due.append(entry.checkIn);
+    }
+    return due;
+}
+
+QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now, const QList<SoloSession>& sessions)
+{
+    return dueAt(scheduledCheckIns(sources, sessions), now);
 }
 
 QList<Answer> taggedAssumptions(const QList<Answer>& answers)

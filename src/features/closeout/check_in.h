@@ -48,6 +48,21 @@ struct CheckInSources {
     QHash<QString, QList<qm::Instant>> parkReviewTimes;
 };
 
+// A follow-up and the moment it falls due. Whether it is due depends only on
+// that moment: the reviews and outcomes that end one are in the sources.
+struct ScheduledCheckIn {
+    qm::Instant at;
+    CheckIn checkIn;
+    bool operator==(const ScheduledCheckIn&) const = default;
+};
+
+// Every follow-up the sources hold, earliest due first (sessions in the given
+// order break ties): what a refresh keeps while the store is unchanged.
+QList<ScheduledCheckIn> scheduledCheckIns(const CheckInSources& sources, const QList<SoloSession>& sessions);
+
+// The scheduled follow-ups due at now, in their order.
+QList<CheckIn> dueAt(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now);
+
 // The follow-ups due at now, earliest due first (sessions in the given order
 // break ties).
 QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now, const QList<SoloSession>& sessions);

@@ -100,13 +100,15 @@ struct RecallReads {
     QList<Insight> insights;
 };
 
-QCoro::Task<RecallReads> readRecall(SessionRepository& sessions)
+// With memos, the ids of the sessions read are the kept ones (sessionIdsOf).
+QCoro::Task<RecallReads> readRecall(SessionRepository& sessions, DerivedMemos* memos)
 {
     RecallReads reads;
     const QList<SoloSession> all = co_await sessions.all();
-    reads.answers.reserve(all.size());
-    for (const SoloSession& session : all)
-        reads.answers.append(co_await sessions.answersFor(session.id()));
+    // Named before the await: a temporary made inside a co_await expression
+    // is destroyed twice by this compiler.
+    QList<QString> ids = memos ? sessionIdsOf(*memos, all) : idsOfSessions(all);
+    reads.answers = co_await sessions.answersForSessions(std::move(ids));
     reads.insights = co_await sessions.allInsights();
     co_return reads;
 }
@@ -219,7 +221,7 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
     // A one-off read: the records decode afresh, into a store that holds the
     // repository without owning it.
     const ReservedRecords records(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), &sessions));
-    const RecallReads reads = co_await readRecall(sessions);
+    const RecallReads reads = co_await readRecall(sessions, nullptr);
     const RecallSources sources = collectRecall(reads, cards, records);
     CollectedRecall collected;
     collected.items.reserve(sources.pending.size());
@@ -299,7 +301,7 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         // The clock never changes during a run; reading it adds no dependency.
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
-        const RecallReads reads = co_await readRecall(*sessions);
+        const RecallReads reads = co_await readRecall(*sessions, memos.get());
         // pickDueRecall over loadRecall, with only the picked item's card
         // copied; the earliest item stays the same until the store changes.
         using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<Insight>>;

@@ -29,16 +29,6 @@ struct StatsFigure {};
 struct SprintAnswersFigure {};
 struct SprintsFigure {};
 
-// Every session's answers, in the order of the sessions.
-QCoro::Task<QList<QList<Answer>>> answersOfEach(SessionRepository& repository, QList<SoloSession> sessions)
-{
-    QList<QList<Answer>> answers;
-    answers.reserve(sessions.size());
-    for (const SoloSession& session : sessions)
-        answers.append(co_await repository.answersFor(session.id()));
-    co_return answers;
-}
-
 ThinkingStats thinkingStats(const QList<SoloSession>& sessions, const QList<QList<Answer>>& answersOfEach,
                             const QList<Insight>& insights, const ReservedRecords& records)
 {
@@ -164,7 +154,8 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         const QList<SoloSession> sessions = co_await repository->all();
         const QList<Insight> insights = co_await repository->allInsights();
-        const QList<QList<Answer>> answers = co_await answersOfEach(*repository, sessions);
+        QList<QString> ids = sessionIdsOf(*memos, sessions);
+        const QList<QList<Answer>> answers = co_await repository->answersForSessions(std::move(ids));
         auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>, QList<Insight>>>();
         co_return memo.get(sessions, answers, insights, [&] { return thinkingStats(sessions, answers, insights, *records); });
     },
@@ -181,10 +172,7 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
         using Reads = DerivedMemo<QList<QString>, QList<SoloSession>, QList<Opportunity>, QList<Insight>>;
         const QList<QString> needed = memos->of<SprintAnswersFigure, Reads>().get(
             sessions, opportunities, insights, [&] { return pendingSprintAnswerSessions(sessions, opportunities, insights); });
-        QList<QList<Answer>> answersOfNeeded;
-        answersOfNeeded.reserve(needed.size());
-        for (const QString& sessionId : needed)
-            answersOfNeeded.append(co_await repository->answersFor(sessionId));
+        const QList<QList<Answer>> answersOfNeeded = co_await repository->answersForSessions(needed);
         using Figure = DerivedMemo<QList<PendingSprint>, QList<SoloSession>, QList<Opportunity>, QList<Insight>,
                                    QList<QList<Answer>>>;
         co_return memos->of<SprintsFigure, Figure>().get(sessions, opportunities, insights, answersOfNeeded, [&] {

@@ -39,7 +39,52 @@ PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildT
     m_entrance->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_box->raise();
     m_box->installEventFilter(this);
+    connect(m_flip, &FlipCard::drawingChanged, this, [this] {
+        if (m_entrance && (m_entrance->parentWidget() == this) == !(m_flip->isTurning() || m_flip->isFading()))
+            placeDrawing();
+    });
     m_box->setAttribute(Qt::WA_Hover);
+}
+
+PlayingCard::~PlayingCard()
+{
+    // Drawn on the host, the card is not among this view's children.
+    if (m_entrance && m_entrance->parent() != this)
+        delete m_entrance.data();
+}
+
+WildEntrance* PlayingCard::entrance() const
+{
+    return m_entrance;
+}
+
+void PlayingCard::drawOn(QWidget* host)
+{
+    m_host = host;
+    placeDrawing();
+}
+
+void PlayingCard::placeDrawing()
+{
+    if (!m_entrance)
+        return;
+    // A turn or a fade is drawn within this view, as its frames then repaint
+    // this view alone and not the bars that the glow reaches at rest.
+    const bool moving = m_flip->isTurning() || m_flip->isFading();
+    QWidget* drawnOn = m_host && !moving && m_host->isAncestorOf(this) ? m_host.data() : this;
+    if (m_entrance->parentWidget() != drawnOn) {
+        m_entrance->setParent(drawnOn);
+        if (drawnOn == this) {
+            m_entrance->stackUnder(m_box);
+        } else {
+            m_entrance->lower();
+            // The views between follow their layouts: a move of any of them moves the card.
+            for (QWidget* between = parentWidget(); between && between != drawnOn; between = between->parentWidget())
+                between->installEventFilter(this);
+        }
+    }
+    place();
+    m_entrance->setVisible(isVisible());
 }
 
 void PlayingCard::setRevealed(bool revealed)
@@ -73,6 +118,25 @@ void PlayingCard::resizeEvent(QResizeEvent* event)
     place();
 }
 
+void PlayingCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    place();
+}
+
+void PlayingCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeDrawing();
+}
+
+void PlayingCard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_entrance && m_entrance->parentWidget() != this)
+        m_entrance->hide();
+}
+
 void PlayingCard::place()
 {
     const QWidget* top = window();
@@ -80,14 +144,20 @@ void PlayingCard::place()
     const QSizeF size = cardSize(QSizeF(this->size()), windowHeight, m_wide);
     const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
     const QRect card = QRectF(at, size).toRect();
-    m_entrance->setGeometry(card);
     m_box->setGeometry(card);
+    if (!m_entrance)
+        return;
+    QWidget* drawnOn = m_entrance->parentWidget();
+    m_entrance->setGeometry(drawnOn == this ? card : QRect(mapTo(drawnOn, card.topLeft()), card.size()));
 }
 
 bool PlayingCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_box)
+    if (watched != m_box) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            place();
         return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -14,6 +14,7 @@
 
 #include "qm/scheduler.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -37,6 +38,7 @@ public:
     // revealed: the face is up; wide: the wide layout's sizing and key.
     PlayingCard(const ThinkingCard& card, bool revealed, bool showWildTagline, bool timerRunning, bool wide,
                 Callbacks callbacks, QWidget* parent = nullptr);
+    ~PlayingCard() override;
 
     const ThinkingCard& card() const { return m_card; }
     bool isWide() const { return m_wide; }
@@ -50,19 +52,31 @@ public:
     // The box the card is drawn in (receives the pointer).
     QWidget* box() const { return m_box; }
     FlipCard* flipCard() const { return m_flip; }
-    WildEntrance* entrance() const { return m_entrance; }
+    WildEntrance* entrance() const;
     AdvisoryTimer* timer() const { return m_timer; }
 
     // The card's size in a space of the given size, in a window of the given
     // height, in the wide or the compact layout.
     static QSizeF cardSize(QSizeF space, qreal windowHeight, bool wide);
 
+    // Draws the card at rest on host, an ancestor, beneath host's other views,
+    // once this view is shown inside it: its glow then reaches under the
+    // views around this one (the bottom bar) instead of ending at this view's
+    // edge. A turn or a fade is drawn within this view. The card keeps this
+    // view's place and the box here still reads the pointer.
+    void drawOn(QWidget* host);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();
+    // Puts the card on host or on this view as the card stands, in its place.
+    void placeDrawing();
     void longPressTimerFired();
 
     ThinkingCard m_card;
@@ -70,7 +84,9 @@ private:
     bool m_takesGestures = true;
     Callbacks m_callbacks;
     QWidget* m_box;
-    WildEntrance* m_entrance;
+    // Guarded: drawn on the host, it may go with the host before this view.
+    QPointer<WildEntrance> m_entrance;
+    QPointer<QWidget> m_host;
     FlipCard* m_flip;
     AdvisoryTimer* m_timer;
     CardGestureDetector m_detector;

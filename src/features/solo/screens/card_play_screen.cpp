@@ -288,7 +288,7 @@ bool CardPlayScreen::cardTakesGestures(const SoloGameState& state) const
     return !m_wide || state.phase() == SoloPhase::cardIntro || state.phase() == SoloPhase::thinking;
 }
 
-PlayingCard* CardPlayScreen::makeCard(const SoloGameState& state, const ThinkingCard& card, bool wide)
+PlayingCard* CardPlayScreen::makeCard(const SoloGameState& state, const ThinkingCard& card, bool wide, QWidget* page)
 {
     QPointer<CardPlayScreen> self(this);
     PlayingCard::Callbacks callbacks;
@@ -306,6 +306,7 @@ PlayingCard* CardPlayScreen::makeCard(const SoloGameState& state, const Thinking
     };
     auto* view = new PlayingCard(card, isCardRevealed(state.phase()), !state.isFirstCardOfDeck(),
                                  state.phase() == SoloPhase::thinking, wide, std::move(callbacks));
+    view->drawOn(page);
     m_card = view;
     return view;
 }
@@ -363,7 +364,7 @@ QWidget* CardPlayScreen::buildPlaying(const SoloGameState& state)
     auto* row = new QHBoxLayout(split);
     row->setContentsMargins(16, 8, 16, 0);
     row->setSpacing(16);
-    row->addWidget(makeCard(state, *card, true), 5);
+    row->addWidget(makeCard(state, *card, true, page), 5);
     auto* right = new QWidget;
     right->setObjectName(QStringLiteral("wide_play_stage"));
     auto* rightColumn = columnOf(right);
@@ -395,7 +396,7 @@ QWidget* CardPlayScreen::buildStage(StageKind kind, const SoloGameState& state)
         m_insight = stage;
         return stage;
     }
-    case StageKind::card: return makeCard(state, *card, false);
+    case StageKind::card: return makeCard(state, *card, false, m_body);
     case StageKind::connect: {
         QPointer<CardPlayScreen> self(this);
         return new ConnectStage(

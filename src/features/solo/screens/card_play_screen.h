@@ -153,7 +153,8 @@ private:
     StageKind stageKindFor(const SoloGameState& state) const;
     QWidget* buildStage(StageKind kind, const SoloGameState& state);
     QWidget* buildWidePanel(StageKind kind, const SoloGameState& state);
-    PlayingCard* makeCard(const SoloGameState& state, const ThinkingCard& card, bool wide);
+    // The card drawn on the playing page (see PlayingCard::drawOn).
+    PlayingCard* makeCard(const SoloGameState& state, const ThinkingCard& card, bool wide, QWidget* page);
     void refreshCard(const SoloGameState& state);
     QWidget* buildBottomActions(const SoloGameState& state);
     QString bottomKey(const SoloGameState& state) const;

@@ -1,5 +1,6 @@
 #include "features/solo/summary/summary_providers.h"
 
+#include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "features/calibration/calibration.h"
 #include "features/closeout/next_action_record.h"
@@ -7,6 +8,34 @@
 #include "features/solo/summary/growth_plan_record.h"
 
 namespace qm {
+
+namespace {
+
+// The tag of the check-in schedule's memo (DerivedMemos).
+struct CheckInScheduleFigure {};
+
+CheckInSources checkInSources(const QList<Insight>& insights, const QList<Opportunity>& opportunities,
+                              const ReservedRecords& records)
+{
+    CheckInSources sources;
+    // Each stored action decoded once, not at every refresh; a session's last one counts.
+    for (const auto& [insight, action] : records.of<NextActionCodec>(insights))
+        sources.actions.insert(insight.sessionId(), action);
+    for (const Insight& insight : insights) {
+        if (insight.cardId() == OutcomeCodec::marker)
+            sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
+        else if (insight.cardId() == ParkReviewCodec::marker)
+            sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
+    }
+    // Opportunities come most recently updated first; a session's first one is its canvas.
+    for (const Opportunity& opportunity : opportunities) {
+        if (!sources.decisions.contains(opportunity.sessionId()))
+            sources.decisions.insert(opportunity.sessionId(), opportunity.decision());
+    }
+    return sources;
+}
+
+} // namespace
 
 // The key is copied and every awaited result named before use: neither a
 // reference argument nor a temporary is safe across a suspension.
@@ -52,23 +81,16 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
         const QList<Insight> insights = co_await sessions->allInsights();
         const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
 
-        CheckInSources sources;
-        // Each stored action decoded once, not at every refresh; a session's last one counts.
+        // The schedule stays while the store hands out the same reads; only
+        // which of it is due follows the clock.
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        for (const auto& [insight, action] : records->of<NextActionCodec>(insights))
-            sources.actions.insert(insight.sessionId(), action);
-        for (const Insight& insight : insights) {
-            if (insight.cardId() == OutcomeCodec::marker)
-                sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
-            else if (insight.cardId() == ParkReviewCodec::marker)
-                sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
-        }
-        // Opportunities come most recently updated first; a session's first one is its canvas.
-        for (const Opportunity& opportunity : opportunities) {
-            if (!sources.decisions.contains(opportunity.sessionId()))
-                sources.decisions.insert(opportunity.sessionId(), opportunity.decision());
-        }
-        co_return dueCheckIns(sources, clock->now(), all);
+        auto& memo = ref.watch(derivedMemosProvider)
+                         ->of<CheckInScheduleFigure, DerivedMemo<QList<ScheduledCheckIn>, QList<SoloSession>,
+                                                                 QList<Insight>, QList<Opportunity>>>();
+        const QList<ScheduledCheckIn> scheduled = memo.get(all, insights, opportunities, [&] {
+            return scheduledCheckIns(checkInSources(insights, opportunities, *records), all);
+        });
+        co_return dueAt(scheduled, clock->now());
     },
     {.name = "dueCheckInsProvider"});
 
