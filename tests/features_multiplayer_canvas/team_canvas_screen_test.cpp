@@ -121,14 +121,15 @@ TEST(TeamCanvasScreen, twoMembersEdit_everyoneSeesTheTextAndWhoWroteIt_aRefusedE
 
     t.write(t.pim, QStringLiteral("risk"), QStringLiteral("  Leads go cold  "));
     // Every member has Pim's edit before the next one: the refused edit below
-    // puts Hana's tile back to what she had.
+    // puts Hana's tile back to what she had. Pim feels the save once the
+    // server has answered him, which may come after the others hear of it.
     ASSERT_TRUE(t.team.waitUntil([&] {
         return Team::tileValue(t.oat, QStringLiteral("risk")) == QStringLiteral("Leads go cold") &&
                Team::editorLine(t.oat, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim") &&
-               Team::editorLine(t.hana, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim");
+               Team::editorLine(t.hana, QStringLiteral("risk")) == QStringLiteral("Last edited by Pim") &&
+               !t.pim.world().haptics().played.empty();
     }));
     EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
-    EXPECT_FALSE(t.pim.world().haptics().played.empty());
 
     t.write(t.hana, QStringLiteral("data"), QStringLiteral("Exit interviews"));
     ASSERT_TRUE(t.team.waitUntil([&] {
