@@ -142,12 +142,13 @@ private:
 
     using Request = std::function<QCoro::Task<>()>;
     using OnSuccess = std::function<TeamGameState(const TeamGameState&)>;
-    // Runs the request with the busy flag; a failure goes into the error,
-    // a success (after `onSuccess`, when given, changed the state) reloads.
+    // Runs the request with the busy flag; a failure goes into the error
+    // (and a debug line "<what> failed:"), a success (after `onSuccess`,
+    // when given, changed the state) reloads.
     // Callers pass named locals: GCC 12 mishandles closures made inside a
     // co_await expression.
     QCoro::Task<> guarded(Request request);
-    QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess);
+    QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess, QString what = QStringLiteral("team action"));
     void refuse(const QString& action, SessionPhase phase);
 
     // What an action checks against the published state before it sends.

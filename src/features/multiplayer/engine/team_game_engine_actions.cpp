@@ -24,7 +24,7 @@ QCoro::Task<> TeamGameEngine::guarded(Request request)
     return guardedThen(std::move(request), OnSuccess());
 }
 
-QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess)
+QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess, QString what)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> before = published();
@@ -41,7 +41,7 @@ QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess)
     if (!now)
         co_return;
     if (failure) {
-        qDebug().noquote() << "team action failed:" << qm::errorText(failure);
+        qDebug().noquote() << what << "failed:" << qm::errorText(failure);
         publish(now->copyWith({.error = errorOf(failure), .isBusy = false}));
         co_return;
     }

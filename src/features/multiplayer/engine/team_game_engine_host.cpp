@@ -243,25 +243,16 @@ QCoro::Task<> TeamGameEngine::endSession()
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || phaseOf(*s) == SessionPhase::completed)
         co_return;
-    publish(s->copyWith({.isBusy = true, .clearError = true}));
-    std::optional<Opportunity> canvas;
-    std::exception_ptr failure;
-    try {
+    // The canvas the server made of the session, kept until the state takes it.
+    auto canvas = std::make_shared<std::optional<Opportunity>>();
+    const Request request = [this, canvas]() -> QCoro::Task<> {
         const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
-        canvas = co_await repository->finishSession(m_sessionId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const std::optional<TeamGameState> now = published();
-    if (!now)
-        co_return;
-    if (failure) {
-        qDebug().noquote() << "end session failed:" << qm::errorText(failure);
-        publish(now->copyWith({.error = errorOf(failure), .isBusy = false}));
-        co_return;
-    }
-    publish(now->copyWith({.opportunity = canvas, .isBusy = false}));
-    co_await refresh();
+        *canvas = co_await repository->finishSession(m_sessionId);
+    };
+    const OnSuccess onSuccess = [canvas](const TeamGameState& now) {
+        return now.copyWith({.opportunity = *canvas});
+    };
+    co_await guardedThen(request, onSuccess, QStringLiteral("end session"));
 }
 
 } // namespace qm
