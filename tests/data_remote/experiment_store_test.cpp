@@ -5,7 +5,7 @@
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 
 #include "qm/state.h"
 #include "qm/testsupport.h"

@@ -8,7 +8,7 @@
 #include "features/multiplayer/realtime/session_channel.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/realtime/session_lookup.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 
 #include "qm/scheduler.h"
 #include "qm/testsupport.h"

@@ -11,7 +11,7 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/engine/team_game_engine.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 
 #include "qm/prefs.h"
 #include "qm/scheduler.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_close_live_view.h"
 #include "features/multiplayer/widgets/team_next_action_form.h"
 

@@ -1,7 +1,7 @@
 #include "entry_world.h"
 
 #include "data/providers/preferences_provider.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/team_session_type.h"
 
 #include "qm/prefs.h"

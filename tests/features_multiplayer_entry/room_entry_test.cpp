@@ -6,7 +6,7 @@
 #include "core/widgets/state_views.h"
 #include "features/multiplayer/screens/create_room_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/room_code.h"
 
 #include "qm/testsupport.h"

@@ -4,7 +4,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/press_scale.h"
 #include "core/widgets/kit_text.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/testsupport.h"

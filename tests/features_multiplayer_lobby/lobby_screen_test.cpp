@@ -17,7 +17,7 @@
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/lobby_screen.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
 #include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
 
 #include "qm/testsupport.h"

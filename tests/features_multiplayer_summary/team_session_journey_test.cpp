@@ -15,8 +15,8 @@
 #include "core/widgets/inputs.h"
 #include "features/canvas/widgets/canvas_field_editor.h"
 #include "features/multiplayer/screens/team_canvas_state.h"
-#include "features/multiplayer/widgets/active_room_store.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/active_room_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 
 #include "qm/testsupport.h"
 

@@ -13,8 +13,8 @@
 #include "core/widgets/share.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/team_summary_screen.h"
-#include "features/multiplayer/widgets/active_room_store.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/active_room_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 
 #include "qm/testsupport.h"
 

@@ -1,7 +1,7 @@
 #include "support/team_world.h"
 
 #include "data/remote/api_config.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 
 #include "qm/testsupport.h"
 

@@ -12,7 +12,7 @@
 #include "domain/repositories/team_session_repository.h"
 #include "features/closeout/next_action.h"
 #include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_close_model.h"
 
 #include "devserver/card_catalog.h"

@@ -15,7 +15,7 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/error_note.h"
 #include "features/multiplayer/widgets/room_code.h"
 

@@ -21,7 +21,7 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/realtime/session_lookup.h"
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/errors.h"

@@ -23,7 +23,7 @@
 #include "features/home/data/home_providers.h"
 #include "features/multiplayer/engine/team_canvas_controller.h"
 #include "features/multiplayer/widgets/connection_banner.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_record_section.h"
 #include "features/multiplayer/widgets/team_close_live_view.h"
 #include "features/multiplayer/widgets/team_next_action_form.h"

@@ -6,7 +6,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
 #include "data/providers/local_data_providers.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
 #include "qm/date_utils.h"
 

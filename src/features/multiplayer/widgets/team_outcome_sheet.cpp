@@ -14,7 +14,7 @@
 #include "core/widgets/text_views.h"
 #include "core/widgets/user_action.h"
 #include "features/closeout/text_measures.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/solo/summary/check_in_lines.h"
 
 #include <QVBoxLayout>

@@ -13,7 +13,7 @@
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/widgets/group_norms_common.h"
-#include "features/multiplayer/widgets/room_roles_provider.h"
+#include "features/multiplayer/data/room_roles_provider.h"
 
 #include "qm/errors.h"
 

@@ -1,8 +1,8 @@
 #include "features/multiplayer/widgets/team_summary_flow.h"
 
 #include "core/widgets/failure_texts.h"
-#include "features/multiplayer/widgets/active_room_store.h"
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/active_room_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_record_markdown.h"
 #include "features/solo/summary/markdown_export.h"
 

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/experiment_store.h"
+#include "features/multiplayer/data/experiment_store.h"
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/active_room_store.h"
+#include "features/multiplayer/data/active_room_store.h"
 
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"

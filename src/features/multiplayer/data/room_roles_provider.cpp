@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/room_roles_provider.h"
+#include "features/multiplayer/data/room_roles_provider.h"
 
 #include "features/multiplayer/realtime/session_gateway.h"
 
