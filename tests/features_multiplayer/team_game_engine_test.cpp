@@ -7,8 +7,8 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/widgets/team_session_type.h"
-#include "features/multiplayer/widgets/team_timer.h"
+#include "features/multiplayer/model/team_session_type.h"
+#include "features/multiplayer/model/team_timer.h"
 
 #include "qm/testsupport.h"
 

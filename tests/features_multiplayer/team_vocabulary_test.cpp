@@ -1,5 +1,5 @@
-#include "features/multiplayer/widgets/reveal_reaction.h"
-#include "features/multiplayer/widgets/team_session_type.h"
+#include "features/multiplayer/model/reveal_reaction.h"
+#include "features/multiplayer/model/team_session_type.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "features/closeout/prompt_input.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/providers/preferences_provider.h"
 #include "features/multiplayer/data/active_room_store.h"
-#include "features/multiplayer/widgets/team_session_type.h"
+#include "features/multiplayer/model/team_session_type.h"
 
 #include "qm/prefs.h"
 #include "qm/testsupport.h"

@@ -4,7 +4,7 @@
 
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
-#include "features/multiplayer/widgets/room_code.h"
+#include "features/multiplayer/model/room_code.h"
 #include "features/multiplayer/widgets/room_code_view.h"
 
 #include "qm/errors.h"

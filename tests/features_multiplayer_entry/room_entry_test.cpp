@@ -7,7 +7,7 @@
 #include "features/multiplayer/screens/create_room_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
-#include "features/multiplayer/widgets/room_code.h"
+#include "features/multiplayer/model/room_code.h"
 
 #include "qm/testsupport.h"
 

@@ -13,7 +13,7 @@
 #include "features/closeout/next_action.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/data/experiment_store.h"
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "devserver/card_catalog.h"
 #include "devserver/dev_server.h"

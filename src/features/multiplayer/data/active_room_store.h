@@ -9,7 +9,7 @@
 // they reach the caller.
 
 #include "domain/models/room.h"
-#include "features/multiplayer/widgets/team_timer.h"
+#include "features/multiplayer/model/team_timer.h"
 
 #include "qm/prefs.h"
 #include "qm/state.h"

@@ -10,7 +10,7 @@
 #include "domain/models/enum_names.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/outcome.h"
-#include "features/multiplayer/widgets/team_experiment.h"
+#include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/json.h"
 #include "qm/state.h"

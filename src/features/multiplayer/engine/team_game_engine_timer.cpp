@@ -7,7 +7,7 @@
 #include "data/providers/preferences_provider.h"
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/engine/team_game_engine_detail.h"
-#include "features/multiplayer/widgets/team_timer.h"
+#include "features/multiplayer/model/team_timer.h"
 
 #include "qm/errors.h"
 

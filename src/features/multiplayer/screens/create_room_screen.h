@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/multiplayer/screens/room_form_page.h"
-#include "features/multiplayer/widgets/team_session_type.h"
-#include "features/multiplayer/widgets/team_timer.h"
+#include "features/multiplayer/model/team_session_type.h"
+#include "features/multiplayer/model/team_timer.h"
 
 #include "qm/state.h"
 

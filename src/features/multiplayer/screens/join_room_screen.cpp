@@ -17,7 +17,7 @@
 #include "data/remote/api_error.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/error_note.h"
-#include "features/multiplayer/widgets/room_code.h"
+#include "features/multiplayer/model/room_code.h"
 
 #include "qm/errors.h"
 

@@ -33,7 +33,7 @@
 #include "features/multiplayer/widgets/team_roles_panel.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 #include "features/multiplayer/widgets/room_code_view.h"
-#include "features/multiplayer/widgets/team_session_type.h"
+#include "features/multiplayer/model/team_session_type.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"

@@ -9,7 +9,7 @@
 #include "domain/models/reaction.h"
 #include "domain/models/team_answer.h"
 #include "features/multiplayer/engine/team_game_error.h"
-#include "features/multiplayer/widgets/reveal_reaction.h"
+#include "features/multiplayer/model/reveal_reaction.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/state.h"

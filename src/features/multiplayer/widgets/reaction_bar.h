@@ -4,7 +4,7 @@
 // reaction, also the one already the user's: the server decides what a
 // second one means and the chips show what it sends back.
 
-#include "features/multiplayer/widgets/reveal_reaction.h"
+#include "features/multiplayer/model/reveal_reaction.h"
 
 #include <QAbstractButton>
 #include <QList>

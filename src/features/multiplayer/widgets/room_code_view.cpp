@@ -10,7 +10,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
-#include "features/multiplayer/widgets/room_code.h"
+#include "features/multiplayer/model/room_code.h"
 
 #include "qm/errors.h"
 

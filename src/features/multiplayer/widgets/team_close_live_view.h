@@ -4,7 +4,7 @@
 // team summary) sends the answers.
 
 #include "domain/models/decision.h"
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "qm/time.h"
 

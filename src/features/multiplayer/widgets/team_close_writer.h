@@ -14,7 +14,7 @@
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
 #include "features/multiplayer/engine/team_close_state.h"
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/json.h"

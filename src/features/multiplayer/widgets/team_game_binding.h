@@ -22,7 +22,7 @@
 #include "features/multiplayer/engine/team_game_state.h"
 #include "features/multiplayer/engine/team_note.h"
 #include "features/multiplayer/engine/team_role_map.h"
-#include "features/multiplayer/widgets/reveal_reaction.h"
+#include "features/multiplayer/model/reveal_reaction.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"

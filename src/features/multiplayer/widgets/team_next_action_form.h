@@ -3,7 +3,7 @@
 // to the server; its owner (the team summary) saves the draft.
 
 #include "domain/models/decision.h"
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "qm/time.h"
 

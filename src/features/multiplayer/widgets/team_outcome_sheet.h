@@ -6,7 +6,7 @@
 
 #include "core/widgets/user_action.h"
 #include "features/closeout/outcome.h"
-#include "features/multiplayer/widgets/team_experiment.h"
+#include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/state.h"
 

@@ -10,7 +10,7 @@
 
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 #include "features/multiplayer/widgets/team_close_writer.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_record_markdown.h"
+#include "features/multiplayer/model/team_record_markdown.h"
 
 #include "features/multiplayer/widgets/group_norms_common.h"
 #include "features/multiplayer/widgets/team_game_binding.h"

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/room_code.h"
+#include "features/multiplayer/model/room_code.h"
 
 #include <QRegularExpression>
 #include <QUrl>

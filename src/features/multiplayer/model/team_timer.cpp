@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_timer.h"
+#include "features/multiplayer/model/team_timer.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_experiment.h"
+#include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/lenient_json.h"
 

@@ -1,9 +1,9 @@
-#include "features/multiplayer/widgets/team_close_model.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "features/closeout/action_field.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/text_measures.h"
-#include "features/multiplayer/widgets/team_experiment.h"
+#include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/date_utils.h"
 #include "qm/lenient_json.h"

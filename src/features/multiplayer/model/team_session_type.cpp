@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_session_type.h"
+#include "features/multiplayer/model/team_session_type.h"
 
 #include "data/local/sprint_recipes.h"
 

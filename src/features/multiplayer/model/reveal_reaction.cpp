@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/reveal_reaction.h"
+#include "features/multiplayer/model/reveal_reaction.h"
 
 namespace qm {
 
