@@ -3,7 +3,7 @@
 // again), the leave that forgets the room, and the rules that pick the
 // decision and build the export.
 
-#include "features/multiplayer/widgets/team_summary_flow.h"
+#include "features/multiplayer/flows/team_summary_flow.h"
 
 #include "data/remote/api_error.h"
 #include "features/solo/summary/markdown_export.h"

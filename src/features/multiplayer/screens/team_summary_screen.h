@@ -8,7 +8,7 @@
 // which holds the steps and does the writes.
 
 #include "features/multiplayer/screens/team_canvas_state.h"
-#include "features/multiplayer/widgets/team_summary_flow.h"
+#include "features/multiplayer/flows/team_summary_flow.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"

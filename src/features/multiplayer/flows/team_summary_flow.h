@@ -11,7 +11,7 @@
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
 #include "features/multiplayer/model/team_close_model.h"
-#include "features/multiplayer/widgets/team_close_writer.h"
+#include "features/multiplayer/flows/team_close_writer.h"
 #include "features/multiplayer/widgets/team_game_binding.h"
 
 #include "qm/async_value.h"

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_close_writer.h"
+#include "features/multiplayer/flows/team_close_writer.h"
 
 #include "qm/errors.h"
 

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_summary_flow.h"
+#include "features/multiplayer/flows/team_summary_flow.h"
 
 #include "core/widgets/failure_texts.h"
 #include "features/multiplayer/data/active_room_store.h"
