@@ -14,7 +14,7 @@
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/phase_router.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "websocket_endpoint.h"
 

@@ -3,7 +3,7 @@
 
 #include "support/team_records.h"
 
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "features/multiplayer/widgets/team_record_section.h"
 #include "features/multiplayer/widgets/team_roles_strip.h"
 #include "features/multiplayer/widgets/team_timer_notice.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

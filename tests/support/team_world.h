@@ -18,7 +18,7 @@
 #include "domain/models/room.h"
 #include "domain/repositories/card_repository.h"
 #include "features/multiplayer/engine/team_game_engine.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include <chrono>
 #include <functional>

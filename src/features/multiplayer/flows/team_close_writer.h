@@ -15,7 +15,7 @@
 #include "domain/models/opportunity.h"
 #include "features/multiplayer/engine/team_close_state.h"
 #include "features/multiplayer/model/team_close_model.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/json.h"
 #include "qm/scheduler.h"

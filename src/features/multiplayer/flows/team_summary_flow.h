@@ -12,7 +12,7 @@
 #include "domain/models/opportunity.h"
 #include "features/multiplayer/model/team_close_model.h"
 #include "features/multiplayer/flows/team_close_writer.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/async_value.h"
 #include "qm/scheduler.h"

@@ -10,7 +10,7 @@
 #include "domain/models/team_answer.h"
 #include "features/multiplayer/engine/team_game_error.h"
 #include "features/multiplayer/model/reveal_reaction.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"
 #include "qm/streams.h"

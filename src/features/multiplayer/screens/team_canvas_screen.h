@@ -4,7 +4,7 @@
 #include "domain/models/opportunity.h"
 #include "domain/models/session_phase.h"
 #include "features/multiplayer/screens/team_canvas_state.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"

@@ -2,7 +2,7 @@
 
 #include "domain/models/thinking_card.h"
 #include "features/closeout/answer_evidence.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"
 

@@ -7,7 +7,7 @@
 
 #include "domain/models/team_answer.h"
 #include "features/multiplayer/screens/ballot.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"
 

@@ -8,7 +8,7 @@
 #include "features/multiplayer/widgets/dissent_card.h"
 #include "features/multiplayer/widgets/dissent_composer.h"
 #include "features/multiplayer/widgets/group_norms_common.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

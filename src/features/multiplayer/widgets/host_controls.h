@@ -6,7 +6,7 @@
 
 #include "core/theme/app_icons.h"
 #include "features/multiplayer/engine/team_game_error.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 // follows because each in-session screen is wrapped in a PhaseRouter.
 
 #include "domain/models/session_phase.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"
 #include "qm/streams.h"

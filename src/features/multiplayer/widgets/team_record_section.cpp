@@ -4,7 +4,7 @@
 #include "core/widgets/layouts.h"
 #include "features/multiplayer/widgets/dissent_card.h"
 #include "features/multiplayer/widgets/group_norms_common.h"
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 #include "features/multiplayer/widgets/team_roles_strip.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "features/multiplayer/widgets/team_game_binding.h"
+#include "features/multiplayer/binding/team_game_binding.h"
 
 #include "data/providers/local_data_providers.h"
 #include "data/providers/remote_data_providers.h"
