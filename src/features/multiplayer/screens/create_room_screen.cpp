@@ -19,6 +19,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
 #include "features/multiplayer/data/active_room_store.h"
+#include "features/multiplayer/model/room_rules.h"
 #include "features/multiplayer/widgets/error_note.h"
 
 #include "qm/errors.h"
@@ -36,7 +37,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kMaxProblem = 240;
 constexpr int kMaxName = 48;
 
 // One session type: a radio mark, the label and "<n> cards · <duration>";
@@ -204,8 +204,8 @@ QWidget* CreateRoomScreen::buildForm()
     m_problemField->setPlaceholderText(QStringLiteral("e.g. Sales spend too long deciding which lead to call first."));
     m_problemField->setText(m_problem);
     m_problemField->setOnChanged([this](const QString& text) {
-        if (text.size() > kMaxProblem) {
-            m_problemField->setText(text.left(kMaxProblem));
+        if (text.size() > RoomRules::kMaxProblem) {
+            m_problemField->setText(text.left(RoomRules::kMaxProblem));
             m_problemField->moveCursor(QTextCursor::End);
             return;
         }

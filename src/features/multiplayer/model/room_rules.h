@@ -1,0 +1,12 @@
+#pragma once
+// What a room's own texts may hold, the same wherever a screen edits them.
+
+namespace qm {
+
+struct RoomRules {
+    // The problem the room is made for, in UTF-16 units: the create form's
+    // field and the lobby's problem sheet.
+    static constexpr int kMaxProblem = 240;
+};
+
+} // namespace qm
