@@ -56,6 +56,31 @@ TEST(TeamSessionType, parse_exactNamesOnly_elseStandard)
         EXPECT_EQ(TeamSessionTypeX::parse(c.text), c.type) << c.text.value_or("<none>").toStdString();
 }
 
+TEST(TeamSessionType, ofRoom_theRoomsType_elseTheRememberedOne_elseStandard)
+{
+    struct Case {
+        QString carried;
+        std::optional<QString> remembered;
+        TeamSessionType type;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("deep"), QStringLiteral("quick"), TeamSessionType::deep},
+        {QStringLiteral("quick"), std::nullopt, TeamSessionType::quick},
+        // A type the room carries but this build does not know is still the room's.
+        {QStringLiteral("marathon"), QStringLiteral("deep"), TeamSessionType::standard},
+        {QString(), QStringLiteral("deep"), TeamSessionType::deep},
+        {QString(), QStringLiteral("Deep"), TeamSessionType::standard},
+        {QString(), std::nullopt, TeamSessionType::standard},
+    };
+    for (const Case& c : cases) {
+        Room::Fields fields;
+        fields.id = QStringLiteral("room-1");
+        fields.sessionType = c.carried;
+        EXPECT_EQ(TeamSessionTypeX::ofRoom(Room(fields), c.remembered), c.type)
+            << c.carried.toStdString() << " / " << c.remembered.value_or("<none>").toStdString();
+    }
+}
+
 TEST(RevealReaction, emojiLabelsAndWireKeys)
 {
     struct Case {

@@ -277,6 +277,11 @@ TEST_F(LobbyScreenTest, theProblemSheetSendsOnlyAChangedText)
         return textOf(pim, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
     }));
     EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("<b>Week one</b> & after"));
+
+    // The sheet keeps to the 240 characters the create form allows.
+    saveWith(QString(250, u'a'));
+    ASSERT_TRUE(team.waitUntil([&] { return textOf(pim, QStringLiteral("lobby_problem")).startsWith(u'a'); }));
+    EXPECT_EQ(textOf(pim, QStringLiteral("lobby_problem")), QString(240, u'a'));
 }
 
 TEST_F(LobbyScreenTest, aMemberCannotStartAndSeesTheRefusal)

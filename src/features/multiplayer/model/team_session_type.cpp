@@ -33,6 +33,11 @@ TeamSessionType TeamSessionTypeX::ofRoom(const Room& room)
     return parse(room.sessionType());
 }
 
+TeamSessionType TeamSessionTypeX::ofRoom(const Room& room, const std::optional<QString>& remembered)
+{
+    return room.sessionType().isEmpty() ? parse(remembered) : ofRoom(room);
+}
+
 QString TeamSessionTypeX::label(TeamSessionType type)
 {
     switch (type) {

@@ -32,6 +32,10 @@ struct TeamSessionTypeX {
     static TeamSessionType parse(const std::optional<QString>& name);
     // The type the server keeps with the room; standard for a room without one.
     static TeamSessionType ofRoom(const Room& room);
+    // The type a room's session runs as: the one the room carries, else (a
+    // room made before rooms carried it) the one this device remembers for
+    // it, else standard.
+    static TeamSessionType ofRoom(const Room& room, const std::optional<QString>& remembered);
     // "QUICK", "STANDARD", "DEEP DIVE"
     static QString label(TeamSessionType type);
     // "About 15 minutes", "About 30 minutes", "About an hour"

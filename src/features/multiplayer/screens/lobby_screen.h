@@ -17,11 +17,8 @@
 
 namespace qm {
 
-class BusyButton;
-class KitButton;
-class KitText;
+class LobbyBody;
 class PageScaffold;
-class TeamRolesPanel;
 
 // The waiting room of one team room at "/team/lobby/:roomId". It follows the
 // room and its members live: the host edits the problem, removes players,
@@ -37,7 +34,6 @@ public:
 
     const QString& roomId() const { return m_roomId; }
     bool isBusy() const { return m_action.isBusy(); }
-    bool isJoining() const { return m_joining; }
 
     // The flows of the screen's controls, also for tests.
     QCoro::Task<> leave();
@@ -51,19 +47,16 @@ public:
     static QString startHint(const QList<RoomMember>& members);
     // Every member ready or hosting; false without members.
     static bool everyoneReady(const QList<RoomMember>& members);
+    // My entry among the members; none when signed out or not among them.
+    static std::optional<RoomMember> membershipOf(const QList<RoomMember>& members, const std::optional<AuthUser>& me);
 
 private:
-    class Body;
-
     void render(qm::WidgetRef& ref);
     void roomChanged(const qm::AsyncValue<Room>& room);
     QCoro::Task<> joinActiveSession();
     void membersChanged(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me);
     QCoro::Task<> sendBackToJoin();
     void busyChanged();
-    void showError(const QString& message);
-    // The snack bar with the message.
-    FailureReport errorReport(QString message);
     // The host's start, failing with the server's refusal.
     QCoro::Task<> startSession();
 
@@ -81,7 +74,7 @@ private:
     PageScaffold* m_scaffold;
     QWidget* m_slot;
     QWidget* m_content = nullptr;
-    Body* m_body = nullptr;
+    LobbyBody* m_body = nullptr;
     enum class Shown { none, loading, error, body };
     Shown m_shown = Shown::none;
     qm::WidgetRef m_ref;
