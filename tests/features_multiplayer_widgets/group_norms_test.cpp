@@ -9,7 +9,7 @@
 #include "features/multiplayer/widgets/dissent_composer.h"
 #include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/group_norms_common.h"
-#include "features/multiplayer/model/team_record_markdown.h"
+#include "features/multiplayer/flows/team_record_markdown.h"
 #include "features/multiplayer/widgets/team_record_section.h"
 #include "features/multiplayer/widgets/team_roles_strip.h"
 #include "features/multiplayer/widgets/team_timer_notice.h"

@@ -1,16 +1,14 @@
 #pragma once
 // What the views of a team's group norms share: the order roles and decisions
-// are listed in, a role's icon, the devil's advocate's caption, how quoted
+// are listed in (model/group_norms_order.h), a role's icon, the devil's advocate's caption, how quoted
 // ideas are shortened and marked, and the colours of their boxes.
 
 #include "core/theme/app_icons.h"
 #include "core/widgets/kit_text.h"
-#include "domain/models/decision.h"
 #include "features/multiplayer/engine/team_role.h"
+#include "features/multiplayer/model/group_norms_order.h"
 
 #include <QString>
-
-#include <array>
 
 namespace qm {
 
@@ -19,9 +17,6 @@ namespace qm {
 QString snippet(const QString& text);
 
 namespace norms {
-
-constexpr std::array<TeamRole, 3> kRoleOrder{TeamRole::owner, TeamRole::scribe, TeamRole::timekeeper};
-constexpr std::array<Decision, 4> kDecisionOrder{Decision::build, Decision::test, Decision::park, Decision::kill};
 
 AppIcon roleIcon(TeamRole role);
 // "ผู้ค้าน (Devil's advocate)".

@@ -1,7 +1,7 @@
-#include "features/multiplayer/model/team_record_markdown.h"
+#include "features/multiplayer/flows/team_record_markdown.h"
 
-#include "features/multiplayer/widgets/group_norms_common.h"
 #include "features/multiplayer/binding/team_game_binding.h"
+#include "features/multiplayer/model/group_norms_order.h"
 
 namespace qm {
 
