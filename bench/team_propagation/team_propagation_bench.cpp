@@ -12,7 +12,14 @@
 // until the last of the other members' engines has published a state that
 // shows it. Printed per team size: samples, median, 95th percentile, worst.
 //
-//   team_propagation_bench [--cards N]   (cards per team; 6 when not given)
+// With --trace it also prints where the time of the slowest member went, as
+// medians per kind of change: the actor's writes (from the action to the
+// server's last event of it), the push of that event to the member, the wait
+// until the reload that showed the change began, that reload's state request,
+// and the rest of the reload up to the publish; and the processor time the
+// server's thread and this one spent per change.
+//
+//   team_propagation_bench [--cards N] [--trace]   (cards per team; 6 when not given)
 
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -23,6 +30,7 @@
 #include "data/remote/token_store.h"
 #include "domain/repositories/card_repository.h"
 #include "features/multiplayer/engine/team_game_engine.h"
+#include "features/multiplayer/realtime/session_gateway.h"
 
 #include "devserver/card_catalog.h"
 #include "devserver/dev_server.h"
@@ -36,6 +44,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -45,9 +54,13 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -72,6 +85,18 @@ private:
     std::optional<QString> m_token;
 };
 
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+}
+
+long long cpuNsOf(clockid_t clock)
+{
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return static_cast<long long>(spent.tv_sec) * 1000000000LL + spent.tv_nsec;
+}
+
 // The server lives and answers in its own thread, as a separate server would.
 class ServerThread final : public QThread {
 public:
@@ -86,6 +111,14 @@ public:
         start();
         return url.get();
     }
+    // When the server published its latest event.
+    long long lastEventAt() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastEventAt;
+    }
+    // The processor time the server's thread has spent so far.
+    long long cpuNs() const { return cpuNsOf(m_cpuClock); }
 
 protected:
     void run() override
@@ -100,16 +133,109 @@ protected:
             m_url.set_value(QString());
             return;
         }
+        server.eventLog().subscribe([this](const devserver::ServerEvent&) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastEventAt = nowNs();
+        });
+        pthread_getcpuclockid(pthread_self(), &m_cpuClock);
         m_url.set_value(server.baseUrl());
         exec();
     }
 
 private:
     std::promise<QString> m_url;
+    mutable std::mutex m_mutex;
+    long long m_lastEventAt = 0;
+    clockid_t m_cpuClock{};
+};
+
+// What one member's app did during one timed change, for --trace.
+struct Trace {
+    std::vector<long long> pushes;
+    // Each state request of a reload: when it went out and when it came back.
+    std::vector<std::pair<long long, long long>> stateReads;
+
+    void clear()
+    {
+        pushes.clear();
+        stateReads.clear();
+    }
+};
+
+// The application's gateway, with the moments of each state request noted.
+class TracingGateway final : public qm::SessionGateway {
+public:
+    TracingGateway(std::shared_ptr<qm::SessionGateway> inner, std::shared_ptr<Trace> trace)
+        : m_inner(std::move(inner)), m_trace(std::move(trace))
+    {
+    }
+
+    QCoro::Task<std::optional<qm::SessionRestore>> sessionState(QString sessionId) override
+    {
+        const long long sent = nowNs();
+        std::optional<qm::SessionRestore> state = co_await m_inner->sessionState(std::move(sessionId));
+        m_trace->stateReads.emplace_back(sent, nowNs());
+        co_return state;
+    }
+    QCoro::Task<std::optional<qm::CanvasSnapshot>> opportunity(QString sessionId) override
+    {
+        return m_inner->opportunity(std::move(sessionId));
+    }
+    QCoro::Task<QList<qm::Reaction>> reactions(QString sessionCardId) override
+    {
+        return m_inner->reactions(std::move(sessionCardId));
+    }
+    QCoro::Task<qm::TeamRoleMap> roomRoles(QString roomId) override { return m_inner->roomRoles(std::move(roomId)); }
+    QCoro::Task<qm::TeamRoleMap> setRoomRoles(QString roomId, qm::TeamRoleAssignments roles) override
+    {
+        return m_inner->setRoomRoles(std::move(roomId), std::move(roles));
+    }
+    void registerCard(QString sessionCardId, QString sessionId) override
+    {
+        m_inner->registerCard(std::move(sessionCardId), std::move(sessionId));
+    }
+    QCoro::Task<qm::SharedClock> startTimer(QString sessionId, int seconds) override
+    {
+        return m_inner->startTimer(std::move(sessionId), seconds);
+    }
+    QCoro::Task<qm::SharedClock> addTime(QString sessionId, int seconds) override
+    {
+        return m_inner->addTime(std::move(sessionId), seconds);
+    }
+    QCoro::Task<qm::SharedClock> pauseTimer(QString sessionId) override
+    {
+        return m_inner->pauseTimer(std::move(sessionId));
+    }
+    QCoro::Task<qm::SharedClock> resumeTimer(QString sessionId) override
+    {
+        return m_inner->resumeTimer(std::move(sessionId));
+    }
+    QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) override
+    {
+        return m_inner->setReactionsMuted(std::move(sessionId), muted);
+    }
+    QCoro::Task<qm::TeamNotes> teamNotes(QString sessionId) override { return m_inner->teamNotes(std::move(sessionId)); }
+    QCoro::Task<> postDissent(QString sessionCardId, QString body, std::optional<QString> targetAnswerId) override
+    {
+        return m_inner->postDissent(std::move(sessionCardId), std::move(body), std::move(targetAnswerId));
+    }
+    QCoro::Task<> postMinorityReason(QString sessionId, QString body) override
+    {
+        return m_inner->postMinorityReason(std::move(sessionId), std::move(body));
+    }
+    QCoro::Task<> forceOpenVoting(QString sessionId) override { return m_inner->forceOpenVoting(std::move(sessionId)); }
+    qm::Stream<qm::Json> sessionTableEvents(QString sessionId, QString table) override
+    {
+        return m_inner->sessionTableEvents(std::move(sessionId), std::move(table));
+    }
+
+private:
+    std::shared_ptr<qm::SessionGateway> m_inner;
+    std::shared_ptr<Trace> m_trace;
 };
 
 std::vector<qm::Override> clientOf(const QString& baseUrl, std::shared_ptr<qm::TokenStore> tokens,
-                                   std::shared_ptr<qm::Prefs> prefs)
+                                   std::shared_ptr<qm::Prefs> prefs, std::shared_ptr<Trace> trace)
 {
     std::vector<qm::Override> overrides;
     // The shipped decks, loaded as the app's start-up loads them: the host's
@@ -121,6 +247,13 @@ std::vector<qm::Override> clientOf(const QString& baseUrl, std::shared_ptr<qm::T
     overrides.push_back(qm::apiConfigProvider.overrideWithValue(qm::ApiConfig::resolveFrom(baseUrl, {})));
     overrides.push_back(qm::tokenStoreProvider.overrideWithValue(std::move(tokens)));
     overrides.push_back(qm::preferencesProvider.overrideWithValue(std::move(prefs)));
+    overrides.push_back(qm::sessionGatewayProvider.overrideWith([trace](qm::Ref& ref) -> std::shared_ptr<qm::SessionGateway> {
+        return std::make_shared<TracingGateway>(
+            std::make_shared<qm::HttpSessionGateway>(ref.watch(qm::teamSessionRepositoryProvider),
+                                                     ref.watch(qm::apiTransportProvider),
+                                                     ref.watch(qm::realtimeRepositoryProvider)),
+            trace);
+    }));
     return overrides;
 }
 
@@ -140,11 +273,6 @@ QString cardIdOf(const qm::TeamGameState& state)
     return state.card() ? state.card()->id() : QString();
 }
 
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
-}
-
 using Shows = std::function<bool(const qm::TeamGameState&)>;
 using Action = std::function<QCoro::Task<>(qm::TeamGameEngine&)>;
 
@@ -152,13 +280,15 @@ using Action = std::function<QCoro::Task<>(qm::TeamGameEngine&)>;
 struct Member {
     Member(const QString& baseUrl, const QString& folder)
         : tokens(std::make_shared<MemoryTokens>()),
-          prefs(std::make_shared<qm::Prefs>(folder, systemClock())),
-          container(clientOf(baseUrl, tokens, prefs))
+          prefs(std::make_shared<qm::Prefs>(folder, systemClock())), trace(std::make_shared<Trace>()),
+          container(clientOf(baseUrl, tokens, prefs, trace))
     {
     }
     ~Member()
     {
         published.cancel();
+        for (qm::Subscription& push : pushes)
+            push.cancel();
         const auto realtime = container.read(qm::realtimeRepositoryProvider);
         qm::await(realtime->dispose());
     }
@@ -177,14 +307,22 @@ struct Member {
                                          if (awaited && seenAt == 0 && value.hasData() && awaited(value.value()))
                                              seenAt = nowNs();
                                      });
+        // The tables a card's changes touch, heard beside the engine's channel.
+        const auto realtime = container.read(qm::realtimeRepositoryProvider);
+        for (const char* table : {"sessions", "session_cards", "answers", "reactions", "votes"})
+            pushes.push_back(realtime->sessionTableEvents(sessionId, QLatin1String(table))
+                                 .listen([this](const qm::Json&) { trace->pushes.push_back(nowNs()); },
+                                         [](std::exception_ptr) {}));
     }
 
     std::shared_ptr<MemoryTokens> tokens;
     std::shared_ptr<qm::Prefs> prefs;
+    std::shared_ptr<Trace> trace;
     qm::ProviderContainer container;
     qm::AuthUser user;
     QString sessionId;
     qm::Subscription published;
+    std::vector<qm::Subscription> pushes;
     Shows awaited;
     std::optional<QCoro::Task<>> action;
     long long seenAt = 0;
@@ -222,22 +360,38 @@ private:
     std::unique_ptr<Member> m_member;
 };
 
-// Runs the event loop until the condition holds.
+// Runs the event loop until the condition holds, asleep while nothing
+// arrives, as an application's loop is. (qm::runUntil polls: with ten
+// members its polling was most of this thread's work and took a processor
+// from the server's thread.) The condition is looked at after every wake
+// and at least every 20 ms.
 bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds bound = 30s)
 {
-    return qm::runUntil(holds, bound);
+    QTimer look;
+    look.start(20);
+    const Steady::time_point until = Steady::now() + bound;
+    while (!holds()) {
+        if (Steady::now() >= until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // Lets the event loop run for a while.
 void idle(std::chrono::milliseconds span)
 {
-    const Steady::time_point until = Steady::now() + span;
-    qm::runUntil([&] { return Steady::now() >= until; }, span + 1s);
+    bool over = false;
+    QTimer::singleShot(span, [&over] { over = true; });
+    waitUntil([&over] { return over; }, span + 1s);
 }
 
 class Team {
 public:
-    Team(int size, const QString& baseUrl) : m_size(size), m_baseUrl(baseUrl) {}
+    Team(int size, const ServerThread& server, const QString& baseUrl, bool trace)
+        : m_size(size), m_server(server), m_baseUrl(baseUrl), m_trace(trace)
+    {
+    }
 
     void play(int cards)
     {
@@ -269,6 +423,23 @@ public:
             };
             std::printf("  %-28s %7zu %7.1f ms %6.1f ms %6.1f ms\n", kind.c_str(), sorted.size(), rank(0.5), rank(0.95),
                         sorted.back());
+        }
+        if (!m_trace)
+            return;
+        std::printf("\n  where the slowest member's time went (medians, ms) and the processor time per change\n");
+        std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
+                    "reloads", "srv cpu", "app cpu");
+        for (const auto& [kind, parts] : m_parts) {
+            const auto median = [&](double Parts::*field) {
+                std::vector<double> values;
+                for (const Parts& p : parts)
+                    values.push_back(p.*field);
+                std::sort(values.begin(), values.end());
+                return values[values.size() / 2];
+            };
+            std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f\n", kind.c_str(), median(&Parts::writes),
+                        median(&Parts::push), median(&Parts::wait), median(&Parts::state), median(&Parts::rest),
+                        median(&Parts::reloads), median(&Parts::serverCpu), median(&Parts::appCpu));
         }
     }
 
@@ -332,9 +503,16 @@ private:
             });
             others.push_back(device.get());
         }
+        for (auto& device : m_devices)
+            device->member().trace->clear();
+        const long long serverCpu = m_server.cpuNs();
+        const long long appCpu = cpuNsOf(CLOCK_THREAD_CPUTIME_ID);
         const long long began = nowNs();
+        long long written = 0;
         actor.act(std::move(action));
         const bool seen = waitUntil([&] {
+            if (actor.member().actionDone && written == 0)
+                written = std::max(began, m_server.lastEventAt());
             return actor.member().actionDone &&
                    std::all_of(others.begin(), others.end(), [](Device* d) { return d->member().seenAt != 0; });
         });
@@ -343,11 +521,60 @@ private:
         if (!seen)
             throw qm::StateError(QStringLiteral("not every member saw: ") + QString::fromStdString(kind));
         long long last = began;
-        for (Device* device : others)
-            last = std::max(last, device->member().seenAt);
+        Device* slowest = others.front();
+        for (Device* device : others) {
+            if (device->member().seenAt > last) {
+                last = device->member().seenAt;
+                slowest = device;
+            }
+        }
         m_figures[kind].push_back(static_cast<double>(last - began) / 1e6);
+        if (m_trace)
+            m_parts[kind].push_back(partsOf(*slowest->member().trace, began, written, last,
+                                            m_server.cpuNs() - serverCpu, cpuNsOf(CLOCK_THREAD_CPUTIME_ID) - appCpu));
         // The reloads that trail a change end before the next change is timed.
         idle(150ms);
+    }
+
+    struct Parts {
+        double writes = 0;
+        double push = 0;
+        double wait = 0;
+        double state = 0;
+        double rest = 0;
+        double reloads = 0;
+        double serverCpu = 0;
+        double appCpu = 0;
+    };
+
+    // The slowest member's path: the actor's writes end at `written`; the
+    // reload that showed the change is the last one whose state came by `seen`.
+    static Parts partsOf(const Trace& trace, long long began, long long written, long long seen, long long serverCpu,
+                         long long appCpu)
+    {
+        const auto ms = [](long long ns) { return static_cast<double>(ns) / 1e6; };
+        Parts parts;
+        parts.writes = ms(written - began);
+        long long heard = written;
+        for (const long long push : trace.pushes) {
+            if (push >= written) {
+                heard = push;
+                break;
+            }
+        }
+        parts.push = ms(heard - written);
+        std::pair<long long, long long> shown{seen, seen};
+        for (const auto& read : trace.stateReads) {
+            if (read.second <= seen)
+                shown = read;
+        }
+        parts.wait = ms(shown.first - heard);
+        parts.state = ms(shown.second - shown.first);
+        parts.rest = ms(seen - shown.second);
+        parts.reloads = static_cast<double>(trace.stateReads.size());
+        parts.serverCpu = ms(serverCpu);
+        parts.appCpu = ms(appCpu);
+        return parts;
     }
 
     Device& member(int i) { return *m_devices[static_cast<std::size_t>(i)]; }
@@ -415,11 +642,14 @@ private:
     }
 
     int m_size;
+    const ServerThread& m_server;
     QString m_baseUrl;
+    bool m_trace;
     QString m_roomId;
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
     std::vector<std::unique_ptr<Device>> m_devices;
     std::map<std::string, std::vector<double>> m_figures;
+    std::map<std::string, std::vector<Parts>> m_parts;
 };
 
 } // namespace
@@ -431,6 +661,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--cards")); at >= 0 && at + 1 < args.size())
         cards = std::max(1, args[at + 1].toInt());
+    const bool trace = args.contains(QStringLiteral("--trace"));
 
     try {
         for (const int size : {3, 10}) {
@@ -442,7 +673,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "team_propagation_bench: the development server cannot listen\n");
                 return 1;
             }
-            Team team(size, url);
+            Team team(size, server, url, trace);
             team.play(cards);
             team.print();
         }

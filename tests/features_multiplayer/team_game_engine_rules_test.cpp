@@ -236,6 +236,27 @@ TEST_F(Engine, tallies_areReadInTheirPhasesOnly_andAFailureKeepsThePrevious)
     EXPECT_EQ(state().insightVote(), VoteOutcome::empty());
 }
 
+TEST_F(Engine, openRounds_countTheBallotsCast_whileTheServerKeepsTheCountsToItself)
+{
+    // While a round is open the server lists who has voted ("" for every
+    // target but the caller's own) and its tally is empty: the waiting views
+    // count the ballots, never "0 of 3".
+    const SessionCard card = cardNamed(QStringLiteral("c2"), 1, true);
+    votes = {voteBy(kMe, VoteType::insight, QStringLiteral("a1"), QStringLiteral("c2")),
+             voteBy(kOther, VoteType::insight, QString(), QStringLiteral("c2")),
+             voteBy(kOther, VoteType::insight, QStringLiteral("a0"), QStringLiteral("c1"))};
+    serve(SessionPhase::voting, card, kOther);
+    EXPECT_EQ(state().insightVote().total(), 2);
+    EXPECT_EQ(state().myVoteTargetId(), QStringLiteral("a1"));
+    EXPECT_TRUE(state().insightVote().leaders().isEmpty());
+
+    votes = {voteBy(kOther, VoteType::finalDecision, QString())};
+    serve(SessionPhase::finalVote, std::nullopt, kOther);
+    reload();
+    EXPECT_EQ(state().finalVote().total(), 1);
+    EXPECT_EQ(state().myFinalDecision(), std::nullopt);
+}
+
 TEST_F(Engine, missingSession_keepsWhatWasLoaded_andSaysSo)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
@@ -523,6 +544,30 @@ TEST_F(Engine, runningAndPausedClocks)
     EXPECT_EQ(state().timerRemaining(), std::nullopt);
     EXPECT_EQ(state().timerTotal(), std::nullopt);
     EXPECT_TRUE(gateway->startedSeconds.empty());
+}
+
+TEST_F(Engine, aSlowReply_doesNotMoveTheTimer_aFasterOneDoes)
+{
+    // The server's clock is 10 s ahead of this device's and its deadline 60 s
+    // away on it. A reply read 2 s after the server wrote its time into it
+    // reads as a skew 2 s short.
+    const qm::Instant deadline = clock->nowUtc() + 70s;
+    const auto serveWithSkew = [&](std::chrono::milliseconds skew) {
+        timer = SharedClock(deadline, false, std::nullopt, skew);
+        serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    };
+    serveWithSkew(10s);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(60s));
+    serveWithSkew(8s);
+    reload();
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(60s));
+    // The ticks count from the estimate too.
+    scheduler.advance(1s);
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(59s));
+    // A reply faster than any before comes closer to the server's clock.
+    serveWithSkew(10500ms);
+    reload();
+    EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(58500ms));
 }
 
 // ---------------------------------------------------------------- actions

@@ -44,6 +44,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_spineKeys.clear();
     m_timerStartedCardIds.clear();
     m_clock = SharedClock::idle();
+    m_skew.clear();
     m_runningDeadline.reset();
     m_submitting = false;
     m_scheduler = &ref.scheduler();

@@ -17,6 +17,7 @@
 #include "domain/models/vote_type.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
+#include "features/multiplayer/engine/server_skew.h"
 #include "features/multiplayer/engine/session_timer.h"
 #include "features/multiplayer/engine/single_flight_reload.h"
 #include "features/multiplayer/engine/team_game_state.h"
@@ -126,7 +127,7 @@ private:
     QCoro::Task<TeamNotes> teamNotesOr(TeamNotes previous);
     void onConnectionState(ConnState state);
 
-    TeamGameState syncTimer(const TeamGameState& state, const SharedClock& clock);
+    TeamGameState syncTimer(const TeamGameState& state, const SharedClock& reloaded);
     void onTimerTick();
     void onTimerExpired();
     std::chrono::milliseconds windowFor(const std::optional<SessionCard>& card) const;
@@ -188,7 +189,9 @@ private:
     QSet<QString> m_registeredCardIds;
     QSet<QString> m_spineKeys;
     QSet<QString> m_timerStartedCardIds;
+    // The shared timer as last loaded, with the estimated skew.
     SharedClock m_clock = SharedClock::idle();
+    ServerSkew m_skew;
     std::optional<qm::Instant> m_runningDeadline;
     std::vector<qm::TimerHandle> m_queuedSteps;
 };

@@ -47,11 +47,18 @@ std::optional<std::chrono::milliseconds> TeamGameEngine::hostWindowFor(const Tea
     return windowFor(state.card());
 }
 
-TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const SharedClock& clock)
+TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const SharedClock& reloaded)
 {
     if (!m_timer)
         return state;
-    m_clock = clock;
+    // The skew of one reply is short by that reply's time on the way; the
+    // estimate keeps the closest of the last few. A reply without the
+    // server's time decodes to a zero skew, which is no reading.
+    const std::chrono::microseconds skew = reloaded.skew() != std::chrono::microseconds(0)
+                                               ? m_skew.add(reloaded.skew())
+                                               : m_skew.estimate().value_or(reloaded.skew());
+    m_clock = SharedClock(reloaded.deadlineAt(), reloaded.paused(), reloaded.pausedRemainingMs(), skew);
+    const SharedClock& clock = m_clock;
     const qm::Clock& device = deviceClock();
     const bool answering = state.card() && isAnsweringPhase(phaseOf(state));
     const bool expired = clock.deadlineAt() && !clock.paused() && clock.hasExpired(device);
