@@ -171,6 +171,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-lobby@member:/team/lobby/{room}"),
     QStringLiteral("team-lobby@host:/team/lobby/{room}#~lobby_players"),
     QStringLiteral("team-lobby@member:/team/lobby/{room}#~lobby_players"),
+    QStringLiteral("team-lobby@host:/team/lobby/{room}#lobby_lock_button"),
     QStringLiteral("team-thinking@member:/team/play/{session}"),
     QStringLiteral("team-thinking@host:/team/play/{session}"),
     QStringLiteral("team-waiting@member:/team/play/{session}"),
