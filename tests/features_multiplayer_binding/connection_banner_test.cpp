@@ -141,5 +141,37 @@ TEST(ConnectionBanner, showsOnlyForASignedInMemberWhoseConnectionIsNotUp)
     EXPECT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
 }
 
+// On a narrow window the banner keeps the 16 at the sides that the content
+// under it has; on a wide one it keeps to the readable width, centred.
+TEST(ConnectionBanner, linesUpWithThePagesContentAtEveryWidth)
+{
+    Feeds feeds;
+    qm::ProviderContainer container(feeds.overrides());
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(connectionBannerAt(container, 720));
+    layout->addStretch(1);
+    screen.show();
+    settle();  // the banner listens to the user before it is told
+    feeds.user.add(AuthUser({.id = QStringLiteral("u1"), .displayName = QStringLiteral("Pim")}));
+    settle();  // and to the connection once someone is signed in
+    feeds.connection.add(ConnState::disconnected);
+    const auto banner = [&screen] { return screen.findChild<QWidget*>(QStringLiteral("connection_banner")); };
+    ASSERT_TRUE(runUntil([&] { return banner() && banner()->isVisible(); }));
+    struct Case {
+        int window;
+        int left;
+        int width;
+    };
+    for (const Case c : {Case{400, 16, 368}, Case{900, 90, 720}, Case{1280, 280, 720}}) {
+        screen.resize(c.window, 600);
+        settle();
+        const QRect box(banner()->mapTo(&screen, QPoint()), banner()->size());
+        EXPECT_EQ(box.left(), c.left) << c.window;
+        EXPECT_EQ(box.width(), c.width) << c.window;
+    }
+}
+
 } // namespace
 } // namespace qm::test

@@ -224,9 +224,9 @@ TEST(TeamCanvasScreen, finalVoteButton_endsTheCanvasEarly)
 }
 
 // The host's two buttons leave the title its centre: in the app bar where
-// there is room, in a bar at the bottom of a compact window; the editor
-// shows its hint once.
-TEST(TeamCanvasScreen, theTitleStaysCentredAndTheEditorShowsItsHintOnce)
+// there is room, in a bar at the bottom of a compact window; the fields keep
+// to the readable width, centred; the editor shows its hint once.
+TEST(TeamCanvasScreen, theTitleAndTheFieldsStayCentredAndTheEditorShowsItsHintOnce)
 {
     Team t;
     t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
@@ -247,6 +247,12 @@ TEST(TeamCanvasScreen, theTitleStaysCentredAndTheEditorShowsItsHintOnce)
         auto* bar = page->findChild<QWidget*>(QStringLiteral("team_canvas_host_bar"));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisible(), compact);
+        QWidget* field = hana.world().find(QStringLiteral("team_canvas_field_problem"));
+        ASSERT_NE(field, nullptr);
+        const QRect tile(field->mapTo(page, QPoint()), field->size());
+        EXPECT_LE(tile.width(), 720);
+        // Within the scroll bar's width.
+        EXPECT_NEAR(tile.center().x(), page->width() / 2, 8);
         for (const QString& key : {QStringLiteral("team_canvas_continue"), QStringLiteral("team_canvas_final_vote")}) {
             QWidget* button = hana.world().find(key);
             ASSERT_NE(button, nullptr) << key.toStdString();

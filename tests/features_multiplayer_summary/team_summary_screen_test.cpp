@@ -224,6 +224,7 @@ TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSa
                 return true;
         return false;
     }));
+    EXPECT_TRUE(pim.world().shows(QStringLiteral("team_close_live_intro")));
     click(pim, QStringLiteral("team_close_agree_experiment"));
     ASSERT_TRUE(team.waitUntil([&] {
         const std::optional<TeamCloseState> close = serverClose();
@@ -274,6 +275,7 @@ TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSa
     }));
     EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_agree_experiment")));
     EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_object_experiment")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("team_close_live_intro")));
 
     // A watcher reads the summary and leaves without saving anything.
     click(oat, QStringLiteral("team_close_view_summary"));
@@ -492,6 +494,7 @@ TEST_F(TeamSummaryTest, aHostWhoseCloseIsDone_seesItSaved_withoutAFormAndWithout
     // A saved close has nothing left to agree or object to.
     EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_agree_experiment")));
     EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_object_experiment")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_close_live_intro")));
     hana.world().advance(1s);
     ScreenWorld::settle();
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("save close draft failed")))

@@ -46,6 +46,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -168,6 +169,9 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-lobby@member:/team"),
     QStringLiteral("team-lobby@host:/team/lobby/{room}"),
     QStringLiteral("team-lobby@member:/team/lobby/{room}"),
+    QStringLiteral("team-lobby@host:/team/lobby/{room}#~lobby_players"),
+    QStringLiteral("team-lobby@member:/team/lobby/{room}#~lobby_players"),
+    QStringLiteral("team-lobby@host:/team/lobby/{room}#lobby_lock_button"),
     QStringLiteral("team-thinking@member:/team/play/{session}"),
     QStringLiteral("team-thinking@host:/team/play/{session}"),
     QStringLiteral("team-waiting@member:/team/play/{session}"),
@@ -202,6 +206,18 @@ const QStringList kDefaultLocations = {
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary"),
     QStringLiteral("team-saved@member:/team/summary/{session}#team_close_view_summary#~team_outcomes"),
     QStringLiteral("team-saved@host:/team/summary/{session}"),
+    QStringLiteral("team-thinking@member:/team/play/{session}#answer_option_1#~team_submit_answer"),
+    QStringLiteral("team-tie@host:/team/vote/{card}"),
+    QStringLiteral("team-tie@member:/team/vote/{card}"),
+    QStringLiteral("team-final-tie@host:/team/final/{session}"),
+    QStringLiteral("team-final-tie@member:/team/final/{session}"),
+    QStringLiteral("team-revote@host:/team/final/{session}"),
+    QStringLiteral("team-revote@member:/team/final/{session}"),
+    QStringLiteral("team-due@member:/"),
+    QStringLiteral("team-due@member:/#team_check_in_open_{experiment}"),
+    QStringLiteral("team-thinking@host:/team/play/{session}#host_controls_menu#host_action_removePlayer"),
+    QStringLiteral("team-lobby@offline:/team"),
+    QStringLiteral("team-thinking@offline:/team/play/{session}"),
     QStringLiteral("team-lobby@host:/team/create"),
     QStringLiteral("team-lobby@host:/team/join"),
     QStringLiteral("/team"),
@@ -367,12 +383,11 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             settle();
         }
     } else {
-        QString path = location.section(QLatin1Char('#'), 0, 0);
+        const QString filled = team ? team->fill(location) : location;
+        QString path = filled.section(QLatin1Char('#'), 0, 0);
         if (!path.startsWith(QLatin1Char('/')))
             path = path.section(QLatin1Char(':'), 1);
-        if (team)
-            path = team->fill(path);
-        const QStringList presses = location.section(QLatin1Char('#'), 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
+        const QStringList presses = filled.section(QLatin1Char('#'), 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
         // The splash ends first, as it does for a person, so that its own
         // move home cannot land on the route shown.
         for (int step = 0; step < 60 && app.router().location() == QStringLiteral("/splash"); ++step) {
@@ -385,7 +400,13 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             // The sign-in, the socket and the session's first load run on real time.
             QElapsedTimer loading;
             loading.start();
-            while (loading.elapsed() < 600) {
+            // On a busy machine the first load may take longer: a page still
+            // showing its spinner is given up to five seconds more.
+            const auto spinning = [&app] {
+                const QList<qm::Spinner*> spinners = app.findChildren<qm::Spinner*>();
+                return std::any_of(spinners.begin(), spinners.end(), [](const qm::Spinner* s) { return s->isVisible(); });
+            };
+            while (loading.elapsed() < 600 || (spinning() && loading.elapsed() < 5600)) {
                 runEventsFor(10ms);
                 scheduler.advance(10ms);
             }

@@ -5,9 +5,12 @@
 #include "data/remote/token_store.h"
 #include "domain/models/decision.h"
 #include "domain/models/room.h"
+#include "domain/models/room_member.h"
+#include "domain/models/team_session_state.h"
 #include "domain/models/team_answer.h"
 #include "domain/models/vote_type.h"
 #include "domain/repositories/auth_repository.h"
+#include "domain/repositories/realtime_repository.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
 #include "features/closeout/next_action.h"
@@ -72,17 +75,26 @@ struct Member {
     std::shared_ptr<qm::TeamSessionRepository> sessions() { return container.read(qm::teamSessionRepositoryProvider); }
     std::shared_ptr<qm::ExperimentStore> experiments() { return container.read(qm::experimentStoreProvider); }
 
+    // Keeps the member's realtime socket on the room's channel and then on
+    // the session's, as an app open on the lobby and then on the session:
+    // the others see the member connected, and the server expects the
+    // answers and votes of the members present on the session's channel.
+    void attendRoom(const QString& roomId)
+    {
+        const auto realtime = container.read(qm::realtimeRepositoryProvider);
+        finish(realtime->connect());
+        presence = realtime->watchMembers(roomId).listen([](const QList<qm::RoomMember>&) {});
+    }
+    void attendSession(const QString& sessionId)
+    {
+        const auto realtime = container.read(qm::realtimeRepositoryProvider);
+        presence = realtime->watchSession(sessionId).listen([](const qm::GameSession&) {});
+    }
+
     std::shared_ptr<MemoryTokenStore> tokens;
     qm::ProviderContainer container;
     qm::AuthUser user;
-};
-
-const std::array<QString, 14> kStages{
-    QStringLiteral("lobby"),   QStringLiteral("thinking"), QStringLiteral("waiting"), QStringLiteral("answered"),
-    QStringLiteral("reveal"),
-    QStringLiteral("vote"),    QStringLiteral("results"),  QStringLiteral("canvas"),  QStringLiteral("final"),
-    QStringLiteral("tally"),   QStringLiteral("summary"),  QStringLiteral("closing"), QStringLiteral("ready"),
-    QStringLiteral("saved"),
+    qm::Subscription presence;  // last: it ends before the socket's container
 };
 
 // The team's TEST plan as far as the named page; every page from "ready" on.
@@ -114,6 +126,7 @@ struct TeamStage::Impl {
     QString roomId;
     QString sessionId;
     QString cardId;
+    QString experimentId;
 
     std::vector<Member*> everyone() { return {host.get(), pim.get(), oat.get()}; }
 
@@ -123,31 +136,61 @@ struct TeamStage::Impl {
         cardId = session && session->currentSessionCardId() ? *session->currentSessionCardId() : QString();
     }
 
-    // Plays every step up to and including the stage's own.
-    void playTo(int last)
+    // One stage: the step that reaches it from the stage it follows.
+    struct Stage {
+        QString name;
+        QString after;
+        std::function<void(Impl&)> step;
+    };
+
+    // The main line runs lobby to saved; "tie", "final-tie", "revote" and
+    // "due" branch off it.
+    static const std::vector<Stage>& stages()
     {
-        const std::array<std::function<void()>, kStages.size()> steps{
-            [this] { gather(); },
-            [this] { start(); },
-            [this] { answer({pim.get(), oat.get()}); },
-            [this] { answer({host.get()}); },
-            [this] { finish(host->sessions()->revealAnswers(cardId)); },
-            [this] { finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::voting)); },
-            [this] { voteForInsights(); },
-            [this] { openCanvas(); },
-            [this] { finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::finalVote)); },
-            [this] {
-                finish(host->sessions()->submitFinalVote(sessionId, qm::Decision::test));
-                finish(pim->sessions()->submitFinalVote(sessionId, qm::Decision::test));
-                finish(oat->sessions()->submitFinalVote(sessionId, qm::Decision::build));
-            },
-            [this] { finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::summary)); },
-            [this] { startClose(); },
-            [this] { saveDraft(plan(true), qm::TeamCloseField::notes); },
-            [this] { saveExperiment(); },
+        static const std::vector<Stage> all{
+            {QStringLiteral("lobby"), {}, [](Impl& t) { t.gather(); }},
+            {QStringLiteral("thinking"), QStringLiteral("lobby"), [](Impl& t) { t.start(); }},
+            {QStringLiteral("waiting"), QStringLiteral("thinking"), [](Impl& t) { t.answer({t.pim.get(), t.oat.get()}); }},
+            {QStringLiteral("answered"), QStringLiteral("waiting"), [](Impl& t) { t.answer({t.host.get()}); }},
+            {QStringLiteral("reveal"), QStringLiteral("answered"),
+             [](Impl& t) { finish(t.host->sessions()->revealAnswers(t.cardId)); }},
+            {QStringLiteral("vote"), QStringLiteral("reveal"),
+             [](Impl& t) { finish(t.host->sessions()->advancePhase(t.sessionId, qm::SessionPhase::voting)); }},
+            {QStringLiteral("results"), QStringLiteral("vote"), [](Impl& t) { t.voteForInsights(); }},
+            {QStringLiteral("tie"), QStringLiteral("vote"), [](Impl& t) { t.voteInACircle(); }},
+            {QStringLiteral("canvas"), QStringLiteral("results"), [](Impl& t) { t.openCanvas(); }},
+            {QStringLiteral("final"), QStringLiteral("canvas"),
+             [](Impl& t) { finish(t.host->sessions()->advancePhase(t.sessionId, qm::SessionPhase::finalVote)); }},
+            {QStringLiteral("tally"), QStringLiteral("final"),
+             [](Impl& t) { t.voteFinal({qm::Decision::test, qm::Decision::test, qm::Decision::build}); }},
+            {QStringLiteral("final-tie"), QStringLiteral("final"),
+             [](Impl& t) { t.voteFinal({qm::Decision::test, qm::Decision::build, qm::Decision::kill}); }},
+            // The host ends the tied round, which opens the re-vote between the three.
+            {QStringLiteral("revote"), QStringLiteral("final-tie"),
+             [](Impl& t) { finish(t.host->sessions()->advancePhase(t.sessionId, qm::SessionPhase::summary)); }},
+            {QStringLiteral("summary"), QStringLiteral("tally"),
+             [](Impl& t) { finish(t.host->sessions()->advancePhase(t.sessionId, qm::SessionPhase::summary)); }},
+            {QStringLiteral("closing"), QStringLiteral("summary"), [](Impl& t) { t.startClose(); }},
+            {QStringLiteral("ready"), QStringLiteral("closing"),
+             [](Impl& t) { t.saveDraft(plan(true), qm::TeamCloseField::notes); }},
+            {QStringLiteral("saved"), QStringLiteral("ready"), [](Impl& t) { t.saveExperiment(true); }},
+            {QStringLiteral("due"), QStringLiteral("ready"), [](Impl& t) { t.saveExperiment(false); }},
         };
-        for (int i = 0; i <= last; ++i)
-            steps[static_cast<std::size_t>(i)]();
+        return all;
+    }
+
+    static const Stage* stageNamed(const QString& name)
+    {
+        const auto at = std::find_if(stages().begin(), stages().end(), [&](const Stage& s) { return s.name == name; });
+        return at == stages().end() ? nullptr : &*at;
+    }
+
+    // Plays every step up to and including the stage's own.
+    void playTo(const Stage& stage)
+    {
+        if (const Stage* before = stageNamed(stage.after))
+            playTo(*before);
+        stage.step(*this);
     }
 
     void gather()
@@ -163,12 +206,26 @@ struct TeamStage::Impl {
         finish(pim->rooms()->joinRoom(room.code(), QStringLiteral("Pim")));
         finish(oat->rooms()->joinRoom(room.code(), QStringLiteral("Oat")));
         finish(pim->rooms()->setReady(roomId, true));
+        for (Member* member : everyone())
+            member->attendRoom(roomId);
     }
 
     void start()
     {
         const qm::Recipe recipe{{qm::DeckId::see, 1}, {qm::DeckId::build, 1}, {qm::DeckId::prove, 1}};
         sessionId = finish(host->sessions()->startSession(roomId, recipe)).id();
+        for (Member* member : everyone())
+            member->attendSession(sessionId);
+        // Until all three are present the server would count fewer answers
+        // and votes, and close a vote before the last member cast theirs.
+        // Each read is a round trip, during which the sockets' frames are handled.
+        for (int read = 0;; ++read) {
+            const std::optional<qm::TeamSessionState> state = finish(host->sessions()->sessionState(sessionId));
+            if (state && state->expectedCount == 3)
+                break;
+            if (read == 1000)
+                throw qm::ContentError(QStringLiteral("the team never came together on the session's channel"));
+        }
         cardId = finish(host->sessions()->drawNextCard(sessionId)).id();
         finish(host->sessions()->advancePhase(sessionId, qm::SessionPhase::thinking));
     }
@@ -200,6 +257,28 @@ struct TeamStage::Impl {
         finish(pim->sessions()->submitVote(sessionId, cardId, by(oat.get()), qm::VoteType::insight));
     }
 
+    // Each votes for the next one's answer: three insights tie.
+    void voteInACircle()
+    {
+        const QList<qm::TeamAnswer> all = answers();
+        const auto by = [&](const Member* member) {
+            const auto it = std::find_if(all.begin(), all.end(),
+                                         [&](const qm::TeamAnswer& a) { return a.userId() == member->user.id(); });
+            return it == all.end() ? QString() : it->id();
+        };
+        finish(host->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
+        finish(pim->sessions()->submitVote(sessionId, cardId, by(oat.get()), qm::VoteType::insight));
+        finish(oat->sessions()->submitVote(sessionId, cardId, by(host.get()), qm::VoteType::insight));
+    }
+
+    // The host's, Pim's and Oat's decisions, in that order.
+    void voteFinal(const std::array<qm::Decision, 3>& decisions)
+    {
+        finish(host->sessions()->submitFinalVote(sessionId, decisions[0]));
+        finish(pim->sessions()->submitFinalVote(sessionId, decisions[1]));
+        finish(oat->sessions()->submitFinalVote(sessionId, decisions[2]));
+    }
+
     // The host writes the close (the scribe) for Pim (the owner); Pim agrees
     // with the experiment and Oat objects to the metric.
     void startClose()
@@ -219,20 +298,27 @@ struct TeamStage::Impl {
         finish(host->experiments()->saveCloseDraft(sessionId, qm::teamCloseDraftToJson(draft), qm::valueName(page)));
     }
 
-    // The plan saved as the team's experiment, and Pim's check-in of it.
-    void saveExperiment()
+    // The plan saved as the team's experiment, with Pim's check-in of it;
+    // without, the experiment fell due yesterday and waits for Pim's outcome.
+    void saveExperiment(bool checkedIn)
     {
         const auto gateway = host->container.read(qm::sessionGatewayProvider);
         const std::optional<qm::CanvasSnapshot> canvas = finish(gateway->opportunity(sessionId));
         if (!canvas)
             throw qm::ContentError(QStringLiteral("the session has no canvas"));
         const QString opportunityId = canvas->opportunity.id();
-        finish(host->experiments()->save(opportunityId, qm::NextAction(plan(true)), qm::Decision::test, pim->user.id(),
+        qm::NextAction::Fields fields = plan(true);
+        if (!checkedIn)
+            fields.dueDate = clock.now() - std::chrono::hours(24);
+        finish(host->experiments()->save(opportunityId, qm::NextAction(fields), qm::Decision::test, pim->user.id(),
                                          std::nullopt));
         const QList<qm::TeamExperiment> saved = finish(host->experiments()->list(opportunityId));
         if (saved.isEmpty())
             throw qm::ContentError(QStringLiteral("the experiment was not saved"));
-        finish(pim->experiments()->postOutcome(saved.last().id(), qm::TeamOutcome::worked,
+        experimentId = saved.last().id();
+        if (!checkedIn)
+            return;
+        finish(pim->experiments()->postOutcome(experimentId, qm::TeamOutcome::worked,
                                                QStringLiteral("ตั้งค่าเสร็จในวันแรก 17 จาก 20 ราย"),
                                                qm::PreMortemVerdict::partly));
     }
@@ -264,8 +350,8 @@ TeamStage::~TeamStage()
 
 std::unique_ptr<TeamStage> TeamStage::play(const QString& stage)
 {
-    const auto at = std::find(kStages.begin(), kStages.end(), stage);
-    if (at == kStages.end()) {
+    const Impl::Stage* at = Impl::stageNamed(stage);
+    if (!at) {
         QTextStream(stderr) << "gallery: no team stage named " << stage << "\n";
         return nullptr;
     }
@@ -285,7 +371,7 @@ std::unique_ptr<TeamStage> TeamStage::play(const QString& stage)
     impl->pim = std::make_unique<Member>(url);
     impl->oat = std::make_unique<Member>(url);
     try {
-        impl->playTo(static_cast<int>(at - kStages.begin()));
+        impl->playTo(*at);
         if (!impl->sessionId.isEmpty())
             impl->refreshCard();
     } catch (...) {
@@ -298,8 +384,17 @@ std::unique_ptr<TeamStage> TeamStage::play(const QString& stage)
 
 std::vector<qm::Override> TeamStage::clientOf(const QString& who) const
 {
-    const Member& member = who == QLatin1String("host") ? *m_impl->host : *m_impl->pim;
-    return serverAt(m_impl->server->baseUrl(), std::make_shared<MemoryTokenStore>(member.tokens->token()));
+    const Member& member = who == QLatin1String("member") ? *m_impl->pim : *m_impl->host;
+    auto tokens = std::make_shared<MemoryTokenStore>(member.tokens->token());
+    if (who != QLatin1String("offline"))
+        return serverAt(m_impl->server->baseUrl(), std::move(tokens));
+    // Requests reach the server; the realtime socket knocks on a closed port
+    // (the discard port), so the connection banner shows.
+    std::vector<qm::Override> overrides;
+    overrides.push_back(qm::apiConfigProvider.overrideWithValue(
+        qm::ApiConfig::resolveFrom(m_impl->server->baseUrl(), QStringLiteral("ws://127.0.0.1:9/ws"))));
+    overrides.push_back(qm::tokenStoreProvider.overrideWithValue(std::move(tokens)));
+    return overrides;
 }
 
 QString TeamStage::fill(QString path) const
@@ -307,6 +402,7 @@ QString TeamStage::fill(QString path) const
     path.replace(QStringLiteral("{room}"), m_impl->roomId);
     path.replace(QStringLiteral("{session}"), m_impl->sessionId);
     path.replace(QStringLiteral("{card}"), m_impl->cardId);
+    path.replace(QStringLiteral("{experiment}"), m_impl->experimentId);
     return path;
 }
 
@@ -317,7 +413,7 @@ std::optional<TeamLocation> teamLocation(const QString& location)
     const QString prefix = location.section(QLatin1Char(':'), 0, 0);
     const QString stage = prefix.mid(5).section(QLatin1Char('@'), 0, 0);
     const QString who = prefix.section(QLatin1Char('@'), 1);
-    if (who != QLatin1String("host") && who != QLatin1String("member"))
+    if (who != QLatin1String("host") && who != QLatin1String("member") && who != QLatin1String("offline"))
         return std::nullopt;
     return TeamLocation{stage, who, location.section(QLatin1Char(':'), 1)};
 }

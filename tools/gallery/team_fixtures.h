@@ -20,9 +20,16 @@
 //             Pim (owner); Pim agrees with the experiment, Oat objects to the metric
 //   ready     the host's close complete, on its notes page
 //   saved     the plan saved as the team's experiment, Pim's outcome recorded
+// and, branching off that line:
+//   tie       (after vote) each voted for the next one's answer: three tie
+//   final-tie (after final) test, build and kill one vote each
+//   revote    (after final-tie) the host ended the tied round: the re-vote
+//   due       (after ready) the experiment saved, due yesterday, no outcome
 //
-// A team location reads "team-<stage>@<host|member>:<path>", where the path
-// may hold {room}, {session} and {card} (the current session card).
+// A team location reads "team-<stage>@<host|member|offline>:<path>", where
+// the location (path and presses) may hold {room}, {session}, {card} (the
+// current session card) and {experiment} (the saved experiment). "offline"
+// is the host's client with a realtime address nobody answers.
 
 #include "qm/task_wait.h"
 #include "qm/state.h"
@@ -56,7 +63,7 @@ public:
 
     // What makes an app the host's or Pim's client of this server.
     std::vector<qm::Override> clientOf(const QString& who) const;
-    // The path with the session's ids put in.
+    // The location with the session's ids put in.
     QString fill(QString path) const;
 
 private:

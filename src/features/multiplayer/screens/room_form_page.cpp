@@ -31,7 +31,7 @@ RoomFormPage::RoomFormPage(qm::ProviderContainer& container, const QString& key,
     setAttribute(Qt::WA_StyledBackground);
     auto* page = new QWidget;
     auto* column = columnOf(page);
-    column->addWidget(new ConnectionBanner(container));
+    column->addWidget(connectionBannerAt(container, 720));
     columnOf(m_slot);
     column->addWidget(m_slot, 1);
     m_scaffold->setBody(page);

@@ -117,7 +117,7 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
 
     auto* body = new QWidget;
     auto* column = columnOf(body);
-    column->addWidget(new ConnectionBanner(container, body));
+    column->addWidget(connectionBannerAt(container, 720));
     m_contentHolder = new QWidget(body);
     columnOf(m_contentHolder);
     column->addWidget(m_contentHolder, 1);
@@ -264,7 +264,8 @@ void TeamCanvasScreen::showCanvas(const TeamCanvasState& canvas)
     const QList<CanvasField> fields = canvas.opportunity.canvasFields();
     if (m_contentKind != ContentKind::list) {
         m_contentKind = ContentKind::list;
-        auto* list = new StepColumn(1200, StepColumn::defaultInsets(), 0);
+        // At the readable width of the other team screens, centred on wide windows.
+        auto* list = new StepColumn(720, StepColumn::defaultInsets(), 0);
         list->setObjectName(QStringLiteral("team_canvas_list"));
         setContent(list);
         m_list = list;

@@ -104,7 +104,7 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
     m_scaffold->setPopGuard([]() -> QCoro::Task<bool> { co_return false; });
     m_body = new QWidget;
     auto* column = columnOf(m_body);
-    column->addWidget(new ConnectionBanner(container));
+    column->addWidget(connectionBannerAt(container, 720));
     m_scaffold->setBody(m_body);
     auto* listener = new ReducedMotionListener(container, m_scaffold, this);
     columnOf(this)->addWidget(listener);

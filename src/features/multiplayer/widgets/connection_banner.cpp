@@ -139,9 +139,12 @@ QWidget* connectionBannerAt(qm::ProviderContainer& container, qreal maxWidth)
     // has its place would stay hidden when it moves there.
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The side insets of the pages' scrolling columns, so that the banner
+    // lines up with the content under it also where the window is narrow.
+    constexpr int inset = 16;
+    column->setContentsMargins(inset, 0, inset, 0);
     column->addWidget(new ConnectionBanner(container, holder));
-    auto* box = new MaxWidthBox(holder, maxWidth);
+    auto* box = new MaxWidthBox(holder, maxWidth + 2 * inset);
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return box;
 }

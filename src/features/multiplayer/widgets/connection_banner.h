@@ -64,8 +64,9 @@ private:
     std::unique_ptr<qm::WidgetRef> m_ref;  // last: its subscriptions end first
 };
 
-// The banner kept to a screen's readable width, centred, for a screen whose
-// content spans the window; it takes no height while it shows nothing.
+// The banner kept to a screen's readable width, centred and inset by 16 at
+// the sides as the screens' scrolling columns are, for a screen whose content
+// spans the window; it takes no height while it shows nothing.
 QWidget* connectionBannerAt(qm::ProviderContainer& container, qreal maxWidth);
 
 } // namespace qm

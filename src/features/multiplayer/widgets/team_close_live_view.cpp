@@ -217,6 +217,8 @@ void TeamCloseLiveView::refresh()
     m_intro->setText(m_config.writerName
                      + QStringLiteral(" กำลังจดการปิดของทีม — คุณไม่ต้องกรอกอะไร ดูไปพร้อมกัน แล้วแตะ เห็นด้วย / "
                                       "มีข้อแย้ง ได้ทีละข้อ (ไม่บังคับ)"));
+    // A saved close has no chips left to tap: the line that asks for them goes too.
+    m_intro->setVisible(!m_config.closed);
     const qm::Instant moment = now();
     for (PageCard* card : m_pageCards) {
         const F page = card->page();
