@@ -308,6 +308,35 @@ TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOr
     EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[0]), QStringList({"a_s1_early", "a_s1_late", "a_s1_added"}));
 }
 
+TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTurnUntilAPut)
+{
+    openRepo();
+    await(m_repo->saveAnswer(answer("s1", "early", at(1, 12, 1))));
+    await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0))));
+    // Two readers asking for their own lists in turn (every session, and
+    // those one figure needs) are each handed the answer kept for their list.
+    const QList<QString> every = QStringList{"s1", "s2"};
+    const QList<QString> some = QStringList{"s2"};
+    const QList<QList<Answer>> everyRead = await(m_repo->answersForSessions(every));
+    const QList<QList<Answer>> someRead = await(m_repo->answersForSessions(some));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(await(m_repo->answersForSessions(every)).isSharedWith(everyRead)) << round;
+        EXPECT_TRUE(await(m_repo->answersForSessions(some)).isSharedWith(someRead)) << round;
+    }
+    // An equal list of its own is looked up afresh, with the same answers.
+    const QList<QList<Answer>> copyRead = await(m_repo->answersForSessions(QStringList{"s1", "s2"}));
+    EXPECT_FALSE(copyRead.isSharedWith(everyRead));
+    EXPECT_EQ(copyRead, everyRead);
+    // After a put neither list is answered from what was kept.
+    await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0), "changed")));
+    const QList<QList<Answer>> afterEvery = await(m_repo->answersForSessions(every));
+    const QList<QList<Answer>> afterSome = await(m_repo->answersForSessions(some));
+    EXPECT_FALSE(afterEvery.isSharedWith(everyRead));
+    EXPECT_FALSE(afterSome.isSharedWith(someRead));
+    EXPECT_EQ(afterEvery[1].first().content(), "changed");
+    EXPECT_EQ(afterSome[0].first().content(), "changed");
+}
+
 TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)
 {
     openRepo();

@@ -119,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                  .decisions = {{"s1", Decision::test}, {"s2", Decision::park}}},
                 at(3, 6), {{"s2", 1, Decision::park}, {"s1", 1, Decision::test}}}));
 
+// The due ones are found by a search of the schedule: every follow-up due at
+// the very moment counts, ties included, and none after it.
+TEST(DueCount, countsTheFollowUpsDueUpToTheMomentTiesIncluded)
+{
+    const CheckIn first(s1, dueOn(at(3, 2)), 1, Decision::test);
+    const CheckIn tied(s2, dueOn(at(3, 2)), 1, Decision::park);
+    const CheckIn later(s1, dueOn(at(3, 5)), 2, Decision::test);
+    const QList<ScheduledCheckIn> scheduled = {{at(3, 2), first}, {at(3, 2), tied}, {at(3, 5), later}};
+    const struct {
+        qm::Instant now;
+        QList<CheckIn> due;
+    } cases[] = {{at(3, 1, 23, 59), {}},
+                 {at(3, 2), {first, tied}},
+                 {at(3, 4), {first, tied}},
+                 {at(3, 5), {first, tied, later}},
+                 {at(12, 31), {first, tied, later}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(dueCount(scheduled, c.now), c.due.size()) << c.now.toIso8601().toStdString();
+        EXPECT_EQ(dueAt(scheduled, c.now), c.due) << c.now.toIso8601().toStdString();
+    }
+    EXPECT_EQ(dueCount({}, at(12, 31)), 0);
+}
+
 TEST(TaggedAssumptions, keepsNonBlankAssumptionsOnCardsOldestFirst)
 {
     const QString sid = QStringLiteral("s1");

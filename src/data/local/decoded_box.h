@@ -50,7 +50,7 @@ public:
         if (m_loaded)
             store(qm::Box::storedKey(key), value);
         m_sorted.reset();
-        m_lastOfSessions.reset();
+        m_lastOfSessions.clear();
     }
 
     // The decoded value under the key: none without one, the decoding
@@ -103,18 +103,25 @@ public:
         return *own.sorted;
     }
 
-    // ofSession for each of the ids, in their order. The last answer is kept
-    // until the next put: asked again with the same list of ids (one that
-    // shares its storage), the box hands it out without a look-up per id.
+    // ofSession for each of the ids, in their order. The last few answers
+    // are kept until the next put: asked again with one of those lists of ids
+    // (one that shares its storage), the box hands its answer out without a
+    // look-up per id. More than one, because readers that ask for different
+    // lists in turn (every session, and those a figure needs) would otherwise
+    // push each other's answer out and pay a look-up per id every time.
     QList<QList<Record>> ofSessions(const QList<QString>& sessionIds) const
     {
-        if (m_lastOfSessions && m_lastOfSessions->ids.isSharedWith(sessionIds))
-            return m_lastOfSessions->lists;
+        for (const OfSessions& kept : m_lastOfSessions) {
+            if (kept.ids.isSharedWith(sessionIds))
+                return kept.lists;
+        }
         QList<QList<Record>> lists;
         lists.reserve(sessionIds.size());
         for (const QString& sessionId : sessionIds)
             lists.append(ofSession(sessionId));
-        m_lastOfSessions = OfSessions{sessionIds, lists};
+        if (m_lastOfSessions.size() == kKeptOfSessions)
+            m_lastOfSessions.erase(m_lastOfSessions.begin());
+        m_lastOfSessions.push_back(OfSessions{sessionIds, lists});
         return lists;
     }
 
@@ -197,7 +204,9 @@ private:
         QList<QString> ids;
         QList<QList<Record>> lists;
     };
-    mutable std::optional<OfSessions> m_lastOfSessions;
+    static constexpr std::size_t kKeptOfSessions = 4;
+    // Oldest first.
+    mutable std::vector<OfSessions> m_lastOfSessions;
 };
 
 } // namespace qm

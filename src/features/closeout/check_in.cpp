@@ -52,15 +52,25 @@ QList<ScheduledCheckIn> scheduledCheckIns(const CheckInSources& sources, const Q
     return scheduled;
 }
 
-QList<CheckIn> dueAt(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now)
+qsizetype dueCount(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now)
+{
+    const auto firstLater = std::upper_bound(scheduled.begin(), scheduled.end(), now,
+                                             [](const qm::Instant& at, const ScheduledCheckIn& entry) { return at < entry.at; });
+    return firstLater - scheduled.begin();
+}
+
+QList<CheckIn> firstCheckIns(const QList<ScheduledCheckIn>& scheduled, qsizetype count)
 {
     QList<CheckIn> due;
-    for (const ScheduledCheckIn& entry : scheduled) {
-        if (now < entry.at)
-            break;
-        due.append(entry.checkIn);
-    }
+    due.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        due.append(scheduled[i].checkIn);
     return due;
+}
+
+QList<CheckIn> dueAt(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now)
+{
+    return firstCheckIns(scheduled, dueCount(scheduled, now));
 }
 
 QList<CheckIn> dueCheckIns(const CheckInSources& sources, const qm::Instant& now, const QList<SoloSession>& sessions)

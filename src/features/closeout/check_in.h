@@ -60,6 +60,13 @@ struct ScheduledCheckIn {
 // order break ties): what a refresh keeps while the store is unchanged.
 QList<ScheduledCheckIn> scheduledCheckIns(const CheckInSources& sources, const QList<SoloSession>& sessions);
 
+// How many of the scheduled follow-ups are due at now: they are the first
+// ones, as the schedule is earliest due first.
+qsizetype dueCount(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now);
+
+// The first count of the scheduled follow-ups.
+QList<CheckIn> firstCheckIns(const QList<ScheduledCheckIn>& scheduled, qsizetype count);
+
 // The scheduled follow-ups due at now, in their order.
 QList<CheckIn> dueAt(const QList<ScheduledCheckIn>& scheduled, const qm::Instant& now);
 

@@ -11,8 +11,9 @@ namespace qm {
 
 namespace {
 
-// The tag of the check-in schedule's memo (DerivedMemos).
+// The tags of the check-in figures' memos (DerivedMemos).
 struct CheckInScheduleFigure {};
+struct DueCheckInsFigure {};
 
 CheckInSources checkInSources(const QList<Insight>& insights, const QList<Opportunity>& opportunities,
                               const ReservedRecords& records)
@@ -84,13 +85,17 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
         // The schedule stays while the store hands out the same reads; only
         // which of it is due follows the clock.
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        auto& memo = ref.watch(derivedMemosProvider)
-                         ->of<CheckInScheduleFigure, DerivedMemo<QList<ScheduledCheckIn>, QList<SoloSession>,
-                                                                 QList<Insight>, QList<Opportunity>>>();
-        const QList<ScheduledCheckIn> scheduled = memo.get(all, insights, opportunities, [&] {
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        auto& schedule = memos->of<CheckInScheduleFigure, DerivedMemo<QList<ScheduledCheckIn>, QList<SoloSession>,
+                                                                      QList<Insight>, QList<Opportunity>>>();
+        const QList<ScheduledCheckIn> scheduled = schedule.get(all, insights, opportunities, [&] {
             return scheduledCheckIns(checkInSources(insights, opportunities, *records), all);
         });
-        co_return dueAt(scheduled, clock->now());
+        // The due ones are the schedule's first: the list stays until another
+        // falls due (a search of the schedule), not built again per refresh.
+        const qsizetype count = dueCount(scheduled, clock->now());
+        auto& due = memos->of<DueCheckInsFigure, DerivedMemo<QList<CheckIn>, QList<ScheduledCheckIn>, qsizetype>>();
+        co_return due.get(scheduled, count, [&] { return firstCheckIns(scheduled, count); });
     },
     {.name = "dueCheckInsProvider"});
 
