@@ -96,7 +96,7 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
     }
     auto* page = new QWidget;
     auto* column = columnOf(page);
-    column->addWidget(new ConnectionBanner(container));
+    column->addWidget(connectionBannerAt(container, 720));
     columnOf(m_slot);
     column->addWidget(m_slot, 1);
     m_scaffold->setBody(page);
