@@ -62,6 +62,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -363,6 +364,8 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     // Each capture shows the app to someone who has not used the keyboard
     // (focus rings are hidden), whatever an earlier capture did.
     qm::FocusRing::setKeyboardInUse(false);
+    // The pointer outside the window: no control shows a hover shade.
+    QCursor::setPos(-100, -100);
     qm::QuillmereApp app(std::move(overrides), &scheduler);
     app.router().setTransitionDuration(0ms);
     app.appearance().setState({dark, 1.0, false});
