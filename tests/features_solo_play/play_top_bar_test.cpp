@@ -46,8 +46,9 @@ TEST(PlayTopBarTest, theCountAndTheTaglineShowWholeInANarrowWindow)
         const QRect taglineBox(tagline->mapTo(world.window(), QPoint(0, 0)), tagline->size());
         EXPECT_FALSE(countBox.intersects(taglineBox));
         const bool oneLine = taglineBox.top() < countBox.bottom();
-        if (c.lines != Lines::either)
+        if (c.lines != Lines::either) {
             EXPECT_EQ(oneLine, c.lines == Lines::one);
+        }
         if (oneLine) {
             EXPECT_EQ(taglineBox.center().y(), countBox.center().y());
             EXPECT_GT(taglineBox.left(), countBox.right());
