@@ -166,6 +166,39 @@ TEST(ContrastTest, theForegroundOnEachFixedColourReadsAsLargeText)
         EXPECT_GE(AppColors::contrast(AppColors::onColor(fill), fill), AppColors::kLargeTextContrast) << hex(fill);
 }
 
+// A quiet line on a fill keeps the fade asked where it reads, fades less
+// where it would not, and is the plain foreground where nothing fainter reads.
+TEST(ContrastTest, aQuietLineOnAFillFadesOnlyAsFarAsItReads)
+{
+    for (const DeckStyle& deck : DeckStyle::all()) {
+        const QColor on = AppColors::onColor(deck.color);
+        for (qreal opacity : {0.75, 0.80, 0.85}) {
+            SCOPED_TRACE(deck.label.toStdString() + " " + std::to_string(opacity));
+            const QColor quiet = AppColors::quietOnColor(deck.color, opacity);
+            EXPECT_EQ(quiet.rgb(), on.rgb());
+            const auto ratio = [&deck](const QColor& c) {
+                return AppColors::contrast(AppColors::over(c, deck.color), deck.color);
+            };
+            if (ratio(AppColors::withOpacity(on, opacity)) >= AppColors::kTextContrast) {
+                EXPECT_EQ(quiet, AppColors::withOpacity(on, opacity));
+            } else if (ratio(on) < AppColors::kTextContrast) {
+                EXPECT_EQ(quiet, on);
+            } else {
+                EXPECT_GT(quiet.alphaF(), opacity);
+                EXPECT_LT(quiet.alphaF(), 1.0);
+                EXPECT_GE(ratio(quiet), AppColors::kTextContrast);
+                // The least fade that reads: a little more would not.
+                EXPECT_LT(ratio(AppColors::withOpacity(on, quiet.alphaF() - 0.01)), AppColors::kTextContrast);
+            }
+        }
+    }
+    // White on violet at 75 % reads 3.9:1: it comes up; ink on yellow reads as it is.
+    EXPECT_GT(AppColors::quietOnColor(DeckStyle::of(DeckId::imagine).color, 0.75).alphaF(), 0.75);
+    const QColor yellow = DeckStyle::of(DeckId::see).color;
+    EXPECT_EQ(AppColors::quietOnColor(yellow, 0.75), AppColors::withOpacity(AppColors::onColor(yellow), 0.75));
+    EXPECT_EQ(AppColors::quietOnColor(DeckStyle::of(DeckId::build).color, 0.85), Qt::white);
+}
+
 TEST(ContrastTest, contrastFollowsTheWcagDefinition)
 {
     EXPECT_NEAR(AppColors::contrast(Qt::black, Qt::white), 21.0, 1e-9);

@@ -461,6 +461,9 @@ TEST(AppShellTest, aFocusedTabShowsTheRingNotTheSelectionPill)
     auto* ideas = w.window.findChild<QAbstractButton*>(QStringLiteral("app_shell_tab_2"));
     ASSERT_TRUE(home && ideas);
     ASSERT_TRUE(home->isChecked());
+    // Focus as Tab gives it to someone on the keyboard (an earlier test's
+    // press would otherwise count as the last input).
+    FocusRing::setKeyboardInUse(true);
     ideas->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(ideas->hasFocus());
     ASSERT_TRUE(FocusRing::of(ideas)->isShowing());

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -156,6 +157,34 @@ TEST_F(FocusRingTest, focusGivenByThePageShowsNoRingUntilTheKeyboardIsUsed)
     m_before->setFocus(Qt::OtherFocusReason);
     button->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(ringPainted(button));
+}
+
+// A pressed button that hides itself passes the focus on (Qt gives it as
+// Tab): a mouse user sees no ring there, and a Tab afterwards shows one.
+TEST_F(FocusRingTest, focusPassedOnByAPressedButtonThatHidesShowsNoRing)
+{
+    QPointer<KitButton> button;
+    bool hadFocus = false;
+    button = filledButton(QStringLiteral("FLIP"), [&button, &hadFocus] {
+        hadFocus = button->hasFocus();
+        button->hide();
+    });
+    showBetweenButtons(button, false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    parkPointer();
+    QApplication::processEvents();
+    ASSERT_TRUE(button->isHidden());
+    ASSERT_TRUE(hadFocus);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(FocusRing::of(next), nullptr);
+    EXPECT_FALSE(FocusRing::of(next)->isShowing());
+    EXPECT_FALSE(FocusRing::keyboardInUse());
+    QTest::keyClick(next, Qt::Key_Backtab);
+    QWidget* back = QApplication::focusWidget();
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(FocusRing::of(back), nullptr);
+    EXPECT_TRUE(FocusRing::of(back)->isShowing());
 }
 
 // The first control of a page holds the focus at rest: it keeps the colours

@@ -1,5 +1,6 @@
 #include "support/kit_fixture.h"
 
+#include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/date_picker.h"
@@ -9,7 +10,10 @@
 #include "core/widgets/view_finder.h"
 #include "domain/models/solo_mode.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+
+#include <cmath>
 
 namespace qm::test {
 namespace {
@@ -124,6 +128,30 @@ TEST_F(InputsTest, inputChipDeletesByItsMarkOrTheKeyboard)
     chip->pressDelete();
     QTest::keyClick(chip, Qt::Key_Backspace);
     EXPECT_EQ(deleted, 2);
+}
+
+// Spaced letters pull a Thai word apart: a chip sets a Thai label without
+// them, as the kit's text does; a Latin label keeps the style's spacing.
+TEST_F(InputsTest, aChipSetsAThaiLabelWithoutLetterSpacing)
+{
+    auto* row = new QWidget();
+    auto* flow = new FlowLayout(row, 8, 8);
+    const QString thai = QStringLiteral("ยืนเหมือนเดิม");
+    const QString latin = QStringLiteral("Operations");
+    auto* thaiChip = new ChoiceChip(thai, false, [](bool) {}, row);
+    auto* latinChip = new ChoiceChip(latin, false, [](bool) {}, row);
+    flow->addWidget(thaiChip);
+    flow->addWidget(latinChip);
+    show(row);
+    const TextStyle label = PaletteContext::theme(thaiChip).chip.label;
+    ASSERT_GT(label.letterSpacing, 0);
+    const auto labelWidth = [](const ChoiceChip* chip, const TextStyle& style) {
+        return QFontMetricsF(style.font()).horizontalAdvance(chip->label());
+    };
+    const int thaiPadding = thaiChip->sizeHint().width() - int(std::ceil(labelWidth(thaiChip, label.withLetterSpacing(0))));
+    const int latinPadding = latinChip->sizeHint().width() - int(std::ceil(labelWidth(latinChip, label)));
+    // Both chips are their label and the same padding.
+    EXPECT_NEAR(thaiPadding, latinPadding, 1);
 }
 
 TEST_F(InputsTest, aChipTooWideForItsRowWrapsOntoAtMostItsLinesAndCutsTheLast)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -124,8 +126,14 @@ TEST_F(CardViewsTest, wildCardIsDrawnInItsDeckColourAndPlainCardsOnTheSurface)
     const QColor on = AppColors::onColor(imagine);
     EXPECT_EQ(wild->questionText()->color(), on);
     EXPECT_EQ(wild->numberText()->color(), on);
-    EXPECT_EQ(wild->titleText()->color(), withAlpha(on, 0.75));
-    EXPECT_EQ(wild->levelText()->color(), withAlpha(on, 0.80));
+    // The quiet lines are the foreground faded, no further than reads as text.
+    for (const KitText* quiet : {wild->titleText(), wild->englishText(), wild->levelText(), wild->taglineText()}) {
+        ASSERT_NE(quiet, nullptr);
+        SCOPED_TRACE(quiet->text().toStdString());
+        EXPECT_EQ(quiet->color().rgb(), on.rgb());
+        EXPECT_LT(quiet->color().alphaF(), 1.0);
+        EXPECT_GE(AppColors::contrast(AppColors::over(quiet->color(), imagine), imagine), AppColors::kTextContrast);
+    }
 
     EXPECT_EQ(plain->fillColor(), palette.surface);
     EXPECT_EQ(plain->borderWidth(), 1);
@@ -155,6 +163,15 @@ TEST_F(CardViewsTest, backShowsTheDeckAndIsReadAsFaceDown)
         EXPECT_EQ(back->shownLabel(), style.label);
         EXPECT_EQ(test::spokenName(back), style.label + QStringLiteral(" card, face down."));
         EXPECT_EQ(back->shadows(), (std::vector<Shadow>{Shadow{withAlpha(style.color, 0.30), QPointF(0, 8), 28}}));
+        // The tagline reads as text on the fill, or is the foreground itself
+        // where nothing fainter does.
+        const auto texts = back->findChildren<KitText*>();
+        const auto tagline = std::find_if(texts.begin(), texts.end(),
+                                          [&style](const KitText* t) { return t->text() == style.tagline; });
+        ASSERT_NE(tagline, texts.end());
+        const QColor seen = AppColors::over((*tagline)->color(), style.color);
+        if ((*tagline)->color() != AppColors::onColor(style.color))
+            EXPECT_GE(AppColors::contrast(seen, style.color), AppColors::kTextContrast) << style.label.toStdString();
         delete back;
     }
     // The team screens pass an empty label: the deck's own stays.

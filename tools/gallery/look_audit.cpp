@@ -64,7 +64,8 @@ bool shows(const QImage& shot, const QRect& box, const QColor& color)
 
 // A card or banner filled with a deck's or a decision's colour: the theme
 // gives its text the foreground of AppColors::onColor, which holds 3:1 there
-// (white on the build deck's green reads no better), so it is judged so.
+// (white on the build deck's green reads no better), so that foreground is
+// judged so; a line faded from it is judged as any text.
 bool isDeckFill(const QColor& color)
 {
     std::vector<QColor> fills;
@@ -109,7 +110,10 @@ void judge(const QWidget* w, const QImage& shot, const QWidget* window, const Te
     const QColor seen = qm::AppColors::over(text.color, *behind);
     if (!shows(shot, box, seen))
         return;
-    const double needed = qm::AppColors::isLargeText(text.size, text.weight) || isDeckFill(*behind)
+    // On a deck's fill only the plain foreground is let off with 3:1: a
+    // quieter line faded from it has to read as text.
+    const bool plainOnFill = isDeckFill(*behind) && text.color == qm::AppColors::onColor(*behind);
+    const double needed = qm::AppColors::isLargeText(text.size, text.weight) || plainOnFill
                               ? qm::AppColors::kLargeTextContrast
                               : qm::AppColors::kTextContrast;
     const double ratio = qm::AppColors::contrast(seen, *behind);

@@ -9,8 +9,8 @@ namespace gallery {
 
 // Reads every text the kit draws on the captured window (kit texts, their
 // highlighted words, pills) against what is drawn behind it and lists the
-// ones below 4.5:1 (3:1 for large text, and for text on a deck-coloured
-// fill, which takes the theme's foreground for coloured fills). What is behind a text is the
+// ones below 4.5:1 (3:1 for large text, and for the theme's own foreground
+// for coloured fills on a deck-coloured fill). What is behind a text is the
 // colour most of its box shows; a text covered by another view (a sheet, a
 // dialog's scrim), one whose own colour is not in its box (faded) and a
 // disabled one are not judged.

@@ -46,6 +46,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
@@ -62,6 +63,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -234,6 +236,10 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/opportunity-canvas/no-such-session"),
 };
 
+// How long the bootstrap of a "splash@" capture takes: longer than any
+// moment of the animation shown.
+constexpr std::chrono::hours kSplashBootstrap{1};
+
 // Set by --audit: each capture is read for accessibility problems.
 bool g_audit = false;
 
@@ -361,7 +367,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         splashAt = location.mid(7).toInt();
         // A bootstrap that outlasts the animation keeps the splash in place.
         overrides.push_back(qm::bootstrapProvider.overrideWith([](qm::Ref& ref) -> QCoro::Task<> {
-            co_await qm::sleepFor(ref.scheduler(), std::chrono::hours(1));
+            co_await qm::sleepFor(ref.scheduler(), kSplashBootstrap);
         }));
     } else if (location == QStringLiteral("splash-failure")) {
         splashAt = 1099;
@@ -371,6 +377,11 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         }));
     }
 
+    // Each capture shows the app to someone who has not used the keyboard
+    // (focus rings are hidden), whatever an earlier capture did.
+    qm::FocusRing::setKeyboardInUse(false);
+    // The pointer outside the window: no control shows a hover shade.
+    QCursor::setPos(-100, -100);
     qm::QuillmereApp app(std::move(overrides), &scheduler);
     app.router().setTransitionDuration(0ms);
     app.appearance().setState({dark, 1.0, false});
@@ -433,6 +444,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             }
             if (focus && target) {
                 app.activateWindow();
+                qm::FocusRing::setKeyboardInUse(true);
                 target->setFocus(Qt::TabFocusReason);
             } else if (scrollTo && target) {
                 for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
@@ -499,18 +511,27 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     looks += gallery::auditButtonRows(&app);
     for (const QString& problem : looks)
         QTextStream(stdout) << "look " << location << " " << size.name << " " << theme << ": " << problem << "\n";
+    bool ok = looks.isEmpty();
     if (g_audit) {
         const QStringList problems = dark ? QStringList() : gallery::auditAccessibility(&app);
         for (const QString& problem : problems)
             QTextStream(stdout) << "a11y " << location << " " << size.name << ": " << problem << "\n";
-        const bool clean = problems.isEmpty() && looks.isEmpty();
-        QTextStream(stdout) << (clean ? "read " : "PROBLEMS ") << location << " " << size.name << " " << theme << "\n";
-        return clean;
+        ok = ok && problems.isEmpty();
+        QTextStream(stdout) << (ok ? "read " : "PROBLEMS ") << location << " " << size.name << " " << theme << "\n";
+    } else {
+        const QString file =
+            out.filePath(QStringLiteral("%1-%2-%3.png").arg(fileStem(location), QLatin1String(size.name), theme));
+        const bool saved = shot.save(file);
+        QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << "\n";
+        ok = ok && saved;
     }
-    const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(fileStem(location), QLatin1String(size.name), theme));
-    const bool saved = shot.save(file);
-    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << "\n";
-    return saved && looks.isEmpty();
+    if (splashAt) {
+        // The hour-long bootstrap ends now, so that nothing is left waiting
+        // on the scheduler when the app goes.
+        scheduler.advance(kSplashBootstrap);
+        settle();
+    }
+    return ok;
 }
 
 // One of N shares of the locations, for processes that render side by side.

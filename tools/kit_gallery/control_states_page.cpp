@@ -6,6 +6,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/card_shadow.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -159,6 +160,7 @@ void apply(State state, QWidget* target)
         }
         break;
     case State::focused:
+        FocusRing::setKeyboardInUse(true);
         target->setFocus(Qt::TabFocusReason);
         break;
     }

@@ -15,6 +15,7 @@
 #include "core/motion/reveal_in.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/hero_illustration.h"
 #include "core/widgets/provider_scope.h"
 #include "data/local/asset_locator.h"
@@ -67,6 +68,9 @@ bool render(const qm::gallery::KitPage& page, const SizeClass& size, bool dark, 
     qm::FakeClock clock;
     qm::FakeScheduler scheduler;
     qm::Motion::reducedOverride = false;
+    // Shown to someone who has not used the keyboard, whatever a page before
+    // staged: focus rings only where a page asks for them.
+    qm::FocusRing::setKeyboardInUse(false);
     auto container = std::make_unique<qm::ProviderContainer>(
         std::vector<qm::Override>{qm::preferencesProvider.overrideWith(
             [prefsFolder, &clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefsFolder, clock); })},

@@ -43,6 +43,25 @@ QColor AppColors::onColor(const QColor& color)
     return AppPalette::light().ink;
 }
 
+QColor AppColors::quietOnColor(const QColor& fill, qreal opacity)
+{
+    const QColor on = onColor(fill);
+    const auto reads = [&](qreal a) { return contrast(over(withOpacity(on, a), fill), fill) >= kTextContrast; };
+    if (reads(opacity))
+        return withOpacity(on, opacity);
+    if (!reads(1))
+        return on;
+    // Contrast only grows with the opacity, so the least that reads is found
+    // by halving; 16 steps are finer than a colour channel.
+    double low = opacity;
+    double high = 1;
+    for (int step = 0; step < 16; ++step) {
+        const double mid = (low + high) / 2;
+        (reads(mid) ? high : low) = mid;
+    }
+    return withOpacity(on, high);
+}
+
 double AppColors::contrast(const QColor& a, const QColor& b)
 {
     const double la = relativeLuminance(a) + 0.05;

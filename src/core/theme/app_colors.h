@@ -21,6 +21,11 @@ struct AppColors {
     // colour, else the light palette's ink (under the dark theme too). Dark
     // means (L + 0.05)^2 <= 0.15 with L the WCAG relative luminance.
     static QColor onColor(const QColor& color);
+    // onColor faded toward the fill for a quieter line on it (a card's title,
+    // a tagline): at the opacity asked where that still reads 4.5:1 on the
+    // fill, else at the least opacity that does, and opaque where even that
+    // falls short (white on the build deck's green).
+    static QColor quietOnColor(const QColor& fill, qreal opacity);
 
     // The colour with its alpha set to the opacity (0 to 1).
     static QColor withOpacity(QColor color, qreal opacity);

@@ -1,6 +1,7 @@
 #include "core/widgets/chips.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_text_styles.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
@@ -24,9 +25,10 @@ constexpr qreal kChipHeight = 36;
 constexpr qreal kChipRadius = 12;
 constexpr qreal kIconSize = 18;
 
-TextStyle chipStyle(const QWidget* w)
+// Spaced letters pull a Thai word apart: its label is set without them.
+TextStyle chipStyle(const QWidget* w, const QString& label)
 {
-    return PaletteContext::theme(w).chip.label;
+    return AppTextStyles::forText(PaletteContext::theme(w).chip.label, label);
 }
 
 } // namespace
@@ -85,7 +87,7 @@ QStringList Chip::linesFor(int width) const
     if (m_kind == Kind::input)
         available -= kIconSize + 4;
     available = std::max<qreal>(1, available);
-    const QFont font = chipStyle(this).font();
+    const QFont font = chipStyle(this, m_label).font();
     const QFontMetricsF metrics(font);
     if (m_maxLines <= 1 || metrics.horizontalAdvance(m_label) <= available + 0.5)
         return {m_label};
@@ -131,7 +133,7 @@ int Chip::heightForWidth(int width) const
 {
     if (m_maxLines <= 1)
         return int(kChipHeight);
-    const qreal lineHeight = QFontMetricsF(chipStyle(this).font()).height();
+    const qreal lineHeight = QFontMetricsF(chipStyle(this, m_label).font()).height();
     const int lines = int(linesFor(width).size());
     return std::max(int(kChipHeight), int(std::ceil(lines * lineHeight + 16)));
 }
@@ -139,7 +141,7 @@ int Chip::heightForWidth(int width) const
 QSize Chip::sizeHint() const
 {
     const ChipTheme& theme = PaletteContext::theme(this).chip;
-    qreal w = theme.horizontalPadding * 2 + QFontMetricsF(chipStyle(this).font()).horizontalAdvance(m_label);
+    qreal w = theme.horizontalPadding * 2 + QFontMetricsF(chipStyle(this, m_label).font()).horizontalAdvance(m_label);
     if (m_icon)
         w += kIconSize + 6;
     if (m_kind == Kind::input)
@@ -189,7 +191,7 @@ void Chip::paintEvent(QPaintEvent*)
         paintIcon(painter, QRectF(x, (height() - kIconSize) / 2, kIconSize, kIconSize), *m_icon, text);
         x += kIconSize + 6;
     }
-    const TextStyle style = chipStyle(this);
+    const TextStyle style = chipStyle(this, m_label);
     painter.setFont(style.font());
     painter.setPen(text);
     const qreal right = m_kind == Kind::input ? deleteMarkRect().left() - 4 : width() - theme.horizontalPadding;
@@ -305,7 +307,7 @@ void Pill::setFill(ColorRole fill)
 
 QSize Pill::sizeHint() const
 {
-    const TextStyle style = PaletteContext::theme(this).textTheme.labelSmall;
+    const TextStyle style = AppTextStyles::forText(PaletteContext::theme(this).textTheme.labelSmall, m_text);
     qreal w = 20 + QFontMetricsF(style.font()).horizontalAdvance(m_text);
     if (m_icon)
         w += 14 + 4;
@@ -337,7 +339,7 @@ void Pill::paintEvent(QPaintEvent*)
         paintIcon(painter, QRectF(x, (height() - 14) / 2.0, 14, 14), *m_icon, color);
         x += 18;
     }
-    const TextStyle style = PaletteContext::theme(this).textTheme.labelSmall;
+    const TextStyle style = AppTextStyles::forText(PaletteContext::theme(this).textTheme.labelSmall, m_text);
     painter.setFont(style.font());
     painter.setPen(color);
     painter.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
@@ -396,7 +398,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
+        const TextStyle style = AppTextStyles::forText(PaletteContext::theme(this).textTheme.labelLarge, text());
         return QSize(int(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(text()) + 24 + 48)), 40);
     }
 
@@ -423,7 +425,7 @@ protected:
         painter.setPen(QPen(selected ? palette.ink : palette.border, 1));
         painter.drawPath(path);
         const QColor text = selected ? palette.background : palette.ink;
-        const TextStyle style = PaletteContext::theme(this).textTheme.labelLarge;
+        const TextStyle style = AppTextStyles::forText(PaletteContext::theme(this).textTheme.labelLarge, this->text());
         const QFontMetricsF metrics(style.font());
         const qreal textWidth = metrics.horizontalAdvance(this->text());
         const bool check = selected && m_owner->showsCheck();

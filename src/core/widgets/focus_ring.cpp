@@ -46,6 +46,13 @@ public:
     }
 
     bool keyboardInUse() const { return m_keyboard; }
+    void setKeyboardInUse(bool keyboard)
+    {
+        m_keyboard = keyboard;
+        m_pointer = !keyboard;
+        if (!keyboard)
+            hideShowing();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -56,6 +63,7 @@ protected:
             if (isModifier(key->key()))
                 break;
             m_keyboard = true;
+            m_pointer = false;
             // Tab moves the focus, and the control it lands on shows its own.
             if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
                 show(FocusRing::of(QApplication::focusWidget()));
@@ -66,6 +74,7 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
             m_keyboard = false;
+            m_pointer = true;
             hideShowing();
             break;
         case QEvent::FocusIn:
@@ -75,6 +84,11 @@ protected:
                     case Qt::TabFocusReason:
                     case Qt::BacktabFocusReason:
                     case Qt::ShortcutFocusReason:
+                        // After a press and no key since, the focus moved
+                        // on because the focused control went (a button
+                        // that hides itself): no keyboard user there.
+                        if (m_pointer)
+                            break;
                         m_keyboard = true;
                         show(ring);
                         break;
@@ -123,6 +137,8 @@ private:
     }
 
     bool m_keyboard = false;
+    // A press came last (no key since).
+    bool m_pointer = false;
     QPointer<FocusRing> m_showing;
 };
 
@@ -165,6 +181,11 @@ FocusRing* FocusRing::attach(QWidget* control, Shape shape)
 bool FocusRing::keyboardInUse()
 {
     return FocusVisibility::instance().keyboardInUse();
+}
+
+void FocusRing::setKeyboardInUse(bool keyboard)
+{
+    FocusVisibility::instance().setKeyboardInUse(keyboard);
 }
 
 FocusRing* FocusRing::of(const QWidget* control)

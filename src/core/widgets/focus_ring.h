@@ -13,7 +13,9 @@ namespace qm {
 // shape, so it reads on filled and on quiet controls alike and never looks
 // like a selection. It shows for keyboard focus only: focus that arrives by
 // Tab, Backtab or a shortcut, or while the keyboard was the last thing used;
-// a mouse press anywhere takes it away until the keyboard is used again.
+// a mouse press anywhere takes it away until the keyboard is used again, and
+// focus that moves on after a press because the focused control went (Qt
+// gives it as Tab) shows none.
 //
 // The ring is a mouse-transparent child laid over the control, drawn inside
 // the control's rectangle, so no layout or parent can clip it. It is a focus
@@ -39,6 +41,9 @@ public:
     static FocusRing* of(const QWidget* control);
     // Whether the keyboard is what the user used last (rings show).
     static bool keyboardInUse();
+    // Stages the last input as the keyboard or the pointer, for a tool that
+    // shows the app as either user sees it; false hides the ring showing.
+    static void setKeyboardInUse(bool keyboard);
 
     QWidget* control() const { return m_control; }
     void setShape(Shape shape);

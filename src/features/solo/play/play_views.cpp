@@ -44,6 +44,48 @@ std::function<void()> action(CardPlayScreen& screen, const char* what,
     };
 }
 
+// The card count and the deck's tagline: side by side where both fit, else
+// the tagline under the count, on two lines if it must, so neither is cut.
+class ProgressLine : public QWidget {
+public:
+    ProgressLine(const QString& count, const QString& tagline, QWidget* parent) : QWidget(parent)
+    {
+        m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(kGap);
+        m_count = new KitText(count, TextRoles::labelMedium(), ColorRoles::inkMuted(), this);
+        m_count->setObjectName(QStringLiteral("play_progress_count"));
+        m_count->setSingleLine(true);
+        m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        m_box->addStretch(1);
+        m_box->addWidget(m_count, 0, Qt::AlignCenter);
+        if (!tagline.isEmpty()) {
+            m_tagline = new KitText(tagline, TextRoles::labelMedium(), ColorRoles::inkMuted(), this);
+            m_tagline->setObjectName(QStringLiteral("play_progress_tagline"));
+            m_tagline->setMaxLines(2);
+            m_tagline->setAlignment(Qt::AlignCenter);
+            m_box->addWidget(m_tagline, 0, Qt::AlignHCenter);
+        }
+        m_box->addStretch(1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int oneLine = m_count->sizeHint().width() + (m_tagline ? kGap + m_tagline->sizeHint().width() : 0);
+        const auto direction = oneLine <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_box->direction() != direction)
+            m_box->setDirection(direction);
+    }
+
+private:
+    static constexpr int kGap = 6;
+    QBoxLayout* m_box;
+    KitText* m_count;
+    KitText* m_tagline = nullptr;
+};
+
 } // namespace
 
 // --- PlaySlot ------------------------------------------------------------------
@@ -167,25 +209,11 @@ PlayTopBar::PlayTopBar(CardPlayScreen& screen, const SoloGameState& state, QWidg
 
     auto* progress = new QWidget(bar);
     progress->setObjectName(QStringLiteral("play_progress"));
-    auto* progressRow = rowOf(progress, 4);
-    progressRow->addStretch(1);
-    auto* count = new KitText(QString::number(shownIndex(state)) + QStringLiteral(" / ") +
-                                  QString::number(state.cardCount()),
-                              TextRoles::labelMedium(), ColorRoles::inkMuted(), progress);
-    count->setSingleLine(true);
-    // The count always shows whole; only the tagline gives way.
-    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    count->setMinimumWidth(count->sizeHint().width());
-    progressRow->addWidget(count, 0, Qt::AlignVCenter);
-    if (const std::optional<ThinkingCard> card = state.currentCard()) {
-        auto* tagline = new KitText(DeckStyle::of(card->deck()).tagline, TextRoles::labelMedium(),
-                                    ColorRoles::inkMuted(), progress);
-        tagline->setSingleLine(true);
-        // Cut with an ellipsis only when the row cannot hold it.
-        tagline->setMinimumWidth(1);
-        progressRow->addWidget(tagline, 0, Qt::AlignVCenter);
-    }
-    progressRow->addStretch(1);
+    auto* progressRow = rowOf(progress);
+    const std::optional<ThinkingCard> current = state.currentCard();
+    progressRow->addWidget(new ProgressLine(QString::number(shownIndex(state)) + QStringLiteral(" / ") +
+                                                QString::number(state.cardCount()),
+                                            current ? DeckStyle::of(current->deck()).tagline : QString(), progress));
     Accessibility::makeSingleNode(progress, QAccessible::StaticText, progressLabel(state));
     row->addWidget(progress, 1);
     row->addWidget(new CanvasButton(screen.container(), screen.sessionId(), bar), 0, Qt::AlignVCenter);

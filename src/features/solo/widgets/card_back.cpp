@@ -29,7 +29,7 @@ CardBack::CardBack(DeckId deck, const QString& label, QWidget* parent)
     title->setStyleAdjust([](TextStyle s) { return s.withWeight(700).withLetterSpacing(2); });
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(title);
-    auto* tagline = new KitText(style.tagline, TextRoles::bodySmall(), ColorRoles::fixed(AppColors::withOpacity(on, 0.85)), this);
+    auto* tagline = new KitText(style.tagline, TextRoles::bodySmall(), ColorRoles::fixed(AppColors::quietOnColor(style.color, 0.85)), this);
     tagline->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(tagline);
     column->addStretch(1);

@@ -37,9 +37,10 @@ FaceColors colorsFor(const ThinkingCard& card)
     const QColor deck = DeckStyle::of(card.deck()).color;
     if (card.type() == CardType::wild) {
         const QColor on = AppColors::onColor(deck);
+        // The quiet lines fade only as far as they still read.
         return {ColorRoles::fixed(on), ColorRoles::fixed(on), ColorRoles::fixed(AppColors::withOpacity(on, 0.35)),
-                ColorRoles::fixed(AppColors::withOpacity(on, 0.75)), ColorRoles::fixed(on),
-                ColorRoles::fixed(AppColors::withOpacity(on, 0.80))};
+                ColorRoles::fixed(AppColors::quietOnColor(deck, 0.75)), ColorRoles::fixed(on),
+                ColorRoles::fixed(AppColors::quietOnColor(deck, 0.80))};
     }
     return {ColorRoles::fixed(deck), ColorRoles::accentText(deck), ColorRoles::border(),
             ColorRoles::inkMuted(), ColorRoles::ink(), ColorRoles::inkMuted()};
