@@ -5,6 +5,8 @@
 
 #include "play_world.h"
 
+#include <QPointer>
+
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
@@ -174,6 +176,43 @@ TEST(ThreadedSession, acceptingTheAnchorWaitsForTheFillAndMovesTheAnswer)
     EXPECT_EQ(world.stored()->problem(), "ฝ่ายขาย 4 คน");
     ASSERT_TRUE(record(world, "__anchor__"));
     EXPECT_EQ(record(world, "__anchor__")->text(), "ฝ่ายขาย 4 คน");
+}
+
+// Leaving while the accepted anchor is being filed into the canvas: the
+// write under way lands, and nothing of the gone screen is touched after it.
+TEST(ThreadedSession, leavingWhileTheAnchorIsFiledStopsAfterTheCanvasWrite)
+{
+    PlayWorld world;
+    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
+    Opportunity::Fields o;
+    o.id = "opp-1";
+    o.sessionId = PlayWorld::kSession;
+    o.problem = "ตอบลีดช้า";
+    o.createdAt = world.clock().now();
+    o.updatedAt = world.clock().now();
+    world.seed(o);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ฝ่ายขาย 4 คน");
+    world.press("answer_done");
+    ASSERT_TRUE(world.shows("anchor_accept"));
+    // The answer's fill ("user") is stored; emptying it again for the move
+    // to "problem" waits on the disk.
+    world.sessions().holdWrites();
+    const int before = world.sessions().writes();
+    world.press("anchor_accept");
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.sessions().writes() > before; }));
+    QPointer<CardPlayScreen> screen(world.screen());
+    world.router().go("/daily");
+    world.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(screen.isNull());
+    world.sessions().releaseWrites();
+    world.settle();
+
+    EXPECT_EQ(storedCanvas(world).problem(), "ฝ่ายขาย 4 คน");
+    EXPECT_EQ(record(world, "__anchor__"), std::nullopt);
 }
 
 TEST(ThreadedSession, decliningTheAnchorKeepsTheProblemAndTheFiledBlock)

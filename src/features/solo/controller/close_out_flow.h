@@ -18,6 +18,7 @@
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
+#include "core/widgets/user_action.h"
 #include "features/closeout/action_field.h"
 #include "features/closeout/close_draft.h"
 #include "features/closeout/close_plan.h"
@@ -211,9 +212,12 @@ private:
     void prepareSummary();
     QCoro::Task<bool> summaryReadyToLeave();
     QCoro::Task<> parkFromExit();
+    QCoro::Task<> closeFromStep();
     QCoro::Task<> closeFromBridge();
     QCoro::Task<> fillCanvasFromAction();
     QCoro::Task<> writeDraft(bool open);
+    // failed(FailureTexts::saveFailed()); the kit calls it only while the flow exists.
+    FailureReport failureReport();
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
@@ -241,7 +245,7 @@ private:
     std::optional<qm::Instant> m_dueDate;
     bool m_actionHydrated = false;
     std::optional<QString> m_actionError;
-    bool m_closing = false;
+    OneAtATime m_closing{this};
 
     // What the last render watched.
     bool m_known = false;
