@@ -19,10 +19,10 @@
 #include "features/solo/widgets/problem_spine.h"
 #include "features/solo/facilitator/facilitator_client.h"
 #include "features/solo/play/play_views.h"
-#include "features/solo/widgets/advisory_timer.h"
+#include "features/cards/advisory_timer.h"
 #include "features/solo/play/playing_card.h"
-#include "features/solo/widgets/basis_tag.h"
-#include "features/solo/widgets/flip_card.h"
+#include "features/cards/basis_tag.h"
+#include "features/cards/flip_card.h"
 
 #include "core/widgets/view_finder.h"
 

@@ -4,7 +4,7 @@
 #include "features/multiplayer/widgets/active_room_store.h"
 #include "features/multiplayer/widgets/experiment_store.h"
 #include "features/multiplayer/widgets/team_record_markdown.h"
-#include "features/solo/summary/markdown_export.h"
+#include "features/summary/markdown_export.h"
 
 #include "qm/errors.h"
 

@@ -1,6 +1,7 @@
 #include "features/solo/controller/close_out_flow.h"
 
 #include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
 #include "core/widgets/failure_texts.h"
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
@@ -10,9 +11,9 @@
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/markdown_export.h"
-#include "features/solo/summary/summary_providers.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/markdown_export.h"
+#include "features/summary/summary_providers.h"
+#include "features/summary/summary_store.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -21,9 +21,9 @@
 
 #include "core/widgets/completer.h"
 #include "core/widgets/user_action.h"
+#include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/solo/controller/solo_game_state.h"
-#include "features/solo/evidence/worked_examples.h"
 #include "features/solo/play/answer_stages.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/thread/session_thread.h"
