@@ -333,13 +333,9 @@ TEST_F(CardPlayScreenTest, theSessionDataIsRefreshedAfterAnExitThatOutlivedTheSc
     world.seedSession(SoloMode::deepSession, kQuick, 1, SessionStatus::idle);
     world.openPlay();
     EXPECT_FALSE(qm::test::await(world.container().readFuture(continueSessionProvider)).has_value());
-    QPointer<CardPlayScreen> screen(world.screen());
     world.sessions().holdWrites();
     world.click("play_exit");
-    world.router().go("/daily");
-    world.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(screen.isNull());
+    ASSERT_TRUE(world.leavePlay());
     world.sessions().releaseWrites();
     world.settle();
     EXPECT_EQ(world.location(), "/daily") << "no navigation once the screen is gone";

@@ -5,8 +5,6 @@
 
 #include "play_world.h"
 
-#include <QPointer>
-
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
@@ -44,6 +42,24 @@ void answerCard(PlayWorld& world, const QString& answer)
     world.typeAnswer(answer);
     world.press("answer_done");
     ASSERT_EQ(world.phase(), SoloPhase::insight) << answer.toStdString();
+}
+
+// A guided sprint whose problem reads as its first answer will, its canvas
+// holding another problem, with that answer typed on the first card.
+void openAnsweringTheProblem(PlayWorld& world)
+{
+    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
+    Opportunity::Fields o;
+    o.id = "opp-1";
+    o.sessionId = PlayWorld::kSession;
+    o.problem = "ตอบลีดช้า";
+    o.createdAt = world.clock().now();
+    o.updatedAt = world.clock().now();
+    world.seed(o);
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ฝ่ายขาย 4 คน");
 }
 
 QString fillLabel(PlayWorld& world)
@@ -141,18 +157,7 @@ TEST(ThreadedSession, acceptingTheAnchorWaitsForTheFillAndMovesTheAnswer)
     // The session's problem already reads as the answer will, so accepting
     // stores no session first: only waiting for the fill keeps the answer
     // out of "user".
-    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
-    world.openPlay();
-    world.press("play_flip");
-    world.press("play_write");
-    world.typeAnswer("ฝ่ายขาย 4 คน");
+    openAnsweringTheProblem(world);
     // The answer goes through; the canvas fill after it waits on the disk.
     world.sessions().holdWrites();
     world.click("answer_done");
@@ -183,18 +188,7 @@ TEST(ThreadedSession, acceptingTheAnchorWaitsForTheFillAndMovesTheAnswer)
 TEST(ThreadedSession, leavingWhileTheAnchorIsFiledStopsAfterTheCanvasWrite)
 {
     PlayWorld world;
-    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
-    world.openPlay();
-    world.press("play_flip");
-    world.press("play_write");
-    world.typeAnswer("ฝ่ายขาย 4 คน");
+    openAnsweringTheProblem(world);
     world.press("answer_done");
     ASSERT_TRUE(world.shows("anchor_accept"));
     // The answer's fill ("user") is stored; emptying it again for the move
@@ -203,11 +197,7 @@ TEST(ThreadedSession, leavingWhileTheAnchorIsFiledStopsAfterTheCanvasWrite)
     const int before = world.sessions().writes();
     world.press("anchor_accept");
     ASSERT_TRUE(qm::test::runUntil([&] { return world.sessions().writes() > before; }));
-    QPointer<CardPlayScreen> screen(world.screen());
-    world.router().go("/daily");
-    world.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(screen.isNull());
+    ASSERT_TRUE(world.leavePlay());
     world.sessions().releaseWrites();
     world.settle();
 
