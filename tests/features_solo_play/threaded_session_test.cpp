@@ -44,18 +44,24 @@ void answerCard(PlayWorld& world, const QString& answer)
     ASSERT_EQ(world.phase(), SoloPhase::insight) << answer.toStdString();
 }
 
+// The session's canvas, stored with its problem only.
+void seedCanvasProblem(PlayWorld& world, const QString& problem)
+{
+    Opportunity::Fields o;
+    o.id = "opp-1";
+    o.sessionId = PlayWorld::kSession;
+    o.problem = problem;
+    o.createdAt = world.clock().now();
+    o.updatedAt = world.clock().now();
+    world.seed(o);
+}
+
 // A guided sprint whose problem reads as its first answer will, its canvas
 // holding another problem, with that answer typed on the first card.
 void openAnsweringTheProblem(PlayWorld& world)
 {
     world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
+    seedCanvasProblem(world, "ตอบลีดช้า");
     world.openPlay();
     world.press("play_flip");
     world.press("play_write");
@@ -209,13 +215,7 @@ TEST(ThreadedSession, decliningTheAnchorKeepsTheProblemAndTheFiledBlock)
 {
     PlayWorld world;
     world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ตอบลีดช้า");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
+    seedCanvasProblem(world, "ตอบลีดช้า");
     world.openPlay();
     EXPECT_FALSE(world.shows("lens_line")) << "no lens on the first card";
     answerCard(world, "ฝ่ายขาย 4 คน");
