@@ -12,13 +12,13 @@
 // action with failed() (the screen shows it; the player stays where they
 // were).
 
+#include "core/widgets/user_action.h"
 #include "domain/models/answer.h"
 #include "domain/models/decision.h"
 #include "domain/models/deck_id.h"
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
-#include "core/widgets/user_action.h"
 #include "features/closeout/action_field.h"
 #include "features/closeout/close_draft.h"
 #include "features/closeout/close_plan.h"
