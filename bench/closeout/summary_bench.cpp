@@ -18,7 +18,7 @@
 #include "data/providers/preferences_provider.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/screens/summary_screen.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/summary_store.h"
 #include "frame_report.h"
 #include "heavy_store.h"
 

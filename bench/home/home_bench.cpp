@@ -32,7 +32,7 @@
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/retrieval/spaced_recall.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/summary_providers.h"
 
 #include "qm/task_wait.h"
 #include <QCoreApplication>

@@ -23,11 +23,11 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
 #include "features/canvas/canvas_controller.h"
+#include "features/cards/flip_card.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/screens/card_play_screen.h"
-#include "features/solo/widgets/flip_card.h"
 #include "frame_report.h"
 #include "heavy_store.h"
 

@@ -50,7 +50,7 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps)
 #include "features/closeout/bridge_line_store.h"
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/spaced_recall.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/summary_providers.h"
 
 namespace qm {
 

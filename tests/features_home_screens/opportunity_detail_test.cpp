@@ -12,7 +12,7 @@
 #include "features/home/widgets/decision_chip.h"
 #include "features/home/widgets/home_card.h"
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/summary_store.h"
 
 #include <QTest>
 

@@ -11,9 +11,9 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
+#include "features/cards/answer_input.h"
 #include "features/multiplayer/screens/team_card_screen.h"
 #include "features/multiplayer/widgets/host_controls.h"
-#include "features/solo/widgets/answer_input.h"
 
 #include "qm/testsupport.h"
 

@@ -6,7 +6,7 @@
 #include "features/multiplayer/flows/team_summary_flow.h"
 
 #include "data/remote/api_error.h"
-#include "features/solo/summary/markdown_export.h"
+#include "features/summary/markdown_export.h"
 
 #include "qm/scheduler.h"
 #include "qm/streams.h"

@@ -9,7 +9,7 @@
 #include "features/closeout/close_draft.h"
 #include "features/closeout/prompt_input.h"
 #include "features/solo/controller/close_out_flow.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/prompt_diff.h"
 
 #include "qm/testsupport.h"
 

@@ -8,7 +8,7 @@
 #include "features/closeout/next_action_record.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/check_in_flow.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/summary_providers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -18,9 +18,9 @@
 #include "features/closeout/prompt_input.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
-#include "features/solo/summary/markdown_export.h"
-#include "features/solo/summary/summary_store.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/markdown_export.h"
+#include "features/summary/summary_store.h"
+#include "features/summary/prompt_diff.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>

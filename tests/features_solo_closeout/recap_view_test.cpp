@@ -9,7 +9,7 @@
 #include "features/closeout/bridge_line_store.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/recap_view.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/summary_store.h"
 
 #include "devserver/dev_server.h"
 

@@ -14,7 +14,7 @@
 #include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/decision_card.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/summary_store.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

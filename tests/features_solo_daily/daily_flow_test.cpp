@@ -7,7 +7,7 @@
 
 #include "core/widgets/hero_illustration.h"
 #include "features/solo/screens/daily_steps.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/summary_providers.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

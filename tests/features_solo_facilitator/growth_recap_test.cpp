@@ -1,7 +1,7 @@
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/facilitator/growth_client.h"
 #include "features/solo/facilitator/recap_client.h"
-#include "features/solo/summary/growth_paths.h"
+#include "features/summary/growth_paths.h"
 
 #include "support/remote_fixture.h"
 #include "support/scripted_server.h"

@@ -1,7 +1,7 @@
 // The answer input's forms on fixture cards: what each shows and the answer
 // text each reports.
 
-#include "features/solo/widgets/answer_input.h"
+#include "features/cards/answer_input.h"
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"

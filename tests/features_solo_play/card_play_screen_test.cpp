@@ -19,10 +19,10 @@
 #include "features/solo/widgets/problem_spine.h"
 #include "features/solo/facilitator/facilitator_client.h"
 #include "features/solo/play/play_views.h"
-#include "features/solo/widgets/advisory_timer.h"
+#include "features/cards/advisory_timer.h"
 #include "features/solo/play/playing_card.h"
-#include "features/solo/widgets/basis_tag.h"
-#include "features/solo/widgets/flip_card.h"
+#include "features/cards/basis_tag.h"
+#include "features/cards/flip_card.h"
 
 #include "core/widgets/view_finder.h"
 
@@ -333,13 +333,9 @@ TEST_F(CardPlayScreenTest, theSessionDataIsRefreshedAfterAnExitThatOutlivedTheSc
     world.seedSession(SoloMode::deepSession, kQuick, 1, SessionStatus::idle);
     world.openPlay();
     EXPECT_FALSE(qm::test::await(world.container().readFuture(continueSessionProvider)).has_value());
-    QPointer<CardPlayScreen> screen(world.screen());
     world.sessions().holdWrites();
     world.click("play_exit");
-    world.router().go("/daily");
-    world.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(screen.isNull());
+    ASSERT_TRUE(world.leavePlay());
     world.sessions().releaseWrites();
     world.settle();
     EXPECT_EQ(world.location(), "/daily") << "no navigation once the screen is gone";

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <chrono>
 #include <memory>
@@ -66,6 +67,16 @@ public:
     }
 
     CardPlayScreen* screen() const { return qobject_cast<CardPlayScreen*>(page()); }
+    // Goes to "/daily" while whatever the screen started still runs; true
+    // once the screen is deleted.
+    bool leavePlay()
+    {
+        QPointer<CardPlayScreen> left(screen());
+        router().go(QStringLiteral("/daily"));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return left.isNull();
+    }
     SoloGameState state() const
     {
         std::optional<SoloGameState> s = screen()->gameState();

@@ -1,6 +1,6 @@
 // The sort answer's stored text: parsing, formatting, moves and adds.
 
-#include "features/solo/widgets/sort_answer.h"
+#include "features/cards/sort_answer.h"
 
 #include <gtest/gtest.h>
 

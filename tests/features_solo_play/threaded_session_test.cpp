@@ -44,6 +44,30 @@ void answerCard(PlayWorld& world, const QString& answer)
     ASSERT_EQ(world.phase(), SoloPhase::insight) << answer.toStdString();
 }
 
+// The session's canvas, stored with its problem only.
+void seedCanvasProblem(PlayWorld& world, const QString& problem)
+{
+    Opportunity::Fields o;
+    o.id = "opp-1";
+    o.sessionId = PlayWorld::kSession;
+    o.problem = problem;
+    o.createdAt = world.clock().now();
+    o.updatedAt = world.clock().now();
+    world.seed(o);
+}
+
+// A guided sprint whose problem reads as its first answer will, its canvas
+// holding another problem, with that answer typed on the first card.
+void openAnsweringTheProblem(PlayWorld& world)
+{
+    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
+    seedCanvasProblem(world, "ตอบลีดช้า");
+    world.openPlay();
+    world.press("play_flip");
+    world.press("play_write");
+    world.typeAnswer("ฝ่ายขาย 4 คน");
+}
+
 QString fillLabel(PlayWorld& world)
 {
     auto* label = world.find<KitText>("canvas_fill_label");
@@ -139,18 +163,7 @@ TEST(ThreadedSession, acceptingTheAnchorWaitsForTheFillAndMovesTheAnswer)
     // The session's problem already reads as the answer will, so accepting
     // stores no session first: only waiting for the fill keeps the answer
     // out of "user".
-    world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ฝ่ายขาย 4 คน");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
-    world.openPlay();
-    world.press("play_flip");
-    world.press("play_write");
-    world.typeAnswer("ฝ่ายขาย 4 คน");
+    openAnsweringTheProblem(world);
     // The answer goes through; the canvas fill after it waits on the disk.
     world.sessions().holdWrites();
     world.click("answer_done");
@@ -176,17 +189,33 @@ TEST(ThreadedSession, acceptingTheAnchorWaitsForTheFillAndMovesTheAnswer)
     EXPECT_EQ(record(world, "__anchor__")->text(), "ฝ่ายขาย 4 คน");
 }
 
+// Leaving while the accepted anchor is being filed into the canvas: the
+// write under way lands, and nothing of the gone screen is touched after it.
+TEST(ThreadedSession, leavingWhileTheAnchorIsFiledStopsAfterTheCanvasWrite)
+{
+    PlayWorld world;
+    openAnsweringTheProblem(world);
+    world.press("answer_done");
+    ASSERT_TRUE(world.shows("anchor_accept"));
+    // The answer's fill ("user") is stored; emptying it again for the move
+    // to "problem" waits on the disk.
+    world.sessions().holdWrites();
+    const int before = world.sessions().writes();
+    world.press("anchor_accept");
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.sessions().writes() > before; }));
+    ASSERT_TRUE(world.leavePlay());
+    world.sessions().releaseWrites();
+    world.settle();
+
+    EXPECT_EQ(storedCanvas(world).problem(), "ฝ่ายขาย 4 คน");
+    EXPECT_EQ(record(world, "__anchor__"), std::nullopt);
+}
+
 TEST(ThreadedSession, decliningTheAnchorKeepsTheProblemAndTheFiledBlock)
 {
     PlayWorld world;
     world.seedSession(SoloMode::guidedSprint, kSprint, 0, SessionStatus::active, "ตอบลีดช้า");
-    Opportunity::Fields o;
-    o.id = "opp-1";
-    o.sessionId = PlayWorld::kSession;
-    o.problem = "ตอบลีดช้า";
-    o.createdAt = world.clock().now();
-    o.updatedAt = world.clock().now();
-    world.seed(o);
+    seedCanvasProblem(world, "ตอบลีดช้า");
     world.openPlay();
     EXPECT_FALSE(world.shows("lens_line")) << "no lens on the first card";
     answerCard(world, "ฝ่ายขาย 4 คน");

@@ -1,6 +1,6 @@
-#include "features/solo/summary/canvas_block.h"
-#include "features/solo/summary/experiment_strip.h"
-#include "features/solo/summary/idea_title.h"
+#include "features/summary/canvas_block.h"
+#include "features/summary/experiment_strip.h"
+#include "features/summary/idea_title.h"
 
 #include "summary_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "features/solo/summary/check_in_lines.h"
+#include "features/summary/check_in_lines.h"
 
 #include <gtest/gtest.h>
 

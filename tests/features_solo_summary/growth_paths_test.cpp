@@ -1,4 +1,4 @@
-#include "features/solo/summary/growth_paths.h"
+#include "features/summary/growth_paths.h"
 
 #include "summary_fixture.h"
 

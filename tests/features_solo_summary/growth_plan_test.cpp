@@ -1,4 +1,4 @@
-#include "features/solo/summary/growth_plan.h"
+#include "features/summary/growth_plan.h"
 
 #include "qm/errors.h"
 

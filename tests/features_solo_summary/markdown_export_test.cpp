@@ -1,7 +1,7 @@
-#include "features/solo/summary/markdown_export.h"
+#include "features/summary/markdown_export.h"
 
 #include "features/closeout/next_action_record.h"
-#include "features/solo/summary/growth_plan_record.h"
+#include "features/summary/growth_plan_record.h"
 
 #include "summary_fixture.h"
 

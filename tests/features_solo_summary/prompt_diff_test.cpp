@@ -1,4 +1,4 @@
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/prompt_diff.h"
 
 #include <gtest/gtest.h>
 

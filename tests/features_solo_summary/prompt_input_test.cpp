@@ -1,5 +1,5 @@
 #include "features/closeout/prompt_input.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/prompt_diff.h"
 
 #include "summary_fixture.h"
 

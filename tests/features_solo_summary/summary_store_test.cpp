@@ -1,7 +1,7 @@
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/check_in_store.h"
-#include "features/solo/summary/summary_providers.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/check_in_store.h"
+#include "features/summary/summary_providers.h"
+#include "features/summary/summary_store.h"
 
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"

@@ -1,6 +1,6 @@
 #include "support/solo_widgets_fixture.h"
 
-#include "features/solo/widgets/advisory_timer.h"
+#include "features/cards/advisory_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/view_finder.h"
+#include "features/cards/basis_tag.h"
+#include "features/cards/evidence_nudge.h"
+#include "features/cards/worked_example_card.h"
 #include "features/closeout/bridge_line.h"
 #include "features/solo/widgets/answer_guidance.h"
 #include "features/solo/widgets/answer_guidance_sheet.h"
-#include "features/solo/widgets/basis_tag.h"
 #include "features/solo/widgets/basis_tag_summary.h"
-#include "features/solo/widgets/evidence_nudge.h"
 #include "features/solo/widgets/one_insight_note.h"
-#include "features/solo/widgets/worked_example_card.h"
 
 #include "qm/testsupport.h"
 

@@ -6,9 +6,9 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
-#include "features/solo/widgets/advisory_timer.h"
-#include "features/solo/widgets/card_back.h"
-#include "features/solo/widgets/card_face.h"
+#include "features/cards/advisory_timer.h"
+#include "features/cards/card_back.h"
+#include "features/cards/card_face.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/view_finder.h"
+#include "features/cards/deck_interstitial.h"
 #include "features/solo/widgets/deck_arc.h"
 #include "features/solo/widgets/deck_handoff.h"
-#include "features/solo/widgets/deck_interstitial.h"
 #include "features/solo/widgets/previous_answer_note.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "core/motion/motion.h"
 #include "core/theme/deck_style.h"
-#include "features/solo/widgets/card_back.h"
-#include "features/solo/widgets/card_face.h"
-#include "features/solo/widgets/flip_card.h"
-#include "features/solo/widgets/wild_entrance.h"
+#include "features/cards/card_back.h"
+#include "features/cards/card_face.h"
+#include "features/cards/flip_card.h"
+#include "features/cards/wild_entrance.h"
 
 #include "qm/testsupport.h"
 

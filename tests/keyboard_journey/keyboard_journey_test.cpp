@@ -15,8 +15,8 @@
 #include "core/widgets/kit_text.h"
 #include "data/providers/remote_data_providers.h"
 #include "domain/repositories/room_repository.h"
+#include "features/cards/answer_input.h"
 #include "features/solo/screens/summary_screen.h"
-#include "features/solo/widgets/answer_input.h"
 
 #include "devserver/dev_server.h"
 

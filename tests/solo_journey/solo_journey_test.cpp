@@ -23,7 +23,7 @@
 #include "features/solo/screens/card_play_screen.h"
 #include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/summary_screen.h"
-#include "features/solo/widgets/answer_input.h"
+#include "features/cards/answer_input.h"
 
 #include "devserver/dev_server.h"
 

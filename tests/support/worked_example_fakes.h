@@ -2,7 +2,7 @@
 // A worked-example fade whose store cannot be read or written, for the
 // screens and flows that show an example after an answer is stored.
 
-#include "features/solo/evidence/worked_examples.h"
+#include "features/cards/worked_examples.h"
 #include "qm/errors.h"
 
 namespace qm::test {

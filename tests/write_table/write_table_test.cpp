@@ -18,7 +18,7 @@
 #include "features/closeout/next_action_store.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/summary_providers.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

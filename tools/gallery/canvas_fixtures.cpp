@@ -1,8 +1,8 @@
 #include "canvas_fixtures.h"
 
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/growth_paths.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/growth_paths.h"
+#include "features/summary/summary_store.h"
 
 #include <utility>
 #include <vector>

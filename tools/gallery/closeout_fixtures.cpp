@@ -3,7 +3,7 @@
 #include "features/closeout/bridge_line_store.h"
 #include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/summary_store.h"
 
 namespace gallery {
 

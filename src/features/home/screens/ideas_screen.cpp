@@ -20,8 +20,8 @@
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/opportunity_detail_screen.h"
 #include "features/home/widgets/decision_chip.h"
-#include "features/solo/summary/idea_title.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/idea_title.h"
+#include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
 
 #include <QHBoxLayout>

@@ -20,9 +20,9 @@
 #include "features/home/screens/home_labels.h"
 #include "features/home/widgets/decision_chip.h"
 #include "features/home/widgets/home_card.h"
-#include "features/solo/summary/idea_title.h"
-#include "features/solo/summary/markdown_export.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/idea_title.h"
+#include "features/summary/markdown_export.h"
+#include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
 #include "qm/errors.h"
 

@@ -4,7 +4,7 @@
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/flows/team_record_markdown.h"
-#include "features/solo/summary/markdown_export.h"
+#include "features/summary/markdown_export.h"
 
 #include "qm/errors.h"
 

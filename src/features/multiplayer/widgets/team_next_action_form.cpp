@@ -14,9 +14,9 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/view_finder.h"
+#include "features/cards/basis_tag.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/multiplayer/widgets/team_close_clock.h"
-#include "features/solo/widgets/basis_tag.h"
 
 #include "qm/date_utils.h"
 #include "qm/errors.h"

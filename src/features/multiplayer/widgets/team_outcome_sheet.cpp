@@ -15,7 +15,7 @@
 #include "core/widgets/user_action.h"
 #include "features/closeout/text_measures.h"
 #include "features/multiplayer/data/experiment_store.h"
-#include "features/solo/summary/check_in_lines.h"
+#include "features/summary/check_in_lines.h"
 
 #include <QVBoxLayout>
 

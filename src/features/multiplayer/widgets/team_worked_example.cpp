@@ -1,6 +1,6 @@
 #include "features/multiplayer/widgets/team_worked_example.h"
 
-#include "features/solo/widgets/worked_example_card.h"
+#include "features/cards/worked_example_card.h"
 
 #include "qm/errors.h"
 

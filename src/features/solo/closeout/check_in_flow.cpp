@@ -15,9 +15,9 @@
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
 #include "data/providers/local_data_providers.h"
-#include "features/solo/summary/check_in_lines.h"
-#include "features/solo/summary/check_in_store.h"
-#include "features/solo/summary/summary_providers.h"
+#include "features/summary/check_in_lines.h"
+#include "features/summary/check_in_store.h"
+#include "features/summary/summary_providers.h"
 #include "qm/errors.h"
 
 #include <QCoroTask>

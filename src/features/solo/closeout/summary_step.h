@@ -4,7 +4,7 @@
 #include "domain/models/opportunity.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/prompt_input.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/prompt_diff.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "features/solo/controller/close_out_flow.h"
 
-#include "core/widgets/failure_texts.h"
-
 #include "core/services/haptic_service.h"
+#include "core/services/settings_providers.h"
+#include "core/widgets/failure_texts.h"
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/closeout/bridge_line.h"
@@ -11,13 +11,10 @@
 #include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
-#include "features/solo/summary/markdown_export.h"
-#include "features/solo/summary/summary_providers.h"
-#include "features/solo/summary/summary_store.h"
+#include "features/summary/markdown_export.h"
+#include "features/summary/summary_providers.h"
+#include "features/summary/summary_store.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -571,50 +568,43 @@ QCoro::Task<> CloseOutFlow::close()
 {
     // One way out at a time: a second press while a dialog or a write runs
     // does nothing.
-    if (m_closing)
-        co_return;
-    m_closing = true;
+    co_await m_closing.run(QStringLiteral("close"), [this] { return closeFromStep(); }, failureReport());
+}
+
+QCoro::Task<> CloseOutFlow::closeFromStep()
+{
     QPointer<CloseOutFlow> self(this);
-    std::exception_ptr failure;
-    try {
-        switch (m_step) {
-        case Step::summary:
-            if (!missingInputs().isEmpty()) {
-                co_await leaveForLater();
-            } else {
-                const bool ready = co_await summaryReadyToLeave();
-                if (ready && self) {
-                    co_await finishDraft();
-                    if (self)
-                        emit leave();
-                }
+    switch (m_step) {
+    case Step::summary:
+        if (!missingInputs().isEmpty()) {
+            co_await leaveForLater();
+        } else {
+            const bool ready = co_await summaryReadyToLeave();
+            if (ready && self) {
+                co_await finishDraft();
+                if (self)
+                    emit leave();
             }
-            break;
-        case Step::bridge:
-        case Step::plan: co_await closeFromBridge(); break;
-        case Step::nextAction: co_await leaveForLater(); break;
-        case Step::decision: {
-            // Not asked in a conditional expression: GCC 12 destroys the
-            // temporaries of a co_await there twice.
-            std::optional<ExitChoice> choice;
-            if (m_asks.exitChoice)
-                choice = co_await m_asks.exitChoice();
-            if (!self || !choice)
-                break;
-            if (*choice == ExitChoice::park)
-                co_await parkFromExit();
-            else
-                co_await leaveForLater();
-            break;
         }
-        }
-    } catch (...) {
-        failure = std::current_exception();
+        break;
+    case Step::bridge:
+    case Step::plan: co_await closeFromBridge(); break;
+    case Step::nextAction: co_await leaveForLater(); break;
+    case Step::decision: {
+        // Not asked in a conditional expression: GCC 12 destroys the
+        // temporaries of a co_await there twice.
+        std::optional<ExitChoice> choice;
+        if (m_asks.exitChoice)
+            choice = co_await m_asks.exitChoice();
+        if (!self || !choice)
+            break;
+        if (*choice == ExitChoice::park)
+            co_await parkFromExit();
+        else
+            co_await leaveForLater();
+        break;
     }
-    if (self)
-        m_closing = false;
-    if (failure)
-        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<> CloseOutFlow::leaveForLater()
@@ -733,20 +723,14 @@ QString CloseOutFlow::markdown(const Opportunity& canvas, const QList<Insight>& 
 
 // --- Running actions -------------------------------------------------------------------------------
 
+FailureReport CloseOutFlow::failureReport()
+{
+    return [this](const std::exception_ptr&) { emit failed(FailureTexts::saveFailed()); };
+}
+
 void CloseOutFlow::run(const char* what, std::function<QCoro::Task<>(CloseOutFlow&)> action)
 {
-    [](QPointer<CloseOutFlow> flow, QString what, std::function<QCoro::Task<>(CloseOutFlow&)> action)
-        -> QCoro::Task<> {
-        if (!flow)
-            co_return;
-        try {
-            co_await action(*flow);
-        } catch (...) {
-            qDebug().noquote() << what + QStringLiteral(" failed:") << qm::errorText(std::current_exception());
-            if (flow)
-                emit flow->failed(FailureTexts::saveFailed());
-        }
-    }(QPointer<CloseOutFlow>(this), QString::fromUtf8(what), std::move(action));
+    startUserAction<CloseOutFlow>(this, QString::fromUtf8(what), std::move(action), failureReport());
 }
 
 } // namespace qm

@@ -12,6 +12,7 @@
 // action with failed() (the screen shows it; the player stays where they
 // were).
 
+#include "core/widgets/user_action.h"
 #include "domain/models/answer.h"
 #include "domain/models/decision.h"
 #include "domain/models/deck_id.h"
@@ -211,9 +212,12 @@ private:
     void prepareSummary();
     QCoro::Task<bool> summaryReadyToLeave();
     QCoro::Task<> parkFromExit();
+    QCoro::Task<> closeFromStep();
     QCoro::Task<> closeFromBridge();
     QCoro::Task<> fillCanvasFromAction();
     QCoro::Task<> writeDraft(bool open);
+    // failed(FailureTexts::saveFailed()); the kit calls it only while the flow exists.
+    FailureReport failureReport();
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
@@ -241,7 +245,7 @@ private:
     std::optional<qm::Instant> m_dueDate;
     bool m_actionHydrated = false;
     std::optional<QString> m_actionError;
-    bool m_closing = false;
+    OneAtATime m_closing{this};
 
     // What the last render watched.
     bool m_known = false;

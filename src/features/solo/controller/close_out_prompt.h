@@ -10,7 +10,7 @@
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "features/closeout/prompt_input.h"
-#include "features/solo/summary/prompt_diff.h"
+#include "features/summary/prompt_diff.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -15,10 +15,10 @@
 
 #include "domain/models/solo_session.h"
 #include "domain/models/thinking_card.h"
+#include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/retrieval/recall_types.h"
-#include "features/solo/evidence/worked_examples.h"
 
 #include "qm/state.h"
 #include "qm/time.h"

@@ -3,7 +3,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/service_transport.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "features/solo/summary/growth_paths.h"
+#include "features/summary/growth_paths.h"
 
 #include <QDebug>
 

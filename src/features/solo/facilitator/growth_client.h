@@ -7,7 +7,7 @@
 
 #include "domain/models/opportunity.h"
 #include "features/closeout/next_action.h"
-#include "features/solo/summary/growth_plan.h"
+#include "features/summary/growth_plan.h"
 #include "qm/json.h"
 #include "qm/scheduler.h"
 #include "qm/state.h"

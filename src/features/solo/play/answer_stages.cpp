@@ -12,17 +12,17 @@
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/play/play_views.h"
 #include "features/solo/screens/card_play_screen.h"
-#include "features/solo/widgets/advisory_timer.h"
+#include "features/cards/advisory_timer.h"
 #include "features/solo/widgets/answer_guidance.h"
-#include "features/solo/widgets/answer_input.h"
-#include "features/solo/widgets/basis_tag.h"
+#include "features/cards/answer_input.h"
+#include "features/cards/basis_tag.h"
 #include "features/solo/widgets/basis_tag_summary.h"
-#include "features/solo/widgets/evidence_nudge.h"
+#include "features/cards/evidence_nudge.h"
 #include "features/solo/widgets/facilitator_panel.h"
 #include "features/solo/widgets/one_insight_note.h"
 #include "features/solo/widgets/previous_answer_note.h"
 #include "features/solo/thread/thread_views.h"
-#include "features/solo/widgets/worked_example_card.h"
+#include "features/cards/worked_example_card.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

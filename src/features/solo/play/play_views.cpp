@@ -13,11 +13,11 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "features/canvas/canvas_controller.h"
+#include "features/cards/deck_interstitial.h"
 #include "features/solo/screens/card_play_screen.h"
 #include "features/solo/widgets/carried_answer.h"
 #include "features/solo/widgets/deck_arc.h"
 #include "features/solo/widgets/deck_handoff.h"
-#include "features/solo/widgets/deck_interstitial.h"
 #include "features/solo/widgets/problem_spine.h"
 
 #include "qm/router.h"

@@ -2,11 +2,11 @@
 
 #include "core/theme/deck_style.h"
 #include "core/widgets/provider_scope.h"
-#include "features/solo/widgets/advisory_timer.h"
-#include "features/solo/widgets/card_back.h"
-#include "features/solo/widgets/card_face.h"
-#include "features/solo/widgets/flip_card.h"
-#include "features/solo/widgets/wild_entrance.h"
+#include "features/cards/advisory_timer.h"
+#include "features/cards/card_back.h"
+#include "features/cards/card_face.h"
+#include "features/cards/flip_card.h"
+#include "features/cards/wild_entrance.h"
 
 #include <QMouseEvent>
 #include <QPointer>

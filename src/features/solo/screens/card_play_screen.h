@@ -13,11 +13,17 @@
 // the exit runs, further presses and swipes do nothing, so a double press
 // never skips two cards or navigates twice. A failed write is reported (a
 // debug line and the snack bar) and the user stays where they were.
+//
+// Its files: this one's .cpp (watching, the body, view state),
+// card_play_screen_page.cpp (the playing page), card_play_screen_moves.cpp
+// (the moves, the answer and the insight) and card_play_screen_thread.cpp
+// (the thread of a guided sprint).
 
 #include "core/widgets/completer.h"
+#include "core/widgets/user_action.h"
+#include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/solo/controller/solo_game_state.h"
-#include "features/solo/evidence/worked_examples.h"
 #include "features/solo/play/answer_stages.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/thread/session_thread.h"
@@ -54,7 +60,7 @@ public:
     std::optional<SoloGameState> gameState() const;
     bool isWide() const { return m_wide; }
     // A flip, a move between cards, the finish or the exit is running.
-    bool isMoving() const { return m_moving; }
+    bool isMoving() const { return m_moves.isBusy(); }
 
     // --- Per-card view state ---------------------------------------------------
     bool answerFocused() const { return m_answerFocused; }
@@ -115,7 +121,6 @@ public:
     QCoro::Task<> saveInsight(bool pin);
     QCoro::Task<> exit();
     QCoro::Task<> editProblem();
-    QCoro::Task<> finish();
     // A left (below -250 px/s) or right (above 250 px/s) swipe on the card.
     void swipe(qreal velocity);
 
@@ -137,7 +142,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct FlagGuard;
     enum class BodyKind { none, loading, failed, error, finished, playing };
     enum class StageKind { none, card, answering, insight, empty, connect, reframe };
 
@@ -191,10 +195,13 @@ private:
     bool m_answerFocused = false;
     QSet<QString> m_exampleCardIds;
     std::optional<QString> m_wildHapticCardId;
-    bool m_moving = false;
-    bool m_submitting = false;
-    bool m_saving = false;
-    bool m_anchoring = false;
+    // One at a time each: the moves (flip, another card, the thread's
+    // stages, finish, exit), the answer's submit, the insight's save and
+    // the anchor offer.
+    OneAtATime m_moves{this};
+    OneAtATime m_submit{this};
+    OneAtATime m_insightSave{this};
+    OneAtATime m_anchor{this};
     // The thread, for the screen's life.
     bool m_anchorHandled = false;
     std::optional<QString> m_anchorProblem;

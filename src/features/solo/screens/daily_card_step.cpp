@@ -7,14 +7,14 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/text_views.h"
+#include "features/cards/basis_tag.h"
+#include "features/cards/card_back.h"
+#include "features/cards/card_face.h"
+#include "features/cards/evidence_nudge.h"
+#include "features/cards/flip_card.h"
+#include "features/cards/wild_entrance.h"
 #include "features/closeout/bridge_line.h"
 #include "features/solo/screens/daily_screen.h"
-#include "features/solo/widgets/basis_tag.h"
-#include "features/solo/widgets/card_back.h"
-#include "features/solo/widgets/card_face.h"
-#include "features/solo/widgets/evidence_nudge.h"
-#include "features/solo/widgets/flip_card.h"
-#include "features/solo/widgets/wild_entrance.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -15,9 +15,9 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
+#include "features/cards/worked_example_card.h"
 #include "features/closeout/bridge_line.h"
 #include "features/solo/screens/daily_screen.h"
-#include "features/solo/widgets/worked_example_card.h"
 
 #include "qm/date_utils.h"
 

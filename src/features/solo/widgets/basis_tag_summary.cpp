@@ -2,7 +2,7 @@
 
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
-#include "features/solo/widgets/basis_tag.h"
+#include "features/cards/basis_tag.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/deck_id.h"
-#include "features/solo/summary/canvas_block.h"
+#include "features/summary/canvas_block.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/solo/summary/growth_plan.h"
+#include "features/summary/growth_plan.h"
 
 #include <QAbstractButton>
 #include <QString>

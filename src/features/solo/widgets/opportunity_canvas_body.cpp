@@ -20,12 +20,12 @@
 #include "data/providers/local_data_providers.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/solo/facilitator/growth_client.h"
-#include "features/solo/summary/experiment_strip.h"
-#include "features/solo/summary/markdown_export.h"
-#include "features/solo/summary/summary_providers.h"
-#include "features/solo/summary/summary_store.h"
 #include "features/solo/widgets/canvas_block_grid.h"
 #include "features/solo/widgets/growth_section.h"
+#include "features/summary/experiment_strip.h"
+#include "features/summary/markdown_export.h"
+#include "features/summary/summary_providers.h"
+#include "features/summary/summary_store.h"
 
 #include "qm/errors.h"
 

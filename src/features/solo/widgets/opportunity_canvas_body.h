@@ -2,8 +2,8 @@
 
 #include "domain/models/opportunity.h"
 #include "features/closeout/next_action.h"
-#include "features/solo/summary/canvas_block.h"
-#include "features/solo/summary/growth_plan.h"
+#include "features/summary/canvas_block.h"
+#include "features/summary/growth_plan.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"

@@ -1,0 +1,159 @@
+#include "features/summary/markdown_export.h"
+
+#include "features/summary/canvas_block.h"
+#include "features/summary/experiment_strip.h"
+#include "features/summary/growth_plan_record.h"
+#include "qm/date_utils.h"
+
+#include <QStringList>
+
+namespace qm {
+
+namespace {
+
+// Every line ends with a line feed.
+class MarkdownLines {
+public:
+    MarkdownLines& line(const QString& text = {})
+    {
+        m_text += text;
+        m_text += QLatin1Char('\n');
+        return *this;
+    }
+    MarkdownLines& append(const QString& block)
+    {
+        m_text += block;
+        return *this;
+    }
+    QString done() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+QString orDash(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("—") : value;
+}
+
+void closing(MarkdownLines& md)
+{
+    md.line(QStringLiteral("---")).line(QStringLiteral("_Made with QUILLMERE_"));
+}
+
+} // namespace
+
+QString growthMarkdown(const GrowthPlan& plan)
+{
+    if (plan.isEmpty())
+        return {};
+    MarkdownLines md;
+    md.line(QStringLiteral("## ต่อยอดได้อะไรบ้าง")).line();
+    if (plan.hasLine())
+        md.line(QStringLiteral("- **ของฉัน:** ") + plan.line().trimmed());
+    for (const GrowthSuggestion& suggestion : plan.pinned()) {
+        QString item = QStringLiteral("- **") + growthHorizonLabel(suggestion.horizon()) + QStringLiteral(":** ")
+            + suggestion.text();
+        if (suggestion.ai())
+            item += QStringLiteral(" _(ข้อเสนอจาก AI)_");
+        md.line(item);
+    }
+    md.line();
+    return md.done();
+}
+
+QString buildCanvasMarkdown(const NextAction& action, const GrowthPlan& plan, const Opportunity& canvas,
+                            const qm::Instant& now)
+{
+    MarkdownLines md;
+    const QString problem = canvas.problem().trimmed();
+    md.line(problem.isEmpty() ? QStringLiteral("# AI Opportunity Canvas")
+                              : QStringLiteral("# AI Opportunity Canvas — ") + problem)
+        .line();
+    for (const CanvasBlockContent& block : canvasBlocks(canvas, action)) {
+        md.line(QStringLiteral("## ") + canvasBlockLabel(block.block())).line();
+        if (block.isEmpty()) {
+            md.line(QStringLiteral("_(ยังว่าง) ") + canvasBlockHint(block.block()) + QStringLiteral("_"));
+        } else {
+            if (!block.text().isEmpty())
+                md.line(block.text());
+            for (const QString& extra : block.extraLines())
+                md.line(QStringLiteral("- ") + extra);
+        }
+        md.line();
+    }
+    const ExperimentStrip strip = experimentStrip(action, now);
+    md.line(QStringLiteral("## ทดลองต่อไป"))
+        .line()
+        .line(QStringLiteral("- **การทดลอง:** ") + orDash(strip.experiment))
+        .line(QStringLiteral("- **คนรับผิดชอบ:** ") + orDash(strip.owner))
+        .line(QStringLiteral("- **ครบกำหนด:** ") + orDash(strip.due))
+        .line(QStringLiteral("- **ความมั่นใจ:** ") + orDash(strip.confidence))
+        .line();
+    md.append(growthMarkdown(plan));
+    closing(md);
+    return md.done();
+}
+
+QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& canvas, const qm::Instant& now,
+                                 const OpportunityMarkdownOptions& options)
+{
+    MarkdownLines md;
+    const QString problem = canvas.problem().trimmed();
+    md.line(QStringLiteral("# ")
+            + (problem.isEmpty() ? QStringLiteral("AI OPPORTUNITY") : QStringLiteral("AI OPPORTUNITY — ") + problem))
+        .line();
+    if (options.session) {
+        // "cards" for any count, one included.
+        md.line(QStringLiteral("_") + formatDateTime(options.session->startedAt()) + QStringLiteral(" · ")
+                + QString::number(options.session->cardIds().size()) + QStringLiteral(" cards_"))
+            .line();
+    }
+    for (const CanvasField& field : canvas.canvasFields()) {
+        const QString value = field.value.trimmed();
+        if (value.isEmpty())
+            continue;
+        md.line(QStringLiteral("## ") + field.label).line().line(value).line();
+    }
+    if (canvas.decision()) {
+        md.line(QStringLiteral("## DECISION"))
+            .line()
+            .line(QStringLiteral("**") + valueName(*canvas.decision()).toUpper() + QStringLiteral("**"))
+            .line();
+    }
+    if (!action.isEmpty()) {
+        md.line(QStringLiteral("## NEXT ACTION")).line();
+        const QList<std::pair<QString, QString>> items{
+            {QStringLiteral("Experiment"), action.experiment()},
+            {QStringLiteral("Owner"), action.owner()},
+            {QStringLiteral("Due"), action.dueDate() ? formatDate(*action.dueDate(), now) : QString()},
+            {QStringLiteral("Metric"), action.metric()},
+            {QStringLiteral("Notes"), action.notes()},
+        };
+        for (const auto& [label, value] : items) {
+            const QString trimmed = value.trimmed();
+            if (!trimmed.isEmpty())
+                md.line(QStringLiteral("- **") + label + QStringLiteral(":** ") + trimmed);
+        }
+        md.line();
+    }
+    QStringList notes;
+    for (const Insight& insight : options.insights) {
+        if (insight.cardId().startsWith(QStringLiteral("__")))
+            continue;
+        const QString text = insight.text().trimmed();
+        if (!text.isEmpty())
+            notes.append(text);
+    }
+    if (!notes.isEmpty()) {
+        md.line(QStringLiteral("## WHAT I NOTICED")).line();
+        for (const QString& note : notes)
+            md.line(QStringLiteral("- ") + note);
+        md.line();
+    }
+    md.append(growthMarkdown(growthPlanFrom(options.insights)));
+    closing(md);
+    return md.done();
+}
+
+} // namespace qm
