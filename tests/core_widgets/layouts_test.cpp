@@ -59,6 +59,14 @@ TEST_F(LayoutsTest, flowLayoutPlacesItemsLeftToRightThenWraps)
     EXPECT_EQ(items[0]->geometry(), QRect(0, 0, 100, 30));
     EXPECT_EQ(items[1]->geometry(), QRect(108, 0, 100, 30));
     EXPECT_EQ(items[2]->geometry(), QRect(0, 40, 100, 30));
+
+    // Centred, each run sits in the middle of the width: the full run leaves
+    // 2 px, the lone item 110.
+    flow->setCentredRuns(true);
+    flow->setGeometry(QRect(0, 0, 210, 100));
+    EXPECT_EQ(items[0]->geometry(), QRect(1, 0, 100, 30));
+    EXPECT_EQ(items[1]->geometry(), QRect(109, 0, 100, 30));
+    EXPECT_EQ(items[2]->geometry(), QRect(55, 40, 100, 30));
 }
 
 TEST_F(LayoutsTest, equalHeightGridGivesEveryBoxOfARowTheRowsHeight)

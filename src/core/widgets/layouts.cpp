@@ -126,9 +126,11 @@ int FlowLayout::arrange(const QRect& rect, bool apply, int* runs) const
             return;
         ++runCount;
         if (apply) {
+            const qreal runEnd = x - m_hSpacing;
+            const qreal shift = m_centredRuns ? std::max<qreal>(0, area.x() + area.width() - runEnd) / 2 : 0;
             for (const Placed& p : run) {
                 const qreal top = y + (runHeight - p.size.height()) / 2;
-                p.item->setGeometry(QRect(QPoint(int(std::lround(p.x)), int(std::lround(top))), p.size));
+                p.item->setGeometry(QRect(QPoint(int(std::lround(p.x + shift)), int(std::lround(top))), p.size));
             }
         }
         y += runHeight + m_vSpacing;

@@ -41,12 +41,16 @@ public:
     // The number of runs at the width.
     int runCount(int width) const;
 
+    // Each run centred in the width instead of starting at its left edge.
+    void setCentredRuns(bool centred) { m_centredRuns = centred; }
+
 private:
     int arrange(const QRect& rect, bool apply, int* runs = nullptr) const;
 
     std::vector<QLayoutItem*> m_items;
     qreal m_hSpacing;
     qreal m_vSpacing;
+    bool m_centredRuns = false;
 };
 
 // A grid of equal columns that fills rows left to right; every box of a row

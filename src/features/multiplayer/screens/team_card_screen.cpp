@@ -378,7 +378,9 @@ QWidget* TeamCardScreen::timerAndRoles(const TeamGameView& view) const
     if (!view.roles.isEmpty()) {
         const TeamGameView copy = view;
         const std::function<QString(const QString&)> nameFor = [copy](const QString& id) { return copy.nameFor(id); };
-        column->addWidget(new TeamRolesStrip(view.roles, nameFor, box), 0, Qt::AlignHCenter);
+        auto* strip = new TeamRolesStrip(view.roles, nameFor, box);
+        strip->setCentred(true);
+        column->addWidget(strip, 0, Qt::AlignHCenter);
     }
     return box;
 }

@@ -12,7 +12,7 @@ TeamRolesStrip::TeamRolesStrip(const TeamRoleMap& roles, const std::function<QSt
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("team_roles_strip"));
-    auto* flow = new FlowLayout(this, 8, 8);
+    auto* flow = m_flow = new FlowLayout(this, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (TeamRole role : norms::kRoleOrder) {
         const std::optional<QString> holder = roles.holder(role);
@@ -26,6 +26,12 @@ TeamRolesStrip::TeamRolesStrip(const TeamRoleMap& roles, const std::function<QSt
     }
     if (roles.isEmpty())
         hide();
+}
+
+void TeamRolesStrip::setCentred(bool centred)
+{
+    m_flow->setCentredRuns(centred);
+    m_flow->invalidate();
 }
 
 } // namespace qm
