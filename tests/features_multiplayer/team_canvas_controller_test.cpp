@@ -183,7 +183,7 @@ TEST(TeamCanvasController, twoMembersEdit_eachSeesBothFieldsAndTheirEditors)
     const std::optional<TeamCanvas> optimistic = team.canvasOf(team.pim);
     EXPECT_EQ(optimistic->opportunity().risk(), QStringLiteral("Leads go cold"));
     EXPECT_EQ(editorOf(*optimistic, QStringLiteral("risk")), team.pimUser.id());
-    await(std::move(pending));
+    EXPECT_TRUE(await(std::move(pending))) << "the edit went out";
 
     ASSERT_TRUE(team.waitFor(team.host, [&](const TeamCanvas& c) {
         return c.opportunity().risk() == QStringLiteral("Leads go cold") &&
@@ -212,8 +212,8 @@ TEST(TeamCanvasController, unchangedText_orAnUnknownKey_sendsNothing)
     const int reads = team.pimProbe->reads;
 
     for (const QString& text : {QStringLiteral("Leads go cold"), QStringLiteral("  Leads go cold \n")})
-        await(team.controllerOf(team.pim).setField(QStringLiteral("risk"), text));
-    await(team.controllerOf(team.pim).setField(QStringLiteral("colour"), QStringLiteral("red")));
+        EXPECT_FALSE(await(team.controllerOf(team.pim).setField(QStringLiteral("risk"), text)));
+    EXPECT_FALSE(await(team.controllerOf(team.pim).setField(QStringLiteral("colour"), QStringLiteral("red"))));
 
     EXPECT_EQ(*team.canvasOf(team.pim), before);
     // No request: no reload after it, and the server still names Hana.

@@ -276,8 +276,10 @@ TEST(TeamGameEngine, skippingACard_dealsOnlyTheNextOne)
         ASSERT_TRUE(team.allSee([&](const TeamGameState& s) {
             return phaseOf(s) == SessionPhase::thinking && cardIdOf(s) != first;
         }));
-        // Long enough for a second deal to have come back.
-        runUntil([] { return false; }, 500ms);
+        // Read again after every member saw the new card: a second deal sent
+        // on the way there would be in it.
+        for (EngineMember* member : team.all())
+            await(member->engine(id).refresh());
         EXPECT_EQ(team.host.state(id)->session()->currentRound(), round + 1);
         EXPECT_EQ(errorMessage(team.host, id), QString());
     }

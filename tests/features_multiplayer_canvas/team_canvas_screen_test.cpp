@@ -15,9 +15,12 @@
 #include "core/widgets/state_views.h"
 #include "features/canvas/widgets/canvas_field_editor.h"
 #include "features/canvas/widgets/canvas_field_tile.h"
+#include "features/multiplayer/engine/team_canvas_controller.h"
 #include "features/multiplayer/screens/team_canvas_screen.h"
 
 #include "qm/testsupport.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -91,15 +94,28 @@ struct Team {
         return {};
     }
 
-    // Opens the field's editor, writes the text and saves.
-    void write(TeamPlayer& member, const QString& field, const QString& value)
+    // Opens the field's editor; null if it did not open.
+    CanvasFieldEditor* openEditor(TeamPlayer& member, const QString& field)
     {
         member.world().click(QStringLiteral("canvas_field_") + field);
-        ASSERT_TRUE(team.waitUntil([&] { return member.world().shows(QStringLiteral("canvas_field_editor")); }));
-        auto* editor = member.world().find<CanvasFieldEditor>(QStringLiteral("canvas_field_editor"));
+        if (!team.waitUntil([&] { return member.world().shows(QStringLiteral("canvas_field_editor")); }))
+            return nullptr;
+        return member.world().find<CanvasFieldEditor>(QStringLiteral("canvas_field_editor"));
+    }
+    static void save(CanvasFieldEditor* editor, const QString& value)
+    {
         ASSERT_NE(editor, nullptr);
         editor->field()->setText(value);
         ScreenWorld::click(editor->saveButton());
+    }
+    // Opens the field's editor, writes the text and saves.
+    void write(TeamPlayer& member, const QString& field, const QString& value)
+    {
+        save(openEditor(member, field), value);
+    }
+    bool editorClosed(TeamPlayer& member)
+    {
+        return team.waitUntil([&] { return !member.world().shows(QStringLiteral("canvas_field_editor")); });
     }
 
     TeamWorld team;
@@ -153,23 +169,47 @@ TEST(TeamCanvasScreen, twoMembersEdit_everyoneSeesTheTextAndWhoWroteIt_aRefusedE
     EXPECT_EQ(t.hana.world().location(), AppRoutes::pathTeamCanvas(t.id));
 }
 
+// A save that leaves the server's text as it is sends nothing and is not
+// felt: the same text with spaces around, and the text another member saved
+// while the editor was open.
 TEST(TeamCanvasScreen, theSameTextWithSpacesAround_sendsNothing)
 {
     Team t;
     t.id = t.team.start();
     t.toCanvas();
+    // Oat opens the empty field; Pim writes it meanwhile.
+    QPointer<CanvasFieldEditor> open = t.openEditor(t.oat, QStringLiteral("user"));
+    ASSERT_FALSE(open.isNull());
     t.write(t.pim, QStringLiteral("user"), QStringLiteral("Team leads"));
+    // Oat's screen shows his editor on top; his canvas has Pim's text below it.
     ASSERT_TRUE(t.team.waitUntil([&] {
-        return Team::editorLine(t.oat, QStringLiteral("user")) == QStringLiteral("Last edited by Pim")
+        const qm::AsyncValue<TeamCanvas> canvas = t.oat.container().read(teamCanvasControllerProvider(t.id));
+        const TeamCanvas* now = canvas.valueOrNull();
+        return now && now->opportunity().user() == QStringLiteral("Team leads")
+            && now->attribution().count(QStringLiteral("user")) && now->attribution().at(QStringLiteral("user")) == t.pim.user.id()
             && Team::editorLine(t.hana, QStringLiteral("user")) == QStringLiteral("Last edited by Pim");
     }));
+    ASSERT_FALSE(open.isNull());
+    Team::save(open, QStringLiteral("  Team leads \n"));
+    ASSERT_TRUE(t.editorClosed(t.oat));
+    // Again, with Pim's text on Oat's screen when he opens it.
+    t.write(t.oat, QStringLiteral("user"), QStringLiteral("Team leads  "));
+    ASSERT_TRUE(t.editorClosed(t.oat));
 
-    t.write(t.oat, QStringLiteral("user"), QStringLiteral("  Team leads \n"));
-    t.team.waitUntil([] { return false; }, 400ms);
-    // Had it gone out, Oat would be its last editor everywhere.
-    EXPECT_EQ(Team::editorLine(t.oat, QStringLiteral("user")), QStringLiteral("Last edited by Pim"));
+    // An edit Oat saves later reaches the others after anything he sent
+    // before it, and he feels it once the server has it.
+    t.write(t.oat, QStringLiteral("data"), QStringLiteral("Exit interviews"));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        return Team::editorLine(t.hana, QStringLiteral("data")) == QStringLiteral("Last edited by Oat")
+            && Team::tileValue(t.hana, QStringLiteral("data")) == QStringLiteral("Exit interviews")
+            && !t.oat.world().haptics().played.empty();
+    }));
+    // Had either gone out, Oat would be its last editor everywhere and would
+    // have felt it.
     EXPECT_EQ(Team::editorLine(t.hana, QStringLiteral("user")), QStringLiteral("Last edited by Pim"));
-    EXPECT_TRUE(t.oat.world().haptics().played.empty());
+    EXPECT_EQ(Team::editorLine(t.oat, QStringLiteral("user")), QStringLiteral("Last edited by Pim"));
+    EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("user")), QStringLiteral("Last edited by You"));
+    EXPECT_EQ(t.oat.world().haptics().played.size(), 1u);
 }
 
 TEST(TeamCanvasScreen, theHostContinuesCardByCard_thenToTheFinalVote)

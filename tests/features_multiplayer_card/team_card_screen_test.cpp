@@ -57,7 +57,13 @@ struct CardTeam {
         EXPECT_TRUE(dealt) << "the first card never reached thinking";
         for (TeamPlayer* player : all())
             player->world().open(AppRoutes::pathTeamPlay(sessionId), cardScreens(player->container()));
-        settleAll();
+        EXPECT_TRUE(team.waitUntil([&] {
+            for (TeamPlayer* player : all()) {
+                if (!player->world().shows(QStringLiteral("answer_field")))
+                    return false;
+            }
+            return true;
+        })) << "a member's card screen never showed the answer field";
     }
 
     std::vector<TeamPlayer*> all() const
@@ -68,6 +74,13 @@ struct CardTeam {
     }
 
     void settleAll() { team.waitUntil([] { return false; }, 100ms); }
+    // Once the dialog has closed, the member's engine reads the session
+    // again: anything the screen sent before is in what comes back.
+    void refreshFromTheServer(TeamPlayer& player)
+    {
+        EXPECT_TRUE(team.waitUntil([&] { return player.world().find(ConfirmDestructiveKeys::cancel) == nullptr; }));
+        await(player.engine(sessionId).refresh());
+    }
 
     bool until(const std::function<bool()>& holds) { return team.waitUntil(holds); }
 
@@ -192,7 +205,7 @@ TEST(TeamCardScreen, revealAnywayAsksFirstAndWaitKeepsTheCardOpen)
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("1 of 3 have answered. The rest will show as no answer."));
     host.world().click(ConfirmDestructiveKeys::cancel);
-    team.settleAll();
+    team.refreshFromTheServer(host);
     EXPECT_EQ(team.view(host).phase, SessionPhase::thinking);
 
     host.world().click(QStringLiteral("team_host_reveal"));
@@ -352,7 +365,7 @@ TEST(HostControlsMenu, confirmationsSnackBarsAndThePlayerPicker)
     EXPECT_EQ(message->text(),
               QStringLiteral("0 of 2 have answered. Anyone who has not answered will show as no answer."));
     host.world().click(ConfirmDestructiveKeys::cancel);
-    team.settleAll();
+    team.refreshFromTheServer(host);
     EXPECT_EQ(team.view(host).phase, SessionPhase::thinking);
 
     // Muting says so, and the entry then offers to unmute.

@@ -85,11 +85,11 @@ TEST(FinalVote, aTiedRevoteParksTheIdeaAndMembersStayOnTheTally)
     ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::summary));
     ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_forced_park")));
     EXPECT_FALSE(pim.world().shows(QStringLiteral("final_vote_tie_notice")));
-    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_TRUE(team.everyoneAt(AppRoutes::pathTeamFinal(team.session)));
     team.click(pim, QStringLiteral("final_vote_continue"));
     EXPECT_TRUE(pim.world().wentTo(AppRoutes::pathTeamSummary(team.session)));
-    EXPECT_EQ(hana.world().location(), AppRoutes::pathTeamFinal(team.session));
+    // Pim moved on well after the summary reached everyone: the others stay.
+    for (TeamPlayer* other : {&hana, &team.member(2), &team.member(3)})
+        EXPECT_EQ(other->world().location(), AppRoutes::pathTeamFinal(team.session));
 }
 
 TEST(FinalVote, theMinorityWritesAReasonThatEveryMemberSees)

@@ -10,6 +10,10 @@
 #include "features/multiplayer/widgets/reaction_bar.h"
 #include "features/multiplayer/widgets/team_worked_example.h"
 
+#include "devserver/http_message.h"
+
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -34,6 +38,20 @@ ReactionChip* chipOn(TeamPlayer& player, const TeamAnswer& answer, RevealReactio
             return chip;
     }
     return nullptr;
+}
+
+// The host mutes reactions on the server itself, without running the event
+// loop: every member's screen still shows what it drew before.
+void muteOnTheServer(VoteTeam& team)
+{
+    const QByteArray body = R"({"muted":true})";
+    const QByteArray raw = "POST /sessions/" + team.session.toUtf8() + "/mute-reactions HTTP/1.1\r\nHost: x\r\n"
+        + "Authorization: Bearer " + team.host().tokens().token().value_or(QString()).toUtf8() + "\r\n"
+        + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const devserver::ParseResult parsed = devserver::parseRequest(raw);
+    ASSERT_EQ(parsed.state, devserver::ParseResult::State::Complete);
+    const devserver::HttpResponse reply = team.world.live.server->handle(parsed.request);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
 }
 
 QString textOf(TeamPlayer& player, const QString& key)
@@ -62,7 +80,9 @@ TEST(RevealAndVote, theHostForcesTheVoteWhileTheDevilsAdvocateHasNotWritten)
     team.click(hana, QStringLiteral("reveal_force_vote"));
     ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote_cancel")));
     team.click(hana, QStringLiteral("reveal_force_vote_cancel"));
-    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(team.world.waitUntil([&] { return !hana.world().shows(QStringLiteral("reveal_force_vote_cancel")); }));
+    // The server, asked after the cancel, is still in the reveal.
+    await(hana.engine(team.session).refresh());
     EXPECT_EQ(hana.view(team.session)->phase, SessionPhase::reveal);
 
     team.click(hana, QStringLiteral("reveal_force_vote"));
@@ -207,9 +227,13 @@ TEST(RevealAndVote, mutedReactionsHideTheBarsAndALateTapSaysSo)
     }));
     EXPECT_EQ(chipOn(pim, hanas, RevealReaction::fire)->label(), QStringLiteral("Strong. 1. You reacted"));
 
-    ReactionChip* idea = chipOn(pim, hanas, RevealReaction::idea);
-    await(team.actions(hana)->muteReactions(true));
-    ScreenWorld::click(idea);  // drawn before the mute arrived
+    // The host mutes while Pim's screen still shows the bars: Pim taps a
+    // chip drawn before the mute reached him.
+    QPointer<ReactionChip> idea = chipOn(pim, hanas, RevealReaction::idea);
+    ASSERT_FALSE(idea.isNull());
+    muteOnTheServer(team);
+    ASSERT_FALSE(idea.isNull());
+    ScreenWorld::click(idea);
     ASSERT_TRUE(team.world.waitUntil([&] { return chipOn(pim, hanas, RevealReaction::idea) == nullptr; }));
     ASSERT_TRUE(team.shows(pim, QStringLiteral("snack_bar")));
     EXPECT_EQ(textOf(pim, QStringLiteral("snack_bar_text")), QStringLiteral("The host has muted reactions for this session."));
@@ -245,7 +269,15 @@ TEST(RevealAndVote, theWorkedExampleShowsToMembersWhoAnsweredWhileTheDeckOffersI
               top(QStringLiteral("reveal_answer_") + team.answerOf(pim).id()));
     EXPECT_LT(top(QStringLiteral("team_worked_example")), top(QStringLiteral("dissent_section")));
 
-    team.world.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    // Pim's streak has faded his example: once it is read, nothing shows.
+    const TeamExampleKey pimsExample{team.cardId, card.deck()};
+    ASSERT_TRUE(team.world.waitUntil([&] {
+        const qm::AsyncValue<std::optional<WorkedExample>> example =
+            pim.container().read(teamWorkedExampleProvider(pimsExample));
+        return example.hasData() && !example.isLoading();
+    }));
+    EXPECT_EQ(pim.container().read(teamWorkedExampleProvider(pimsExample)).value(), std::nullopt);
+    ScreenWorld::settle();
     EXPECT_FALSE(pim.world().shows(QStringLiteral("deck_worked_example")));
     EXPECT_FALSE(pim.world().shows(QStringLiteral("team_worked_example")));
     // Kai did not answer: nothing to compare with.

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QVBoxLayout>
@@ -289,7 +290,14 @@ bool ScreenWorld::shows(const QString& key) const
 void ScreenWorld::click(QWidget* view)
 {
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    // Only what has an area can be pressed: a view just added gets its
+    // height in the layout pass that follows (an empty rect takes no click).
+    const QString key = view->objectName();
+    const QPointer<QWidget> target(view);
+    ASSERT_TRUE(qm::test::runUntil([&] { return !target || !target->rect().isEmpty(); }))
+        << "'" << key.toStdString() << "' was never laid out";
+    ASSERT_FALSE(target.isNull()) << "'" << key.toStdString() << "' went before it was laid out";
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
 } // namespace qm::test

@@ -99,7 +99,8 @@ public:
         return qobject_cast<T*>(find(key));
     }
     bool shows(const QString& key) const;
-    // A real click in the middle of the view (found by key).
+    // A real click in the middle of the view (found by key), once the view
+    // has been laid out.
     static void click(QWidget* view);
     void click(const QString& key) { click(find(key)); }
 

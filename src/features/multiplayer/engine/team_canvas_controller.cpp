@@ -150,17 +150,17 @@ QCoro::Task<> TeamCanvasController::doRefresh()
     }
 }
 
-QCoro::Task<> TeamCanvasController::setField(QString key, QString value)
+QCoro::Task<bool> TeamCanvasController::setField(QString key, QString value)
 {
     auto self = keepAlive(this);
     const std::optional<TeamCanvas> before = held();
     if (!before)
-        co_return;
+        co_return false;
     const int generation = m_generation;
     const QString trimmed = value.trimmed();
     const Opportunity edited = before->opportunity().withField(key, trimmed);
     if (edited == before->opportunity())
-        co_return;
+        co_return false;
     const QString userId = currentUserId();
     TeamCanvas::Attribution attribution = before->attribution();
     if (!userId.isEmpty())
@@ -181,6 +181,7 @@ QCoro::Task<> TeamCanvasController::setField(QString key, QString value)
     }
     if (live(generation))
         co_await refresh();
+    co_return true;
 }
 
 const qm::AsyncNotifierProviderFamily<TeamCanvasController, QString> teamCanvasControllerProvider(

@@ -39,9 +39,10 @@ public:
     QCoro::Task<TeamCanvas> build(qm::Ref& ref) override;
 
     // Shows the trimmed value at once, attributed to the signed-in member,
-    // and sends it. An unchanged value or an unknown key sends nothing. A
-    // failed request puts back the canvas held before and rethrows.
-    QCoro::Task<> setField(QString key, QString value);
+    // and sends it; true once the server took it. An unchanged value or an
+    // unknown key sends nothing: false. A failed request puts back the
+    // canvas held before and rethrows.
+    QCoro::Task<bool> setField(QString key, QString value);
 
 private:
     std::optional<TeamCanvas> held() const;

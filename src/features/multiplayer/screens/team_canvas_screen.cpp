@@ -344,8 +344,9 @@ QCoro::Task<> TeamCanvasScreen::edit(QString key, QString label, QString value)
     const QString trimmed = text->trimmed();
     if (trimmed == value.trimmed())
         co_return;
+    bool sent = false;
     try {
-        co_await container->notifier(teamCanvasControllerProvider(sessionId)).setField(key, trimmed);
+        sent = co_await container->notifier(teamCanvasControllerProvider(sessionId)).setField(key, trimmed);
     } catch (...) {
         const QString error = qm::errorText(std::current_exception());
         qDebug().noquote() << "canvas edit failed:" << error;
@@ -355,7 +356,8 @@ QCoro::Task<> TeamCanvasScreen::edit(QString key, QString label, QString value)
         }
         co_return;
     }
-    if (!self || !self->isVisible())
+    // The field may have changed to the same text meanwhile: nothing saved, nothing to feel.
+    if (!sent || !self || !self->isVisible())
         co_return;
     const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
     co_await haptics->submit();
