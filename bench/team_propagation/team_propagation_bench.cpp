@@ -411,8 +411,9 @@ public:
         std::printf("\n  where the slowest member's time went (medians, ms) and the processor time per change\n");
         std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
                     "reloads", "srv cpu", "app cpu");
-        for (const auto& [kind, parts] : m_parts) {
-            const auto median = [&](double Parts::*field) {
+        for (const auto& [kind, kindParts] : m_parts) {
+            const std::vector<Parts>& parts = kindParts;
+            const auto median = [&parts](double Parts::*field) {
                 std::vector<double> values;
                 for (const Parts& p : parts)
                     values.push_back(p.*field);
