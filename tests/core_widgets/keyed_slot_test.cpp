@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,32 @@ namespace qm {
 namespace {
 
 class KeyedSlotTest : public test::KitFixture {};
+
+// A field made anew stands in the Tab order where the slot stands.
+TEST_F(KeyedSlotTest, aNewContentTakesTheSlotsPlaceInTheTabOrder)
+{
+    const auto field = [](const char* name) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* slot = new KeyedSlot;
+    column->addWidget(field("above"));
+    column->addWidget(slot);
+    column->addWidget(field("below"));
+    show(page);
+    slot->present(QStringLiteral("a"), [&field] { return field("a"); });
+    slot->present(QStringLiteral("b"), [&field] { return field("b"); });
+    QApplication::processEvents();
+    QStringList stops;
+    for (QWidget* view = window()->nextInFocusChain(); view != window(); view = view->nextInFocusChain()) {
+        if (view->focusPolicy() != Qt::NoFocus && view->isVisibleTo(window()))
+            stops << view->objectName();
+    }
+    EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(), "above b below");
+}
 
 TEST_F(KeyedSlotTest, buildsAgainOnlyWhenTheKeyChanges)
 {

@@ -228,6 +228,57 @@ TEST_F(LayoutsTest, replaceChildLeavesOnlyTheNewViewAndCentredKeepsItsChildsSize
     EXPECT_NEAR(child->geometry().center().y(), second->rect().center().y(), 1);
 }
 
+// A view Tab stops at, named for where it stands.
+QWidget* tabStop(const char* name)
+{
+    auto* view = box(20, 20);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setFocusPolicy(Qt::StrongFocus);
+    return view;
+}
+
+// A column of the given views.
+QWidget* columnWith(std::initializer_list<QWidget*> views)
+{
+    auto* view = new QWidget();
+    QVBoxLayout* column = columnOf(view);
+    for (QWidget* child : views)
+        column->addWidget(child);
+    return view;
+}
+
+// The names of the views Tab stops at, in the window's order.
+std::string tabStops(QWidget* window)
+{
+    QStringList names;
+    for (QWidget* view = window->nextInFocusChain(); view != window; view = view->nextInFocusChain()) {
+        if (view->focusPolicy() != Qt::NoFocus && view->isVisibleTo(window))
+            names << view->objectName();
+    }
+    return names.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(LayoutsTest, replaceChildPutsTheNewViewsInTheTabOrderWhereTheHolderStands)
+{
+    auto* holder = columnWith({});
+    show(columnWith({tabStop("above"), holder, tabStop("below")}));
+    QApplication::processEvents();
+
+    replaceChild(holder, columnWith({tabStop("a1"), tabStop("a2")}));
+    EXPECT_EQ(tabStops(window()), "above a1 a2 below");
+
+    // A holder inside the new view takes its place there in turn.
+    auto* inner = columnWith({});
+    replaceChild(holder, columnWith({tabStop("b1"), inner, tabStop("b2")}));
+    replaceChild(inner, columnWith({tabStop("c1")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabStops(window()), "above b1 c1 b2 below");
+
+    replaceChild(holder, nullptr);
+    EXPECT_EQ(holder->layout()->count(), 0);
+    EXPECT_EQ(tabStops(window()), "above below");
+}
+
 TEST_F(LayoutsTest, pagerChangesPageByAnimationAndByADragPastHalfway)
 {
     Motion::reducedOverride = true;

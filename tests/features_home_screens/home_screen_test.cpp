@@ -3,6 +3,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
@@ -11,6 +12,9 @@
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCoroSignal>
 #include <QTest>
 #include <QTimer>
@@ -192,6 +196,64 @@ TEST_F(HomeScreenTest, twoColumnsFromElevenHundredPixels)
     EXPECT_TRUE(world.shows(QStringLiteral("home_two_column")));
     EXPECT_TRUE(world.waitFor(QStringLiteral("home_daily_hero")));
     EXPECT_TRUE(world.waitFor(QStringLiteral("home_recent_empty")));
+}
+
+// A write that brings a section in above sections left as they were (the
+// unfinished sprint above the daily card) keeps Tab walking the page from top
+// to bottom.
+TEST_F(HomeScreenTest, tabWalksThePageTopToBottomAfterASectionInTheMiddleIsBuiltAgain)
+{
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    open();
+    ASSERT_FALSE(world.shows(QStringLiteral("pending_sprint_card")));
+    world.session(QStringLiteral("sprint"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait"), 4, 3, 3h);
+    invalidateSessionData(world.container(), QStringLiteral("sprint"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("pending_sprint_card")));
+    ScreenWorld::settle();
+
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    QWidget* body = world.find<StepColumn>(QStringLiteral("home_list"))->body();
+    // One round of Tab over the window, keeping the stops on the page.
+    QList<QWidget*> stops;
+    QWidget* first = nullptr;
+    for (int presses = 0; presses < 200; ++presses) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : world.window(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (now == first)
+            break;
+        if (!first)
+            first = now;
+        if (body->isAncestorOf(now))
+            stops << now;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab came back round";
+    const auto top = [body](QWidget* stop) { return stop->mapTo(body, QPoint(0, 0)).y(); };
+    // The round may start anywhere: read it from the stop nearest the top.
+    const auto highest = std::min_element(stops.begin(), stops.end(),
+                                          [&top](QWidget* a, QWidget* b) { return top(a) < top(b); });
+    std::rotate(stops.begin(), highest, stops.end());
+    // Each stop by the nearest key above it and its top, for a failure's message.
+    QStringList walked;
+    for (QWidget* stop : stops) {
+        QWidget* named = stop;
+        while (named->objectName().isEmpty() && named->parentWidget())
+            named = named->parentWidget();
+        walked << named->objectName() + QLatin1Char('@') + QString::number(top(stop));
+    }
+    EXPECT_TRUE(std::is_sorted(stops.begin(), stops.end(),
+                               [&top](QWidget* a, QWidget* b) { return top(a) < top(b); }))
+        << walked.join(QStringLiteral(", ")).toStdString();
+    const auto reached = [&stops](QWidget* view) {
+        return std::any_of(stops.begin(), stops.end(),
+                           [view](QWidget* stop) { return view == stop || view->isAncestorOf(stop); });
+    };
+    for (const char* key : {"home_solo_cta", "pending_sprint_card", "home_daily_hero", "home_continue", "home_ideas",
+                            "home_recent_flip"})
+        EXPECT_TRUE(reached(world.find(QString::fromLatin1(key)))) << key;
 }
 
 // Statistics and sessions that never arrive: the skeletons hold their place.

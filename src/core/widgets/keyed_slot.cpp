@@ -1,5 +1,7 @@
 #include "core/widgets/keyed_slot.h"
 
+#include "core/widgets/layouts.h"
+
 #include <QVBoxLayout>
 
 namespace qm {
@@ -36,8 +38,9 @@ void KeyedSlot::replace(QWidget* next)
         m_content->deleteLater();
     }
     m_content = next;
-    if (m_content)
-        layout()->addWidget(m_content);
+    // The old content has left the layout with its parent: this adds the
+    // new one and gives it the slot's place in the Tab order.
+    replaceChild(this, m_content);
     setVisible(m_content != nullptr);
 }
 

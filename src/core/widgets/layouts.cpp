@@ -322,6 +322,77 @@ QWidget* centred(QWidget* child)
     return box;
 }
 
+namespace {
+
+bool takesFocus(const QWidget* widget)
+{
+    return widget->focusPolicy() != Qt::NoFocus;
+}
+
+bool inside(const QWidget* holder, const QWidget* widget)
+{
+    return widget == holder || holder->isAncestorOf(widget);
+}
+
+// The widget Tab should leave for the holder's content: the last one that
+// takes focus before the holder in the window's tree, parents before their
+// children (the page's reading order). With none before, the content comes
+// first: after the stop that precedes the first one after the holder, which
+// Tab leaves for the window's first.
+QWidget* tabStopBeforeHolder(QWidget* holder)
+{
+    QWidget* window = holder->window();
+    QWidget* before = nullptr;
+    QWidget* after = nullptr;
+    bool passed = false;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (inside(holder, widget)) {
+            passed = true;
+            continue;
+        }
+        if (widget->window() != window || !takesFocus(widget) || !widget->isVisibleTo(window))
+            continue;
+        if (!passed) {
+            before = widget;
+        } else {
+            after = widget;
+            break;
+        }
+    }
+    if (before || !after)
+        return before;
+    for (QWidget* widget = after->previousInFocusChain(); widget != after; widget = widget->previousInFocusChain()) {
+        if (!inside(holder, widget) && takesFocus(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// A widget joins its window's focus chain at the end, so a view built later
+// would be reached by Tab after everything else on the page; this moves the
+// child's stops, in their own order, to the holder's place.
+void threadTabOrder(QWidget* holder, QWidget* child)
+{
+    if (holder->isWindow())
+        return; // not in a window yet: it joins one with its content in order
+    QWidget* previous = tabStopBeforeHolder(holder);
+    if (!previous)
+        return;
+    QList<QWidget*> stops;
+    if (takesFocus(child))
+        stops << child;
+    for (QWidget* widget = child->nextInFocusChain(); widget != child; widget = widget->nextInFocusChain()) {
+        if (child->isAncestorOf(widget) && takesFocus(widget))
+            stops << widget;
+    }
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+} // namespace
+
 void replaceChild(QWidget* holder, QWidget* child)
 {
     QLayout* layout = holder->layout();
@@ -332,8 +403,11 @@ void replaceChild(QWidget* holder, QWidget* child)
         }
         delete item;
     }
+    if (!child)
+        return;
     layout->addWidget(child);
     child->show();
+    threadTabOrder(holder, child);
 }
 
 } // namespace qm

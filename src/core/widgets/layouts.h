@@ -88,7 +88,8 @@ private:
 QWidget* centred(QWidget* child);
 
 // Puts the child in the holder's layout in place of what it held (the old
-// views are hidden at once and deleted later).
+// views are hidden at once and deleted later; a null child leaves it empty).
+// Tab reaches the child's views where the holder stands on the page.
 void replaceChild(QWidget* holder, QWidget* child);
 
 // The scrolling column of a step page: content centred at most maxWidth wide

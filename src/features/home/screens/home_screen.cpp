@@ -70,14 +70,8 @@ HomeSection::~HomeSection() = default;
 
 void HomeSection::render(qm::WidgetRef& ref)
 {
-    QWidget* next = m_build(ref, this);
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = next;
-    if (m_content)
-        layout()->addWidget(m_content);
+    m_content = m_build(ref, this);
+    replaceChild(this, m_content);
     // Before it has a parent (the first render) only hiding is recorded: a
     // shown widget without a parent would open a window of its own.
     if (!m_content)

@@ -331,12 +331,8 @@ void IdeaTile::rebuild()
     };
     auto* card = new AppCard(content, AppCard::insetsAll(20), m_selected, tap, m_selected ? subtleFill() : ColorRole());
     card->setObjectName(QStringLiteral("idea_card"));
-    if (m_card) {
-        m_card->hide();
-        m_card->deleteLater();
-    }
     m_card = card;
-    layout()->addWidget(m_card);
+    replaceChild(this, m_card);
     const QString label = m_title + QStringLiteral(". ") + decisionWord(m_opportunity.decision()) +
                           QStringLiteral(". ") + QString::number(filled) +
                           QStringLiteral(" of 12 canvas fields filled in.");
@@ -408,12 +404,8 @@ void IdeasScreen::render(qm::WidgetRef& ref)
         m_all = value.value();
         next = listBody();
     }
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
     m_body = next;
-    m_host->layout()->addWidget(m_body);
+    replaceChild(m_host, m_body);
     if (m_list)
         growList();
 }
@@ -481,12 +473,6 @@ QWidget* IdeasScreen::listBody()
 
 void IdeasScreen::showDetail()
 {
-    QLayoutItem* old = m_detailSlot->layout()->takeAt(0);
-    if (old) {
-        old->widget()->hide();
-        old->widget()->deleteLater();
-        delete old;
-    }
     QWidget* detail = nullptr;
     if (!m_selected.isEmpty()) {
         // A new pane for every idea.
@@ -499,7 +485,7 @@ void IdeasScreen::showDetail()
         pick->setObjectName(QStringLiteral("ideas_pick"));
         detail = centred(pick);
     }
-    m_detailSlot->layout()->addWidget(detail);
+    replaceChild(m_detailSlot, detail);
 }
 
 void IdeasScreen::growList()

@@ -240,12 +240,8 @@ void OpportunityDetailPane::render(qm::WidgetRef& ref)
         next = list;
     }
 
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
     m_body = next;
-    layout()->addWidget(m_body);
+    replaceChild(this, m_body);
 }
 
 void OpportunityDetailPane::copy()

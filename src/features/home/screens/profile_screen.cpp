@@ -316,12 +316,8 @@ void ProfileScreen::render(qm::WidgetRef& ref)
         list->addStretch(1);
         next = list;
     }
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
     m_body = next;
-    m_host->layout()->addWidget(m_body);
+    replaceChild(m_host, m_body);
 }
 
 QWidget* ProfileScreen::identityHeader()
