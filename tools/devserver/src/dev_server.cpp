@@ -216,7 +216,7 @@ Json tokenReply(const std::pair<QString, const Account*>& session)
 } // namespace
 
 struct DevServer::Impl {
-    Impl(DevServerOptions options, const qm::Clock& clock, DevServer* owner)
+    Impl(DevServerOptions options, const qm::Clock& clock)
         : cards(std::move(options.cards)),
           throttles(options.throttles),
           realtime(options.realtime),
@@ -732,7 +732,7 @@ void DevServer::Impl::paceNext(quint64 id)
 }
 
 DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* parent)
-    : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock, this))
+    : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock))
 {
     m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock, m_impl->realtime);
     m_impl->store.setFollowers([impl = m_impl.get()](const QString& channel) {
