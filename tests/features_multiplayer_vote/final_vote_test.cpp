@@ -92,6 +92,26 @@ TEST(FinalVote, aTiedRevoteParksTheIdeaAndMembersStayOnTheTally)
         EXPECT_EQ(other->world().location(), AppRoutes::pathTeamFinal(team.session));
 }
 
+TEST(FinalVote, theHostEndsAVoteThatAMemberNeverCasts)
+{
+    FinalTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.toFinalVote();
+    team.vote(hana, Decision::test);
+    team.vote(pim, Decision::test);
+    ASSERT_TRUE(team.shows(pim, QStringLiteral("final_vote_waiting")));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("final_vote_end")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("final_vote_end")));
+
+    // Kai never votes: the host ends the round on the two ballots.
+    team.click(hana, QStringLiteral("final_vote_end"));
+    ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::summary));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_tally")));
+    EXPECT_EQ(hana.view(team.session)->winningDecisions(), QList<Decision>{Decision::test});
+    EXPECT_TRUE(team.shows(team.member(2), QStringLiteral("final_vote_continue")));
+}
+
 TEST(FinalVote, theMinorityWritesAReasonThatEveryMemberSees)
 {
     FinalTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});

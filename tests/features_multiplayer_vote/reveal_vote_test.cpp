@@ -158,6 +158,38 @@ TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
 }
 
 
+TEST(RevealAndVote, theHostEndsAVoteThatAMemberNeverCasts)
+{
+    VoteTeam team({QStringLiteral("Pim"), QStringLiteral("Kai")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& kai = team.member(2);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    await(team.actions(hana)->forceOpenVoting());
+    ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::voting));
+    team.openAll(AppRoutes::pathTeamVote(team.cardId));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+
+    // Two of three vote; Kai, still in the session, never does.
+    const QString pims = QStringLiteral("vote_option_") + team.answerOf(pim).id();
+    for (TeamPlayer* player : {&hana, &pim}) {
+        team.click(*player, pims);
+        team.click(*player, QStringLiteral("vote_submit"));
+        ASSERT_TRUE(team.shows(*player, QStringLiteral("vote_waiting")));
+    }
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("vote_end")));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("vote_end")));
+    EXPECT_TRUE(kai.world().shows(QStringLiteral("vote_choice")));
+
+    // The host ends the round: everyone, Kai too, sees the two votes' result.
+    team.click(hana, QStringLiteral("vote_end"));
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_results")));
+    EXPECT_EQ(textOf(kai, QStringLiteral("vote_results_title")), QStringLiteral("The team picked"));
+    EXPECT_EQ(hana.view(team.session)->insightLeaders, QStringList{team.answerOf(pim).id()});
+}
+
 TEST(RevealAndVote, aCardRevealedWithNoAnswersStillFollowsTheSession)
 {
     VoteTeam team({QStringLiteral("Pim")});

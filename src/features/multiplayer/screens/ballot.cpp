@@ -66,7 +66,7 @@ void BallotChoiceView::setSending(bool hasPick, bool sending, std::function<void
 }
 
 QWidget* ballotWaitingView(const QString& key, QWidget* icon, QWidget* headline, const QString& line, int counted,
-                           int expected, qreal maxWidth)
+                           int expected, qreal maxWidth, QWidget* hostControl)
 {
     auto* box = new QWidget;
     auto* column = columnOf(box);
@@ -79,6 +79,10 @@ QWidget* ballotWaitingView(const QString& key, QWidget* icon, QWidget* headline,
     column->addWidget(TeamParts::text(line, TextRoles::bodyMedium(), ColorRoles::inkMuted(), true));
     column->addSpacing(32);
     column->addWidget(new SubmittedProgress(counted, expected, false));
+    if (hostControl) {
+        column->addSpacing(24);
+        column->addWidget(hostControl, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     auto* shown = new MaxWidthBox(box, maxWidth);
     shown->setObjectName(key);

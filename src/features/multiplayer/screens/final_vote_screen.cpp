@@ -445,7 +445,7 @@ public:
             if (revote && host) {
                 auto* start = filledButton(QStringLiteral("START THE RE-VOTE"), [self] {
                     if (self)
-                        self->startRevote();
+                        self->endRound();
                 });
                 start->setObjectName(QStringLiteral("final_vote_start_revote"));
                 start->setFullWidth(true);
@@ -664,9 +664,19 @@ void FinalVoteScreen::render(qm::WidgetRef& ref)
     const Decision mine = *view->myFinalDecision;
     const int counted = finalVoteTotal(*view);
     const int expected = expectedTotal(*view);
+    const bool host = view->isHost();
+    QPointer<FinalVoteScreen> self(this);
     m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), wireName(mine), QString::number(counted),
-                                      QString::number(expected)}),
-                    [mine, counted, expected] {
+                                      QString::number(expected), QString::number(host)}),
+                    [mine, counted, expected, host, self] {
+                        QWidget* end = nullptr;
+                        if (host) {
+                            end = textButton(QStringLiteral("END THE VOTE"), [self] {
+                                if (self)
+                                    self->endRound();
+                            });
+                            end->setObjectName(QStringLiteral("final_vote_end"));
+                        }
                         return ballotWaitingView(
                             QStringLiteral("final_vote_waiting"),
                             new KitIcon(DecisionStyle::icon(mine), 40, decisionColor(mine)),
@@ -674,7 +684,7 @@ void FinalVoteScreen::render(qm::WidgetRef& ref)
                                                  QStringLiteral("You voted ") + DecisionStyle::label(mine),
                                                  TextRoles::headlineSmall(), ColorRoles::ink(), true),
                             QStringLiteral("Everything is revealed at once."), counted, expected,
-                            kFinalMaxWidth);
+                            kFinalMaxWidth, end);
                     });
 }
 
@@ -695,9 +705,10 @@ QCoro::Task<> FinalVoteScreen::submit()
     co_await m_ballot.cast(std::move(owner), std::move(send), std::move(haptics), std::move(changed));
 }
 
-QCoro::Task<> FinalVoteScreen::startRevote()
+QCoro::Task<> FinalVoteScreen::endRound()
 {
-    // Ending a tied round is the phase change the server reads as "vote again".
+    // Ending the round is the phase change to the summary: the server closes
+    // it on the ballots cast, and a tied first round starts the re-vote.
     const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
     co_await actions->advancePhase(SessionPhase::summary);
 }

@@ -66,8 +66,9 @@ public:
 
     void choose(Decision decision);
     QCoro::Task<> submit();
-    // The host ends a tied round: the server starts the re-vote.
-    QCoro::Task<> startRevote();
+    // The host ends the round: before every vote is in (a member who never
+    // votes would hold the team there), or after a tie to start the re-vote.
+    QCoro::Task<> endRound();
 
 private:
     class ChoiceView;

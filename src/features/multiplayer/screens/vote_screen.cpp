@@ -408,13 +408,24 @@ void VoteScreen::render(qm::WidgetRef& ref)
         if (view->myVoteTargetId) {
             const int total = view->insightTotal;
             const int expected = expectedTotal(*view);
-            m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), QString::number(total), QString::number(expected)}),
-                            [total, expected] {
+            const bool host = view->isHost();
+            QPointer<VoteScreen> self(this);
+            m_body->present(KeyedSlot::keyOf({QStringLiteral("waiting"), QString::number(total), QString::number(expected),
+                                              QString::number(host)}),
+                            [total, expected, host, self] {
+                                QWidget* end = nullptr;
+                                if (host) {
+                                    end = textButton(QStringLiteral("END THE VOTE"), [self] {
+                                        if (self)
+                                            self->endVote();
+                                    });
+                                    end->setObjectName(QStringLiteral("vote_end"));
+                                }
                                 return ballotWaitingView(QStringLiteral("vote_waiting"),
                                                          new KitIcon(kBallot, 40, ColorRoles::inkMuted()),
                                                          TeamParts::text(QStringLiteral("Vote cast"),
                                                                          TextRoles::headlineSmall(), ColorRoles::ink(), true),
-                                                         QStringLiteral("Waiting..."), total, expected, kVoteMaxWidth);
+                                                         QStringLiteral("Waiting..."), total, expected, kVoteMaxWidth, end);
                             });
             return;
         }
@@ -476,6 +487,13 @@ QCoro::Task<> VoteScreen::pin(QStringList leaders)
             co_return;
     }
     co_await toCanvas();
+}
+
+QCoro::Task<> VoteScreen::endVote()
+{
+    // The server closes the round on the ballots cast.
+    if (const std::shared_ptr<TeamGameActions> session = actions())
+        co_await session->advancePhase(SessionPhase::voteResult);
 }
 
 QCoro::Task<> VoteScreen::toCanvas()

@@ -37,6 +37,9 @@ public:
     // Pins each leader in turn, then moves the team to the canvas.
     QCoro::Task<> pin(QStringList leaders);
     QCoro::Task<> toCanvas();
+    // The host ends the round without the votes still out (a member who
+    // never votes would hold the team there).
+    QCoro::Task<> endVote();
 
 private:
     class ChoiceView;
