@@ -8,6 +8,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
+#include "features/multiplayer/widgets/submitted_progress.h"
 #include "features/multiplayer/widgets/team_worked_example.h"
 
 #include "devserver/http_message.h"
@@ -179,6 +180,14 @@ TEST(RevealAndVote, theHostEndsAVoteThatAMemberNeverCasts)
         team.click(*player, QStringLiteral("vote_submit"));
         ASSERT_TRUE(team.shows(*player, QStringLiteral("vote_waiting")));
     }
+    // The waiting view counts the ballots cast in the open round.
+    const auto counted = [](TeamPlayer& player) {
+        QWidget* waiting = player.world().find(QStringLiteral("vote_waiting"));
+        auto* progress = waiting ? waiting->findChild<SubmittedProgress*>() : nullptr;
+        return progress ? progress->label() : QString();
+    };
+    ASSERT_TRUE(team.world.waitUntil([&] { return counted(hana) == QStringLiteral("2 / 3"); }));
+    ASSERT_TRUE(team.world.waitUntil([&] { return counted(pim) == QStringLiteral("2 / 3"); }));
     ASSERT_TRUE(team.shows(hana, QStringLiteral("vote_end")));
     EXPECT_FALSE(pim.world().shows(QStringLiteral("vote_end")));
     EXPECT_TRUE(kai.world().shows(QStringLiteral("vote_choice")));
