@@ -243,15 +243,18 @@ struct TeamStage::Impl {
 
     QList<qm::TeamAnswer> answers() { return finish(host->sessions()->answers(cardId)); }
 
+    static QString answerIdOf(const QList<qm::TeamAnswer>& all, const Member& member)
+    {
+        const auto it = std::find_if(all.begin(), all.end(),
+                                     [&](const qm::TeamAnswer& a) { return a.userId() == member.user.id(); });
+        return it == all.end() ? QString() : it->id();
+    }
+
     // Pim's answer leads: the host and Oat vote for it, Pim for Oat's.
     void voteForInsights()
     {
         const QList<qm::TeamAnswer> all = answers();
-        const auto by = [&](const Member* member) {
-            const auto it = std::find_if(all.begin(), all.end(),
-                                         [&](const qm::TeamAnswer& a) { return a.userId() == member->user.id(); });
-            return it == all.end() ? QString() : it->id();
-        };
+        const auto by = [&all](const Member* member) { return answerIdOf(all, *member); };
         finish(host->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
         finish(oat->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
         finish(pim->sessions()->submitVote(sessionId, cardId, by(oat.get()), qm::VoteType::insight));
@@ -261,11 +264,7 @@ struct TeamStage::Impl {
     void voteInACircle()
     {
         const QList<qm::TeamAnswer> all = answers();
-        const auto by = [&](const Member* member) {
-            const auto it = std::find_if(all.begin(), all.end(),
-                                         [&](const qm::TeamAnswer& a) { return a.userId() == member->user.id(); });
-            return it == all.end() ? QString() : it->id();
-        };
+        const auto by = [&all](const Member* member) { return answerIdOf(all, *member); };
         finish(host->sessions()->submitVote(sessionId, cardId, by(pim.get()), qm::VoteType::insight));
         finish(pim->sessions()->submitVote(sessionId, cardId, by(oat.get()), qm::VoteType::insight));
         finish(oat->sessions()->submitVote(sessionId, cardId, by(host.get()), qm::VoteType::insight));

@@ -2,6 +2,7 @@
 
 #include "core/motion/motion.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/decision_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -40,13 +41,6 @@ protected:
 private:
     Decision m_decision;
 };
-
-QColor mix(const QColor& a, const QColor& b, qreal t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 } // namespace
 
@@ -142,7 +136,7 @@ void DecisionCard::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(path, palette.surface);
-    painter.setPen(QPen(mix(palette.border, DecisionStyle::color(m_decision), t), width));
+    painter.setPen(QPen(lerpColor(palette.border, DecisionStyle::color(m_decision), t), width));
     painter.drawPath(path);
 }
 

@@ -6,6 +6,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/routing/app_shell.h"
 #include "core/theme/deck_style.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "qm/date_utils.h"
 #include "core/widgets/accessibility.h"
@@ -139,8 +140,7 @@ QColor ModeTile::tint(const QWidget* context, SoloMode mode)
     const QColor deck = DeckStyle::of(SoloModeInfo::of(mode).tintDeck()).color;
     const QColor under = PaletteContext::palette(context).surfaceAlt;
     const qreal a = PaletteContext::theme(context).isDark ? 0.20 : 0.12;
-    return QColor::fromRgbF(deck.redF() * a + under.redF() * (1 - a), deck.greenF() * a + under.greenF() * (1 - a),
-                            deck.blueF() * a + under.blueF() * (1 - a));
+    return AppColors::over(AppColors::withOpacity(deck, a), under);
 }
 
 QString ModeTile::accessibleLabel(SoloMode mode)
