@@ -360,12 +360,30 @@ private:
     std::unique_ptr<Member> m_member;
 };
 
+// Runs the event loop until the condition holds, asleep while nothing
+// arrives, as an application's loop is. (qm::runUntil polls: with ten
+// members its polling was most of this thread's work and took a processor
+// from the server's thread.) The condition is looked at after every wake
+// and at least every 20 ms.
+bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds bound = 30s)
+{
+    QTimer look;
+    look.start(20);
+    const Steady::time_point until = Steady::now() + bound;
+    while (!holds()) {
+        if (Steady::now() >= until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Lets the event loop run for a while.
 void idle(std::chrono::milliseconds span)
 {
     bool over = false;
     QTimer::singleShot(span, [&over] { over = true; });
-    qm::runUntil([&over] { return over; }, span + 1s);
+    waitUntil([&over] { return over; }, span + 1s);
 }
 
 class Team {
@@ -458,7 +476,7 @@ private:
 
     void waitAll(const char* what, const Shows& holds)
     {
-        const bool held = qm::runUntil([&] {
+        const bool held = waitUntil([&] {
             return std::all_of(m_devices.begin(), m_devices.end(), [&](const auto& device) {
                 return device->call([&](Member& m) {
                     const std::optional<qm::TeamGameState> s = m.state();
@@ -493,7 +511,7 @@ private:
         const long long began = nowNs();
         long long written = 0;
         actor.act(std::move(action));
-        const bool seen = qm::runUntil([&] {
+        const bool seen = waitUntil([&] {
             if (actor.member().actionDone && written == 0)
                 written = std::max(began, m_server.lastEventAt());
             return actor.member().actionDone &&

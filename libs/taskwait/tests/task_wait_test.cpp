@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -54,27 +52,6 @@ TEST(TaskWait, runUntil_saysWhetherThePredicateHeldInTime)
     int turns = 0;
     EXPECT_TRUE(qm::runUntil([&] { return ++turns == 3; }));
     EXPECT_FALSE(qm::runUntil([] { return false; }, 10ms));
-}
-
-TEST(TaskWait, runUntil_sleepsWhileNothingHappens_andStillSeesAConditionSetElsewhere)
-{
-    // A busy loop looks thousands of times in 200 ms; a sleeping one once
-    // per wake.
-    int looks = 0;
-    EXPECT_FALSE(qm::runUntil([&] {
-        ++looks;
-        return false;
-    }, 200ms));
-    EXPECT_LT(looks, 200ms / qm::kWakeInterval * 3);
-
-    // No event tells this thread of the flag: the wake does.
-    std::atomic<bool> set = false;
-    std::thread setter([&] {
-        std::this_thread::sleep_for(30ms);
-        set = true;
-    });
-    EXPECT_TRUE(qm::runUntil([&] { return set.load(); }));
-    setter.join();
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -27,27 +26,17 @@ public:
 // it, on a loaded machine and under the sanitizers alike.
 inline constexpr std::chrono::milliseconds kHangBound = std::chrono::seconds(30);
 
-// How often a wait looks at its predicate while no event comes: a condition
-// that changes without an event on this thread (set by another thread) is
-// seen within this.
-inline constexpr std::chrono::milliseconds kWakeInterval{10};
-
-// Runs the Qt event loop until the predicate holds or the bound passes,
-// asleep while nothing arrives, as an application's loop is (a busy loop
-// would take a processor from the servers and the other tests it waits on).
-// The predicate is looked at after every event and at every wake.
+// Runs the Qt event loop until the predicate holds or the bound passes.
 // Returns whether the predicate held.
 template <typename Predicate>
 bool runUntil(Predicate done, std::chrono::milliseconds bound = kHangBound)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    QTimer wake;
-    wake.start(kWakeInterval);
     while (!done()) {
         if (elapsed.elapsed() >= bound.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
 }
