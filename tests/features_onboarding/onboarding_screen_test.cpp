@@ -10,7 +10,9 @@
 #include "core/widgets/press_scale.h"
 #include "core/widgets/progress.h"
 #include "features/onboarding/onboarding_screen.h"
-#include "features/onboarding/onboarding_slides.h"
+#include "features/onboarding/onboarding_copy.h"
+#include "features/onboarding/option_row.h"
+#include "features/onboarding/question_slide.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"

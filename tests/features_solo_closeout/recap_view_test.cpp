@@ -8,6 +8,7 @@
 #include "core/widgets/kit_text.h"
 #include "features/closeout/bridge_line_store.h"
 #include "features/closeout/next_action_store.h"
+#include "features/solo/closeout/recap_section.h"
 #include "features/solo/closeout/recap_view.h"
 #include "features/summary/summary_store.h"
 

@@ -6,7 +6,7 @@
 #include "support/worked_example_fakes.h"
 
 #include "core/widgets/hero_illustration.h"
-#include "features/solo/screens/daily_steps.h"
+#include "features/solo/screens/stamped_card.h"
 #include "features/summary/summary_providers.h"
 
 #include <QScrollArea>

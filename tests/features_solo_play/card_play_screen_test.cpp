@@ -18,7 +18,7 @@
 #include "features/home/data/home_providers.h"
 #include "features/solo/widgets/problem_spine.h"
 #include "features/solo/facilitator/facilitator_client.h"
-#include "features/solo/play/play_views.h"
+#include "features/solo/play/canvas_button.h"
 #include "features/cards/advisory_timer.h"
 #include "features/solo/play/playing_card.h"
 #include "features/cards/basis_tag.h"

@@ -8,7 +8,10 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
-#include "features/solo/thread/thread_views.h"
+#include "features/solo/thread/anchor_offer.h"
+#include "features/solo/thread/canvas_fill_strip.h"
+#include "features/solo/thread/lens_line.h"
+#include "features/solo/thread/reframe_stage.h"
 #include "features/solo/widgets/problem_spine.h"
 
 namespace qm {

@@ -14,7 +14,8 @@
 #include "domain/models/deck_id.h"
 #include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
-#include "features/onboarding/onboarding_slides.h"
+#include "features/onboarding/onboarding_copy.h"
+#include "features/onboarding/option_row.h"
 
 #include "qm/router.h"
 

@@ -29,7 +29,7 @@
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
 #include "features/onboarding/onboarding_screen.h"
-#include "features/onboarding/onboarding_slides.h"
+#include "core/theme/app_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

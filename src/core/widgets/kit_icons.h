@@ -33,6 +33,7 @@ inline constexpr AppIcon expandMore{0xe5cf};
 inline constexpr AppIcon moreVert{0xe5d4};
 inline constexpr AppIcon pushPin{0xf10d};
 inline constexpr AppIcon pushPinOutlined{0xf10d, true};
+inline constexpr AppIcon formatQuote{0xe244};
 inline constexpr AppIcon lock{0xe897};
 inline constexpr AppIcon lockOutlined{0xe897, true};
 inline constexpr AppIcon visibilityOff{0xe8f5};

@@ -10,7 +10,10 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/page_view.h"
 #include "core/widgets/progress.h"
-#include "features/onboarding/onboarding_slides.h"
+#include "features/onboarding/golden_rule_slide.h"
+#include "features/onboarding/onboarding_copy.h"
+#include "features/onboarding/question_slide.h"
+#include "features/onboarding/value_slide.h"
 
 #include "qm/errors.h"
 

@@ -2,6 +2,7 @@
 
 #include "domain/models/deck_id.h"
 #include "features/solo/closeout/plan_reveal_frame.h"
+#include "features/solo/closeout/plan_reveal_front.h"
 
 #include <QList>
 #include <QPixmap>
@@ -16,27 +17,6 @@ namespace qm {
 
 class AnimatedValue;
 class KitText;
-
-// The face of the idea card: the plan in a few lines (the idea, its metric,
-// its due date and owner), on the surface colour with a green border.
-// Key: plan_reveal_front.
-class PlanRevealFront : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr qreal kRadius = 28;
-
-    PlanRevealFront(const QString& title, const QString& metric, const QString& dueAndOwner,
-                    QWidget* parent = nullptr);
-
-    // The shown lines in order, labels included (tests).
-    QStringList shownLines() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QList<KitText*> m_lines;
-};
 
 // The moment a close-out's cards become a plan, played once over the plan
 // step: mini cards of the answered decks fly in from a ring and gather into

@@ -17,7 +17,8 @@
 #include "data/providers/local_data_providers.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
-#include "features/solo/closeout/recap_view.h"
+#include "features/solo/closeout/prompt_input_card.h"
+#include "features/solo/closeout/recap_section.h"
 #include "features/solo/controller/close_out_flow.h"
 
 #include "qm/date_utils.h"
@@ -92,71 +93,29 @@ QList<std::pair<QString, QString>> actionRows(const NextAction& action, std::opt
     return rows;
 }
 
+// The decision as a tinted banner: its icon and label in its colour.
+class DecisionBanner : public QWidget {
+public:
+    explicit DecisionBanner(Decision decision)
+    {
+        setObjectName(QStringLiteral("decision_banner"));
+        const QColor color = DecisionStyle::color(decision);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* box =
+            new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(color), 0.10), ColorRoles::fixed(color), 16);
+        outer->addWidget(box);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(8);
+        row->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, ColorRoles::fixed(color)), 0, Qt::AlignVCenter);
+        row->addWidget(new KitText(DecisionStyle::label(decision), TextRoles::labelLarge(),
+                                   ColorRoles::accentText(color, 0.10)),
+                       1, Qt::AlignVCenter);
+    }
+};
+
 } // namespace
-
-// --- The decision banner ------------------------------------------------------------------
-
-DecisionBanner::DecisionBanner(Decision decision, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("decision_banner"));
-    const QColor color = DecisionStyle::color(decision);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new RoundedBox(ColorRoles::withOpacity(ColorRoles::fixed(color), 0.10), ColorRoles::fixed(color), 16);
-    outer->addWidget(box);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(8);
-    row->addWidget(new KitIcon(DecisionStyle::icon(decision), 18, ColorRoles::fixed(color)), 0, Qt::AlignVCenter);
-    row->addWidget(new KitText(DecisionStyle::label(decision), TextRoles::labelLarge(), ColorRoles::accentText(color, 0.10)), 1,
-                   Qt::AlignVCenter);
-}
-
-// --- The prompt-input card --------------------------------------------------------------------
-
-PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent)
-    : QWidget(parent), m_flow(flow), m_input(input), m_missingCount(missingCount)
-{
-    setObjectName(QStringLiteral("prompt_input_gate"));
-    const PromptInputCopy copy = promptInputCopy(input);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* caption = new KitText(QStringLiteral("YOUR FIRST PROMPT · ขาดอีก %1 อย่าง").arg(missingCount),
-                                TextRoles::labelSmall(), ColorRoles::inkMuted());
-    caption->setObjectName(QStringLiteral("prompt_input_count"));
-    column->addWidget(caption);
-    column->addWidget(new KitText(QStringLiteral("prompt ที่ดีแยกงานเป็น โจทย์ → ความสามารถ → ข้อมูล → ข้อห้าม → ผลที่ยอมรับ ก่อน "
-                                                 "ตอบทีละข้อ แล้ว prompt จะประกอบจากคำของคุณเอง"),
-                                  TextRoles::bodySmall(), ColorRoles::inkMuted()));
-    auto* question = new KitText(copy.question, TextRoles::titleSmall());
-    question->setObjectName(QStringLiteral("prompt_input_question"));
-    column->addWidget(question);
-    m_field = new GrowingTextField(1, 3);
-    m_field->setObjectName(QStringLiteral("prompt_input_field"));
-    m_field->setPlaceholderText(copy.hint);
-    m_field->setText(flow.prompt().inputText());
-    CloseOutFlow* owner = &flow;
-    m_field->setOnChanged([owner](const QString& text) { owner->prompt().setInputText(text); });
-    column->addWidget(m_field);
-    m_error = new ValidationLine();
-    m_error->setObjectName(QStringLiteral("prompt_input_error"));
-    column->addWidget(m_error);
-    column->addWidget(new PrincipleNote(copy.principle));
-    auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [owner, input] {
-        owner->run("save prompt input", [input](CloseOutFlow& s) { return s.prompt().saveInput(input); });
-    });
-    save->setObjectName(QStringLiteral("prompt_input_save"));
-    save->setFullWidth(true);
-    column->addWidget(save);
-    sync();
-}
-
-void PromptInputCard::sync()
-{
-    m_error->setMessage(m_flow.prompt().inputError());
-    setFieldError(m_field, m_flow.prompt().inputError().has_value());
-}
 
 // --- The step ---------------------------------------------------------------------------------
 

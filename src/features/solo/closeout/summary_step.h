@@ -18,35 +18,10 @@ namespace qm {
 class GrowingTextField;
 class KitButton;
 class KitText;
-class RecapSection;
 class CloseOutFlow;
+class PromptInputCard;
+class RecapSection;
 class ValidationLine;
-
-// The decision as a tinted banner: its icon and label in its colour.
-class DecisionBanner : public QWidget {
-    Q_OBJECT
-public:
-    explicit DecisionBanner(Decision decision, QWidget* parent = nullptr);
-};
-
-// One prompt input the canvas still lacks: its question, the field, the
-// error line, the principle and the save button.
-class PromptInputCard : public QWidget {
-    Q_OBJECT
-public:
-    PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent = nullptr);
-
-    PromptInput input() const { return m_input; }
-    int missingCount() const { return m_missingCount; }
-    void sync();
-
-private:
-    CloseOutFlow& m_flow;
-    PromptInput m_input;
-    int m_missingCount;
-    GrowingTextField* m_field = nullptr;
-    ValidationLine* m_error = nullptr;
-};
 
 // The last close-out step: what the session produced (headline, decision,
 // recap, canvas fields, next action), for BUILD and TEST the prompt inputs

@@ -15,8 +15,9 @@
 #include "features/canvas/canvas_controller.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
-#include "features/solo/play/answer_stages.h"
-#include "features/solo/play/play_views.h"
+#include "features/solo/play/answering_stage.h"
+#include "features/solo/play/insight_stage.h"
+#include "features/solo/play/finished_view.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -34,11 +35,8 @@ CardPlayScreen::CardPlayScreen(qm::ProviderContainer& container, QString session
     auto* host = new QWidget;
     columnOf(host);
     m_page = host;
-    QPointer<CardPlayScreen> self(this);
-    m_flick = new FlickListener(container.read(gyroscopeProvider), false, [self] {
-        if (self)
-            self->run("flip card", [](CardPlayScreen& s) { return s.flip(); });
-    }, host);
+    m_flick = new FlickListener(container.read(gyroscopeProvider), false,
+                                action("flip card", [](CardPlayScreen& s) { return s.flip(); }), host);
     auto* listener = new ReducedMotionListener(container, m_flick, this);
     columnOf(this)->addWidget(listener);
     m_wide = WindowSizeX::of(this) != WindowSize::compact;
@@ -174,10 +172,9 @@ void CardPlayScreen::refresh()
             break;
         }
         case BodyKind::failed:
-            body = new ErrorStateView(QStringLiteral("Could not open this session"), m_game.error(), [self] {
-                if (self)
-                    self->run("reload session", [](CardPlayScreen& s) { return s.controller().reload(); });
-            });
+            body = new ErrorStateView(
+                QStringLiteral("Could not open this session"), m_game.error(),
+                action("reload session", [](CardPlayScreen& s) { return s.controller().reload(); }));
             body->setObjectName(QStringLiteral("play_failed"));
             break;
         case BodyKind::error:
@@ -301,9 +298,18 @@ void CardPlayScreen::takeFacilitatorReply(const QString& reply)
         m_insight->refresh(*gameState());
 }
 
-void CardPlayScreen::run(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> action)
+void CardPlayScreen::run(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> task)
 {
-    startUserAction<CardPlayScreen>(this, QString::fromUtf8(what), std::move(action), snackBarReport(this));
+    startUserAction<CardPlayScreen>(this, QString::fromUtf8(what), std::move(task), snackBarReport(this));
+}
+
+std::function<void()> CardPlayScreen::action(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> task)
+{
+    QPointer<CardPlayScreen> self(this);
+    return [self, what, task = std::move(task)] {
+        if (self)
+            self->run(what, task);
+    };
 }
 
 } // namespace qm

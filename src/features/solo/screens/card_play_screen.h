@@ -24,7 +24,8 @@
 #include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/solo/controller/solo_game_state.h"
-#include "features/solo/play/answer_stages.h"
+#include "features/solo/play/answering_stage.h"
+#include "features/solo/play/insight_stage.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/thread/session_thread.h"
 
@@ -124,9 +125,11 @@ public:
     // A left (below -250 px/s) or right (above 250 px/s) swipe on the card.
     void swipe(qreal velocity);
 
-    // Starts an action of a control: its failure is reported (a debug line
+    // Starts an action on the screen: its failure is reported (a debug line
     // and the snack bar "Could not save. Try again.") while the screen is shown.
-    void run(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> action);
+    void run(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> task);
+    // A control's press that runs the action while the screen exists.
+    std::function<void()> action(const char* what, std::function<QCoro::Task<>(CardPlayScreen&)> task);
 
     // The card in play and the stages as shown now (tests, gallery); null when absent.
     PlayingCard* playingCard() const { return m_card; }

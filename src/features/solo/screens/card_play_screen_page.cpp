@@ -9,11 +9,17 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/state_views.h"
-#include "features/solo/play/answer_stages.h"
-#include "features/solo/play/play_views.h"
+#include "features/solo/play/answering_stage.h"
+#include "features/solo/play/insight_stage.h"
+#include "features/solo/play/deck_entrance.h"
+#include "features/solo/play/play_actions.h"
+#include "features/solo/play/play_slot.h"
+#include "features/solo/play/play_top_bar.h"
 #include "features/solo/play/playing_card.h"
 #include "features/solo/thread/session_thread.h"
-#include "features/solo/thread/thread_views.h"
+#include "features/solo/thread/connect_stage.h"
+#include "features/solo/thread/lens_line.h"
+#include "features/solo/thread/reframe_stage.h"
 #include "features/solo/widgets/answer_guidance.h"
 
 #include <QGraphicsOpacityEffect>
@@ -60,14 +66,8 @@ PlayingCard* CardPlayScreen::makeCard(const SoloGameState& state, const Thinking
 {
     QPointer<CardPlayScreen> self(this);
     PlayingCard::Callbacks callbacks;
-    callbacks.onTap = [self] {
-        if (self)
-            self->run("flip card", [](CardPlayScreen& s) { return s.flip(); });
-    };
-    callbacks.onLongPress = [self] {
-        if (self)
-            self->run("save card", [](CardPlayScreen& s) { return s.longPressSave(); });
-    };
+    callbacks.onTap = action("flip card", [](CardPlayScreen& s) { return s.flip(); });
+    callbacks.onLongPress = action("save card", [](CardPlayScreen& s) { return s.longPressSave(); });
     callbacks.onSwipe = [self](qreal velocity) {
         if (self)
             self->swipe(velocity);
@@ -171,14 +171,8 @@ QWidget* CardPlayScreen::buildStage(StageKind kind, const SoloGameState& state)
                 if (self)
                     self->setConnectText(text);
             },
-            [self] {
-                if (self)
-                    self->run("save connection", [](CardPlayScreen& s) { return s.finishConnect(false); });
-            },
-            [self] {
-                if (self)
-                    self->run("skip connection", [](CardPlayScreen& s) { return s.finishConnect(true); });
-            });
+            action("save connection", [](CardPlayScreen& s) { return s.finishConnect(false); }),
+            action("skip connection", [](CardPlayScreen& s) { return s.finishConnect(true); }));
     }
     case StageKind::reframe: {
         QPointer<CardPlayScreen> self(this);
@@ -197,10 +191,7 @@ QWidget* CardPlayScreen::buildStage(StageKind kind, const SoloGameState& state)
                 if (self)
                     self->setReframeText(text);
             },
-            [self] {
-                if (self)
-                    self->run("save reframe", [](CardPlayScreen& s) { return s.finishReframe(); });
-            });
+            action("save reframe", [](CardPlayScreen& s) { return s.finishReframe(); }));
     }
     case StageKind::none: break;
     }

@@ -16,7 +16,7 @@
 #include "core/widgets/text_views.h"
 #include "features/solo/screens/daily_exit_dialog.h"
 #include "features/solo/screens/daily_screen.h"
-#include "features/solo/screens/daily_steps.h"
+#include "features/solo/screens/daily_later_button.h"
 
 #include "qm/date_utils.h"
 

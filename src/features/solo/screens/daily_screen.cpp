@@ -21,7 +21,8 @@
 #include "features/solo/screens/daily_card_step.h"
 #include "features/solo/screens/daily_decision_pages.h"
 #include "features/solo/screens/daily_exit_dialog.h"
-#include "features/solo/screens/daily_steps.h"
+#include "features/solo/screens/daily_bridge_step.h"
+#include "features/solo/screens/daily_done_view.h"
 
 #include "qm/date_utils.h"
 #include "qm/errors.h"

@@ -13,11 +13,9 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kQuote{0xe244}; // format_quote
-
 AppIcon iconFor(const CarriedAnswer& line)
 {
-    return line.isInsight ? KitIcons::pushPin : kQuote;
+    return line.isInsight ? KitIcons::pushPin : KitIcons::formatQuote;
 }
 
 } // namespace

@@ -10,12 +10,6 @@
 
 namespace qm {
 
-namespace {
-
-constexpr AppIcon kQuote{0xe244}; // format_quote
-
-} // namespace
-
 PreviousAnswerNote::PreviousAnswerNote(const QString& answer, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("previous_answer_note"));
@@ -33,7 +27,7 @@ PreviousAnswerNote::PreviousAnswerNote(const QString& answer, QWidget* parent) :
     row->setSpacing(6);
     auto* icon = new QVBoxLayout();
     icon->setContentsMargins(0, 2, 0, 0);
-    icon->addWidget(new KitIcon(kQuote, 11, ColorRoles::inkMuted(), box));
+    icon->addWidget(new KitIcon(KitIcons::formatQuote, 11, ColorRoles::inkMuted(), box));
     icon->addStretch(1);
     row->addLayout(icon);
     auto* column = new QVBoxLayout();
