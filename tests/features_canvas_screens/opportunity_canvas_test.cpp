@@ -23,7 +23,9 @@
 #include "features/summary/summary_providers.h"
 #include "features/summary/summary_store.h"
 #include "features/solo/widgets/canvas_block_grid.h"
+#include "features/solo/widgets/canvas_block_tile.h"
 #include "features/solo/widgets/growth_section.h"
+#include "features/solo/widgets/growth_suggestion_tile.h"
 #include "features/solo/widgets/opportunity_canvas_body.h"
 
 #include <QApplication>

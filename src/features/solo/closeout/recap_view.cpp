@@ -16,7 +16,6 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
 constexpr AppIcon kHistory{0xe889};
 constexpr AppIcon kHelp{0xe887};
 const QColor kBlue = AppColors::info();
@@ -43,7 +42,7 @@ QWidget* header(int filled, int total)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new KitIcon(kSparkle, 16, ColorRoles::fixed(kBlue)), 0, Qt::AlignVCenter);
+    line->addWidget(new KitIcon(KitIcons::autoAwesome, 16, ColorRoles::fixed(kBlue)), 0, Qt::AlignVCenter);
     line->addWidget(new KitText(QStringLiteral("สิ่งที่คุณค้นพบ"), TextRoles::titleSmall()), 1, Qt::AlignVCenter);
     auto* count = new KitText(QStringLiteral("%1 / %2").arg(filled).arg(total), TextRoles::labelSmall(),
                               ColorRoles::inkMuted());

@@ -325,15 +325,9 @@ QCoro::Task<> ProblemSetupScreen::start()
         co_return;
     std::exception_ptr failure;
     try {
-        // Named, not temporaries of the awaited expression.
         SoloSessionFactory::Options options;
         options.problem = problem;
-        const std::shared_ptr<SoloSessionFactory> factory = container.read(soloSessionFactoryProvider);
-        const SoloSession session = co_await factory->create(mode, std::move(options));
-        if (!self)
-            co_return;
-        const QString id = session.id();
-        co_await enterSession(this, container, id);
+        co_await startSession(this, container, mode, std::move(options));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -37,4 +37,17 @@ QCoro::Task<> enterSession(QWidget* context, qm::ProviderContainer& container, Q
         AppNavigation::goPlay(guard, sessionId);
 }
 
+QCoro::Task<> startSession(QWidget* context, qm::ProviderContainer& container, SoloMode mode,
+                           SoloSessionFactory::Options options)
+{
+    QPointer<QWidget> guard(context);
+    // Named, not temporaries of the awaited expression.
+    const std::shared_ptr<SoloSessionFactory> factory = container.read(soloSessionFactoryProvider);
+    const SoloSession session = co_await factory->create(mode, std::move(options));
+    if (!guard)
+        co_return;
+    const QString id = session.id();
+    co_await enterSession(guard, container, id);
+}
+
 } // namespace qm

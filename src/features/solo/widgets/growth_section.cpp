@@ -5,16 +5,13 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
-#include "core/widgets/focus_ring.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/progress.h"
-#include "core/widgets/rounded_box.h"
+#include "features/solo/widgets/growth_suggestion_tile.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,87 +20,11 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kSparkle{0xe65f}; // auto_awesome
-constexpr AppIcon kArticleOutlined{0xef42, true};
-constexpr AppIcon kTrendingUp{0xe8e5};
 const QColor kViolet = DeckStyle::of(DeckId::imagine).color;
 const QColor kRed = AppColors::error();
 constexpr GrowthHorizon kHorizons[] = {GrowthHorizon::self, GrowthHorizon::team, GrowthHorizon::product};
 
-TextRole tall(TextRole role)
-{
-    return [role](const TextTheme& theme) { return role(theme).withHeight(1.5); };
-}
-
 } // namespace
-
-// --- GrowthSuggestionTile ------------------------------------------------------------
-
-GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, bool pinned, const QString& key,
-                                           const QString& pinKey, std::function<void()> onToggle, QWidget* parent)
-    : QAbstractButton(parent), m_pinned(pinned)
-{
-    setObjectName(key);
-    setAccessibleName(suggestion.text());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    FocusRing::attach(this, FocusRing::rounded(12));
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 4, 8);
-    row->setSpacing(4);
-    auto* column = new QVBoxLayout();
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* text = new KitText(suggestion.text(), tall(TextRoles::bodyMedium()), ColorRoles::ink(), this);
-    text->setObjectName(QStringLiteral("growth_suggestion_text"));
-    column->addWidget(text);
-    auto* origin = new QHBoxLayout();
-    origin->setContentsMargins(0, 0, 0, 0);
-    origin->setSpacing(4);
-    origin->addWidget(new KitIcon(suggestion.ai() ? kSparkle : kArticleOutlined, 12, ColorRoles::inkMuted(), this));
-    auto* from = new KitText(suggestion.ai() ? QStringLiteral("AI เสนอ") : QStringLiteral("แนวทางตั้งต้นจาก canvas"),
-                             TextRoles::labelSmall(), ColorRoles::inkMuted(), this);
-    from->setObjectName(QStringLiteral("growth_suggestion_origin"));
-    origin->addWidget(from, 1);
-    column->addLayout(origin);
-    row->addLayout(column, 1);
-    m_pin = new IconButton(pinned ? KitIcons::pushPin : KitIcons::pushPinOutlined, pinned ? QStringLiteral("เลิกปัก") : QStringLiteral("ปักไว้"),
-                           onToggle, 20, 40, this);
-    m_pin->setObjectName(pinKey);
-    m_pin->setColor(pinned ? ColorRoles::fixed(AppColors::success()) : ColorRoles::inkMuted());
-    row->addWidget(m_pin, 0, Qt::AlignTop);
-    connect(this, &QAbstractButton::clicked, this, [onToggle = std::move(onToggle)] {
-        if (onToggle)
-            onToggle();
-    });
-}
-
-QColor GrowthSuggestionTile::fillColor() const
-{
-    if (m_pinned) {
-        const QColor tint = AppColors::withOpacity(AppColors::success(), 0.10);
-        return tint;
-    }
-    return PaletteContext::palette(this).surface;
-}
-
-void GrowthSuggestionTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette& palette = PaletteContext::palette(this);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, fillColor());
-    if (isDown() || underMouse()) {
-        const QColor shade = AppColors::withOpacity(palette.ink, isDown() ? 0.08 : 0.04);
-        painter.fillPath(path, shade);
-    }
-}
-
-// --- GrowthSection -------------------------------------------------------------------
 
 GrowthSection::Stage GrowthSection::stageFor(const GrowthPlan& plan, bool fetching)
 {
@@ -201,7 +122,7 @@ void GrowthSection::rebuild()
         auto* row = new QHBoxLayout(note);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new KitIcon(kSparkle, 14, ColorRoles::fixed(kViolet), note), 0, Qt::AlignTop);
+        row->addWidget(new KitIcon(KitIcons::autoAwesome, 14, ColorRoles::fixed(kViolet), note), 0, Qt::AlignTop);
         row->addWidget(new KitText(QStringLiteral("ข้อเสนอจาก AI — จุดตั้งต้นให้คิดต่อ ไม่ใช่คำตอบ"), TextRoles::bodySmall(),
                                    ColorRoles::inkMuted(), note),
                        1);
@@ -239,42 +160,13 @@ void GrowthSection::rebuild()
                 m_callbacks.retry();
         }, m_rest);
         retry->setObjectName(QStringLiteral("growth_retry_ai"));
-        retry->setIcon(toQIcon(kSparkle, PaletteContext::palette(this).ink, 16));
+        retry->setIcon(toQIcon(KitIcons::autoAwesome, PaletteContext::palette(this).ink, 16));
         retry->setIconSize(QSize(16, 16));
         rest->addSpacing(4);
         rest->addWidget(retry, 0, Qt::AlignLeft);
     }
     m_column->addWidget(m_rest);
     m_rest->show();
-}
-
-// --- Pinned growth -------------------------------------------------------------------
-
-QWidget* pinnedGrowthBox(const GrowthPlan& plan)
-{
-    auto* box = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 12, 1);
-    box->setObjectName(QStringLiteral("canvas_growth_pinned"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new KitIcon(kTrendingUp, 16, ColorRoles::ink(), box));
-    row->addWidget(new KitText(QStringLiteral("ต่อยอด"), TextRoles::bold(TextRoles::labelMedium()), ColorRoles::ink(), box), 1);
-    column->addLayout(row);
-    if (plan.hasLine()) {
-        auto* line = new KitText(QStringLiteral("ของฉัน: ") + plan.line(), TextRoles::bodyMedium(), ColorRoles::ink(), box);
-        line->setObjectName(QStringLiteral("canvas_growth_line"));
-        column->addWidget(line);
-    }
-    for (const GrowthSuggestion& pinned : plan.pinned()) {
-        auto* line = new KitText(growthHorizonLabel(pinned.horizon()) + QStringLiteral(": ") + pinned.text(),
-                                 tall(TextRoles::bodySmall()), ColorRoles::ink(), box);
-        line->setObjectName(QStringLiteral("canvas_growth_pin"));
-        column->addWidget(line);
-    }
-    return box;
 }
 
 } // namespace qm

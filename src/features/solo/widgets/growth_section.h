@@ -2,7 +2,6 @@
 
 #include "features/summary/growth_plan.h"
 
-#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
@@ -14,28 +13,7 @@ class QVBoxLayout;
 namespace qm {
 
 class GrowingTextField;
-class IconButton;
 class KitText;
-
-// One growth path: its text, who proposed it, and a pin button; tinted green
-// while pinned. The tile and its pin both toggle the pin.
-class GrowthSuggestionTile : public QAbstractButton {
-    Q_OBJECT
-public:
-    GrowthSuggestionTile(const GrowthSuggestion& suggestion, bool pinned, const QString& key, const QString& pinKey,
-                         std::function<void()> onToggle, QWidget* parent = nullptr);
-
-    bool isPinned() const { return m_pinned; }
-    IconButton* pinButton() const { return m_pin; }
-    QColor fillColor() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_pinned;
-    IconButton* m_pin;
-};
 
 // The growth section under the opportunity canvas. While the plan has no
 // line of the player's own it asks for one (the field keeps its text across
@@ -84,9 +62,5 @@ private:
     std::optional<QString> m_lineError;
     bool m_fetching = false;
 };
-
-// The line and the pinned paths inside the canvas area, so that they travel
-// with the shared image. Key: canvas_growth_pinned.
-QWidget* pinnedGrowthBox(const GrowthPlan& plan);
 
 } // namespace qm

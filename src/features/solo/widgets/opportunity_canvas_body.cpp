@@ -22,6 +22,7 @@
 #include "features/solo/facilitator/growth_client.h"
 #include "features/solo/widgets/canvas_block_grid.h"
 #include "features/solo/widgets/growth_section.h"
+#include "features/solo/widgets/pinned_growth_box.h"
 #include "features/summary/experiment_strip.h"
 #include "features/summary/markdown_export.h"
 #include "features/summary/summary_providers.h"
