@@ -365,5 +365,40 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"closedMeanwhile", Due::closedMeanwhile, QStringLiteral("/daily")}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
+// startSession creates the session in the mode with the options given and
+// enters it; a context gone while the session is being written enters
+// nothing (the session is stored all the same).
+TEST(StartSession, createsTheSessionAndEntersIt_unlessTheContextIsGoneByThen)
+{
+    for (const bool closed : {false, true}) {
+        EntryWorld world;
+        world.open(QStringLiteral("/daily"));
+        world.sessions().holdWrites();
+        auto* context = new QWidget(world.page());
+        SoloSessionFactory::Options options;
+        options.problem = QStringLiteral("ใบเสนอราคาช้า");
+        bool finished = false;
+        [](QWidget* context, qm::ProviderContainer& container, SoloSessionFactory::Options options,
+           bool& finished) -> QCoro::Task<> {
+            co_await startSession(context, container, SoloMode::guidedSprint, std::move(options));
+            finished = true;
+        }(context, world.container(), options, finished);
+        if (closed)
+            delete context;
+        world.sessions().releaseWrites();
+        ASSERT_TRUE(qm::test::runUntil([&] {
+            world.scheduler().advance(std::chrono::seconds(1));
+            return finished;
+        })) << closed;
+        EntryWorld::settle();
+        const QList<SoloSession> stored = world.storedSessions();
+        ASSERT_EQ(stored.size(), 1) << closed;
+        EXPECT_EQ(stored[0].id(), kFirst);
+        EXPECT_EQ(stored[0].mode(), SoloMode::guidedSprint);
+        EXPECT_EQ(stored[0].problem(), QStringLiteral("ใบเสนอราคาช้า"));
+        EXPECT_EQ(world.location(), closed ? QStringLiteral("/daily") : QStringLiteral("/play/") + kFirst) << closed;
+    }
+}
+
 } // namespace
 } // namespace qm::test

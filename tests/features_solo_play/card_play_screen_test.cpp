@@ -36,6 +36,11 @@ using qm::test::PlayWorld;
 
 const QStringList kQuick{QStringLiteral("see_01"), QStringLiteral("think_01"), QStringLiteral("build_01")};
 
+QCoro::Task<> doneAtOnce()
+{
+    co_return;
+}
+
 class CardPlayScreenTest : public ::testing::Test {
 protected:
     PlayWorld world;
@@ -574,6 +579,24 @@ TEST(CardPlayFailures, aFailedWriteShowsTheSnackBarAndStays)
         // The screen takes moves again afterwards.
         EXPECT_FALSE(world.screen()->isMoving()) << c.key;
     }
+}
+
+// A control's press runs the screen's action while the screen exists; kept
+// after the screen is gone, it runs nothing.
+TEST_F(CardPlayScreenTest, aControlsPressRunsNothingOnceTheScreenIsGone)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    int runs = 0;
+    const std::function<void()> press = world.screen()->action("count", [&runs](CardPlayScreen&) {
+        ++runs;
+        return doneAtOnce();
+    });
+    press();
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(world.leavePlay());
+    press();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(CardPlayScreenTest, theCanvasButtonCountsTheFilledFields)

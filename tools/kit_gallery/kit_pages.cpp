@@ -29,7 +29,8 @@
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
 #include "features/onboarding/onboarding_screen.h"
-#include "core/theme/app_icons.h"
+#include "features/onboarding/option_row.h"
+#include "features/onboarding/question_slide.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #include "features/onboarding/onboarding_copy.h"
 
+#include "core/widgets/kit_icons.h"
+
 namespace qm {
 
 namespace {

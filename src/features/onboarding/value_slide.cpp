@@ -2,6 +2,7 @@
 
 #include "core/motion/reveal_in.h"
 #include "core/motion/transform_effect.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
