@@ -25,7 +25,8 @@ QWidget* buildBottomActions(CardPlayScreen& screen, const SoloGameState& state)
     const auto next = screen.action("next card", [](CardPlayScreen& s) { return s.next(); });
     switch (state.phase()) {
     case SoloPhase::cardIntro: {
-        auto* flip = filledButton(flipLabel(state), screen.action("flip card", [](CardPlayScreen& s) { return s.flip(); }));
+        auto* flip =
+            filledButton(flipLabel(state), screen.action("flip card", [](CardPlayScreen& s) { return s.flip(); }));
         flip->setObjectName(QStringLiteral("play_flip"));
         row->addWidget(flip);
         break;

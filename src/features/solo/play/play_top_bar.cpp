@@ -117,7 +117,8 @@ PlayTopBar::PlayTopBar(CardPlayScreen& screen, const SoloGameState& state, QWidg
     column->addWidget(arcBox);
 
     const QString problem = state.session() ? state.session()->problem() : QString();
-    auto* spine = new ProblemSpine(problem, screen.action("edit problem", [](CardPlayScreen& s) { return s.editProblem(); }));
+    auto* spine =
+        new ProblemSpine(problem, screen.action("edit problem", [](CardPlayScreen& s) { return s.editProblem(); }));
     auto* spineBox = new QWidget(this);
     auto* spineRow = rowOf(spineBox);
     spineRow->setContentsMargins(8, 0, 8, 0);

@@ -45,7 +45,8 @@ GrowthSuggestionTile::GrowthSuggestionTile(const GrowthSuggestion& suggestion, b
     auto* origin = new QHBoxLayout();
     origin->setContentsMargins(0, 0, 0, 0);
     origin->setSpacing(4);
-    origin->addWidget(new KitIcon(suggestion.ai() ? KitIcons::autoAwesome : kArticleOutlined, 12, ColorRoles::inkMuted(), this));
+    origin->addWidget(
+        new KitIcon(suggestion.ai() ? KitIcons::autoAwesome : kArticleOutlined, 12, ColorRoles::inkMuted(), this));
     auto* from = new KitText(suggestion.ai() ? QStringLiteral("AI เสนอ") : QStringLiteral("แนวทางตั้งต้นจาก canvas"),
                              TextRoles::labelSmall(), ColorRoles::inkMuted(), this);
     from->setObjectName(QStringLiteral("growth_suggestion_origin"));
