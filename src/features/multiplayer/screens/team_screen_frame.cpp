@@ -2,54 +2,19 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/layouts.h"
 
-#include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
-#include "core/theme/app_palette.h"
-#include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/rounded_box.h"
+#include "features/multiplayer/screens/bottom_bar.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 
 #include <QAccessible>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qm {
-
-namespace {
-
-// Surface colour with a one-pixel line along its top, across the window;
-// its content keeps to the screen's readable width, centred.
-class BarBox : public QWidget {
-public:
-    explicit BarBox(qreal maxWidth) : m_maxWidth(maxWidth) { setAttribute(Qt::WA_StyledBackground, false); }
-
-    static QMarginsF insets() { return QMarginsF(16, 16, 16, 16); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        // The readable width counts the insets, as the lists above the bar do.
-        layout()->setContentsMargins(centeredPadding(insets(), width(), m_maxWidth).toMargins());
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppPalette& palette = PaletteContext::palette(this);
-        QPainter painter(this);
-        painter.fillRect(rect(), palette.surface);
-        painter.fillRect(QRect(0, 0, width(), 1), palette.border);
-    }
-
-private:
-    qreal m_maxWidth;
-};
-
-} // namespace
 
 TeamScreenFrame::TeamScreenFrame(qm::ProviderContainer& container, const QString& title, qreal maxWidth,
                                  QWidget* content, QWidget* parent)
@@ -81,11 +46,9 @@ namespace TeamParts {
 
 QWidget* bottomBar(QWidget* content, qreal maxWidth)
 {
-    auto* bar = new BarBox(maxWidth);
+    auto* bar = new BottomBar(maxWidth);
     bar->setObjectName(QStringLiteral("team_bottom_bar"));
-    auto* layout = columnOf(bar);
-    layout->setContentsMargins(BarBox::insets().toMargins());
-    layout->addWidget(content);
+    bar->column()->addWidget(content);
     return bar;
 }
 

@@ -41,9 +41,7 @@ private:
 
 namespace TeamParts {
 
-// The bar under a screen's list: surface colour and a top border across the
-// window, the content inset by 16 and, between the insets, at most maxWidth
-// wide and centred (as the lists above it).
+// The screens' BottomBar (surface colour, content inset by 16) around the content.
 QWidget* bottomBar(QWidget* content, qreal maxWidth);
 // A spinner in the middle of the space it is given.
 QWidget* centredSpinner(const QString& key);
