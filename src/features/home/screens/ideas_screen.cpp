@@ -1,29 +1,20 @@
 #include "features/home/screens/ideas_screen.h"
 
 #include "core/layout/window_size.h"
-#include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
-#include "core/widgets/accessibility.h"
-#include "core/widgets/app_card.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/deck_cover_stack.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "core/widgets/page_scaffold.h"
-#include "core/widgets/press_scale.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/state_views.h"
-#include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
+#include "features/home/screens/home_page.h"
 #include "features/home/screens/idea_tile.h"
 #include "features/home/screens/opportunity_detail_screen.h"
-#include "features/home/widgets/decision_chip.h"
-#include "features/summary/idea_title.h"
-#include "features/summary/summary_providers.h"
-#include "qm/date_utils.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -176,14 +167,9 @@ IdeasScreen::IdeasScreen(qm::ProviderContainer& container, QWidget* parent)
     , m_host(new QWidget)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
-    setObjectName(QStringLiteral("ideas_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
     columnOf(m_host);
-    auto* scaffold = new PageScaffold(QStringLiteral("Ideas"), PageScaffold::Leading::none);
-    scaffold->setBody(m_host);
-    auto* listener = new ReducedMotionListener(container, scaffold, this);
-    columnOf(this)->addWidget(listener);
+    layHomePage(this, container, QStringLiteral("ideas_screen"), QStringLiteral("Ideas"), PageScaffold::Leading::none,
+                m_host);
     m_wide = WindowSizeX::of(this) == WindowSize::expanded;
     m_ref.renderNow();
 }
