@@ -1,6 +1,5 @@
 #include "features/solo/closeout/action_stepper.h"
 
-#include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"

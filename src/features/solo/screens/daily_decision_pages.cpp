@@ -13,7 +13,6 @@
 #include "core/widgets/review_row.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/stepper_frame.h"
-#include "core/widgets/text_views.h"
 #include "features/solo/screens/daily_exit_dialog.h"
 #include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/daily_steps.h"
