@@ -10,6 +10,8 @@
 #include "core/widgets/state_views.h"
 #include "features/closeout/next_action_record.h"
 #include "features/home/data/home_providers.h"
+#include "features/home/screens/canvas_progress.h"
+#include "features/home/screens/idea_tile.h"
 #include "features/home/screens/ideas_screen.h"
 #include "features/home/screens/opportunity_detail_screen.h"
 

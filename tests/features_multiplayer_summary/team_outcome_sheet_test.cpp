@@ -12,6 +12,7 @@
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
+#include "features/multiplayer/widgets/team_outcomes_section.h"
 
 #include "qm/testsupport.h"
 

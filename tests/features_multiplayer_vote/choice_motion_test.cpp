@@ -10,7 +10,7 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
-#include "features/multiplayer/screens/ballot.h"
+#include "features/multiplayer/screens/ballot_option.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
 
 #include <QVBoxLayout>

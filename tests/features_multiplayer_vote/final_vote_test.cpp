@@ -8,6 +8,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
+#include "features/multiplayer/screens/tap_frame.h"
 
 #include <QLineEdit>
 #include <QTest>

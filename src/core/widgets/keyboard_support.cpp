@@ -226,21 +226,6 @@ bool KeyboardSupport::focusFirstControl(QWidget* page)
     return true;
 }
 
-void KeyboardSupport::placeAfter(QWidget* content, std::initializer_list<QWidget*> controls)
-{
-    QWidget* last = nullptr;
-    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
-        if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
-            last = w;
-    }
-    if (!last)
-        return;
-    for (QWidget* control : controls) {
-        QWidget::setTabOrder(last, control);
-        last = control;
-    }
-}
-
 void KeyboardSupport::goBack(QWidget* context)
 {
     if (!context)

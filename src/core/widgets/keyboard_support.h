@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -38,10 +37,6 @@ public:
     // context's router when it can, else presses the page's own back or close
     // button.
     static void goBack(QWidget* context);
-    // Puts the controls right after the content's last control in the Tab
-    // order, in the order given: content built after the controls below it
-    // (a page swapped into a stepper) is still read first.
-    static void placeAfter(QWidget* content, std::initializer_list<QWidget*> controls);
     // Whether the widget edits text (Return and Page keys are its own).
     static bool editsText(const QWidget* widget);
     // Gives the focus back to the control of the key in the window (a sheet

@@ -1,6 +1,5 @@
 #include "features/home/screens/opportunity_detail_screen.h"
 
-#include "core/motion/reduced_motion_listener.h"
 #include "core/widgets/divider.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -9,7 +8,6 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/share.h"
@@ -18,6 +16,7 @@
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_labels.h"
+#include "features/home/screens/home_page.h"
 #include "features/home/widgets/decision_chip.h"
 #include "features/home/widgets/home_card.h"
 #include "features/summary/idea_title.h"
@@ -284,13 +283,8 @@ OpportunityDetailScreen::OpportunityDetailScreen(qm::ProviderContainer& containe
                                                  QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("opportunity_detail_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* scaffold = new PageScaffold(QStringLiteral("Opportunity"));
-    scaffold->setBody(new OpportunityDetailPane(container, opportunityId));
-    auto* listener = new ReducedMotionListener(container, scaffold, this);
-    columnOf(this)->addWidget(listener);
+    layHomePage(this, container, QStringLiteral("opportunity_detail_screen"), QStringLiteral("Opportunity"),
+                PageScaffold::Leading::back, new OpportunityDetailPane(container, opportunityId));
 }
 
 } // namespace qm

@@ -1,6 +1,5 @@
 #include "features/home/screens/profile_screen.h"
 
-#include "core/motion/reduced_motion_listener.h"
 #include "core/widgets/divider.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -14,7 +13,6 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/snack_bar.h"
@@ -22,6 +20,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_labels.h"
+#include "features/home/screens/home_page.h"
 #include "features/home/screens/home_screen.h"
 #include "qm/errors.h"
 
@@ -269,14 +268,9 @@ ProfileScreen::ProfileScreen(qm::ProviderContainer& container, QWidget* parent)
     , m_host(new QWidget)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
-    setObjectName(QStringLiteral("profile_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
     columnOf(m_host);
-    auto* scaffold = new PageScaffold(QStringLiteral("Profile"), PageScaffold::Leading::none);
-    scaffold->setBody(m_host);
-    auto* listener = new ReducedMotionListener(container, scaffold, this);
-    columnOf(this)->addWidget(listener);
+    layHomePage(this, container, QStringLiteral("profile_screen"), QStringLiteral("Profile"),
+                PageScaffold::Leading::none, m_host);
     m_ref.renderNow();
 }
 

@@ -19,6 +19,10 @@
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
 #include "features/multiplayer/screens/ballot.h"
+#include "features/multiplayer/screens/ballot_choice_view.h"
+#include "features/multiplayer/screens/ballot_option.h"
+#include "features/multiplayer/screens/ballot_waiting_view.h"
+#include "features/multiplayer/screens/tap_frame.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
 #include "features/multiplayer/widgets/host_controls.h"
 

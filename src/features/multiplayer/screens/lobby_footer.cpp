@@ -1,8 +1,5 @@
 #include "features/multiplayer/screens/lobby_footer.h"
 
-#include "core/layout/max_width_box.h"
-#include "core/theme/app_palette.h"
-#include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -10,7 +7,6 @@
 #include "core/widgets/progress.h"
 #include "features/multiplayer/screens/lobby_screen.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -21,25 +17,10 @@ constexpr AppIcon kLockOpen{0xe898};
 
 } // namespace
 
-LobbyFooter::LobbyFooter(LobbyScreen& screen) : m_screen(&screen)
+LobbyFooter::LobbyFooter(LobbyScreen& screen)
+    : BottomBar(720, QMarginsF(16, 12, 16, 16), ColorRoles::background()), m_screen(&screen)
 {
-    setAttribute(Qt::WA_StyledBackground, false);
     setObjectName(QStringLiteral("lobby_footer"));
-    m_column = columnOf(this, 0, insets().toMargins());
-}
-
-void LobbyFooter::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_column->setContentsMargins(centeredPadding(insets(), width(), kMaxWidth).toMargins());
-}
-
-void LobbyFooter::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const AppPalette& palette = PaletteContext::palette(this);
-    painter.fillRect(rect(), palette.background);
-    painter.fillRect(QRect(0, 0, width(), 1), palette.border);
 }
 
 void LobbyFooter::build(bool isHost)
@@ -49,7 +30,7 @@ void LobbyFooter::build(bool isHost)
         m_controls->deleteLater();
     }
     m_controls = new QWidget;
-    QVBoxLayout* column = columnOf(m_controls, 8);
+    QVBoxLayout* controls = columnOf(m_controls, 8);
     m_lock = nullptr;
     m_start = nullptr;
     m_hint = nullptr;
@@ -62,18 +43,18 @@ void LobbyFooter::build(bool isHost)
         });
         m_lock->setObjectName(QStringLiteral("lobby_lock_button"));
         m_lock->spinner()->hide();
-        column->addWidget(m_lock, 0, Qt::AlignHCenter);
+        controls->addWidget(m_lock, 0, Qt::AlignHCenter);
         m_start = new BusyButton(QStringLiteral("START SESSION"), ButtonVariant::filled, [screen] {
             if (screen)
                 screen->start();
         });
         m_start->setObjectName(QStringLiteral("lobby_start_button"));
         m_start->spinner()->setFixedSize(20, 20);
-        column->addWidget(m_start);
+        controls->addWidget(m_start);
         m_hint = new KitText({}, TextRoles::bodySmall(), ColorRoles::inkMuted());
         m_hint->setObjectName(QStringLiteral("lobby_start_hint"));
         m_hint->setAlignment(Qt::AlignHCenter);
-        column->addWidget(m_hint);
+        controls->addWidget(m_hint);
     } else {
         m_ready = new BusyButton(QStringLiteral("I'M READY"), ButtonVariant::filled, [screen] {
             if (screen)
@@ -81,9 +62,9 @@ void LobbyFooter::build(bool isHost)
         });
         m_ready->setObjectName(QStringLiteral("lobby_ready_button"));
         m_ready->spinner()->setFixedSize(20, 20);
-        column->addWidget(m_ready);
+        controls->addWidget(m_ready);
     }
-    m_column->addWidget(m_controls);
+    column()->addWidget(m_controls);
     m_host = isHost;
 }
 

@@ -2,15 +2,13 @@
 
 #include "domain/models/room.h"
 #include "domain/models/room_member.h"
+#include "features/multiplayer/screens/bottom_bar.h"
 
 #include <QList>
-#include <QMarginsF>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
-
-class QVBoxLayout;
 
 namespace qm {
 
@@ -18,11 +16,10 @@ class BusyButton;
 class KitText;
 class LobbyScreen;
 
-// The bar under the lobby's list: the host's LOCK, START SESSION and the
-// hint under it, every other member's I'M READY. Its top border runs across
-// the window; its controls keep to the list's readable width, centred under
-// it. The buttons start the screen's flows.
-class LobbyFooter : public QWidget {
+// The bar under the lobby's list (on the page's background, 720 wide at
+// most): the host's LOCK, START SESSION and the hint under it, every other
+// member's I'M READY. The buttons start the screen's flows.
+class LobbyFooter : public BottomBar {
 public:
     explicit LobbyFooter(LobbyScreen& screen);
 
@@ -31,18 +28,11 @@ public:
     void refresh(const Room& room, const QList<RoomMember>& members, bool isHost,
                  const std::optional<RoomMember>& mine, bool busy);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    static constexpr qreal kMaxWidth = 720;
-    static QMarginsF insets() { return QMarginsF(16, 12, 16, 16); }
 
     void build(bool isHost);
 
     QPointer<LobbyScreen> m_screen;
-    QVBoxLayout* m_column;
     // The controls of the member's part, made anew when it changes.
     QWidget* m_controls = nullptr;
     bool m_host = false;

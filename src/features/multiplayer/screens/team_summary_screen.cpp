@@ -27,7 +27,7 @@
 #include "features/multiplayer/widgets/team_record_section.h"
 #include "features/multiplayer/widgets/team_close_live_view.h"
 #include "features/multiplayer/widgets/team_next_action_form.h"
-#include "features/multiplayer/widgets/team_outcome_sheet.h"
+#include "features/multiplayer/widgets/team_outcomes_section.h"
 #include "qm/date_utils.h"
 #include "qm/errors.h"
 

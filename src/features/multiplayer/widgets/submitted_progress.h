@@ -1,7 +1,6 @@
 #pragma once
-// How many players have submitted out of how many are expected: a line or a
-// count with a bar (SubmittedProgress), or a row of dots (SubmittedDots).
-// Both are rebuilt from their numbers; changes of the progress are spoken.
+// How many players have submitted out of how many are expected, as a line or
+// a count with a bar; rebuilt from its numbers, its changes spoken.
 
 #include <QString>
 #include <QWidget>
@@ -30,29 +29,6 @@ private:
     int m_total;
     bool m_compact;
     LinearProgressBar* m_bar = nullptr;
-};
-
-// One 10 px dot per expected player, the first `submitted` filled in ink.
-class SubmittedDots : public QWidget {
-    Q_OBJECT
-public:
-    SubmittedDots(int submitted, int total, QWidget* parent = nullptr);
-
-    int filledCount() const;
-    int dotCount() const;
-
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int perRun(int width) const;
-
-    int m_submitted;
-    int m_total;
 };
 
 } // namespace qm

@@ -25,6 +25,7 @@ namespace qm {
 
 class KitText;
 class LineField;
+class TeamClosePageCard;
 
 struct TeamCloseLiveConfig {
     Decision decision = Decision::build;
@@ -43,9 +44,8 @@ struct TeamCloseLiveConfig {
 // being typed and sent notes live in the view and survive reconfigure; a
 // page tapped here shows the tap whatever the server reports later.
 //
-// Keys: team_close_live, team_close_live_intro, team_close_live_<page>,
-// team_close_agree_<page>, team_close_object_<page>,
-// team_close_objection_<page>, team_close_objection_send_<page>.
+// Keys: team_close_live, team_close_live_intro, team_close_objection_<page>
+// and those of each page's TeamClosePageCard.
 class TeamCloseLiveView : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +59,6 @@ public:
     bool noteSent(TeamCloseField page) const { return m_sent.contains(page); }
 
 private:
-    class PageCard;
-
     void rebuildCards();
     void refresh();
     QCoro::Task<> tap(TeamCloseField page, bool agree);
@@ -73,7 +71,7 @@ private:
     QSet<TeamCloseField> m_sent;
     KitText* m_intro = nullptr;
     QVBoxLayout* m_cards = nullptr;
-    QList<PageCard*> m_pageCards;
+    QList<TeamClosePageCard*> m_pageCards;
     QList<TeamCloseField> m_shownPages;
 };
 

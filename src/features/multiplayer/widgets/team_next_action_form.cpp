@@ -1,18 +1,16 @@
 #include "features/multiplayer/widgets/team_next_action_form.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
-#include "core/widgets/accessibility.h"
 #include "core/widgets/alert_dialog.h"
-#include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
-#include "core/widgets/date_picker.h"
+#include "core/widgets/example_reveal.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
-#include "core/widgets/progress.h"
+#include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
+#include "core/widgets/stepper_frame.h"
 #include "core/widgets/view_finder.h"
 #include "features/cards/basis_tag.h"
 #include "features/closeout/next_action_rules.h"
@@ -21,11 +19,8 @@
 #include "qm/date_utils.h"
 #include "qm/errors.h"
 
-#include <QAccessible>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,12 +35,6 @@ using F = TeamCloseField;
 
 constexpr AppIcon kCalendarIcon{0xe935};
 const int kConfidenceValues[] = {10, 30, 50, 70, 90};
-
-QDate localDay(const qm::Instant& instant)
-{
-    const qm::Instant local = instant.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
 
 // What a text page asks and offers.
 struct TextCopy {
@@ -113,22 +102,6 @@ bool isTextPage(F page)
     return page != F::dueDate && page != F::reopenOn && page != F::confidence && page != F::basis;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<qm::Instant>> teamCloseDefaultPicker(QWidget* context, qm::Instant initial)
-{
-    const qm::Instant now = teamCloseNow(context);
-    const QDate first = localDay(now - std::chrono::hours(24));
-    const QDate last = localDay(now + std::chrono::days(365));
-    const QDate start = std::clamp(localDay(initial), first, last);
-    const std::optional<QDate> picked = co_await showDatePickerDialog(context, first, start, last, localDay(now));
-    if (!picked)
-        co_return std::nullopt;
-    co_return qm::Instant::local(picked->year(), picked->month(), picked->day());
-}
-
-namespace {
-
 std::optional<int> textSlotOf(F page)
 {
     switch (page) {
@@ -177,34 +150,15 @@ TeamNextActionForm::TeamNextActionForm(TeamNextActionConfig config, QWidget* par
     if (m_texts[*textSlotOf(F::aiRole)].trimmed().isEmpty() && !defaultAiRole.isEmpty())
         m_texts[*textSlotOf(F::aiRole)] = defaultAiRole;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-
-    auto* progressRow = new QHBoxLayout();
-    progressRow->setSpacing(12);
-    m_progressBar = new LinearProgressBar(0, 4, this);
-    m_progressBar->setObjectName(QStringLiteral("team_close_progress_bar"));
-    progressRow->addWidget(m_progressBar, 1, Qt::AlignVCenter);
-    m_progress = new KitText({}, TextRoles::labelMedium(), ColorRoles::inkMuted(), this);
-    m_progress->setObjectName(QStringLiteral("team_close_progress"));
-    progressRow->addWidget(m_progress, 0, Qt::AlignVCenter);
-    column->addLayout(progressRow);
-
-    m_pageSlot = new QVBoxLayout();
-    m_pageSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_pageSlot);
-
-    m_blocker = new KitText({}, TextRoles::bodySmall(), ColorRoles::fixed(AppColors::error()), this);
-    m_blocker->setObjectName(QStringLiteral("team_summary_blocker"));
-    column->addWidget(m_blocker);
-
-    m_nextButton = filledButton(QStringLiteral("ถัดไป"), [this] { next(); }, this);
-    m_nextButton->setObjectName(QStringLiteral("team_summary_next"));
-    column->addWidget(m_nextButton);
-    m_backButton = textButton(QStringLiteral("ย้อนกลับ"), [this] { back(); }, this);
-    m_backButton->setObjectName(QStringLiteral("team_close_back"));
-    column->addWidget(m_backButton, 0, Qt::AlignHCenter);
+    StepperFrame::Spec frame;
+    frame.keys = {QStringLiteral("team_close_progress_bar"), QStringLiteral("team_close_progress"),
+                  QStringLiteral("team_summary_blocker"), QStringLiteral("team_summary_next"),
+                  QStringLiteral("team_close_back")};
+    frame.onNext = [this] { next(); };
+    frame.onBack = [this] { back(); };
+    frame.gaps = {.progressToPage = 12, .introToPage = 0, .pageToError = 6, .errorToButtons = 6, .betweenButtons = 12};
+    m_frame = new StepperFrame(std::move(frame), this);
+    columnOf(this)->addWidget(m_frame);
 
     prefillOwner();
     if (m_config.showBlockers)
@@ -338,7 +292,7 @@ void TeamNextActionForm::next()
     if (teamCloseBlocker(m_config.decision, page, draft())) {
         m_showBlocker = true;
         refresh();
-        Accessibility::announce(m_blocker, m_blocker->text());
+        m_frame->announceError();
         return;
     }
     if (m_index < pages().size() - 1) {
@@ -366,16 +320,11 @@ void TeamNextActionForm::back()
 
 void TeamNextActionForm::rebuildPage()
 {
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
-    }
     m_confidenceChips.clear();
+    m_example = nullptr;
     const F page = currentPage();
-    auto* container = new QWidget(this);
-    auto* column = new QVBoxLayout(container);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* container = new QWidget();
+    auto* column = columnOf(container, 12);
     QWidget* body = nullptr;
     if (isTextPage(page))
         body = buildTextPage(page);
@@ -389,8 +338,7 @@ void TeamNextActionForm::rebuildPage()
     column->addWidget(body);
     if (page != F::notes)
         column->addWidget(new PrincipleNote(teamClosePrinciple(page), container));
-    m_page = container;
-    m_pageSlot->addWidget(container);
+    m_frame->setPage(container);
     refresh();
 }
 
@@ -412,48 +360,24 @@ QWidget* TeamNextActionForm::buildTextPage(F page)
             m_ownerTouched = true;
         edited();
     };
-    if (copy.lines <= 1) {
-        auto* line = new LineField(copy.hint, view);
-        line->setText(m_texts.value(slot));
-        line->setOnChanged(onChanged);
-        m_textField = line;
-    } else {
-        auto* area = new GrowingTextField(1, copy.lines, view);
-        area->setPlaceholderText(copy.hint);
-        area->setText(m_texts.value(slot));
-        area->setOnChanged(onChanged);
-        m_textField = area;
-    }
+    m_textField = questionField(copy.hint, m_texts.value(slot), 1, copy.lines, onChanged, view);
     m_textField->setObjectName(copy.key);
     column->addWidget(m_textField);
 
     if (copy.example) {
-        if (m_revealed.contains(page)) {
-            auto* example = new KitText(QStringLiteral("ตัวอย่าง: ") + *copy.example, TextRoles::bodySmall(),
-                                        ColorRoles::inkMuted());
-            auto* card = new AppCard(example, AppCard::insetsAll(12), false, {},
-                                     ColorRoles::surfaceAlt(), view);
-            card->setObjectName(QStringLiteral("team_close_example"));
-            column->addWidget(card);
-        } else {
-            auto* row = new QHBoxLayout();
-            row->setSpacing(8);
-            m_showExample = textButton(
-                QStringLiteral("ดูตัวอย่าง"),
-                [this, page] {
-                    m_revealed.insert(page);
-                    rebuildPage();
-                },
-                view);
-            m_showExample->setObjectName(QStringLiteral("team_close_show_example"));
-            m_showExample->setIcon(toQIcon(AppIcons::lightbulbOutlined, PaletteContext::palette(this).ink, 16));
-            m_showExample->setIconSize(QSize(16, 16));
-            row->addWidget(m_showExample);
-            m_writeFirst = new KitText(QStringLiteral("เขียนของทีมก่อน แล้วค่อยเทียบ"), TextRoles::bodySmall(),
-                                       ColorRoles::inkMuted(), view);
-            row->addWidget(m_writeFirst, 1, Qt::AlignVCenter);
-            column->addLayout(row);
-        }
+        m_example = new ExampleReveal({.example = *copy.example,
+                                       .revealed = m_revealed.contains(page),
+                                       .writeFirst = QStringLiteral("เขียนของทีมก่อน แล้วค่อยเทียบ"),
+                                       .onReveal =
+                                           [this, page] {
+                                               m_revealed.insert(page);
+                                               rebuildPage();
+                                           },
+                                       .cardKey = QStringLiteral("team_close_example"),
+                                       .buttonKey = QStringLiteral("team_close_show_example"),
+                                       .writeFirstKey = {}},
+                                      view);
+        column->addWidget(m_example);
     }
     return view;
 }
@@ -534,21 +458,13 @@ void TeamNextActionForm::refresh()
 {
     const QList<F> all = pages();
     const F page = currentPage();
-    m_progressBar->setValue(qreal(m_index + 1) / qreal(all.size()));
-    m_progress->setText(QString::number(m_index + 1) + u'/' + QString::number(all.size()));
-    const TeamCloseDraft current = draft();
-    const std::optional<QString> blocker =
-        m_showBlocker ? teamCloseBlocker(m_config.decision, page, current) : std::nullopt;
-    m_blocker->setText(blocker.value_or(QString()));
-    m_blocker->setVisible(blocker.has_value());
-    m_nextButton->setLabel(m_index == all.size() - 1 ? QStringLiteral("CONTINUE") : QStringLiteral("ถัดไป"));
-    m_backButton->setVisible(m_index > 0);
+    m_frame->showStep(m_index + 1, int(all.size()));
+    m_frame->setError(m_showBlocker ? teamCloseBlocker(m_config.decision, page, draft()) : std::nullopt);
+    m_frame->setNextLabel(m_index == all.size() - 1 ? QStringLiteral("CONTINUE") : QStringLiteral("ถัดไป"));
+    m_frame->setBackShown(m_index > 0);
 
-    if (m_showExample && isTextPage(page)) {
-        const bool blank = m_texts.value(*textSlotOf(page)).trimmed().isEmpty();
-        m_showExample->setEnabled(!blank);
-        m_writeFirst->setVisible(blank);
-    }
+    if (m_example && isTextPage(page))
+        m_example->setAnswerBlank(m_texts.value(*textSlotOf(page)).trimmed().isEmpty());
     if (m_dateButton) {
         const std::optional<qm::Instant>& day = page == F::dueDate ? m_dueDate : m_reopenOn;
         m_dateButton->setLabel(day ? formatDate(*day, now()) : QStringLiteral("Pick a date"));

@@ -4,6 +4,7 @@
 
 #include "domain/models/decision.h"
 #include "features/multiplayer/model/team_close_model.h"
+#include "features/multiplayer/widgets/team_close_date_picker.h"
 
 #include "qm/time.h"
 
@@ -18,14 +19,13 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace qm {
 
 class ChoiceChip;
 class KitButton;
 class KitText;
-class LinearProgressBar;
+class StepperFrame;
+class ExampleReveal;
 
 // A player of the room the PARK owner can be picked from.
 struct TeamCloseMember {
@@ -33,14 +33,6 @@ struct TeamCloseMember {
     QString name;
     friend bool operator==(const TeamCloseMember&, const TeamCloseMember&) = default;
 };
-
-// Opens a date picker on the initial day; none when dismissed.
-using TeamCloseDatePicker = std::function<QCoro::Task<std::optional<qm::Instant>>(QWidget*, qm::Instant)>;
-
-// The toolkit's date picker from yesterday (24 hours before now) to 365 days
-// ahead. An initial day outside that range (a stored date long past) starts
-// the picker on the nearest selectable day.
-QCoro::Task<std::optional<qm::Instant>> teamCloseDefaultPicker(QWidget* context, qm::Instant initial);
 
 struct TeamNextActionConfig {
     Decision decision = Decision::build;
@@ -115,17 +107,10 @@ private:
     bool m_showBlocker = false;
     QSet<TeamCloseField> m_revealed;
 
-    LinearProgressBar* m_progressBar = nullptr;
-    KitText* m_progress = nullptr;
-    QVBoxLayout* m_pageSlot = nullptr;
-    QWidget* m_page = nullptr;
-    KitText* m_blocker = nullptr;
-    KitButton* m_nextButton = nullptr;
-    KitButton* m_backButton = nullptr;
+    StepperFrame* m_frame = nullptr;
     // Parts of the current page that follow edits without a new page.
     QPointer<QWidget> m_textField;
-    QPointer<KitButton> m_showExample;
-    QPointer<KitText> m_writeFirst;
+    QPointer<ExampleReveal> m_example;
     QPointer<KitButton> m_dateButton;
     QPointer<KitButton> m_ownerDropDown;
     QPointer<KitText> m_ownerName;

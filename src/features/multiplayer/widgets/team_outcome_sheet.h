@@ -24,6 +24,9 @@ class TeamOutcomeSheet : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kSavedNotice = QStringLiteral("บันทึกแล้ว — ทั้งทีมเห็นผลนี้");
+    // Under what came of an experiment, here and where the team's outcomes are listed.
+    static inline const QString kCalibrationNote =
+        QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
 
     TeamOutcomeSheet(qm::ProviderContainer& container, TeamExperiment experiment, QWidget* parent = nullptr);
 
@@ -62,24 +65,5 @@ private:
 // Opens the sheet of the experiment in a modal bottom sheet that may take the
 // window's height; completes when it closes.
 QCoro::Task<> showTeamOutcomeSheet(QWidget* context, qm::ProviderContainer& container, TeamExperiment experiment);
-
-// The outcomes recorded so far for the experiments of an opportunity, on the
-// team summary: nothing while loading, after a failure or with none recorded.
-class TeamOutcomesSection : public QWidget {
-    Q_OBJECT
-public:
-    TeamOutcomesSection(qm::ProviderContainer& container, QString opportunityId, QWidget* parent = nullptr);
-    ~TeamOutcomesSection() override;
-
-    // The experiments the section lists, in the server's order.
-    static QList<TeamExperiment> shown(const QList<TeamExperiment>& experiments);
-
-private:
-    void render(qm::WidgetRef& ref);
-
-    QString m_opportunityId;
-    QWidget* m_content = nullptr;
-    qm::WidgetRef m_ref; // last: its subscriptions end first
-};
 
 } // namespace qm

@@ -1,12 +1,9 @@
 #include "features/solo/closeout/action_stepper.h"
 
-#include "core/widgets/buttons.h"
-#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "core/widgets/progress.h"
 #include "core/widgets/section_views.h"
-#include "core/widgets/text_views.h"
+#include "core/widgets/stepper_frame.h"
 #include "features/solo/closeout/action_page_copy.h"
 #include "features/solo/closeout/action_review_page.h"
 #include "features/solo/closeout/action_text_page.h"
@@ -16,7 +13,6 @@
 #include "features/solo/closeout/killed_by_page.h"
 #include "features/solo/controller/close_out_flow.h"
 
-#include <QHBoxLayout>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -57,41 +53,19 @@ ActionStepper::ActionStepper(CloseOutFlow& flow, QWidget* parent) : QWidget(pare
     auto* column = new StepColumn();
     outer->addWidget(column);
 
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(0, 0, 0, 0);
     m_title = new KitText(QString(), TextRoles::headlineSmall());
-    header->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_progress = new KitText(QString(), TextRoles::labelLarge(), ColorRoles::inkMuted());
-    m_progress->setObjectName(QStringLiteral("action_progress"));
-    m_progress->setSingleLine(true);
-    header->addWidget(m_progress, 0, Qt::AlignVCenter);
-    column->column()->addLayout(header);
-    column->addSpacing(12);
-    m_bar = new LinearProgressBar(0, 4);
-    m_bar->setObjectName(QStringLiteral("action_progress_bar"));
-    column->addWidget(m_bar);
-    column->addSpacing(16);
     m_intro = new KitText(QString(), TextRoles::bodyMedium(), ColorRoles::inkMuted());
-    column->addWidget(m_intro);
-    column->addSpacing(24);
-    m_pageArea = new QWidget();
-    m_pageHolder = new QVBoxLayout(m_pageArea);
-    m_pageHolder->setContentsMargins(0, 0, 0, 0);
-    m_pageHolder->setSpacing(12);
-    column->addWidget(m_pageArea);
-    column->addSpacing(8);
-    m_error = new ValidationLine();
-    m_error->setObjectName(QStringLiteral("action_error"));
-    column->addWidget(m_error);
-    column->addSpacing(16);
     CloseOutFlow* owner = &flow;
-    m_next = filledButton(QStringLiteral("ถัดไป"), [owner] { owner->next(); });
-    m_next->setObjectName(QStringLiteral("action_next"));
-    column->addWidget(m_next);
-    column->addSpacing(8);
-    m_back = textButton(QStringLiteral("ย้อนกลับ"), [owner] { owner->previous(); });
-    m_back->setObjectName(QStringLiteral("action_back"));
-    column->addWidget(m_back, 0, Qt::AlignHCenter);
+    StepperFrame::Spec frame;
+    frame.keys = {QStringLiteral("action_progress_bar"), QStringLiteral("action_progress"),
+                  QStringLiteral("action_error"), QStringLiteral("action_next"), QStringLiteral("action_back")};
+    frame.onNext = [owner] { owner->next(); };
+    frame.onBack = [owner] { owner->previous(); };
+    frame.title = m_title;
+    frame.intro = m_intro;
+    frame.gaps = {.progressToPage = 16, .introToPage = 24, .pageToError = 8, .errorToButtons = 16, .betweenButtons = 8};
+    m_frame = new StepperFrame(std::move(frame));
+    column->addWidget(m_frame);
     column->addStretch(1);
 
     connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
@@ -152,8 +126,10 @@ void ActionStepper::sync()
     const bool last = buildOrTest ? review : index >= n - 1;
 
     m_title->setText(titleFor(decision));
-    m_progress->setText(editing ? QStringLiteral("แก้ไข") : QStringLiteral("%1/%2").arg(index + 1).arg(total));
-    m_bar->setValue(editing ? 1.0 : qreal(index + 1) / total);
+    if (editing)
+        m_frame->showOffCount(QStringLiteral("แก้ไข"));
+    else
+        m_frame->showStep(index + 1, total);
     m_intro->setText(introFor(decision));
 
     QStringList key{decision ? valueName(*decision) : QStringLiteral("-"),
@@ -167,28 +143,22 @@ void ActionStepper::sync()
     const QString pageKey = key.join(u'|');
     if (pageKey != m_pageKey) {
         m_pageKey = pageKey;
-        while (QLayoutItem* item = m_pageHolder->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        auto* shown = new QWidget();
+        auto* column = columnOf(shown, 12);
         m_page = buildPage(field, decision);
-        m_page->setParent(m_pageArea);
-        m_pageHolder->addWidget(m_page);
+        column->addWidget(m_page);
         if (field && *field != ActionField::confidence)
-            m_pageHolder->addWidget(new PrincipleNote(principleFor(*field), m_pageArea));
-        KeyboardSupport::placeAfter(m_page, {m_next, m_back});
+            column->addWidget(new PrincipleNote(principleFor(*field)));
+        m_frame->setPage(shown);
     } else {
         m_page->sync();
     }
 
-    m_error->setMessage(m_flow.actionError());
-    m_next->setLabel(editing ? QStringLiteral("เสร็จ กลับไปหน้าทบทวน")
-                             : last ? QStringLiteral("บันทึก แล้วไปต่อ") : QStringLiteral("ถัดไป"));
-    m_back->setLabel(editing ? QStringLiteral("กลับไปหน้าทบทวน")
-                             : index == 0 ? QStringLiteral("Back to the decision") : QStringLiteral("ย้อนกลับ"));
+    m_frame->setError(m_flow.actionError());
+    m_frame->setNextLabel(editing ? QStringLiteral("เสร็จ กลับไปหน้าทบทวน")
+                                  : last ? QStringLiteral("บันทึก แล้วไปต่อ") : QStringLiteral("ถัดไป"));
+    m_frame->setBackLabel(editing ? QStringLiteral("กลับไปหน้าทบทวน")
+                                  : index == 0 ? QStringLiteral("Back to the decision") : QStringLiteral("ย้อนกลับ"));
 }
 
 } // namespace qm

@@ -9,16 +9,12 @@
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace qm {
 
-class KitButton;
 class KitText;
-class LinearProgressBar;
 class StepperPage;
 class CloseOutFlow;
-class ValidationLine;
+class StepperFrame;
 
 // The next-action step: one field per page in the decision's order, each
 // checked when the player goes on; BUILD and TEST end on a review page. All
@@ -35,28 +31,16 @@ public:
     // The field whose page is shown; none on the review page.
     std::optional<ActionField> shownField() const;
 
-    StepperPage* page() const { return m_page; }
-    KitButton* nextButton() const { return m_next; }
-    KitButton* backButton() const { return m_back; }
-    KitText* progressText() const { return m_progress; }
-    LinearProgressBar* progressBar() const { return m_bar; }
-
 private:
     void sync();
     StepperPage* buildPage(std::optional<ActionField> field, std::optional<Decision> decision);
 
     CloseOutFlow& m_flow;
     KitText* m_title = nullptr;
-    KitText* m_progress = nullptr;
-    LinearProgressBar* m_bar = nullptr;
     KitText* m_intro = nullptr;
-    QVBoxLayout* m_pageHolder = nullptr;
-    QWidget* m_pageArea = nullptr;
+    StepperFrame* m_frame = nullptr;
     StepperPage* m_page = nullptr;
     QString m_pageKey;
-    ValidationLine* m_error = nullptr;
-    KitButton* m_next = nullptr;
-    KitButton* m_back = nullptr;
 };
 
 } // namespace qm

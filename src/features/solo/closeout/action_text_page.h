@@ -5,9 +5,8 @@
 
 namespace qm {
 
-class KitButton;
-class KitText;
 class CloseOutFlow;
+class ExampleReveal;
 
 // A page that asks for one field as text: the label in small capitals, the
 // field (keyed as its copy says) and, for a field with a worked example, the
@@ -25,8 +24,7 @@ private:
     CloseOutFlow& m_flow;
     ActionField m_fieldName;
     QWidget* m_field = nullptr;
-    KitButton* m_show = nullptr;
-    KitText* m_writeFirst = nullptr;
+    ExampleReveal* m_example = nullptr;
 };
 
 } // namespace qm

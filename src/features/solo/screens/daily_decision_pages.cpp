@@ -10,10 +10,9 @@
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
-#include "core/widgets/progress.h"
 #include "core/widgets/review_row.h"
 #include "core/widgets/section_views.h"
-#include "core/widgets/text_views.h"
+#include "core/widgets/stepper_frame.h"
 #include "features/solo/screens/daily_exit_dialog.h"
 #include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/daily_later_button.h"
@@ -112,45 +111,20 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
     m_column->addWidget(chips);
     m_column->addSpacing(16);
 
-    m_progressRow = new QWidget;
-    auto* progress = new QHBoxLayout(m_progressRow);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(12);
-    m_progressBar = new LinearProgressBar(0, 4, m_progressRow);
-    progress->addWidget(m_progressBar, 1, Qt::AlignVCenter);
-    m_progressText = new KitText(QString(), TextRoles::labelLarge(), ColorRoles::inkMuted(), m_progressRow);
-    m_progressText->setSingleLine(true);
-    m_progressText->setObjectName(QStringLiteral("daily_progress"));
-    progress->addWidget(m_progressText);
-    m_column->addWidget(m_progressRow);
-    m_column->addSpacing(16);
-
-    m_pageHolder = new QWidget;
-    columnOf(m_pageHolder);
-    m_column->addWidget(m_pageHolder);
-    m_column->addSpacing(8);
-    m_error = new ValidationLine;
-    m_error->setObjectName(QStringLiteral("daily_error"));
-    m_column->addWidget(m_error);
-    m_column->addSpacing(12);
-
-    m_buttons = new QWidget;
-    auto* buttons = new QHBoxLayout(m_buttons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(8);
-    m_back = textButton(QStringLiteral("ย้อนกลับ"), [target] {
-        if (target)
-            target->flow().previous();
-    }, m_buttons);
-    m_back->setObjectName(QStringLiteral("daily_back"));
-    m_next = filledButton(QStringLiteral("ถัดไป"), [target] {
+    StepperFrame::Spec frame;
+    frame.keys = {QString(), QStringLiteral("daily_progress"), QStringLiteral("daily_error"),
+                  QStringLiteral("daily_next"), QStringLiteral("daily_back")};
+    frame.onNext = [target] {
         if (target)
             target->flow().next();
-    }, m_buttons);
-    m_next->setObjectName(QStringLiteral("daily_next"));
-    buttons->addWidget(m_next, 1);
-    buttons->addWidget(m_back);
-    m_column->addWidget(m_buttons);
+    };
+    frame.onBack = [target] {
+        if (target)
+            target->flow().previous();
+    };
+    frame.buttons = StepperFrame::Buttons::sideBySide;
+    m_frame = new StepperFrame(std::move(frame));
+    m_column->addWidget(m_frame);
     m_column->addSpacing(4);
     m_later = dailyLaterButton(screen);
     m_column->addWidget(m_later, 0, Qt::AlignHCenter);
@@ -183,53 +157,40 @@ void DailyDecisionStep::refresh()
         m_chips[i]->setSelected(m_screen.flow().decision() == kDecisions[i]);
         m_chips[i]->setEnabled(!busy);
     }
-    m_progressRow->setVisible(decided);
-    m_buttons->setVisible(decided);
+    m_frame->setControlsShown(decided);
     if (decided) {
-        const int total = std::max(1, m_screen.flow().totalSteps());
-        const int current = m_screen.flow().currentStep();
         // The first value is drawn at once; later steps move the bar along.
-        m_progressBar->setValue(qreal(current) / total,
-                                m_pageKey ? Motion::duration(this, 250ms) : std::chrono::milliseconds(0));
-        m_progressText->setText(QString::number(current) + QLatin1Char('/') + QString::number(m_screen.flow().totalSteps()));
-        m_next->setLabel(nextLabel(m_screen));
-        m_back->setVisible(m_screen.flow().page() > 0 || m_screen.flow().editing().has_value());
+        m_frame->showStep(m_screen.flow().currentStep(), m_screen.flow().totalSteps(),
+                          m_pageKey ? Motion::duration(this, 250ms) : std::chrono::milliseconds(0));
+        m_frame->setNextLabel(nextLabel(m_screen));
+        m_frame->setBackShown(m_screen.flow().page() > 0 || m_screen.flow().editing().has_value());
     }
-    m_next->setEnabled(!busy);
-    m_back->setEnabled(!busy);
+    m_frame->setBusy(busy);
     m_later->setEnabled(!busy);
-    m_error->setMessage(m_screen.flow().error());
+    m_frame->setError(m_screen.flow().error());
     const PageKey key = pageKey();
     if (!m_pageKey || !(*m_pageKey == key))
         rebuildPage();
-    if (m_page)
-        m_page->setEnabled(!busy);
     refreshConfidence();
 }
 
 void DailyDecisionStep::rebuildPage()
 {
     m_pageKey = pageKey();
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
-        m_page = nullptr;
-    }
     m_confidenceValue = nullptr;
     m_slider = nullptr;
-    if (!m_screen.flow().decision())
-        return;
-    if (m_pageKey->review) {
-        m_page = buildReview();
-    } else if (const std::optional<DailyField> field = m_pageKey->field) {
-        m_page = new QWidget;
-        auto* column = columnOf(m_page);
+    QWidget* page = nullptr;
+    const std::optional<DailyField> field = m_pageKey->field;
+    if (m_screen.flow().decision() && m_pageKey->review) {
+        page = buildReview();
+    } else if (m_screen.flow().decision() && field) {
+        page = new QWidget;
+        auto* column = columnOf(page);
         column->addWidget(buildPage(*field));
         column->addSpacing(8);
         column->addWidget(new PrincipleNote(dailyFieldPrinciple(*field)));
     }
-    if (m_page)
-        m_pageHolder->layout()->addWidget(m_page);
+    m_frame->setPage(page);
 }
 
 QWidget* DailyDecisionStep::buildTextPage(DailyField field, const QString& hint, QWidget* below)

@@ -12,10 +12,9 @@ class ChoiceChip;
 class DailyCardScreen;
 class KitButton;
 class KitText;
-class LinearProgressBar;
 class PercentSlider;
 class StepColumn;
-class ValidationLine;
+class StepperFrame;
 
 // The daily's decision step: keep, park or kill today's idea, then one
 // question a page with its progress and principle note; keep ends on a
@@ -59,16 +58,8 @@ private:
     DailyCardScreen& m_screen;
     StepColumn* m_column = nullptr;
     ChoiceChip* m_chips[3] = {nullptr, nullptr, nullptr};
-    QWidget* m_progressRow = nullptr;
-    LinearProgressBar* m_progressBar = nullptr;
-    KitText* m_progressText = nullptr;
-    QWidget* m_pageHolder = nullptr;
-    QWidget* m_page = nullptr;
+    StepperFrame* m_frame = nullptr;
     std::optional<PageKey> m_pageKey;
-    ValidationLine* m_error = nullptr;
-    QWidget* m_buttons = nullptr;
-    KitButton* m_next = nullptr;
-    KitButton* m_back = nullptr;
     KitButton* m_later = nullptr;
     KitText* m_confidenceValue = nullptr;
     PercentSlider* m_slider = nullptr;
