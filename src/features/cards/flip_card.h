@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_shadows.h"
+
 #include <QPixmap>
 #include <QTransform>
 #include <QWidget>
@@ -14,7 +16,6 @@ namespace qm {
 class AnimatedValue;
 class CardBack;
 class CardFace;
-struct Shadow;
 
 // Shows a card's back or its face and turns from one to the other when
 // `flipped` changes: half a turn about the card's vertical centre line in
@@ -25,7 +26,9 @@ struct Shadow;
 //
 // At rest the shown side is the live view (interactive and read by assistive
 // technology); during a turn or a fade the card paints snapshots of the two
-// sides taken when it began. The card paints its side's shadow, and during a
+// sides: a fade takes both when it begins, a turn the side it draws first
+// and the other a few frames before it shows. Each side's shadow is drawn
+// once per size into a plate kept for the next turn. The card paints its side's shadow, and during a
 // turn the side's near edge, beyond its own rectangle (outsideReach); a
 // wrapper that draws it (WildEntrance) takes that over. Parents clip at their
 // own edges, so a screen leaves that much room around the card.
@@ -88,8 +91,20 @@ protected:
 
 private:
     class Effect;
+    // A side's shadows drawn flat, kShadowReach around the card, for the
+    // size, pixel ratio and shadows it was drawn at.
+    struct ShadowPlate {
+        QSize size;
+        qreal ratio = 0;
+        std::vector<Shadow> shadows;
+        QPixmap picture;
+    };
     QPixmap snapshot(QWidget* side);
-    QPixmap turnPicture(const QPixmap& shot, const std::vector<Shadow>& shadows) const;
+    const QPixmap& shadowPlate(ShadowPlate& plate, const std::vector<Shadow>& shadows) const;
+    QPixmap turnPicture(const QPixmap& shot, const QPixmap& plate) const;
+    // During a turn: the side drawn now, and the other when the turn nears it.
+    void takeTurnShots();
+    void takeTurnShot(bool face);
     void beginTurn();
     void beginFade();
     void settle();
@@ -103,9 +118,12 @@ private:
     bool m_turning = false;
     bool m_fading = false;
     bool m_holding = false;
-    // During a turn: each side with its shadow, kShadowReach around the card.
+    // During a turn: each side with its shadow, kShadowReach around the card
+    // (null until taken).
     QPixmap m_backShot;
     QPixmap m_faceShot;
+    ShadowPlate m_backPlate;
+    ShadowPlate m_facePlate;
     // The fade runs from the side shown before the change to the other.
     QPixmap m_fadeFrom;
     QPixmap m_fadeTo;
