@@ -83,7 +83,12 @@ FlipCard::FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::mi
     });
 }
 
-FlipCard::~FlipCard() = default;
+FlipCard::~FlipCard()
+{
+    // The effect asks this card for its reach while the widget is taken
+    // down: it goes while the card is still whole.
+    setGraphicsEffect(nullptr);
+}
 
 qreal FlipCard::turn() const
 {
@@ -255,18 +260,31 @@ void FlipCard::takeTurnShot(bool face)
     if (!shot.isNull())
         return;
     if (face)
-        shot = turnPicture(snapshot(m_face), shadowPlate(m_facePlate, m_face->shadows()));
+        shot = turnPicture(snapshot(m_face), shadowPlate(m_face->shadows()));
     else
-        shot = turnPicture(snapshot(m_back), shadowPlate(m_backPlate, m_back->shadows()));
+        shot = turnPicture(snapshot(m_back), shadowPlate(m_back->shadows()));
 }
 
-const QPixmap& FlipCard::shadowPlate(ShadowPlate& plate, const std::vector<Shadow>& shadows) const
+QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows) const
 {
+    // A side's shadows drawn flat, kShadowReach around the card. Shared by
+    // every card: the cards of a session have one size, and the sides of a
+    // deck the same shadows, so each plate is drawn once for all of them.
+    struct Plate {
+        QSize size;
+        qreal ratio = 0;
+        std::vector<Shadow> shadows;
+        QImage picture;
+    };
+    static std::vector<Plate> plates;
     const qreal ratio = devicePixelRatioF();
-    if (!plate.picture.isNull() && plate.size == size() && qFuzzyCompare(plate.ratio, ratio) && plate.shadows == shadows)
-        return plate.picture;
+    for (const Plate& plate : plates) {
+        if (plate.size == size() && qFuzzyCompare(plate.ratio, ratio) && plate.shadows == shadows)
+            return plate.picture;
+    }
     const QRectF box(rect());
-    QPixmap picture((box.size() + QSizeF(2 * kShadowReach, 2 * kShadowReach)).toSize() * ratio);
+    QImage picture((box.size() + QSizeF(2 * kShadowReach, 2 * kShadowReach)).toSize() * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     {
@@ -275,19 +293,23 @@ const QPixmap& FlipCard::shadowPlate(ShadowPlate& plate, const std::vector<Shado
         painter.translate(kShadowReach, kShadowReach);
         paintShadows(painter, box, CardFace::kRadius, shadows);
     }
-    plate = ShadowPlate{size(), ratio, shadows, picture};
-    return plate.picture;
+    constexpr std::size_t kKept = 4;
+    if (plates.size() >= kKept)
+        plates.erase(plates.begin());
+    plates.push_back(Plate{size(), ratio, shadows, picture});
+    return picture;
 }
 
-QPixmap FlipCard::turnPicture(const QPixmap& shot, const QPixmap& plate) const
+QPixmap FlipCard::turnPicture(const QPixmap& shot, QImage plate) const
 {
     // The side and its shadow put together flat once, so that each frame of
     // the turn draws one picture in perspective instead of tinting and
     // turning the shadow and the side apart.
-    QPixmap picture = plate;
-    QPainter painter(&picture);
-    painter.drawPixmap(QPointF(kShadowReach, kShadowReach), shot);
-    return picture;
+    {
+        QPainter painter(&plate);
+        painter.drawPixmap(QPointF(kShadowReach, kShadowReach), shot);
+    }
+    return QPixmap::fromImage(std::move(plate));
 }
 
 QMarginsF FlipCard::outsideReach() const

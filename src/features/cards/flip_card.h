@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/theme/app_shadows.h"
-
+#include <QImage>
 #include <QPixmap>
 #include <QTransform>
 #include <QWidget>
@@ -16,6 +15,7 @@ namespace qm {
 class AnimatedValue;
 class CardBack;
 class CardFace;
+struct Shadow;
 
 // Shows a card's back or its face and turns from one to the other when
 // `flipped` changes: half a turn about the card's vertical centre line in
@@ -28,9 +28,10 @@ class CardFace;
 // technology); during a turn or a fade the card paints snapshots of the two
 // sides: a fade takes both when it begins, a turn the side it draws first
 // and the other a few frames before it shows. Each side's shadow is drawn
-// once per size into a plate kept for the next turn. The card paints its side's shadow, and during a
-// turn the side's near edge, beyond its own rectangle (outsideReach); a
-// wrapper that draws it (WildEntrance) takes that over. Parents clip at their
+// once per size and kept for the next turns, of this card and of others.
+// The card paints its side's shadow, and during a turn the side's near
+// edge, beyond its own rectangle (outsideReach); a wrapper that draws it
+// (WildEntrance) takes that over. Parents clip at their
 // own edges, so a screen leaves that much room around the card.
 class FlipCard : public QWidget {
     Q_OBJECT
@@ -91,17 +92,9 @@ protected:
 
 private:
     class Effect;
-    // A side's shadows drawn flat, kShadowReach around the card, for the
-    // size, pixel ratio and shadows it was drawn at.
-    struct ShadowPlate {
-        QSize size;
-        qreal ratio = 0;
-        std::vector<Shadow> shadows;
-        QPixmap picture;
-    };
     QPixmap snapshot(QWidget* side);
-    const QPixmap& shadowPlate(ShadowPlate& plate, const std::vector<Shadow>& shadows) const;
-    QPixmap turnPicture(const QPixmap& shot, const QPixmap& plate) const;
+    QImage shadowPlate(const std::vector<Shadow>& shadows) const;
+    QPixmap turnPicture(const QPixmap& shot, QImage plate) const;
     // During a turn: the side drawn now, and the other when the turn nears it.
     void takeTurnShots();
     void takeTurnShot(bool face);
@@ -122,8 +115,6 @@ private:
     // (null until taken).
     QPixmap m_backShot;
     QPixmap m_faceShot;
-    ShadowPlate m_backPlate;
-    ShadowPlate m_facePlate;
     // The fade runs from the side shown before the change to the other.
     QPixmap m_fadeFrom;
     QPixmap m_fadeTo;
