@@ -232,6 +232,10 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     m_taglineOpacity = new QGraphicsOpacityEffect(m_tagline);
     m_taglineOpacity->setOpacity(0);
     m_tagline->setGraphicsEffect(m_taglineOpacity);
+    // The texts show once the first frame is painted: laying out a text
+    // opens the font database, which the first frame (the background alone)
+    // does not need.
+    m_tagline->hide();
     column->addWidget(m_tagline);
     column->addStretch(1);
 
@@ -242,6 +246,7 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     m_failure->setFixedHeight(32);
     m_failure->setFont(theme.textTheme.bodySmall.font());
     m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
+    m_failure->hide();
     column->addWidget(m_failure);
     column->addSpacing(32);
     // The bootstrap starts once the first frame is on screen (startAfterFirstFrame).
@@ -272,6 +277,8 @@ void SplashScreen::startAfterFirstFrame()
     // This render watches the bootstrap, which starts it: the boxes are
     // opened only now, so the first frame never waits for the store.
     m_bootstrapStarted = true;
+    m_tagline->show();
+    m_failure->show();
     m_ref.renderNow();
     m_firstFrame = m_container->scheduler().after(std::chrono::milliseconds(0), [this] { afterFirstFrame(); });
 }

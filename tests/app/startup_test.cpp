@@ -266,6 +266,30 @@ TEST_F(StartupTest, theWindowIsVeskAndTheRouterStartsAtTheSplash)
     EXPECT_EQ(m_attempts, 1); // the splash's first frame started the bootstrap
 }
 
+// Laying out a text opens the font database, which costs more than the
+// first frame itself: the splash's first frame is its background alone, and
+// its texts show once it is painted.
+TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
+{
+    m_app = std::make_unique<QuillmereApp>(std::vector<qm::Override>{bootstrapTaking(100ms), preferencesOverride()},
+                                           &m_scheduler);
+    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
+    auto* failure = m_app->findChild<QLabel*>(QStringLiteral("splash_failure"));
+    ASSERT_NE(tagline, nullptr);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(tagline->isVisibleTo(m_app.get()));
+    EXPECT_FALSE(failure->isVisibleTo(m_app.get()));
+    EXPECT_EQ(m_attempts, 0);
+
+    m_app->resize(420, 760);
+    m_app->show();
+    settle();
+    EXPECT_TRUE(tagline->isVisible());
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(tagline->text(), SplashScreen::kTagline);
+    EXPECT_EQ(m_attempts, 1);
+}
+
 struct TimingCase {
     const char* name;
     std::chrono::milliseconds bootstrap;

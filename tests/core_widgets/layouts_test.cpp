@@ -279,6 +279,27 @@ TEST_F(LayoutsTest, replaceChildPutsTheNewViewsInTheTabOrderWhereTheHolderStands
     EXPECT_EQ(tabStops(window()), "above below");
 }
 
+// The stop before the holder may sit deep inside the views before it, or be
+// the view around the holder itself.
+TEST_F(LayoutsTest, replaceChildFollowsTheStopNestedBeforeTheHolderOrTheStopAroundIt)
+{
+    auto* earlier = columnWith({});
+    auto* holder = columnWith({});
+    auto* framed = columnWith({});
+    auto* frame = columnWith({framed});
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFocusPolicy(Qt::StrongFocus);
+    show(columnWith({tabStop("top"), earlier, holder, frame, tabStop("below")}));
+    QApplication::processEvents();
+
+    replaceChild(earlier, columnWith({columnWith({tabStop("deep")}), columnWith({})}));
+    replaceChild(holder, columnWith({tabStop("a1")}));
+    EXPECT_EQ(tabStops(window()), "top deep a1 frame below");
+
+    replaceChild(framed, columnWith({tabStop("f1"), tabStop("f2")}));
+    EXPECT_EQ(tabStops(window()), "top deep a1 frame f1 f2 below");
+}
+
 TEST_F(LayoutsTest, pagerChangesPageByAnimationAndByADragPastHalfway)
 {
     Motion::reducedOverride = true;

@@ -117,6 +117,34 @@ TEST_F(FlipCardTest, turnPaintsTheBackBeforeHalfWayAndTheFaceAfterIt)
     EXPECT_NE(window()->grab().toImage().pixelColor(edge), DeckStyle::of(DeckId::build).color);
 }
 
+// The shadows a turn draws are kept for later turns of any card: a card of
+// another size turns with a shadow of its own size.
+TEST_F(FlipCardTest, aTurnEndsOnTheCardsOwnShadowAfterACardOfAnotherSizeTurned)
+{
+    for (const QSize size : {QSize(300, 400), QSize(200, 300), QSize(300, 400)}) {
+        SCOPED_TRACE(size.width());
+        auto* flip = card(false);
+        flip->setFixedSize(size);
+        show(flip);
+        const QPoint card = flip->mapTo(window(), QPoint(0, 0));
+        flip->setFlipped(true);
+        flip->holdTurnAt(1.0);
+        const QImage turning = window()->grab().toImage();
+        flip->finish();
+        const QImage settled = window()->grab().toImage();
+        // Below the card, where its shadow falls, and beside its lower corner.
+        for (const QPoint at : {QPoint(size.width() / 2, size.height() + 6), QPoint(size.width() + 4, size.height() - 20)}) {
+            SCOPED_TRACE(at.x());
+            const QColor a = turning.pixelColor(card + at);
+            const QColor b = settled.pixelColor(card + at);
+            EXPECT_NEAR(a.red(), b.red(), 2);
+            EXPECT_NEAR(a.green(), b.green(), 2);
+            EXPECT_NEAR(a.blue(), b.blue(), 2);
+        }
+        delete flip;
+    }
+}
+
 TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)
 {
     auto* flip = show(card(false));

@@ -20,16 +20,21 @@ QColor withAlpha(QColor color, double alpha)
 }
 
 // One pass of a box blur over the alpha channel, horizontally then vertically.
+// Both directions walk the pixels line by line through one pointer and the
+// line's stride: a scanLine call per pixel, down one column at a time, cost
+// most of the blur.
 void boxBlur(QImage& image, int radius)
 {
     if (radius <= 0)
         return;
     const int w = image.width();
     const int h = image.height();
-    std::vector<int> line(std::max(w, h));
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     const int window = 2 * radius + 1;
+    std::vector<int> line(w);
     for (int y = 0; y < h; ++y) {
-        uchar* row = image.scanLine(y);
+        uchar* row = bits + y * stride;
         int sum = 0;
         for (int x = -radius; x <= radius; ++x)
             sum += row[std::clamp(x, 0, w - 1)];
@@ -40,16 +45,25 @@ void boxBlur(QImage& image, int radius)
         for (int x = 0; x < w; ++x)
             row[x] = uchar(line[x]);
     }
-    for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int y = -radius; y <= radius; ++y)
-            sum += image.scanLine(std::clamp(y, 0, h - 1))[x];
-        for (int y = 0; y < h; ++y) {
-            line[y] = sum / window;
-            sum += image.scanLine(std::clamp(y + radius + 1, 0, h - 1))[x] - image.scanLine(std::clamp(y - radius, 0, h - 1))[x];
+    // Down every column at once: one running sum a column, read from a copy
+    // of the rows so that each line can be written as soon as it is summed.
+    const std::vector<uchar> source(bits, bits + h * stride);
+    const auto rowAt = [&source, stride, h](int y) { return source.data() + std::clamp(y, 0, h - 1) * stride; };
+    std::vector<int>& sums = line;
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int y = -radius; y <= radius; ++y) {
+        const uchar* row = rowAt(y);
+        for (int x = 0; x < w; ++x)
+            sums[x] += row[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* row = bits + y * stride;
+        const uchar* entering = rowAt(y + radius + 1);
+        const uchar* leaving = rowAt(y - radius);
+        for (int x = 0; x < w; ++x) {
+            row[x] = uchar(sums[x] / window);
+            sums[x] += entering[x] - leaving[x];
         }
-        for (int y = 0; y < h; ++y)
-            image.scanLine(y)[x] = uchar(line[y]);
     }
 }
 

@@ -334,6 +334,85 @@ bool inside(const QWidget* holder, const QWidget* widget)
     return widget == holder || holder->isAncestorOf(widget);
 }
 
+// Whether anything from `widget` up to (not including) `window` is hidden:
+// then neither it nor anything inside it is a stop Tab reaches.
+bool hiddenIn(const QWidget* widget, const QWidget* window)
+{
+    for (; widget && widget != window; widget = widget->parentWidget()) {
+        if (widget->isHidden())
+            return true;
+    }
+    return false;
+}
+
+// The last stop of the tree from `root` in reading order (parents before
+// their children), or null. Hidden branches and windows of their own hold
+// none, so they are not walked.
+QWidget* lastStopIn(QWidget* root)
+{
+    if (root->isHidden() || root->isWindow())
+        return nullptr;
+    const QObjectList& children = root->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isWidgetType()) {
+            if (QWidget* stop = lastStopIn(static_cast<QWidget*>(*it)))
+                return stop;
+        }
+    }
+    return takesFocus(root) ? root : nullptr;
+}
+
+// The first stop of the tree from `root` in reading order, or null.
+QWidget* firstStopIn(QWidget* root)
+{
+    if (root->isHidden() || root->isWindow())
+        return nullptr;
+    if (takesFocus(root))
+        return root;
+    for (QObject* child : root->children()) {
+        if (child->isWidgetType()) {
+            if (QWidget* stop = firstStopIn(static_cast<QWidget*>(child)))
+                return stop;
+        }
+    }
+    return nullptr;
+}
+
+// The nearest stop before (or after) the holder in the window's reading
+// order, outside the holder: the holder's siblings on that side, then its
+// parent's, and so on up to the window. Only that much of the tree is
+// walked, not the whole window.
+QWidget* stopBeside(QWidget* holder, QWidget* window, bool before)
+{
+    for (QWidget* node = holder; node != window;) {
+        QWidget* parent = node->parentWidget();
+        if (!hiddenIn(parent, window)) {
+            const QObjectList& siblings = parent->children();
+            const auto at = std::find(siblings.cbegin(), siblings.cend(), node);
+            if (before) {
+                for (auto it = at; it != siblings.cbegin();) {
+                    --it;
+                    if ((*it)->isWidgetType()) {
+                        if (QWidget* stop = lastStopIn(static_cast<QWidget*>(*it)))
+                            return stop;
+                    }
+                }
+                if (parent != window && takesFocus(parent))
+                    return parent;
+            } else {
+                for (auto it = at + 1; it < siblings.cend(); ++it) {
+                    if ((*it)->isWidgetType()) {
+                        if (QWidget* stop = firstStopIn(static_cast<QWidget*>(*it)))
+                            return stop;
+                    }
+                }
+            }
+        }
+        node = parent;
+    }
+    return nullptr;
+}
+
 // The widget Tab should leave for the holder's content: the last one that
 // takes focus before the holder in the window's tree, parents before their
 // children (the page's reading order). With none before, the content comes
@@ -342,30 +421,39 @@ bool inside(const QWidget* holder, const QWidget* widget)
 QWidget* tabStopBeforeHolder(QWidget* holder)
 {
     QWidget* window = holder->window();
-    QWidget* before = nullptr;
-    QWidget* after = nullptr;
-    bool passed = false;
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (inside(holder, widget)) {
-            passed = true;
-            continue;
-        }
-        if (widget->window() != window || !takesFocus(widget) || !widget->isVisibleTo(window))
-            continue;
-        if (!passed) {
-            before = widget;
-        } else {
-            after = widget;
-            break;
-        }
-    }
-    if (before || !after)
+    if (QWidget* before = stopBeside(holder, window, true))
         return before;
+    QWidget* after = stopBeside(holder, window, false);
+    if (!after)
+        return nullptr;
     for (QWidget* widget = after->previousInFocusChain(); widget != after; widget = widget->previousInFocusChain()) {
         if (!inside(holder, widget) && takesFocus(widget))
             return widget;
     }
     return nullptr;
+}
+
+// The child's stops in the window's focus chain order. The child joined the
+// chain as one run, so the walk ends once every widget inside it was met.
+QList<QWidget*> stopsOf(QWidget* child)
+{
+    const QWidget* window = child->window();
+    qsizetype left = 0;
+    for (const QWidget* widget : child->findChildren<QWidget*>()) {
+        if (widget->window() == window)
+            ++left;
+    }
+    QList<QWidget*> stops;
+    if (takesFocus(child))
+        stops << child;
+    for (QWidget* widget = child->nextInFocusChain(); left > 0 && widget != child; widget = widget->nextInFocusChain()) {
+        if (!child->isAncestorOf(widget))
+            continue;
+        --left;
+        if (takesFocus(widget))
+            stops << widget;
+    }
+    return stops;
 }
 
 // A widget joins its window's focus chain at the end, so a view built later
@@ -378,14 +466,7 @@ void threadTabOrder(QWidget* holder, QWidget* child)
     QWidget* previous = tabStopBeforeHolder(holder);
     if (!previous)
         return;
-    QList<QWidget*> stops;
-    if (takesFocus(child))
-        stops << child;
-    for (QWidget* widget = child->nextInFocusChain(); widget != child; widget = widget->nextInFocusChain()) {
-        if (child->isAncestorOf(widget) && takesFocus(widget))
-            stops << widget;
-    }
-    for (QWidget* stop : stops) {
+    for (QWidget* stop : stopsOf(child)) {
         QWidget::setTabOrder(previous, stop);
         previous = stop;
     }

@@ -64,6 +64,8 @@ FlipCard::FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::mi
     m_face->setVisible(flipped);
     m_back->setVisible(!flipped);
     setGraphicsEffect(new Effect(this));
+    // Before the frame is painted: the side it draws, or soon draws, is ready.
+    connect(m_turn, &AnimatedValue::valueChanged, this, &FlipCard::takeTurnShots);
     connect(m_turn, &AnimatedValue::valueChanged, this, &FlipCard::drawingChanged);
     connect(m_fade, &AnimatedValue::valueChanged, this, &FlipCard::drawingChanged);
     connect(this, &FlipCard::drawingChanged, this, [this] {
@@ -81,7 +83,12 @@ FlipCard::FlipCard(bool flipped, CardBack* back, CardFace* face, std::chrono::mi
     });
 }
 
-FlipCard::~FlipCard() = default;
+FlipCard::~FlipCard()
+{
+    // The effect asks this card for its reach while the widget is taken
+    // down: it goes while the card is still whole.
+    setGraphicsEffect(nullptr);
+}
 
 qreal FlipCard::turn() const
 {
@@ -141,9 +148,10 @@ void FlipCard::beginTurn()
         m_fade->jumpTo(1);
     }
     if (!m_turning) {
-        m_backShot = turnPicture(snapshot(m_back), m_back->shadows());
-        m_faceShot = turnPicture(snapshot(m_face), m_face->shadows());
+        // Only the side drawn first is taken now; the other one on a later
+        // frame, before the turn reaches it, so that the press stays short.
         m_turning = true;
+        takeTurnShots();
         m_back->hide();
         m_face->hide();
     }
@@ -193,6 +201,7 @@ void FlipCard::holdTurnAt(qreal t)
     m_holding = true;
     m_turn->jumpTo(std::clamp(t, 0.0, 1.0));
     m_holding = false;
+    takeTurnShots();
     emit drawingChanged();
 }
 
@@ -233,22 +242,74 @@ QPixmap FlipCard::snapshot(QWidget* side)
     return shot;
 }
 
-QPixmap FlipCard::turnPicture(const QPixmap& shot, const std::vector<Shadow>& shadows) const
+void FlipCard::takeTurnShots()
+{
+    if (!m_turning)
+        return;
+    const bool face = drawsFace();
+    takeTurnShot(face);
+    // Within a quarter of the edge the other side is taken too, a few
+    // frames before it shows.
+    if (std::abs(curve(m_turn->value()) - 0.5) < 0.25)
+        takeTurnShot(!face);
+}
+
+void FlipCard::takeTurnShot(bool face)
+{
+    QPixmap& shot = face ? m_faceShot : m_backShot;
+    if (!shot.isNull())
+        return;
+    if (face)
+        shot = turnPicture(snapshot(m_face), shadowPlate(m_face->shadows()));
+    else
+        shot = turnPicture(snapshot(m_back), shadowPlate(m_back->shadows()));
+}
+
+QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows) const
+{
+    // A side's shadows drawn flat, kShadowReach around the card. Shared by
+    // every card: the cards of a session have one size, and the sides of a
+    // deck the same shadows, so each plate is drawn once for all of them.
+    struct Plate {
+        QSize size;
+        qreal ratio = 0;
+        std::vector<Shadow> shadows;
+        QImage picture;
+    };
+    static std::vector<Plate> plates;
+    const qreal ratio = devicePixelRatioF();
+    for (const Plate& plate : plates) {
+        if (plate.size == size() && qFuzzyCompare(plate.ratio, ratio) && plate.shadows == shadows)
+            return plate.picture;
+    }
+    const QRectF box(rect());
+    QImage picture((box.size() + QSizeF(2 * kShadowReach, 2 * kShadowReach)).toSize() * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(kShadowReach, kShadowReach);
+        paintShadows(painter, box, CardFace::kRadius, shadows);
+    }
+    constexpr std::size_t kKept = 4;
+    if (plates.size() >= kKept)
+        plates.erase(plates.begin());
+    plates.push_back(Plate{size(), ratio, shadows, picture});
+    return picture;
+}
+
+QPixmap FlipCard::turnPicture(const QPixmap& shot, QImage plate) const
 {
     // The side and its shadow put together flat once, so that each frame of
     // the turn draws one picture in perspective instead of tinting and
     // turning the shadow and the side apart.
-    const QRectF box(rect());
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture((box.size() + QSizeF(2 * kShadowReach, 2 * kShadowReach)).toSize() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(kShadowReach, kShadowReach);
-    paintShadows(painter, box, CardFace::kRadius, shadows);
-    painter.drawPixmap(box.topLeft(), shot);
-    return picture;
+    {
+        QPainter painter(&plate);
+        painter.drawPixmap(QPointF(kShadowReach, kShadowReach), shot);
+    }
+    return QPixmap::fromImage(std::move(plate));
 }
 
 QMarginsF FlipCard::outsideReach() const
@@ -271,8 +332,9 @@ void FlipCard::paintOutside(QPainter& painter) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_turning) {
         painter.setTransform(sideTransform(m_turn->value()), true);
-        painter.drawPixmap(box.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach),
-                           drawsFace() ? m_faceShot : m_backShot, QRectF());
+        const QPixmap& shot = drawsFace() ? m_faceShot : m_backShot;
+        if (!shot.isNull())
+            painter.drawPixmap(box.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach), shot, QRectF());
     } else if (m_fading) {
         const qreal f = m_fade->value();
         const qreal base = painter.opacity();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QTransform>
 #include <QWidget>
@@ -25,9 +26,12 @@ struct Shadow;
 //
 // At rest the shown side is the live view (interactive and read by assistive
 // technology); during a turn or a fade the card paints snapshots of the two
-// sides taken when it began. The card paints its side's shadow, and during a
-// turn the side's near edge, beyond its own rectangle (outsideReach); a
-// wrapper that draws it (WildEntrance) takes that over. Parents clip at their
+// sides: a fade takes both when it begins, a turn the side it draws first
+// and the other a few frames before it shows. Each side's shadow is drawn
+// once per size and kept for the next turns, of this card and of others.
+// The card paints its side's shadow, and during a turn the side's near
+// edge, beyond its own rectangle (outsideReach); a wrapper that draws it
+// (WildEntrance) takes that over. Parents clip at their
 // own edges, so a screen leaves that much room around the card.
 class FlipCard : public QWidget {
     Q_OBJECT
@@ -89,7 +93,11 @@ protected:
 private:
     class Effect;
     QPixmap snapshot(QWidget* side);
-    QPixmap turnPicture(const QPixmap& shot, const std::vector<Shadow>& shadows) const;
+    QImage shadowPlate(const std::vector<Shadow>& shadows) const;
+    QPixmap turnPicture(const QPixmap& shot, QImage plate) const;
+    // During a turn: the side drawn now, and the other when the turn nears it.
+    void takeTurnShots();
+    void takeTurnShot(bool face);
     void beginTurn();
     void beginFade();
     void settle();
@@ -103,7 +111,8 @@ private:
     bool m_turning = false;
     bool m_fading = false;
     bool m_holding = false;
-    // During a turn: each side with its shadow, kShadowReach around the card.
+    // During a turn: each side with its shadow, kShadowReach around the card
+    // (null until taken).
     QPixmap m_backShot;
     QPixmap m_faceShot;
     // The fade runs from the side shown before the change to the other.
