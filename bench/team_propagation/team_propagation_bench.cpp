@@ -20,8 +20,9 @@
 // server's last event of it), the push of that event to the member, the wait
 // until the reload that showed the change began, that reload's state request,
 // the rest of it up to the publish (the reload's other requests), and that
-// member's reloads and requests; and the processor time per change of the
-// server's thread and of a member's process (median over the members).
+// member's reloads and requests; every member's requests (the actor's too);
+// and the processor time per change of the server's thread and of a member's
+// process (median over the members).
 //
 //   team_propagation_bench [--cards N] [--runs R] [--sizes 3,10] [--trace]
 //       cards per session (6), runs of every size (3), team sizes (3,10)
@@ -226,6 +227,8 @@ struct Parts {
     double rest = 0;
     double reloads = 0;
     double requests = 0;
+    // Every member's requests, the actor's too.
+    double allRequests = 0;
     double serverCpu = 0;
     double memberCpu = 0;
 };
@@ -330,6 +333,9 @@ private:
             if (member(i).next(what) != QLatin1String("armed"))
                 throw qm::StateError(QStringLiteral("a member did not arm ") + what);
         }
+        // The actor's trace starts with its action.
+        if (m_trace)
+            member(actor).ask(QStringLiteral("trace"));
         const long long serverCpu = m_server.cpuNs();
         member(actor).send(QStringLiteral("act ") + action);
         const QStringList acted = member(actor).next(what).split(QLatin1Char(' '));
@@ -356,14 +362,19 @@ private:
         if (m_trace) {
             std::vector<double> memberCpu;
             std::optional<Parts> parts;
-            for (const int i : others) {
+            std::size_t allRequests = 0;
+            for (int i = 0; i < m_size; ++i) {
                 const qm::Json trace = qm::parseJson(member(i).ask(QStringLiteral("trace")));
+                allRequests += trace.at("requests").size();
+                if (i == actor)
+                    continue;
                 memberCpu.push_back(msOf(trace.at("cpu").get<long long>()));
                 if (i == slowest)
                     parts = partsOf(trace, began, written, last);
             }
             parts->serverCpu = msOf(m_server.cpuNs() - serverCpu);
             parts->memberCpu = rankOf(memberCpu, 0.5);
+            parts->allRequests = static_cast<double>(allRequests);
             m_figures.parts[label].push_back(*parts);
         }
         // The reloads that trail a change end before the next change is timed.
@@ -420,10 +431,10 @@ void print(int size, int runs, const Figures& figures, bool trace)
     }
     if (!trace)
         return;
-    std::printf("\n  where the slowest member's time went (medians, ms), its reloads and requests, and the processor time\n"
-                "  per change of the server's thread and of a member's process\n");
-    std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
-                "reloads", "requests", "srv cpu", "mbr cpu");
+    std::printf("\n  where the slowest member's time went (medians, ms), its reloads and requests, every member's\n"
+                "  requests, and the processor time per change of the server's thread and of a member's process\n");
+    std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
+                "reloads", "requests", "all reqs", "srv cpu", "mbr cpu");
     for (const auto& [kind, kindParts] : figures.parts) {
         const std::vector<Parts>& parts = kindParts;
         const auto median = [&parts](double Parts::*field) {
@@ -432,10 +443,10 @@ void print(int size, int runs, const Figures& figures, bool trace)
                 values.push_back(p.*field);
             return rankOf(values, 0.5);
         };
-        std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f\n", kind.c_str(),
+        std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.1f\n", kind.c_str(),
                     median(&Parts::writes), median(&Parts::push), median(&Parts::wait), median(&Parts::state),
-                    median(&Parts::rest), median(&Parts::reloads), median(&Parts::requests), median(&Parts::serverCpu),
-                    median(&Parts::memberCpu));
+                    median(&Parts::rest), median(&Parts::reloads), median(&Parts::requests),
+                    median(&Parts::allRequests), median(&Parts::serverCpu), median(&Parts::memberCpu));
     }
 }
 
