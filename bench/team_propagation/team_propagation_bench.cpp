@@ -1,48 +1,45 @@
 // How fast a change made by one member reaches every other member's engine.
 //
-// The development server runs on loopback in a thread of its own, with its
-// usual limits; every member is a provider container of the application's
-// own repositories, realtime socket and TeamGameEngine, all of them on this
-// thread (see Device).
-// A team of 3 and then one of 10 play cards of one session through the
-// engines' actions, as the screens do: the host adds time, everyone answers,
-// the host reveals, two members react, the host opens the vote, everyone
-// votes (the last ballot closes the round) and the host goes to the next
-// card. For each kind of change the figure is the time from the action
-// until the last of the other members' engines has published a state that
-// shows it. Printed per team size: samples, median, 95th percentile, worst.
+// The development server runs on loopback in a thread of this process, with
+// its usual limits; every member is a process of its own (this program in
+// its member mode, member_app.h) with the application's own repositories,
+// realtime socket and TeamGameEngine, as each member runs their own app.
+// Teams of 3 and of 10 play cards of one session through the engines'
+// actions, as the screens do: the host adds time, everyone answers, the host
+// reveals, two members react, the host opens the vote, everyone votes (the
+// last ballot closes the round) and the host deals the next card. For each
+// kind of change the figure is the time from the action's start in the
+// actor's process until the last of the other members' engines has published
+// a state that shows it, every moment read on CLOCK_MONOTONIC (bench_link.h).
+// Runs alternate the team sizes, each on a new server; printed per team size
+// and kind of change: the samples of all runs, their median, each run's 95th
+// percentile, the median of those and the worst sample.
 //
-// With --trace it also prints where the time of the slowest member went, as
-// medians per kind of change: the actor's writes (from the action to the
+// With --trace it also prints, as medians per kind of change, where the time
+// of the slowest member went: the actor's writes (from the action to the
 // server's last event of it), the push of that event to the member, the wait
 // until the reload that showed the change began, that reload's state request,
-// and the rest of the reload up to the publish; and the processor time the
-// server's thread and this one spent per change.
+// the rest of it up to the publish (the reload's other requests), and that
+// member's reloads and requests; every member's requests (the actor's too);
+// and the processor time per change of the server's thread and of a member's
+// process (median over the members).
 //
-//   team_propagation_bench [--cards N] [--trace]   (cards per team; 6 when not given)
+//   team_propagation_bench [--cards N] [--runs R] [--sizes 3,10] [--trace]
+//       cards per session (6), runs of every size (3), team sizes (3,10)
 
-#include "data/local/card_repository_impl.h"
-#include "data/local/local_card_datasource.h"
-#include "data/providers/local_data_providers.h"
-#include "data/providers/preferences_provider.h"
-#include "data/providers/remote_data_providers.h"
-#include "data/remote/api_config.h"
-#include "data/remote/token_store.h"
-#include "domain/repositories/card_repository.h"
-#include "features/multiplayer/engine/team_game_engine.h"
-#include "features/multiplayer/realtime/session_gateway.h"
+#include "bench_link.h"
+#include "member_app.h"
 
 #include "devserver/card_catalog.h"
 #include "devserver/dev_server.h"
 
 #include "qm/errors.h"
-#include "qm/prefs.h"
-#include "qm/task_wait.h"
+#include "qm/json.h"
 #include "qm/time.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -50,45 +47,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
+#include <string>
 #include <vector>
 
 #include <pthread.h>
-#include <time.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
-
-class MemoryTokens final : public qm::TokenStore {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(m_token); }
-    QCoro::Task<> write(QString token) override
-    {
-        m_token = std::move(token);
-        co_return;
-    }
-    QCoro::Task<> clear() override
-    {
-        m_token.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> m_token;
-};
-
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
-}
+using team_bench::monotonicNs;
 
 long long cpuNsOf(clockid_t clock)
 {
@@ -135,7 +109,7 @@ protected:
         }
         server.eventLog().subscribe([this](const devserver::ServerEvent&) {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_lastEventAt = nowNs();
+            m_lastEventAt = monotonicNs();
         });
         pthread_getcpuclockid(pthread_self(), &m_cpuClock);
         m_url.set_value(server.baseUrl());
@@ -149,229 +123,16 @@ private:
     clockid_t m_cpuClock{};
 };
 
-// What one member's app did during one timed change, for --trace.
-struct Trace {
-    std::vector<long long> pushes;
-    // Each state request of a reload: when it went out and when it came back.
-    std::vector<std::pair<long long, long long>> stateReads;
-
-    void clear()
-    {
-        pushes.clear();
-        stateReads.clear();
-    }
-};
-
-// The application's gateway, with the moments of each state request noted.
-class TracingGateway final : public qm::SessionGateway {
-public:
-    TracingGateway(std::shared_ptr<qm::SessionGateway> inner, std::shared_ptr<Trace> trace)
-        : m_inner(std::move(inner)), m_trace(std::move(trace))
-    {
-    }
-
-    QCoro::Task<std::optional<qm::SessionRestore>> sessionState(QString sessionId) override
-    {
-        const long long sent = nowNs();
-        std::optional<qm::SessionRestore> state = co_await m_inner->sessionState(std::move(sessionId));
-        m_trace->stateReads.emplace_back(sent, nowNs());
-        co_return state;
-    }
-    QCoro::Task<std::optional<qm::CanvasSnapshot>> opportunity(QString sessionId) override
-    {
-        return m_inner->opportunity(std::move(sessionId));
-    }
-    QCoro::Task<QList<qm::Reaction>> reactions(QString sessionCardId) override
-    {
-        return m_inner->reactions(std::move(sessionCardId));
-    }
-    QCoro::Task<qm::TeamRoleMap> roomRoles(QString roomId) override { return m_inner->roomRoles(std::move(roomId)); }
-    QCoro::Task<qm::TeamRoleMap> setRoomRoles(QString roomId, qm::TeamRoleAssignments roles) override
-    {
-        return m_inner->setRoomRoles(std::move(roomId), std::move(roles));
-    }
-    void registerCard(QString sessionCardId, QString sessionId) override
-    {
-        m_inner->registerCard(std::move(sessionCardId), std::move(sessionId));
-    }
-    QCoro::Task<qm::SharedClock> startTimer(QString sessionId, int seconds) override
-    {
-        return m_inner->startTimer(std::move(sessionId), seconds);
-    }
-    QCoro::Task<qm::SharedClock> addTime(QString sessionId, int seconds) override
-    {
-        return m_inner->addTime(std::move(sessionId), seconds);
-    }
-    QCoro::Task<qm::SharedClock> pauseTimer(QString sessionId) override
-    {
-        return m_inner->pauseTimer(std::move(sessionId));
-    }
-    QCoro::Task<qm::SharedClock> resumeTimer(QString sessionId) override
-    {
-        return m_inner->resumeTimer(std::move(sessionId));
-    }
-    QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) override
-    {
-        return m_inner->setReactionsMuted(std::move(sessionId), muted);
-    }
-    QCoro::Task<qm::TeamNotes> teamNotes(QString sessionId) override { return m_inner->teamNotes(std::move(sessionId)); }
-    QCoro::Task<> postDissent(QString sessionCardId, QString body, std::optional<QString> targetAnswerId) override
-    {
-        return m_inner->postDissent(std::move(sessionCardId), std::move(body), std::move(targetAnswerId));
-    }
-    QCoro::Task<> postMinorityReason(QString sessionId, QString body) override
-    {
-        return m_inner->postMinorityReason(std::move(sessionId), std::move(body));
-    }
-    QCoro::Task<> forceOpenVoting(QString sessionId) override { return m_inner->forceOpenVoting(std::move(sessionId)); }
-    qm::Stream<qm::Json> sessionTableEvents(QString sessionId, QString table) override
-    {
-        return m_inner->sessionTableEvents(std::move(sessionId), std::move(table));
-    }
-
-private:
-    std::shared_ptr<qm::SessionGateway> m_inner;
-    std::shared_ptr<Trace> m_trace;
-};
-
-std::vector<qm::Override> clientOf(const QString& baseUrl, std::shared_ptr<qm::TokenStore> tokens,
-                                   std::shared_ptr<qm::Prefs> prefs, std::shared_ptr<Trace> trace)
-{
-    std::vector<qm::Override> overrides;
-    // The shipped decks, loaded as the app's start-up loads them: the host's
-    // engine reads a card's answer window from them.
-    auto cards = std::make_shared<qm::CardRepositoryImpl>(
-        std::make_shared<qm::LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
-    qm::await(cards->init());
-    overrides.push_back(qm::cardRepositoryProvider.overrideWithValue(std::shared_ptr<qm::CardRepository>(cards)));
-    overrides.push_back(qm::apiConfigProvider.overrideWithValue(qm::ApiConfig::resolveFrom(baseUrl, {})));
-    overrides.push_back(qm::tokenStoreProvider.overrideWithValue(std::move(tokens)));
-    overrides.push_back(qm::preferencesProvider.overrideWithValue(std::move(prefs)));
-    overrides.push_back(qm::sessionGatewayProvider.overrideWith([trace](qm::Ref& ref) -> std::shared_ptr<qm::SessionGateway> {
-        return std::make_shared<TracingGateway>(
-            std::make_shared<qm::HttpSessionGateway>(ref.watch(qm::teamSessionRepositoryProvider),
-                                                     ref.watch(qm::apiTransportProvider),
-                                                     ref.watch(qm::realtimeRepositoryProvider)),
-            trace);
-    }));
-    return overrides;
-}
-
-const qm::SystemClock& systemClock()
-{
-    static const qm::SystemClock clock;
-    return clock;
-}
-
-qm::SessionPhase phaseOf(const qm::TeamGameState& state)
-{
-    return state.session() ? state.session()->phase() : qm::SessionPhase::idle;
-}
-
-QString cardIdOf(const qm::TeamGameState& state)
-{
-    return state.card() ? state.card()->id() : QString();
-}
-
-using Shows = std::function<bool(const qm::TeamGameState&)>;
-using Action = std::function<QCoro::Task<>(qm::TeamGameEngine&)>;
-
-// One member's app.
-struct Member {
-    Member(const QString& baseUrl, const QString& folder)
-        : tokens(std::make_shared<MemoryTokens>()),
-          prefs(std::make_shared<qm::Prefs>(folder, systemClock())), trace(std::make_shared<Trace>()),
-          container(clientOf(baseUrl, tokens, prefs, trace))
-    {
-    }
-    ~Member()
-    {
-        published.cancel();
-        for (qm::Subscription& push : pushes)
-            push.cancel();
-        const auto realtime = container.read(qm::realtimeRepositoryProvider);
-        qm::await(realtime->dispose());
-    }
-
-    qm::TeamGameEngine& engine() { return container.notifier(qm::teamGameEngineProvider(sessionId)); }
-    std::optional<qm::TeamGameState> state() const
-    {
-        const qm::AsyncValue<qm::TeamGameState> value = container.read(qm::teamGameEngineProvider(sessionId));
-        return value.hasData() ? std::optional<qm::TeamGameState>(value.value()) : std::nullopt;
-    }
-    void follow(const QString& id)
-    {
-        sessionId = id;
-        published = container.listen(qm::teamGameEngineProvider(sessionId),
-                                     [this](const qm::AsyncValue<qm::TeamGameState>& value) {
-                                         if (awaited && seenAt == 0 && value.hasData() && awaited(value.value()))
-                                             seenAt = nowNs();
-                                     });
-        // The tables a card's changes touch, heard beside the engine's channel.
-        const auto realtime = container.read(qm::realtimeRepositoryProvider);
-        for (const char* table : {"sessions", "session_cards", "answers", "reactions", "votes"})
-            pushes.push_back(realtime->sessionTableEvents(sessionId, QLatin1String(table))
-                                 .listen([this](const qm::Json&) { trace->pushes.push_back(nowNs()); },
-                                         [](std::exception_ptr) {}));
-    }
-
-    std::shared_ptr<MemoryTokens> tokens;
-    std::shared_ptr<qm::Prefs> prefs;
-    std::shared_ptr<Trace> trace;
-    qm::ProviderContainer container;
-    qm::AuthUser user;
-    QString sessionId;
-    qm::Subscription published;
-    std::vector<qm::Subscription> pushes;
-    Shows awaited;
-    std::optional<QCoro::Task<>> action;
-    long long seenAt = 0;
-    bool actionDone = false;
-};
-
-QCoro::Task<> runAction(Member& member, Action act)
-{
-    co_await act(member.engine());
-    member.actionDone = true;
-}
-
-// One member's app. All of them share this thread and its event loop (the
-// application's streams deliver on the main thread), so with ten members the
-// last one's reload may wait behind the others' (each device would have a
-// processor of its own): the figures are an upper bound.
-class Device {
-public:
-    Device(QString baseUrl, QString folder) : m_member(std::make_unique<Member>(baseUrl, folder)) {}
-
-    template <typename F>
-    auto call(F step)
-    {
-        return step(*m_member);
-    }
-    // Starts the action; Member::actionDone tells when it has ended.
-    void act(Action action)
-    {
-        m_member->actionDone = false;
-        m_member->action.emplace(runAction(*m_member, std::move(action)));
-    }
-    Member& member() { return *m_member; }
-
-private:
-    std::unique_ptr<Member> m_member;
-};
-
 // Runs the event loop until the condition holds, asleep while nothing
-// arrives, as an application's loop is. (qm::runUntil polls: with ten
-// members its polling was most of this thread's work and took a processor
-// from the server's thread.) The condition is looked at after every wake
-// and at least every 20 ms.
+// arrives. The condition is looked at after every wake and at least every
+// 20 ms.
 bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds bound = 30s)
 {
     QTimer look;
     look.start(20);
-    const Steady::time_point until = Steady::now() + bound;
+    const long long until = monotonicNs() + std::chrono::nanoseconds(bound).count();
     while (!holds()) {
-        if (Steady::now() >= until)
+        if (monotonicNs() >= until)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
@@ -386,301 +147,349 @@ void idle(std::chrono::milliseconds span)
     waitUntil([&over] { return over; }, span + 1s);
 }
 
+// One member's process and the lines it answers.
+class MemberProcess {
+public:
+    MemberProcess(const QString& url, int index) : m_index(index)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.push_back(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--member"), url, QString::number(index)});
+        if (!m_process.waitForStarted())
+            throw qm::StateError(QStringLiteral("member %1 did not start: %2").arg(index).arg(m_process.errorString()));
+    }
+    ~MemberProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            send(QStringLiteral("quit"));
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+        }
+        m_process.waitForFinished(5000);
+    }
+    MemberProcess(const MemberProcess&) = delete;
+    MemberProcess& operator=(const MemberProcess&) = delete;
+
+    void send(const QString& line) { m_process.write(line.toUtf8() + '\n'); }
+    bool hasLine() const { return !m_lines.empty(); }
+    // The next line, waited for; an error line or a member that ended throws.
+    QString next(const QString& what)
+    {
+        if (!waitUntil([this] { return hasLine() || m_process.state() == QProcess::NotRunning; }))
+            throw qm::StateError(QStringLiteral("member %1 did not answer %2").arg(m_index).arg(what));
+        if (!hasLine())
+            throw qm::StateError(QStringLiteral("member %1 ended during %2").arg(m_index).arg(what));
+        QString line = m_lines.front();
+        m_lines.pop_front();
+        if (line.startsWith(QLatin1String("error ")))
+            throw qm::StateError(QStringLiteral("member %1, %2: %3").arg(m_index).arg(what, line.mid(6)));
+        return line;
+    }
+    // Sends a command and gives what follows the "ok" of its answer.
+    QString ask(const QString& command)
+    {
+        send(command);
+        const QString line = next(command);
+        if (!line.startsWith(QLatin1String("ok")))
+            throw qm::StateError(QStringLiteral("member %1 answered %2 with: %3").arg(m_index).arg(command, line));
+        return line.mid(3);
+    }
+
+private:
+    int m_index;
+    QProcess m_process;
+    std::deque<QString> m_lines;
+};
+
+double msOf(long long ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+// The share-th quantile of the samples, by rank.
+double rankOf(std::vector<double> samples, double share)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(samples.size())));
+    return samples[std::min(at == 0 ? 0 : at - 1, samples.size() - 1)];
+}
+
+// Where the slowest member's time went in one change.
+struct Parts {
+    double writes = 0;
+    double push = 0;
+    double wait = 0;
+    double state = 0;
+    double rest = 0;
+    double reloads = 0;
+    double requests = 0;
+    // Every member's requests, the actor's too.
+    double allRequests = 0;
+    double serverCpu = 0;
+    double memberCpu = 0;
+};
+
+// The slowest member's path, from its trace: the actor's writes end at
+// `written`; the reload that showed the change is the last one whose state
+// came back by `seen`.
+Parts partsOf(const qm::Json& trace, long long began, long long written, long long seen)
+{
+    Parts parts;
+    parts.writes = msOf(written - began);
+    long long heard = written;
+    for (const qm::Json& push : trace.at("pushes")) {
+        if (push.get<long long>() >= written) {
+            heard = push.get<long long>();
+            break;
+        }
+    }
+    parts.push = msOf(heard - written);
+    std::pair<long long, long long> shown{seen, seen};
+    int reloads = 0;
+    for (const qm::Json& request : trace.at("requests")) {
+        const std::string path = request.at(1).get<std::string>();
+        if (path.size() < 6 || path.compare(path.size() - 6, 6, "/state") != 0)
+            continue;
+        ++reloads;
+        if (request.at(3).get<long long>() <= seen)
+            shown = {request.at(2).get<long long>(), request.at(3).get<long long>()};
+    }
+    parts.wait = msOf(shown.first - heard);
+    parts.state = msOf(shown.second - shown.first);
+    parts.rest = msOf(seen - shown.second);
+    parts.reloads = reloads;
+    parts.requests = static_cast<double>(trace.at("requests").size());
+    return parts;
+}
+
+// Per team size and kind of change, over every run.
+struct Figures {
+    std::map<std::string, std::vector<double>> samples;
+    std::map<std::string, std::vector<double>> runP95;
+    std::map<std::string, std::vector<Parts>> parts;
+};
+
 class Team {
 public:
-    Team(int size, const ServerThread& server, const QString& baseUrl, bool trace)
-        : m_size(size), m_server(server), m_baseUrl(baseUrl), m_trace(trace)
+    Team(int size, const ServerThread& server, const QString& baseUrl, bool trace, Figures& figures)
+        : m_size(size), m_server(server), m_trace(trace), m_figures(figures)
     {
+        for (int i = 0; i < m_size; ++i)
+            m_members.push_back(std::make_unique<MemberProcess>(baseUrl, i));
     }
 
     void play(int cards)
     {
-        gather();
-        const qm::Recipe recipe{{qm::DeckId::see, cards}};
-        const QString roomId = m_roomId;
-        const QString sessionId = host().call([&](Member& m) {
-            return qm::await(m.container.read(qm::teamSessionRepositoryProvider)->startSession(roomId, recipe)).id();
-        });
-        for (auto& device : m_devices)
-            device->call([&](Member& m) { m.follow(sessionId); });
-        waitAll("the first card in thinking", [](const qm::TeamGameState& s) {
-            return phaseOf(s) == qm::SessionPhase::thinking && s.card().has_value();
-        });
+        for (auto& member : m_members)
+            member->ask(QStringLiteral("signin"));
+        const QStringList room = host().ask(QStringLiteral("room %1").arg(std::max(m_size, 2))).split(QLatin1Char(' '));
+        for (int i = 1; i < m_size; ++i)
+            member(i).ask(QStringLiteral("join ") + room.value(1));
+        const QString sessionId = host().ask(QStringLiteral("start %1 %2").arg(room.value(0)).arg(cards));
+        for (auto& member : m_members)
+            member->ask(QStringLiteral("follow ") + sessionId);
+        waitAll(QStringLiteral("thinking"));
         for (int card = 0; card < cards; ++card)
             playCard(card + 1 < cards);
-    }
-
-    void print() const
-    {
-        std::printf("\n%d members (the time until every other member's engine has published the change)\n", m_size);
-        std::printf("  %-28s %7s %9s %9s %9s\n", "change", "samples", "median", "p95", "worst");
-        for (const auto& [kind, samples] : m_figures) {
-            std::vector<double> sorted = samples;
-            std::sort(sorted.begin(), sorted.end());
-            const auto rank = [&](double share) {
-                const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(sorted.size()))) - 1;
-                return sorted[std::min(at, sorted.size() - 1)];
-            };
-            std::printf("  %-28s %7zu %7.1f ms %6.1f ms %6.1f ms\n", kind.c_str(), sorted.size(), rank(0.5), rank(0.95),
-                        sorted.back());
-        }
-        if (!m_trace)
-            return;
-        std::printf("\n  where the slowest member's time went (medians, ms) and the processor time per change\n");
-        std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
-                    "reloads", "srv cpu", "app cpu");
-        for (const auto& [kind, kindParts] : m_parts) {
-            const std::vector<Parts>& parts = kindParts;
-            const auto median = [&parts](double Parts::*field) {
-                std::vector<double> values;
-                for (const Parts& p : parts)
-                    values.push_back(p.*field);
-                std::sort(values.begin(), values.end());
-                return values[values.size() / 2];
-            };
-            std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f\n", kind.c_str(), median(&Parts::writes),
-                        median(&Parts::push), median(&Parts::wait), median(&Parts::state), median(&Parts::rest),
-                        median(&Parts::reloads), median(&Parts::serverCpu), median(&Parts::appCpu));
-        }
+        for (const auto& [kind, samples] : m_run)
+            m_figures.runP95[kind].push_back(rankOf(samples, 0.95));
     }
 
 private:
-    Device& host() { return *m_devices.front(); }
+    MemberProcess& member(int i) { return *m_members[static_cast<std::size_t>(i)]; }
+    MemberProcess& host() { return member(0); }
 
-    void gather()
+    static QString awaitOf(const QString& kind, int n) { return QStringLiteral("await %1 %2").arg(kind).arg(n); }
+
+    // Every member's engine shows it, however long ago it came.
+    void waitAll(const QString& kind, int n = 0)
     {
+        for (auto& m : m_members)
+            m->send(awaitOf(kind, n));
+        for (auto& m : m_members) {
+            if (m->next(kind) != QLatin1String("armed"))
+                throw qm::StateError(QStringLiteral("a member did not arm ") + kind);
+            m->next(kind);
+        }
+    }
+
+    // Times one change: from the action's start in the actor's process until
+    // every other member has published a state that shows it.
+    void time(const std::string& label, int actor, const QString& action, const QString& shows, int n = 0)
+    {
+        const QString what = QString::fromStdString(label);
+        std::vector<int> others;
         for (int i = 0; i < m_size; ++i) {
-            m_folders.push_back(std::make_unique<QTemporaryDir>());
-            m_devices.push_back(std::make_unique<Device>(m_baseUrl, m_folders.back()->path()));
+            if (i != actor)
+                others.push_back(i);
         }
-        const auto auth = [](Member& m) { return m.container.read(qm::authRepositoryProvider); };
-        host().call([&](Member& m) {
-            m.user = qm::await(auth(m)->registerAccount(QStringLiteral("host@example.com"), QStringLiteral("correct horse"),
-                                                        QStringLiteral("Host")));
-        });
-        for (int i = 1; i < m_size; ++i)
-            m_devices[i]->call([&](Member& m) { m.user = qm::await(auth(m)->signInAsGuest(QStringLiteral("Guest %1").arg(i))); });
-        for (auto& device : m_devices)
-            device->call([](Member& m) { qm::await(m.container.read(qm::realtimeRepositoryProvider)->connect()); });
-        const int size = m_size;
-        const qm::Room room = host().call([&](Member& m) {
-            return qm::await(m.container.read(qm::roomRepositoryProvider)
-                                 ->createRoom(std::max(size, 2), QStringLiteral("Onboarding drops"), QStringLiteral("Bench")));
-        });
-        m_roomId = room.id();
-        for (int i = 1; i < m_size; ++i)
-            m_devices[i]->call([&](Member& m) {
-                qm::await(m.container.read(qm::roomRepositoryProvider)->joinRoom(room.code(), m.user.displayName()));
-            });
-    }
-
-    void waitAll(const char* what, const Shows& holds)
-    {
-        const bool held = waitUntil([&] {
-            return std::all_of(m_devices.begin(), m_devices.end(), [&](const auto& device) {
-                return device->call([&](Member& m) {
-                    const std::optional<qm::TeamGameState> s = m.state();
-                    return s && holds(*s);
-                });
-            });
-        });
-        if (!held)
-            throw qm::StateError(QStringLiteral("the team never reached ") + QLatin1String(what));
-    }
-
-    // Times one change: from the action until every member but the actor
-    // has published a state that shows it. `shows` is made for each member
-    // from that member's state before the action.
-    void time(const std::string& kind, Device& actor, Action action,
-              const std::function<Shows(const qm::TeamGameState& before)>& shows)
-    {
-        std::vector<Device*> others;
-        for (auto& device : m_devices) {
-            if (device.get() == &actor)
-                continue;
-            device->call([&](Member& m) {
-                m.seenAt = 0;
-                m.awaited = shows(*m.state());
-            });
-            others.push_back(device.get());
+        for (const int i : others)
+            member(i).send(awaitOf(shows, n));
+        for (const int i : others) {
+            if (member(i).next(what) != QLatin1String("armed"))
+                throw qm::StateError(QStringLiteral("a member did not arm ") + what);
         }
-        for (auto& device : m_devices)
-            device->member().trace->clear();
+        // The actor's trace starts with its action.
+        if (m_trace)
+            member(actor).ask(QStringLiteral("trace"));
         const long long serverCpu = m_server.cpuNs();
-        const long long appCpu = cpuNsOf(CLOCK_THREAD_CPUTIME_ID);
-        const long long began = nowNs();
-        long long written = 0;
-        actor.act(std::move(action));
-        const bool seen = waitUntil([&] {
-            if (actor.member().actionDone && written == 0)
-                written = std::max(began, m_server.lastEventAt());
-            return actor.member().actionDone &&
-                   std::all_of(others.begin(), others.end(), [](Device* d) { return d->member().seenAt != 0; });
-        });
-        for (Device* device : others)
-            device->call([](Member& m) { m.awaited = {}; });
-        if (!seen)
-            throw qm::StateError(QStringLiteral("not every member saw: ") + QString::fromStdString(kind));
+        member(actor).send(QStringLiteral("act ") + action);
+        const QStringList acted = member(actor).next(what).split(QLatin1Char(' '));
+        if (acted.value(0) != QLatin1String("ok"))
+            throw qm::StateError(QStringLiteral("the actor answered: ") + acted.join(QLatin1Char(' ')));
+        const long long began = acted.value(1).toLongLong();
+        const long long written = std::max(began, m_server.lastEventAt());
         long long last = began;
-        Device* slowest = others.front();
-        for (Device* device : others) {
-            if (device->member().seenAt > last) {
-                last = device->member().seenAt;
-                slowest = device;
+        int slowest = others.front();
+        for (const int i : others) {
+            const QString seen = member(i).next(what);
+            if (!seen.startsWith(QLatin1String("seen ")))
+                throw qm::StateError(QStringLiteral("a member answered: ") + seen);
+            const long long at = seen.mid(5).toLongLong();
+            if (at < began)
+                throw qm::StateError(QStringLiteral("a member showed it before it was made: ") + what);
+            if (at > last) {
+                last = at;
+                slowest = i;
             }
         }
-        m_figures[kind].push_back(static_cast<double>(last - began) / 1e6);
-        if (m_trace)
-            m_parts[kind].push_back(partsOf(*slowest->member().trace, began, written, last,
-                                            m_server.cpuNs() - serverCpu, cpuNsOf(CLOCK_THREAD_CPUTIME_ID) - appCpu));
+        m_run[label].push_back(msOf(last - began));
+        m_figures.samples[label].push_back(msOf(last - began));
+        if (m_trace) {
+            std::vector<double> memberCpu;
+            std::optional<Parts> parts;
+            std::size_t allRequests = 0;
+            for (int i = 0; i < m_size; ++i) {
+                const qm::Json trace = qm::parseJson(member(i).ask(QStringLiteral("trace")));
+                allRequests += trace.at("requests").size();
+                if (i == actor)
+                    continue;
+                memberCpu.push_back(msOf(trace.at("cpu").get<long long>()));
+                if (i == slowest)
+                    parts = partsOf(trace, began, written, last);
+            }
+            parts->serverCpu = msOf(m_server.cpuNs() - serverCpu);
+            parts->memberCpu = rankOf(memberCpu, 0.5);
+            parts->allRequests = static_cast<double>(allRequests);
+            m_figures.parts[label].push_back(*parts);
+        }
         // The reloads that trail a change end before the next change is timed.
         idle(150ms);
     }
 
-    struct Parts {
-        double writes = 0;
-        double push = 0;
-        double wait = 0;
-        double state = 0;
-        double rest = 0;
-        double reloads = 0;
-        double serverCpu = 0;
-        double appCpu = 0;
-    };
-
-    // The slowest member's path: the actor's writes end at `written`; the
-    // reload that showed the change is the last one whose state came by `seen`.
-    static Parts partsOf(const Trace& trace, long long began, long long written, long long seen, long long serverCpu,
-                         long long appCpu)
-    {
-        const auto ms = [](long long ns) { return static_cast<double>(ns) / 1e6; };
-        Parts parts;
-        parts.writes = ms(written - began);
-        long long heard = written;
-        for (const long long push : trace.pushes) {
-            if (push >= written) {
-                heard = push;
-                break;
-            }
-        }
-        parts.push = ms(heard - written);
-        std::pair<long long, long long> shown{seen, seen};
-        for (const auto& read : trace.stateReads) {
-            if (read.second <= seen)
-                shown = read;
-        }
-        parts.wait = ms(shown.first - heard);
-        parts.state = ms(shown.second - shown.first);
-        parts.rest = ms(seen - shown.second);
-        parts.reloads = static_cast<double>(trace.stateReads.size());
-        parts.serverCpu = ms(serverCpu);
-        parts.appCpu = ms(appCpu);
-        return parts;
-    }
-
-    Device& member(int i) { return *m_devices[static_cast<std::size_t>(i)]; }
-    QString nameOf(int i) { return member(i).call([](Member& m) { return m.user.displayName(); }); }
+    QString nameOf(int i) const { return i == 0 ? QStringLiteral("host") : QStringLiteral("member %1").arg(i); }
 
     void playCard(bool more)
     {
-        using P = qm::SessionPhase;
-        waitAll("a running timer", [](const qm::TeamGameState& s) { return s.timerRemaining().has_value(); });
-        time("host adds time", host(), [](qm::TeamGameEngine& e) { return e.addTime(); },
-             [](const qm::TeamGameState& before) {
-                 const std::chrono::milliseconds was = *before.timerRemaining();
-                 return [was](const qm::TeamGameState& s) { return s.timerRemaining() && *s.timerRemaining() > was + 15s; };
-             });
-
+        waitAll(QStringLiteral("timer"));
+        time("host adds time", 0, QStringLiteral("add-time"), QStringLiteral("time-added"));
+        for (int i = 0; i < m_size; ++i)
+            time("member answers", i, QStringLiteral("answer"), QStringLiteral("answers"), i + 1);
+        time("host reveals", 0, QStringLiteral("reveal"), QStringLiteral("revealed"), m_size);
+        for (int i = 0; i < std::min(2, m_size); ++i)
+            time("member reacts", m_size - 1 - i, QStringLiteral("react"), QStringLiteral("reactions"), i + 1);
+        time("host opens the vote", 0, QStringLiteral("open-vote"), QStringLiteral("voting"));
         for (int i = 0; i < m_size; ++i) {
-            const QString text = QStringLiteral("Answer of ") + nameOf(i);
-            time("member answers", member(i), [text](qm::TeamGameEngine& e) { return e.submitAnswer(text); },
-                 [i](const qm::TeamGameState&) {
-                     return [i](const qm::TeamGameState& s) { return s.submittedCount() >= i + 1; };
-                 });
+            if (i + 1 < m_size)
+                time("member votes", i, QStringLiteral("vote"), QStringLiteral("votes"), i + 1);
+            else
+                time("last vote closes the round", i, QStringLiteral("vote"), QStringLiteral("vote-closed"), i + 1);
         }
-
-        const int size = m_size;
-        time("host reveals", host(), [](qm::TeamGameEngine& e) { return e.revealAnswers(); },
-             [size](const qm::TeamGameState&) {
-                 return [size](const qm::TeamGameState& s) { return s.revealedAnswers().size() == static_cast<qsizetype>(size); };
-             });
-
-        const QString answerId = host().call([](Member& m) { return m.state()->revealedAnswers().first().id(); });
-        for (int i = 0; i < std::min(2, m_size); ++i) {
-            time("member reacts", member(m_size - 1 - i),
-                 [answerId](qm::TeamGameEngine& e) { return e.react(answerId, QStringLiteral("fire")); },
-                 [i](const qm::TeamGameState&) {
-                     return [i](const qm::TeamGameState& s) { return s.reactions().size() >= i + 1; };
-                 });
-        }
-
-        time("host opens the vote", host(), [](qm::TeamGameEngine& e) { return e.advanceTo(P::voting); },
-             [](const qm::TeamGameState&) { return [](const qm::TeamGameState& s) { return phaseOf(s) == P::voting; }; });
-
-        for (int i = 0; i < m_size; ++i) {
-            const bool last = i + 1 == m_size;
-            time(last ? "last vote closes the round" : "member votes", member(i),
-                 [answerId](qm::TeamGameEngine& e) { return e.vote(answerId); },
-                 [i, last](const qm::TeamGameState&) {
-                     return [i, last](const qm::TeamGameState& s) {
-                         return last ? phaseOf(s) == P::voteResult && s.insightVote().total() == i + 1
-                                     : s.insightVote().total() >= i + 1;
-                     };
-                 });
-        }
-
-        if (!more)
-            return;
-        // The skip is two requests (nextCard, the draw); the host's engine
-        // then opens the thinking phase of the new card by itself.
-        time("host deals the next card", host(), [](qm::TeamGameEngine& e) { return e.skipCard(); },
-             [](const qm::TeamGameState& before) {
-                 const QString card = cardIdOf(before);
-                 return [card](const qm::TeamGameState& s) {
-                     return phaseOf(s) == P::thinking && !cardIdOf(s).isEmpty() && cardIdOf(s) != card;
-                 };
-             });
+        // The skip is two requests (nextCard, the draw) and the opening of
+        // the new card's thinking, sent by the host's engine in the same go.
+        if (more)
+            time("host deals the next card", 0, QStringLiteral("deal"), QStringLiteral("next-card"));
     }
 
     int m_size;
     const ServerThread& m_server;
-    QString m_baseUrl;
     bool m_trace;
-    QString m_roomId;
-    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
-    std::vector<std::unique_ptr<Device>> m_devices;
-    std::map<std::string, std::vector<double>> m_figures;
-    std::map<std::string, std::vector<Parts>> m_parts;
+    Figures& m_figures;
+    std::vector<std::unique_ptr<MemberProcess>> m_members;
+    std::map<std::string, std::vector<double>> m_run;
 };
+
+void print(int size, int runs, const Figures& figures, bool trace)
+{
+    std::printf("\n%d members, %d runs (the time until every other member's engine has published the change)\n", size,
+                runs);
+    std::printf("  %-28s %7s %9s %9s %9s   %s\n", "change", "samples", "median", "p95", "worst", "p95 of each run");
+    for (const auto& [kind, samples] : figures.samples) {
+        const std::vector<double>& p95s = figures.runP95.at(kind);
+        std::string each;
+        for (const double p : p95s) {
+            if (!each.empty())
+                each += ' ';
+            each += std::to_string(std::lround(p));
+        }
+        std::printf("  %-28s %7zu %6.1f ms %6.1f ms %6.1f ms   %s\n", kind.c_str(), samples.size(), rankOf(samples, 0.5),
+                    rankOf(p95s, 0.5), rankOf(samples, 1.0), each.c_str());
+    }
+    if (!trace)
+        return;
+    std::printf("\n  where the slowest member's time went (medians, ms), its reloads and requests, every member's\n"
+                "  requests, and the processor time per change of the server's thread and of a member's process\n");
+    std::printf("  %-28s %7s %7s %7s %7s %7s %7s %8s %8s %8s %8s\n", "change", "writes", "push", "wait", "state", "rest",
+                "reloads", "requests", "all reqs", "srv cpu", "mbr cpu");
+    for (const auto& [kind, kindParts] : figures.parts) {
+        const std::vector<Parts>& parts = kindParts;
+        const auto median = [&parts](double Parts::*field) {
+            std::vector<double> values;
+            for (const Parts& p : parts)
+                values.push_back(p.*field);
+            return rankOf(values, 0.5);
+        };
+        std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.1f\n", kind.c_str(),
+                    median(&Parts::writes), median(&Parts::push), median(&Parts::wait), median(&Parts::state),
+                    median(&Parts::rest), median(&Parts::reloads), median(&Parts::requests),
+                    median(&Parts::allRequests), median(&Parts::serverCpu), median(&Parts::memberCpu));
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int cards = 6;
     const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--cards")); at >= 0 && at + 1 < args.size())
-        cards = std::max(1, args[at + 1].toInt());
+    if (args.size() == 4 && args[1] == QLatin1String("--member"))
+        return team_bench::runMember(args[2], args[3].toInt());
+
+    const auto valueOf = [&args](const char* option, const QString& fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(option));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+    };
+    const int cards = std::max(1, valueOf("--cards", QStringLiteral("6")).toInt());
+    const int runs = std::max(1, valueOf("--runs", QStringLiteral("3")).toInt());
+    std::vector<int> sizes;
+    for (const QString& size : valueOf("--sizes", QStringLiteral("3,10")).split(QLatin1Char(',')))
+        sizes.push_back(std::max(2, size.toInt()));
     const bool trace = args.contains(QStringLiteral("--trace"));
 
+    std::map<int, Figures> figures;
     try {
-        for (const int size : {3, 10}) {
-            // A server per team: its limits on new accounts from one address
-            // hold per server.
-            ServerThread server;
-            const QString url = server.startServer();
-            if (url.isEmpty()) {
-                std::fprintf(stderr, "team_propagation_bench: the development server cannot listen\n");
-                return 1;
+        for (int run = 0; run < runs; ++run) {
+            for (const int size : sizes) {
+                // A server per team: its limits on new accounts from one
+                // address hold per server.
+                ServerThread server;
+                const QString url = server.startServer();
+                if (url.isEmpty())
+                    throw qm::StateError(QStringLiteral("the development server cannot listen"));
+                Team team(size, server, url, trace, figures[size]);
+                team.play(cards);
+                std::fprintf(stderr, "run %d of %d, %d members: done\n", run + 1, runs, size);
             }
-            Team team(size, server, url, trace);
-            team.play(cards);
-            team.print();
         }
     } catch (...) {
         std::fprintf(stderr, "team_propagation_bench: %s\n", qPrintable(qm::errorText(std::current_exception())));
         return 1;
     }
+    for (const int size : sizes)
+        print(size, runs, figures[size], trace);
     return 0;
 }

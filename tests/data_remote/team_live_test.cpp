@@ -118,8 +118,9 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     channel.refreshes().listen(lifetime, [&](const RefreshCause& cause) { refreshes.push_back(cause); });
     channel.connectionStates().listen(lifetime, [&](const ConnState& state) { states.push_back(state); });
 
-    // Already connected: the initial refresh goes out at once, the reconnect
-    // follows it.
+    // Already connected: the connection state it hears first resubscribes
+    // before the initial refresh has gone out, which carries both (the start
+    // outranks the reconnect).
     channel.start();
     channel.watchRoom(table.room.id());
     ASSERT_TRUE(runUntil([&] { return !refreshes.empty() && !states.empty(); }));
@@ -135,10 +136,6 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     ASSERT_TRUE(runUntil([&] {
         return endpoint->followers(QStringLiteral("room:") + table.room.id()).count(table.guestUser.id()) > 0;
     }));
-    // The reconnect's refresh is told first: a change arriving while it waits
-    // would be told under its cause, not as an event.
-    ASSERT_TRUE(runUntil(
-        [&] { return std::count(refreshes.begin(), refreshes.end(), RefreshCause::reconnect) > 0; }));
     const auto eventsSoFar = [&] { return std::count(refreshes.begin(), refreshes.end(), RefreshCause::event); };
     const auto events = eventsSoFar();
     await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("Week 1")));

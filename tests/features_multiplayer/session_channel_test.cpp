@@ -1,7 +1,8 @@
 // The session channel on fake time: a refresh at once for the first change
-// after a quiet spell, one more at the end of the window for whatever
-// followed it (with the strongest cause among them), and a resubscription
-// before the refresh whenever the connection comes back.
+// after a quiet spell (with the events of the same reply), one more for
+// whatever followed it within the window once nothing has come for the quiet
+// span or at the window's end (with the strongest cause among them), and a
+// resubscription before the refresh whenever the connection comes back.
 
 #include "fake_realtime.h"
 
@@ -60,19 +61,19 @@ protected:
     qm::Lifetime lifetime;
 };
 
-TEST_F(Channel, threeEvents20msApart_giveOneRefreshAtOnce_andOneAtTheWindowsEnd)
+TEST_F(Channel, aChainOfEvents_givesOneRefreshAtOnce_andOneAQuietSpanAfterItsLast)
 {
     started();
     event("sessions");
     pass(0ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    pass(20ms);
-    event("votes");
-    pass(20ms);
+    // The host's next requests, each a round trip after the one before.
+    pass(5ms);
+    event("session_cards");
+    pass(5ms);
     event("sessions");
-    pass(19ms);
+    pass(SessionChannel::settle - 1ms);
     EXPECT_EQ(refreshes.size(), 1u);
-    // The window is not pushed back by what arrives in it.
     pass(1ms);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
     pass(1s);
@@ -83,6 +84,39 @@ TEST_F(Channel, threeEvents20msApart_giveOneRefreshAtOnce_andOneAtTheWindowsEnd)
     EXPECT_EQ(refreshes.size(), 3u);
 }
 
+TEST_F(Channel, eventsOfOneReply_goOutAsOneRefresh)
+{
+    started();
+    // A reveal names the card and its answers in one go.
+    event("session_cards");
+    event("answers");
+    event("sessions");
+    pass(0ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+    pass(1s);
+    EXPECT_EQ(refreshes.size(), 1u);
+}
+
+TEST_F(Channel, eventsFurtherApartThanTheQuietSpan_areToldEachAQuietSpanAfterIt)
+{
+    started();
+    event("sessions");
+    pass(0ms);
+    pass(20ms);
+    event("votes");
+    pass(SessionChannel::settle - 1ms);
+    EXPECT_EQ(refreshes.size(), 1u);
+    pass(1ms);
+    EXPECT_EQ(refreshes.size(), 2u);
+    // The window opened by that refresh gathers the next one the same way.
+    pass(5ms);
+    event("votes");
+    pass(SessionChannel::settle - 1ms);
+    EXPECT_EQ(refreshes.size(), 2u);
+    pass(1ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>(3, RefreshCause::event));
+}
+
 TEST_F(Channel, aSteadyStreamOfEvents_givesOneRefreshPerWindow)
 {
     started();
@@ -90,7 +124,8 @@ TEST_F(Channel, aSteadyStreamOfEvents_givesOneRefreshPerWindow)
         event("sessions");
         pass(10ms);
     }
-    // 300 ms of events every 10 ms: one at once, then one per 60 ms window.
+    // 300 ms of events every 10 ms, closer than the quiet span: one at once,
+    // then one per 60 ms window.
     EXPECT_EQ(refreshes.size(), 6u);
     pass(1s);
     EXPECT_EQ(refreshes.size(), 6u);
@@ -196,7 +231,8 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
     pass(10ms);
     ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     event("sessions");
-    pass(20ms);
+    pass(SessionChannel::settle - 5ms);
+    ASSERT_EQ(refreshes.size(), 1u);
     channel.close();
     // Emissions that were already on their way find the channel closed.
     event("votes");
@@ -240,14 +276,14 @@ TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
 
 TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
 {
-    // The start is told at once; the events and the reconnect of its window
-    // follow as one, as a reconnect.
+    // The start is told at once; the events and the reconnect that follow
+    // it within the quiet span go out as one, as a reconnect.
     channel.start();
     pass(0ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
     event("sessions");
     realtime->setConnection(ConnState::connected);
-    pass(20ms);
+    pass(10ms);
     event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
@@ -259,7 +295,7 @@ TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
     pass(10ms);
     realtime->setConnection(ConnState::disconnected);
     realtime->setConnection(ConnState::connected);
-    pass(10ms);
+    pass(5ms);
     event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,

@@ -310,7 +310,13 @@ Json TeamStore::roomJson(const Room& room) const
     return json;
 }
 
-Json TeamStore::memberJson(const Room& room, const Member& member) const
+std::set<QString> TeamStore::connectedIn(const Room& room) const
+{
+    return presentIn(room, room.runningSessionId.isEmpty() ? QStringLiteral("room:") + room.id
+                                                           : QStringLiteral("session:") + room.runningSessionId);
+}
+
+Json TeamStore::memberJson(const Room& room, const Member& member, const std::set<QString>& connected) const
 {
     Json json = Json::object();
     json["room_id"] = s(room.id);
@@ -319,10 +325,7 @@ Json TeamStore::memberJson(const Room& room, const Member& member) const
     json["avatar_url"] = optionalText(member.avatarUrl);
     json["role"] = s(member.role);
     json["is_ready"] = member.isReady;
-    // Connected: following the running session's channel, else the room's.
-    const QString channel = room.runningSessionId.isEmpty() ? QStringLiteral("room:") + room.id
-                                                            : QStringLiteral("session:") + room.runningSessionId;
-    json["is_connected"] = presentIn(room, channel).count(member.userId) > 0;
+    json["is_connected"] = connected.count(member.userId) > 0;
     json["joined_at"] = s(member.joinedAt.toIso8601());
     return json;
 }

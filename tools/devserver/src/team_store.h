@@ -332,6 +332,9 @@ private:
     Canvas& canvasOf(Session& session);
     // The room's members who follow the channel.
     std::set<QString> presentIn(const Room& room, const QString& channel) const;
+    // The members listed as connected: following the running session's
+    // channel, else the room's. Asked once for a list of members.
+    std::set<QString> connectedIn(const Room& room) const;
     // The players a round waits for: those present in the session, or every
     // player while nobody is present (a server used without realtime).
     std::set<QString> expectedVoters(const Session& session) const;
@@ -363,7 +366,7 @@ private:
                         Json extra = Json::object());
 
     Json roomJson(const Room& room) const;
-    Json memberJson(const Room& room, const Member& member) const;
+    Json memberJson(const Room& room, const Member& member, const std::set<QString>& connected) const;
     Json sessionJson(const Session& session) const;
     Json sessionCardJson(const SessionCard& card) const;
     Json answerJson(const Answer& answer) const;

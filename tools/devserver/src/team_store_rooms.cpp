@@ -104,8 +104,9 @@ Json TeamStore::members(const Account& caller, const QString& roomId) const
     const Room& room = roomOf(roomId);
     requireMember(room, caller);
     Json list = Json::array();
+    const std::set<QString> connected = connectedIn(room);
     for (const Member& member : room.members)
-        list.push_back(memberJson(room, member));
+        list.push_back(memberJson(room, member, connected));
     return list;
 }
 
@@ -145,7 +146,7 @@ Json TeamStore::setReady(const Account& caller, const QString& roomId, bool read
     Member& member = *const_cast<Member*>(memberOf(room, caller.id));
     member.isReady = ready;
     publishRoom(room, "room_members", "update", Json{{"id", s(caller.id)}, {"user_id", s(caller.id)}});
-    return memberJson(room, member);
+    return memberJson(room, member, connectedIn(room));
 }
 
 Json TeamStore::lockRoom(const Account& caller, const QString& roomId, bool locked)

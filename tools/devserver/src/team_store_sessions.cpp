@@ -110,8 +110,9 @@ Json TeamStore::sessionState(const Account& caller, const QString& sessionId) co
         cards.push_back(sessionCardJson(card));
     state["session_cards"] = cards;
     Json members = Json::array();
+    const std::set<QString> connected = connectedIn(room);
     for (const Member& member : room.members)
-        members.push_back(memberJson(room, member));
+        members.push_back(memberJson(room, member, connected));
     state["members"] = members;
     Json answers = Json::array();
     int submitted = 0;

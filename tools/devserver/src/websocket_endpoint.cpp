@@ -95,6 +95,7 @@ WebSocketEndpoint::~WebSocketEndpoint()
     m_http.setUpgradeHook({});
     auto clients = std::move(m_clients);
     m_clients.clear();
+    m_followers.clear();
     for (auto& [socket, client] : clients) {
         socket->disconnect(this);
         socket->abort();
@@ -197,7 +198,7 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
             return;
         if (!client.channels.count(*channel) && static_cast<int>(client.channels.size()) >= m_limits.maxChannels)
             return;
-        client.channels.insert(*channel);
+        follow(client, *channel);
         Json reply = frameOf("subscribed");
         reply["channel"] = channel->toStdString();
         send(client, reply);
@@ -206,7 +207,7 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
         const auto channel = textAt(frame, "channel");
         if (!channel)
             return;
-        client.channels.erase(*channel);
+        unfollow(client, *channel);
         Json reply = frameOf("unsubscribed");
         reply["channel"] = channel->toStdString();
         send(client, reply);
@@ -243,13 +244,21 @@ void WebSocketEndpoint::onAuth(Client& client, const Json& frame)
 
 void WebSocketEndpoint::deliver(const ServerEvent& event)
 {
+    const auto following = m_followers.find(event.channel);
+    if (following == m_followers.end())
+        return;
     Json frame = frameOf("event");
     frame["channel"] = event.channel.toStdString();
     frame["payload"] = event.payload;
-    std::vector<WebSocketConnection*> sockets;
-    for (const auto& [socket, client] : m_clients)
-        sockets.push_back(socket);
-    // A send may end a broken connection and so change m_clients.
+    QString text;
+    try {
+        text = QString::fromStdString(frame.dump());
+    } catch (const Json::exception& error) {
+        qDebug().noquote() << "devserver: websocket frame not sent:" << error.what();
+        return;
+    }
+    // A send may end a broken connection and so change the followers.
+    const std::set<WebSocketConnection*> sockets = following->second;
     bool dropped = false;
     for (WebSocketConnection* socket : sockets) {
         const auto found = m_clients.find(socket);
@@ -261,11 +270,11 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
         // Membership is checked again at every event: a member who left or was
         // removed stops hearing the room.
         if (m_server.maySubscribe(*client->userId, event.channel)) {
-            send(*client, frame);
+            sendText(*client, text);
         } else {
             if (isOwnRemoval(event, *client->userId))
-                send(*client, frame);
-            client->channels.erase(event.channel);
+                sendText(*client, text);
+            unfollow(*client, event.channel);
             dropped = true;
         }
     }
@@ -277,11 +286,40 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
 std::set<QString> WebSocketEndpoint::followers(const QString& channel) const
 {
     std::set<QString> users;
-    for (const auto& [socket, client] : m_clients) {
-        if (!client->closing && client->userId && client->channels.count(channel))
-            users.insert(*client->userId);
+    const auto following = m_followers.find(channel);
+    if (following == m_followers.end())
+        return users;
+    for (WebSocketConnection* socket : following->second) {
+        const Client& client = *m_clients.at(socket);
+        if (!client.closing && client.userId)
+            users.insert(*client.userId);
     }
     return users;
+}
+
+void WebSocketEndpoint::follow(Client& client, const QString& channel)
+{
+    client.channels.insert(channel);
+    m_followers[channel].insert(client.socket);
+}
+
+void WebSocketEndpoint::unfollow(Client& client, const QString& channel)
+{
+    client.channels.erase(channel);
+    const auto following = m_followers.find(channel);
+    if (following == m_followers.end())
+        return;
+    following->second.erase(client.socket);
+    if (following->second.empty())
+        m_followers.erase(following);
+}
+
+std::set<QString> WebSocketEndpoint::unfollowAll(Client& client)
+{
+    const std::set<QString> channels = client.channels;
+    for (const QString& channel : channels)
+        unfollow(client, channel);
+    return channels;
 }
 
 void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
@@ -315,17 +353,21 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
 void WebSocketEndpoint::send(Client& client, const Json& frame)
 {
     try {
-        client.socket->sendTextMessage(QString::fromStdString(frame.dump()));
+        sendText(client, QString::fromStdString(frame.dump()));
     } catch (const Json::exception& error) {
         qDebug().noquote() << "devserver: websocket frame not sent:" << error.what();
     }
 }
 
+void WebSocketEndpoint::sendText(Client& client, const QString& text)
+{
+    client.socket->sendTextMessage(text);
+}
+
 void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     client.closing = true;
-    const std::set<QString> channels = std::exchange(client.channels, {});
-    tellPresence(channels);
+    tellPresence(unfollowAll(client));
     WebSocketConnection* socket = client.socket;
     socket->close(code, reason);
     // A peer that does not finish the closing handshake is dropped anyway.
@@ -375,7 +417,7 @@ void WebSocketEndpoint::forget(WebSocketConnection* socket)
     const auto found = m_clients.find(socket);
     if (found == m_clients.end())
         return;
-    const std::set<QString> channels = found->second->channels;
+    const std::set<QString> channels = unfollowAll(*found->second);
     m_clients.erase(found);
     socket->disconnect(this);
     socket->deleteLater();

@@ -86,6 +86,11 @@ private:
     void deliver(const ServerEvent& event);
     bool admit(Client& client);
     void send(Client& client, const Json& frame);
+    void sendText(Client& client, const QString& text);
+    // A client's channels and the index of who follows each change together.
+    void follow(Client& client, const QString& channel);
+    void unfollow(Client& client, const QString& channel);
+    std::set<QString> unfollowAll(Client& client);
     void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
     void forget(WebSocketConnection* socket);
     // Publishes a "presence" event on each session channel whose followers
@@ -101,6 +106,9 @@ private:
     QTimer m_heartbeat;
     int m_eventSubscription = 0;
     std::map<WebSocketConnection*, std::unique_ptr<Client>> m_clients;
+    // The connections that follow each channel, so that an event or a
+    // presence look-up costs what the channel has, not what the server has.
+    std::map<QString, std::set<WebSocketConnection*>> m_followers;
     std::map<QString, std::set<QString>> m_presence; // session channel: followers last told
 };
 

@@ -349,6 +349,48 @@ TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
     EXPECT_EQ(present(), Json::array());
 }
 
+TEST(Presence, aConnectionThatLeavesTheChannel_hearsNoMore_whileTheMembersOtherOneStaysPresent)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Team team(f);
+    team.startSession();
+    const QString channel = QStringLiteral("session:") + team.sessionId;
+    const auto present = [&] {
+        return f.call("GET", team.sessionPath("/team-notes"), std::nullopt, team.host).body["present_user_ids"];
+    };
+    const auto heard = [&channel](const Socket& socket) {
+        return std::count_if(socket.frames.begin(), socket.frames.end(), [&](const Json& frame) {
+            return frame.value("type", "") == "event" && frame.value("channel", "") == str(channel);
+        });
+    };
+    Socket first(f, team.player);
+    Socket second(f, team.player);
+    Socket roomOnly(f, team.host);
+    first.follow(channel);
+    second.follow(channel);
+    roomOnly.follow(QStringLiteral("room:") + team.roomId);
+
+    first.send(Json{{"type", "unsubscribe"}, {"channel", str(channel)}});
+    ASSERT_TRUE(first.waitFor("unsubscribed", channel));
+    EXPECT_EQ(present(), (Json{str(team.playerId)}));
+    const auto firstHeard = heard(first);
+    const auto secondHeard = heard(second);
+    team.draw();
+    ASSERT_TRUE(qm::test::runUntil([&] { return heard(second) > secondHeard; }));
+    EXPECT_EQ(heard(first), firstHeard);
+    EXPECT_EQ(heard(roomOnly), 0);
+
+    second.close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return present() == Json::array(); }));
+    // Following again is heard again.
+    first.frames.clear();
+    first.follow(channel);
+    EXPECT_EQ(present(), (Json{str(team.playerId)}));
+    f.call("POST", team.sessionPath("/redraw"), Json::object(), team.host);
+    EXPECT_TRUE(qm::test::runUntil([&] { return heard(first) > 0; }));
+}
+
 // Host, Pim and Tao, of whom the host and Pim follow the session.
 struct PresentTeam {
     explicit PresentTeam(ServerFixture& f) : fixture(f), team(f)

@@ -85,7 +85,8 @@ void SessionChannel::close()
     if (m_closed)
         return;
     m_closed = true;
-    m_debounceTimer.cancel();
+    m_window.cancel();
+    m_due.cancel();
     for (qm::Subscription& subscription : m_subscriptions)
         subscription.cancel();
     m_subscriptions.clear();
@@ -99,34 +100,37 @@ void SessionChannel::schedule(RefreshCause cause)
 {
     if (m_closed)
         return;
-    // A change after a quiet spell is told at once: waiting out a debounce
-    // first would put the whole window into every change's way to the
-    // screen. What follows within the window is told once, at its end.
-    if (!m_debounceTimer.isActive()) {
-        emitRefresh(cause);
-        return;
-    }
     if (!m_pending || priority(cause) > priority(m_pendingCause))
         m_pendingCause = cause;
     m_pending = true;
-}
-
-void SessionChannel::emitRefresh(RefreshCause cause)
-{
-    if (m_refreshes.isClosed())
+    if (!m_window.isActive()) {
+        // A change after a quiet spell goes out at once: waiting out a window
+        // first would put it into every change's way to the screen. "At once"
+        // is after the events already on their way: one reply of the server
+        // often names two tables, and one reload reads both.
+        if (!m_due.isActive())
+            m_due = m_scheduler.after(std::chrono::milliseconds(0), [this] { fire(); });
         return;
-    m_refreshes.add(cause);
-    m_debounceTimer = m_scheduler.after(debounce, [this] { fire(); });
+    }
+    m_due = m_scheduler.after(settle, [this] { fire(); });
 }
 
 void SessionChannel::fire()
 {
-    if (m_closed || !m_pending)
+    m_due.cancel();
+    if (m_closed || !m_pending || m_refreshes.isClosed())
         return;
     const RefreshCause cause = m_pendingCause;
     m_pending = false;
     m_pendingCause = RefreshCause::event;
-    emitRefresh(cause);
+    m_refreshes.add(cause);
+    m_window = m_scheduler.after(debounce, [this] { onWindowEnd(); });
+}
+
+void SessionChannel::onWindowEnd()
+{
+    if (m_pending)
+        fire();
 }
 
 void SessionChannel::onConnectionState(ConnState state)

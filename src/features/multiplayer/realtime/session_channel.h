@@ -2,9 +2,16 @@
 // The realtime traffic of one team session as one signal to reload: the first
 // event of the tables it listens to (the session and its votes; the room and
 // its members; the cards, answers and reactions) after a quiet spell is a
-// refresh at once, and whatever arrives in the 60 ms after a refresh becomes
-// one more at their end; the connection state is passed on, and a connection
-// that comes back subscribes again before it refreshes.
+// refresh at once (with whatever else the same reply of the socket brought),
+// and what arrives in the 60 ms after a refresh becomes one more, told when
+// nothing has come for 15 ms or at the window's end, whichever is first; the
+// connection state is passed on, and a connection that comes back subscribes
+// again before it refreshes.
+//
+// The quiet span ends a chain of writes (the host's skip is three requests in
+// turn, each one event or two) a few milliseconds after its last event,
+// instead of at the end of a window opened by its first: a steady stream of
+// events still gives one refresh per window.
 //
 // The raw events are enough: the owner reloads everything at a refresh, so
 // fetching what changed first would only put a round trip (and a request per
@@ -44,6 +51,7 @@ int priority(RefreshCause cause);
 class SessionChannel {
 public:
     static constexpr std::chrono::milliseconds debounce{60};
+    static constexpr std::chrono::milliseconds settle{15};
 
     // The scheduler runs the debounce; both must outlive the channel.
     SessionChannel(std::shared_ptr<RealtimeRepository> realtime, QString sessionId, qm::Scheduler& scheduler);
@@ -69,9 +77,9 @@ public:
 
 private:
     void schedule(RefreshCause cause);
-    // Emits now and opens the window that gathers what follows.
-    void emitRefresh(RefreshCause cause);
+    // Tells what is pending and opens the window that gathers what follows.
     void fire();
+    void onWindowEnd();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
     void listenTo(const qm::Stream<qm::Json>& events);
@@ -83,8 +91,11 @@ private:
     qm::StreamController<ConnState> m_connections{qm::StreamMode::Broadcast};
     std::vector<qm::Subscription> m_subscriptions;
     // Runs while a window is open.
-    qm::TimerHandle m_debounceTimer;
-    // Something arrived within the open window; told at its end.
+    qm::TimerHandle m_window;
+    // The moment the pending refresh goes out unless the window ends first:
+    // at once outside a window, after the quiet span within one.
+    qm::TimerHandle m_due;
+    // Something arrived that is not yet told.
     bool m_pending = false;
     RefreshCause m_pendingCause = RefreshCause::event;
     ConnState m_lastConnection = ConnState::disconnected;
