@@ -3,6 +3,7 @@
 #include "qm/testsupport.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
