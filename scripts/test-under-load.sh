@@ -31,14 +31,21 @@ for _ in $(seq "$cores"); do
 done
 
 failed=0
+summary=()
 for run in $(seq "$runs"); do
   echo "== run $run of $runs: ctest -j $((cores * 2)) beside $cores busy cores"
-  if ! ctest --test-dir "$build" --output-on-failure -j "$((cores * 2))"; then
+  started="$(date +%s)"
+  if ctest --test-dir "$build" --output-on-failure -j "$((cores * 2))"; then
+    outcome=green
+  else
+    outcome=red
     failed=$((failed + 1))
   fi
+  summary+=("run $run: $outcome in $(($(date +%s) - started)) s")
 done
 stop_burners
 trap - EXIT
+printf 'test-under-load: %s\n' "${summary[@]}"
 if [ "$failed" -gt 0 ]; then
   echo "test-under-load: $failed of $runs runs failed" >&2
   exit 1

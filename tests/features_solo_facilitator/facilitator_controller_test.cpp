@@ -189,11 +189,14 @@ TEST(FacilitatorController, dismiss_stopsTheExchangeWithoutCountingIt)
 TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
 {
     // The first card's exchange would follow up, but only once the test lets
-    // the server's time pass, after the second card's exchange is over.
+    // the server's time pass, after the second card's exchange is over. The
+    // server holds that connection open after its late line: only the client
+    // ends it, whether or not the server has seen it go by then.
     qm::FakeScheduler serverTime;
     ScriptedServer slow(&serverTime);
     slow.play({{0ms, eventStreamHead()},
-               {400ms, "data: {\"type\":\"final\",\"should_follow_up\":true,\"question\":\"late?\"}\n"}});
+               {400ms, "data: {\"type\":\"final\",\"should_follow_up\":true,\"question\":\"late?\"}\n"}},
+              true);
     qm::QtScheduler scheduler;
     auto client = std::make_shared<FacilitatorClient>(slow.baseUrl(), scheduler);
     qm::ProviderContainer container(
@@ -212,6 +215,10 @@ TEST(FacilitatorController, newAsk_replacesTheRunningExchange)
     // nothing of it can arrive.
     serverTime.advance(400ms);
     ASSERT_TRUE(qm::test::runUntil([&] { return slow.droppedByClient() == 1; }));
+    // Both requests' connections are over, and the replaced request was not
+    // sent again.
+    EXPECT_TRUE(qm::test::runUntil([&] { return slow.openConnections() == 0; }));
+    EXPECT_EQ(slow.requests().size(), 2u);
     QCoreApplication::processEvents();
 
     const FacilitatorState state = container.read(facilitatorControllerProvider);

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qm::test {
@@ -13,6 +14,7 @@ struct ScriptedServer::Connection {
     bool answered = false;
     bool scriptDone = false;
     bool closedByServer = false;
+    bool ended = false;
     // The script as it stood when the request arrived.
     std::vector<Chunk> chunks;
     bool holdOpen = false;
@@ -44,6 +46,12 @@ QString ScriptedServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
+int ScriptedServer::openConnections() const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(),
+                             [](const std::unique_ptr<Connection>& connection) { return !connection->ended; }));
+}
+
 void ScriptedServer::play(std::vector<Chunk> chunks, bool holdOpen)
 {
     m_chunks = std::move(chunks);
@@ -57,9 +65,10 @@ void ScriptedServer::onConnection()
         Connection* connection = m_connections.back().get();
         connection->socket = socket;
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, connection] {
-            if (!connection->closedByServer)
+            if (connection->answered && !connection->closedByServer)
                 ++m_droppedByClient;
             connection->scriptDone = true;
+            connection->ended = true;
         });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] {
             connection->buffer += connection->socket->readAll();

@@ -40,9 +40,15 @@ public:
     void hang() { play({}, true); }
 
     const std::vector<devserver::HttpRequest>& requests() const { return m_requests; }
-    // Connections the client closed (the server closes only at the end of a
-    // script that does not hold the connection open).
+    // Requests whose connection the client closed before the server ended
+    // it (the server closes only at the end of a script that does not hold
+    // the connection open). An HTTP client may open a spare connection and
+    // close it without sending anything on it: that is no request and is not
+    // counted.
     int droppedByClient() const { return m_droppedByClient; }
+    // Connections the server took, with a request or without, that have not
+    // ended yet.
+    int openConnections() const;
     // Chunks written so far, over all connections.
     int chunksWritten() const { return m_chunksWritten; }
 
