@@ -39,6 +39,12 @@ qm::Instant dateOnly(const qm::Instant& date)
     return qm::Instant::local(f.year, f.month, f.day);
 }
 
+QDate localDate(const qm::Instant& date)
+{
+    const qm::Instant::Fields f = date.toLocal().fields();
+    return QDate(f.year, f.month, f.day);
+}
+
 QString dateKey(const qm::Instant& date)
 {
     const qm::Instant::Fields f = dateOnly(date).fields();

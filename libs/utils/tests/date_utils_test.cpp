@@ -31,6 +31,15 @@ TEST(DateUtils, dateOnly_isLocalMidnight)
     EXPECT_EQ(dateOnly(Instant::utc(2025, 3, 10, 3)), Instant::local(2025, 3, 9));
 }
 
+TEST(DateUtils, localDate_isTheDayOfTheLocalZone)
+{
+    qm::test::ScopedTimeZone zone("Asia/Bangkok");
+    // 20:30 UTC on the 7th is 03:30 on the 8th in Bangkok; a local moment keeps its day.
+    EXPECT_EQ(localDate(Instant::utc(2025, 3, 7, 20, 30)), QDate(2025, 3, 8));
+    EXPECT_EQ(localDate(Instant::local(2025, 3, 7, 23, 59, 59, 999)), QDate(2025, 3, 7));
+    EXPECT_EQ(localDate(Instant::local(2024, 2, 29)), QDate(2024, 2, 29));
+}
+
 struct FormatCase {
     Instant date;
     Instant now;

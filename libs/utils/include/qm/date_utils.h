@@ -6,12 +6,16 @@
 
 #include "qm/time.h"
 
+#include <QDate>
 #include <QString>
 
 namespace qm {
 
 // Local midnight of the date's local calendar day.
 qm::Instant dateOnly(const qm::Instant& date);
+
+// The local calendar day, as the date picker and day arithmetic take it.
+QDate localDate(const qm::Instant& date);
 
 // "yyyy-MM-dd" of the local day, e.g. "2025-03-07"; names daily records.
 QString dateKey(const qm::Instant& date);

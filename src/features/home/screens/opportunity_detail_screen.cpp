@@ -36,7 +36,6 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kDashboard{0xe871};
 constexpr AppIcon kSearchOff{0xea76};
 
 // A 1-pixel line in the palette's border colour.
@@ -144,7 +143,7 @@ void OpportunityDetailPane::render(qm::WidgetRef& ref)
             list->addSpacing(16);
         }
         if (!anyField) {
-            auto* empty = new EmptyStateView(kDashboard, nullptr, QStringLiteral("The canvas is empty"),
+            auto* empty = new EmptyStateView(KitIcons::dashboard, nullptr, QStringLiteral("The canvas is empty"),
                                              QStringLiteral("Open the session to fill it in."));
             empty->setObjectName(QStringLiteral("detail_canvas_empty"));
             list->addWidget(empty);

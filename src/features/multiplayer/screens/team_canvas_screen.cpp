@@ -32,8 +32,6 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kEdit{0xe3c9};
-
 // One field: the shared tile and, when somebody edited it, who did.
 QWidget* teamCanvasField(int number, const CanvasField& field, const std::optional<QString>& editor,
                          std::function<void()> onTap)
@@ -48,7 +46,7 @@ QWidget* teamCanvasField(int number, const CanvasField& field, const std::option
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(4, 0, 4, 0);
         row->setSpacing(6);
-        row->addWidget(new KitIcon(kEdit, 12, ColorRoles::inkMuted(), line));
+        row->addWidget(new KitIcon(KitIcons::edit, 12, ColorRoles::inkMuted(), line));
         const QString text = QStringLiteral("Last edited by ") + *editor;
         auto* label = new KitText(text, TextRoles::labelSmall(), ColorRoles::inkMuted(), line);
         row->addWidget(label, 1);

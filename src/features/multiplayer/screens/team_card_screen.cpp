@@ -49,7 +49,6 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kCheckCircle{0xe86c};
 constexpr qreal kCardMaxWidth = 720;
 // What the answering view needs under the card to show the answer field
 // and SUBMIT with the window's app bar: the card never pushes them out of
@@ -138,7 +137,7 @@ QWidget* answerRecap(const QString& answer)
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new KitIcon(kCheckCircle, 18, ColorRoles::fixed(AppColors::success()), head));
+    row->addWidget(new KitIcon(KitIcons::checkCircle, 18, ColorRoles::fixed(AppColors::success()), head));
     row->addWidget(new KitText(QStringLiteral("YOUR ANSWER"), TextRoles::sectionLabel(), ColorRoles::inkMuted(), head), 1);
     column->addWidget(head);
     column->addWidget(new KitText(answer, TextRoles::bodyLarge(), ColorRoles::ink(), body));

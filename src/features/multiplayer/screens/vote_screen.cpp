@@ -40,7 +40,6 @@ using namespace std::chrono_literals;
 
 constexpr AppIcon kBallot{0xe175};
 constexpr AppIcon kSplit{0xe0b6};
-constexpr AppIcon kPin{0xf10d};
 constexpr AppIcon kRadioOn{0xe837};
 constexpr AppIcon kRadioOff{0xe836};
 
@@ -122,7 +121,7 @@ QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, boo
     nameText->setSingleLine(true);
     nameRow->addWidget(nameText);
     if (pinned) {
-        auto* pin = new KitIcon(kPin, 14, ColorRoles::inkMuted());
+        auto* pin = new KitIcon(KitIcons::pushPin, 14, ColorRoles::inkMuted());
         pin->setObjectName(QStringLiteral("vote_result_pinned"));
         nameRow->addWidget(pin);
     }

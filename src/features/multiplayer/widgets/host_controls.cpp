@@ -31,7 +31,6 @@ namespace qm {
 
 namespace {
 
-constexpr AppIcon kMoreVert{0xe5d4};
 constexpr AppIcon kMoreTime{0xe193};  // alarm with a plus
 
 constexpr AppIcon kRefresh{0xe5d5};
@@ -274,7 +273,7 @@ HostControlsMenu::HostControlsMenu(std::shared_ptr<TeamGameActions> actions, Tea
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     QPointer<HostControlsMenu> self(this);
-    m_button = new IconButton(kMoreVert, QStringLiteral("Host controls"), [self] {
+    m_button = new IconButton(KitIcons::moreVert, QStringLiteral("Host controls"), [self] {
         if (self)
             self->open();
     });

@@ -3,6 +3,8 @@
 #include "core/widgets/date_picker.h"
 #include "features/multiplayer/widgets/team_close_clock.h"
 
+#include "qm/date_utils.h"
+
 #include <QDate>
 
 #include <algorithm>
@@ -10,23 +12,13 @@
 
 namespace qm {
 
-namespace {
-
-QDate localDay(const qm::Instant& instant)
-{
-    const qm::Instant local = instant.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
-
-} // namespace
-
 QCoro::Task<std::optional<qm::Instant>> teamCloseDefaultPicker(QWidget* context, qm::Instant initial)
 {
     const qm::Instant now = teamCloseNow(context);
-    const QDate first = localDay(now - std::chrono::hours(24));
-    const QDate last = localDay(now + std::chrono::days(365));
-    const QDate start = std::clamp(localDay(initial), first, last);
-    const std::optional<QDate> picked = co_await showDatePickerDialog(context, first, start, last, localDay(now));
+    const QDate first = localDate(now - std::chrono::hours(24));
+    const QDate last = localDate(now + std::chrono::days(365));
+    const QDate start = std::clamp(localDate(initial), first, last);
+    const std::optional<QDate> picked = co_await showDatePickerDialog(context, first, start, last, localDate(now));
     if (!picked)
         co_return std::nullopt;
     co_return qm::Instant::local(picked->year(), picked->month(), picked->day());

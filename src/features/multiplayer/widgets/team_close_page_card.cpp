@@ -6,6 +6,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kSendIcon{0xe163};
-constexpr AppIcon kCheckIcon{0xe5ca};
 const QColor kCurrentBlue = AppColors::info();
 
 } // namespace
@@ -98,7 +98,7 @@ void TeamClosePageCard::update(const QString& value, bool current, std::optional
     m_agree->setVisible(!closed);
     m_object->setVisible(!closed);
     m_noteRow->setVisible(!closed && choice == false && hasInput);
-    m_send->setGlyph(sent ? kCheckIcon : kSendIcon);
+    m_send->setGlyph(sent ? KitIcons::check : kSendIcon);
     QWidget::update();
 }
 

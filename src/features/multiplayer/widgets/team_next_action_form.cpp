@@ -7,6 +7,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/example_reveal.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
@@ -33,7 +34,6 @@ namespace {
 
 using F = TeamCloseField;
 
-constexpr AppIcon kCalendarIcon{0xe935};
 const int kConfidenceValues[] = {10, 30, 50, 70, 90};
 
 // What a text page asks and offers.
@@ -392,7 +392,7 @@ QWidget* TeamNextActionForm::buildDatePage(F page)
     m_dateButton = outlinedButton(QStringLiteral("Pick a date"), [this, page] { pickDay(page); }, view);
     m_dateButton->setObjectName(page == F::dueDate ? QStringLiteral("team_summary_due")
                                                    : QStringLiteral("team_close_reopen"));
-    m_dateButton->setIcon(toQIcon(kCalendarIcon, PaletteContext::palette(this).ink, 18));
+    m_dateButton->setIcon(toQIcon(KitIcons::calendarToday, PaletteContext::palette(this).ink, 18));
     m_dateButton->setIconSize(QSize(18, 18));
     column->addWidget(m_dateButton, 0, Qt::AlignLeft);
     if (page == F::reopenOn && m_config.decision == Decision::park) {

@@ -33,7 +33,6 @@ namespace {
 
 using Kind = CheckInFlow::Question::Kind;
 
-constexpr AppIcon kEditOutline{0xe3c9, true};
 
 const QString kHindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" (prospective hindsight)");
 
@@ -137,7 +136,7 @@ public:
         value->setSingleLine(true);
         row->addWidget(value, 0, Qt::AlignVCenter);
         if (m_onTap) {
-            auto* pencil = new KitIcon(kEditOutline, 16, ColorRoles::inkMuted());
+            auto* pencil = new KitIcon(KitIcons::editOutlined, 16, ColorRoles::inkMuted());
             pencil->setObjectName(QStringLiteral("check_in_review_edit"));
             row->addWidget(pencil, 0, Qt::AlignVCenter);
             setCursor(Qt::PointingHandCursor);

@@ -11,16 +11,6 @@
 
 namespace qm {
 
-namespace {
-
-QDate dayOf(const qm::Instant& moment)
-{
-    const qm::Instant local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
-
-} // namespace
-
 DueDatePage::DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent) : StepperPage(parent), m_flow(flow)
 {
     auto* column = new QVBoxLayout(this);
@@ -55,7 +45,7 @@ DueDatePage::DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent) : Stepp
 void DueDatePage::sync()
 {
     const std::optional<qm::Instant>& due = m_flow.dueDate();
-    m_field->setDate(due ? std::optional<QDate>(dayOf(*due)) : std::nullopt);
+    m_field->setDate(due ? std::optional<QDate>(localDate(*due)) : std::nullopt);
     m_clear->setVisible(due.has_value());
     Accessibility::makeSingleNode(m_field, QAccessible::Button,
                                   due ? QStringLiteral("Due ") + m_field->shownText() + QStringLiteral(". Double tap to change.")

@@ -15,22 +15,14 @@
 #include "features/summary/summary_providers.h"
 #include "features/summary/summary_store.h"
 
+#include "qm/date_utils.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
 
 namespace qm {
-
-namespace {
-
-QDate closeOutDayOf(const qm::Instant& moment)
-{
-    const qm::Instant local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
-
-} // namespace
 
 QString valueName(CloseOutFlow::Step step)
 {
@@ -313,13 +305,13 @@ void CloseOutFlow::clearDueDate()
 
 CloseOutFlow::DueRange CloseOutFlow::dueRange() const
 {
-    const QDate today = closeOutDayOf(clock().now());
+    const QDate today = localDate(clock().now());
     DueRange range;
     range.today = today;
     range.first = today.addDays(-1);
     range.last = today.addDays(365);
     // A stored date outside the offered days opens on the nearest one.
-    const QDate wanted = m_dueDate ? closeOutDayOf(*m_dueDate) : today.addDays(7);
+    const QDate wanted = m_dueDate ? localDate(*m_dueDate) : today.addDays(7);
     range.initial = std::clamp(wanted, range.first, range.last);
     return range;
 }

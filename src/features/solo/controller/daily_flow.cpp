@@ -11,6 +11,7 @@
 #include "features/retrieval/spaced_recall.h"
 #include "features/solo/controller/solo_session_factory.h"
 
+#include "qm/date_utils.h"
 #include "qm/errors.h"
 
 #include <QDebug>
@@ -24,12 +25,6 @@ namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
-
-QDate dayOf(const qm::Instant& moment)
-{
-    const qm::Instant local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
 
 bool asksForBasis(const ThinkingCard& card)
 {
@@ -606,18 +601,18 @@ void DailyFlow::setConfidence(int value)
 DailyFlow::DateRange DailyFlow::dateRange(bool reopen) const
 {
     const qm::Instant now = clock().now();
-    const QDate first = dayOf(now - 24h);
-    const QDate last = dayOf(now + 365 * 24h);
+    const QDate first = localDate(now - 24h);
+    const QDate last = localDate(now + 365 * 24h);
     const std::optional<qm::Instant>& stored = reopen ? m_reopenDate : m_dueDate;
     // A draft resumed days later may hold a day before the first one: the
     // picker opens inside its range.
-    const QDate initial = std::clamp(dayOf(stored.value_or(now + 7 * 24h)), first, last);
+    const QDate initial = std::clamp(localDate(stored.value_or(now + 7 * 24h)), first, last);
     return {first, initial, last};
 }
 
 QDate DailyFlow::today() const
 {
-    return dayOf(clock().now());
+    return localDate(clock().now());
 }
 
 QCoro::Task<> DailyFlow::saveDecision()

@@ -19,7 +19,6 @@ namespace {
 constexpr qreal kInset = 8;
 constexpr qreal kIcon = 14;
 constexpr qreal kGap = 6;
-constexpr AppIcon kPencil{0xe3c9, true}; // edit_outlined
 
 } // namespace
 
@@ -106,7 +105,7 @@ void ProblemSpine::paintEvent(QPaintEvent*)
         const QColor ink = AppColors::withOpacity(palette.ink, isDown() ? 0.10 : 0.05);
         painter.fillPath(pill, ink);
     }
-    paintIcon(painter, QRectF(kInset, (height() - kIcon) / 2, kIcon, kIcon), kPencil, palette.inkMuted);
+    paintIcon(painter, QRectF(kInset, (height() - kIcon) / 2, kIcon, kIcon), KitIcons::editOutlined, palette.inkMuted);
     const QFont font = textFont();
     painter.setFont(font);
     painter.setPen(isEmpty() ? palette.inkMuted : palette.ink);
