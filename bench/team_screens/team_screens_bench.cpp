@@ -23,7 +23,7 @@
 #include "data/providers/preferences_provider.h"
 #include "data/providers/remote_data_providers.h"
 #include "domain/repositories/team_session_repository.h"
-#include "features/multiplayer/widgets/player_avatar.h"
+#include "features/multiplayer/widgets/player_tile.h"
 #include "frame_report.h"
 #include "heavy_store.h"
 #include "team_fixtures.h"

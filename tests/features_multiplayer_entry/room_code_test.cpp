@@ -6,6 +6,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/multiplayer/model/room_code.h"
 #include "features/multiplayer/widgets/room_code_view.h"
+#include "features/multiplayer/widgets/room_qr_code.h"
 
 #include "qm/errors.h"
 #include "qm/testsupport.h"

@@ -18,7 +18,7 @@
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/lobby_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
-#include "features/multiplayer/widgets/player_avatar.h"
+#include "features/multiplayer/widgets/player_tile.h"
 
 #include <QPointer>
 

@@ -8,6 +8,7 @@
 #include "core/widgets/progress.h"
 #include "features/multiplayer/widgets/error_note.h"
 #include "features/multiplayer/widgets/player_avatar.h"
+#include "features/multiplayer/widgets/player_tile.h"
 #include "features/multiplayer/widgets/submitted_dots.h"
 #include "features/multiplayer/widgets/submitted_progress.h"
 

@@ -10,7 +10,7 @@
 #include "features/multiplayer/screens/lobby_footer.h"
 #include "features/multiplayer/screens/lobby_game_mode_row.h"
 #include "features/multiplayer/screens/lobby_screen.h"
-#include "features/multiplayer/widgets/player_avatar.h"
+#include "features/multiplayer/widgets/player_tile.h"
 #include "features/multiplayer/widgets/room_code_view.h"
 #include "features/multiplayer/widgets/team_roles_panel.h"
 

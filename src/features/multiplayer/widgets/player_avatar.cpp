@@ -6,31 +6,22 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
-#include "core/widgets/accessibility.h"
-#include "core/widgets/chips.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
-#include "core/widgets/rounded_box.h"
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
-#include <array>
 
 namespace qm {
 
 namespace {
 
 constexpr AppIcon kStar{0xe838};
-constexpr AppIcon kCheckCircleOutline{0xe92d};
-constexpr AppIcon kRadioUnchecked{0xe836};
 
 const QColor kReadyGreen = AppColors::success();
 const QColor kHostYellow = AppColors::warning();
-const QColor kDisconnectedRed = AppColors::error();
 
 // The badges stand 2 px outside the circle, so the view is that much larger.
 constexpr qreal kBadgeOverhang = 2;
@@ -46,8 +37,6 @@ void paintBadge(QPainter& painter, const QPointF& centre, qreal iconSize, AppIco
 }
 
 } // namespace
-
-// --- PlayerAvatar -----------------------------------------------------------------
 
 PlayerAvatar::PlayerAvatar(RoomMember member, qreal, bool, QWidget* parent) : QWidget(parent), m_member(std::move(member))
 {
@@ -131,92 +120,6 @@ void PlayerAvatar::paintEvent(QPaintEvent*)
         paintBadge(painter, QPointF(circle.left() - kBadgeOverhang + radius, circle.top() - kBadgeOverhang + radius), 14,
                    kStar, kHostYellow, palette);
     }
-}
-
-// --- PlayerTile -------------------------------------------------------------------
-
-PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_member(std::move(member)), m_isMe(isMe)
-{
-    setObjectName(QStringLiteral("player_tile_") + m_member.userId());
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 8, 0, 8);
-    row->setSpacing(0);
-
-    auto* who = new QWidget;
-    auto* whoRow = new QHBoxLayout(who);
-    whoRow->setContentsMargins(0, 0, 0, 0);
-    whoRow->setSpacing(12);
-    whoRow->addWidget(new PlayerAvatar(m_member, PlayerAvatar::kDiameter, true), 0, Qt::AlignVCenter);
-
-    auto* texts = new QWidget;
-    auto* column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
-    auto* name = new KitText(shownName(), TextRoles::titleMedium(), ColorRoles::ink());
-    name->setObjectName(QStringLiteral("player_name"));
-    name->setSingleLine(true);
-    // The name takes its own width, giving way (cut with an ellipsis) only
-    // when the row is short, so that the chip sits right after it.
-    nameRow->addWidget(name, 0);
-    if (m_member.role() == RoomRole::host) {
-        // The role chip: ink on an 18 % tint of the host's yellow.
-        auto* chip = new Pill(QStringLiteral("HOST"), ColorRoles::ink());
-        chip->setObjectName(QStringLiteral("player_host_chip"));
-        chip->setFill(ColorRoles::fixed(AppColors::withOpacity(kHostYellow, 0.18)));
-        nameRow->addWidget(chip, 0, Qt::AlignVCenter);
-    }
-    nameRow->addStretch(1);
-    column->addLayout(nameRow);
-
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(6);
-    AppIcon icon = kRadioUnchecked;
-    ColorRole iconColor = ColorRoles::inkMuted();
-    if (!m_member.isConnected()) {
-        icon = KitIcons::wifiOff;
-        iconColor = ColorRoles::fixed(kDisconnectedRed);
-    } else if (countsAsReady(m_member)) {
-        icon = kCheckCircleOutline;
-        iconColor = ColorRoles::fixed(kReadyGreen);
-    }
-    statusRow->addWidget(new KitIcon(icon, 14, iconColor), 0, Qt::AlignVCenter);
-    auto* status = new KitText(statusText(m_member), TextRoles::bodySmall(), ColorRoles::inkMuted());
-    status->setObjectName(QStringLiteral("player_status"));
-    status->setSingleLine(true);
-    statusRow->addWidget(status, 1);
-    column->addLayout(statusRow);
-    whoRow->addWidget(texts, 1, Qt::AlignVCenter);
-
-    Accessibility::makeSingleNode(who, QAccessible::ListItem, accessibleLabel());
-    row->addWidget(who, 1);
-    if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
-}
-
-bool PlayerTile::countsAsReady(const RoomMember& member)
-{
-    return member.isReady() || member.role() == RoomRole::host;
-}
-
-QString PlayerTile::statusText(const RoomMember& member)
-{
-    if (!member.isConnected())
-        return QStringLiteral("Disconnected");
-    return countsAsReady(member) ? QStringLiteral("Ready") : QStringLiteral("Not ready");
-}
-
-QString PlayerTile::shownName() const
-{
-    return m_member.label() + (m_isMe ? QStringLiteral(" (you)") : QString());
-}
-
-QString PlayerTile::accessibleLabel() const
-{
-    return shownName() + QStringLiteral(". ") + (m_member.role() == RoomRole::host ? QStringLiteral("Host. ") : QString()) +
-           statusText(m_member) + QStringLiteral(".");
 }
 
 } // namespace qm

@@ -1,7 +1,7 @@
 #pragma once
 // How a room member looks wherever the team screens list people: the avatar
 // (a circle in the member's own colour with initials and the ready and host
-// badges) and the lobby's player row.
+// badges).
 
 #include "core/widgets/kit_text.h"
 #include "domain/models/room_member.h"
@@ -46,29 +46,6 @@ protected:
 
 private:
     RoomMember m_member;
-};
-
-// One row of the lobby's player list: avatar, name (" (you)" for the viewer)
-// with the HOST chip, the status line (Disconnected before Ready before Not
-// ready) and an optional trailing control. The avatar, name and status are
-// one node for assistive technology; the trailing control stays its own.
-class PlayerTile : public QWidget {
-    Q_OBJECT
-public:
-    PlayerTile(RoomMember member, bool isMe, QWidget* trailing = nullptr, QWidget* parent = nullptr);
-
-    // The host never marks itself ready: it counts as ready, as the start
-    // hint counts it.
-    static bool countsAsReady(const RoomMember& member);
-    // "Disconnected", "Ready" or "Not ready".
-    static QString statusText(const RoomMember& member);
-    // The name, ". ", "Host. " for the host, the status and ".".
-    QString accessibleLabel() const;
-    QString shownName() const;
-
-private:
-    RoomMember m_member;
-    bool m_isMe;
 };
 
 } // namespace qm
