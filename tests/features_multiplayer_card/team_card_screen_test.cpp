@@ -224,7 +224,9 @@ TEST(TeamCardScreen, aRefusedAnswerSaysSoAndKeepsTheText)
     ana.world().click(QStringLiteral("team_submit_answer"));
     ASSERT_TRUE(team.until([&] { return !snackText(ana).isEmpty(); }));
     EXPECT_EQ(snackText(ana), QStringLiteral("Your answer did not send. It is still here — try again."));
-    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_answering")));
+    // The refusal can reach the screen before the engine's state without the
+    // pending answer does: the answering view is back once that state is in.
+    ASSERT_TRUE(team.until([&] { return ana.world().shows(QStringLiteral("team_answering")); }));
     EXPECT_EQ(fieldText(ana), tooLong.trimmed());
     EXPECT_FALSE(screenOf(ana)->isSubmitting());
     EXPECT_TRUE(ana.world().find(QStringLiteral("team_submit_answer"))->isEnabled());
