@@ -8,6 +8,7 @@
 #include "domain/models/decision.h"
 #include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/binding/team_game_binding.h"
+#include "features/multiplayer/screens/minority_reason_box.h"
 
 #include "qm/state.h"
 
@@ -30,30 +31,6 @@ class TeamScreenFrame;
 bool isMinority(const TeamGameView& view);
 // All final votes cast so far (while the round is open, only their number is known).
 int finalVoteTotal(const TeamGameView& view);
-
-// The one-line reason of a member who voted against the result; the saved
-// line once the server has it.
-class MinorityReasonBox : public QWidget {
-    Q_OBJECT
-public:
-    MinorityReasonBox(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
-
-    void setView(const TeamGameView& view);
-    QCoro::Task<> save();
-    bool isSaving() const { return m_saving; }
-
-private:
-    void refreshButton();
-
-    qm::ProviderContainer* m_container;
-    QString m_sessionId;
-    bool m_saving = false;
-    KitText* m_title;
-    QWidget* m_editor;
-    QLineEdit* m_field;
-    BusyButton* m_save;
-    KitText* m_saved;
-};
 
 class FinalVoteScreen : public QWidget {
     Q_OBJECT

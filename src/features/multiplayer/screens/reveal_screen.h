@@ -11,6 +11,7 @@
 #include "features/multiplayer/engine/team_game_error.h"
 #include "features/multiplayer/model/reveal_reaction.h"
 #include "features/multiplayer/binding/team_game_binding.h"
+#include "features/multiplayer/screens/revealed_answer_card.h"
 
 #include "qm/state.h"
 #include "qm/streams.h"
@@ -31,37 +32,6 @@ class KeyedSlot;
 class KitText;
 class ReactionBar;
 class TeamScreenFrame;
-
-// One revealed answer: who wrote it, what it says, and its reactions.
-class RevealedAnswerCard : public QWidget {
-    Q_OBJECT
-public:
-    RevealedAnswerCard(TeamAnswer answer, int index, bool own, QString userId, std::optional<QString> authorName,
-                       std::function<void(RevealReaction)> onReact, QWidget* parent = nullptr);
-
-    const TeamAnswer& answer() const { return m_answer; }
-    bool isOwn() const { return m_own; }
-    // The name line as shown (upper case).
-    QString nameLine() const;
-    // The reaction bar shows under a non-blank answer while reactions are
-    // not muted.
-    void setReactions(const QList<Reaction>& reactions, bool muted);
-
-    // Reactions of the answer by their raw text.
-    static std::map<QString, int> countsOf(const QList<Reaction>& reactions, const QString& answerId);
-    // The user's first reaction on the answer that names a reaction.
-    static std::optional<RevealReaction> mineOf(const QList<Reaction>& reactions, const QString& answerId,
-                                                const QString& userId);
-
-private:
-    TeamAnswer m_answer;
-    bool m_own;
-    QString m_userId;
-    std::function<void(RevealReaction)> m_onReact;
-    KitText* m_name;
-    KeyedSlot* m_reactions;
-    QPointer<ReactionBar> m_bar;
-};
 
 class RevealScreen : public QWidget {
     Q_OBJECT
