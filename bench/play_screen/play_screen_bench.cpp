@@ -11,6 +11,11 @@
 //   - BM_PlayFlipFrames/<width>: the press and the real 400 ms turn after
 //     it, the work of every frame painted timed (median, 90th percentile and
 //     longest); the press counts in the first frame.
+// Before a press the screen, once painted, runs what it queued for after its
+// first frame (readying the card's turn), as it does long before a hand can
+// press; that idle work is timed apart. The frames are timed on the clock
+// and in the thread's CPU time, which other work on a loaded machine does
+// not inflate.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -38,8 +43,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,6 +74,14 @@ void runUntil(const std::function<bool()>& done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The CPU time this thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QCoro::Task<> seedSessionInPlay(SessionRepository& sessions)
@@ -159,6 +175,20 @@ struct Frame {
 
 std::map<std::string, QList<double>> g_times;
 
+// The screen opened and painted, then left to run what it queued for after
+// its first frame; the time that takes is kept under `name`.
+std::unique_ptr<Frame> openIdle(int width, const std::string& name)
+{
+    auto frame = std::make_unique<Frame>(width);
+    runUntil([&] { return frame->showsCard(); });
+    frame->window.repaint();
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
+    g_times[name + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+    return frame;
+}
+
 void BM_PlayOpen(benchmark::State& state, bool held)
 {
     const int width = int(state.range(0));
@@ -193,16 +223,17 @@ void BM_PlayFlip(benchmark::State& state)
         state.PauseTiming();
         opened().container->invalidate(soloGameControllerProvider(kSession));
         QCoreApplication::processEvents();
-        auto frame = std::make_unique<Frame>(width);
-        runUntil([&] { return frame->showsCard(); });
+        std::unique_ptr<Frame> frame = openIdle(width, "idle after open/");
         auto* flip = ViewFinder::find<KitButton>(frame->screen, QStringLiteral("play_flip"));
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         flip->click();
         runUntil([&] { return ViewFinder::exists(frame->screen, QStringLiteral("play_write")); });
         frame->window.repaint();
         g_times["flip/" + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+        g_times["flip cpu/" + std::to_string(width)] << threadCpuMs() - cpu;
         state.PauseTiming();
         frame.reset();
         QCoreApplication::processEvents();
@@ -224,10 +255,14 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         action();
         m_busy += timer.nsecsElapsed() / 1e6;
+        m_busyCpu += threadCpuMs() - cpu;
     }
+    // Per frame: on the clock, and in this thread's CPU time.
     QList<double> times;
+    QList<double> cpuTimes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -238,13 +273,17 @@ protected:
         const bool paint = watched == m_window && event->type() == QEvent::UpdateRequest;
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         // Delivered here, inside the timing; the outer delivery stops.
         QCoreApplication::instance()->notify(watched, event);
         m_busy += timer.nsecsElapsed() / 1e6;
+        m_busyCpu += threadCpuMs() - cpu;
         m_inside = false;
         if (paint) {
             times << m_busy;
+            cpuTimes << m_busyCpu;
             m_busy = 0;
+            m_busyCpu = 0;
         }
         return true;
     }
@@ -253,9 +292,13 @@ private:
     QWidget* m_window;
     bool m_inside = false;
     double m_busy = 0;
+    double m_busyCpu = 0;
 };
 
 std::map<std::string, QList<double>> g_frames;
+std::map<std::string, QList<double>> g_frameCpu;
+// The longest frame of the first turn of the run, and of the later ones.
+std::map<std::string, QList<double>> g_longest;
 
 // FLIP THE CARD pressed and the real 400 ms turn run on the animation
 // timer: each frame painted from the press until the card settles.
@@ -266,9 +309,7 @@ void BM_PlayFlipFrames(benchmark::State& state)
         state.PauseTiming();
         opened().container->invalidate(soloGameControllerProvider(kSession));
         QCoreApplication::processEvents();
-        auto frame = std::make_unique<Frame>(width);
-        runUntil([&] { return frame->showsCard(); });
-        frame->window.repaint();
+        std::unique_ptr<Frame> frame = openIdle(width, "idle after open/");
         auto* flip = ViewFinder::find<KitButton>(frame->screen, QStringLiteral("play_flip"));
         FlipCard* card = frame->screen->playingCard()->flipCard();
         state.ResumeTiming();
@@ -280,7 +321,11 @@ void BM_PlayFlipFrames(benchmark::State& state)
             while (!turned)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::processEvents();
-            g_frames[std::to_string(width)] << frames.times;
+            const std::string key = std::to_string(width);
+            g_frames[key] << frames.times;
+            g_frameCpu[key] << frames.cpuTimes;
+            const double longest = *std::max_element(frames.times.cbegin(), frames.times.cend());
+            g_longest[(g_longest.count("first/" + key) ? "later/" : "first/") + key] << longest;
         }
         state.PauseTiming();
         frame.reset();
@@ -300,5 +345,13 @@ int main(int argc, char** argv)
             qm::bench::printMedian("play " + name, times);
         for (const auto& [width, times] : qm::g_frames)
             qm::bench::printFrames("play flip frames/" + width, times);
+        for (const auto& [width, times] : qm::g_frameCpu)
+            qm::bench::printFrames("play flip frames cpu/" + width, times);
+        for (const auto& [turn, times] : qm::g_longest) {
+            QList<double> sorted = times;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("play flip longest frame, %-16s %6.2f ms (the longest of %lld turns)\n", (turn + ":").c_str(),
+                        sorted.last(), static_cast<long long>(sorted.size()));
+        }
     });
 }
