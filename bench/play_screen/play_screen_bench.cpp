@@ -10,7 +10,8 @@
 //   - BM_PlayFlip/<width>: FLIP THE CARD pressed until the face is painted;
 //   - BM_PlayFlipFrames/<width>: the press and the real 400 ms turn after
 //     it, the work of every frame painted timed (median, 90th percentile and
-//     longest); the press counts in the first frame.
+//     longest); the press counts in the first frame, reported apart too
+//     (FLIP as painted).
 // Before a press the screen, once painted, runs what it queued for after its
 // first frame (readying the card's turn), as it does long before a hand can
 // press; that idle work is timed apart. The frames are timed on the clock
@@ -324,6 +325,9 @@ void BM_PlayFlipFrames(benchmark::State& state)
             const std::string key = std::to_string(width);
             g_frames[key] << frames.times;
             g_frameCpu[key] << frames.cpuTimes;
+            // The press and the first frame painted after it.
+            g_times["flip as painted/" + key] << frames.times.first();
+            g_times["flip as painted cpu/" + key] << frames.cpuTimes.first();
             const double longest = *std::max_element(frames.times.cbegin(), frames.times.cend());
             g_longest[(g_longest.count("first/" + key) ? "later/" : "first/") + key] << longest;
         }

@@ -2,6 +2,7 @@
 
 #include "core/motion/motion.h"
 #include "core/theme/deck_style.h"
+#include "core/widgets/kit_text.h"
 #include "features/cards/card_back.h"
 #include "features/cards/card_face.h"
 #include "features/cards/flip_card.h"
@@ -92,10 +93,16 @@ TEST_F(FlipCardTest, turnDrawsSnapshotsThenLeavesTheLiveFace)
     auto* flip = show(card(false));
     flip->setFlipped(true);
     EXPECT_TRUE(flip->isTurning());
-    // Neither live side shows while the snapshots turn.
+    EXPECT_FALSE(flip->drawsFace());
+    // The press's own frame still shows the live back: the turn has not moved.
+    EXPECT_TRUE(flip->drawsLiveSide());
+    EXPECT_TRUE(flip->back()->isVisible());
+    EXPECT_FALSE(flip->face()->isVisible());
+    // From its first step neither live side shows while the snapshots turn.
+    ASSERT_TRUE(qm::test::runUntil([&] { return flip->turn() > 0; }));
+    EXPECT_FALSE(flip->drawsLiveSide());
     EXPECT_FALSE(flip->face()->isVisible());
     EXPECT_FALSE(flip->back()->isVisible());
-    EXPECT_FALSE(flip->drawsFace());
     ASSERT_TRUE(qm::test::runUntil([&] { return !flip->isTurning(); }));
     EXPECT_DOUBLE_EQ(flip->turn(), 1.0);
     EXPECT_TRUE(flip->face()->isVisible());
@@ -143,6 +150,50 @@ TEST_F(FlipCardTest, aTurnEndsOnTheCardsOwnShadowAfterACardOfAnotherSizeTurned)
         }
         delete flip;
     }
+}
+
+// At rest a card readies its turn by drawing the hidden face once; an edit
+// made after that is what the turn shows.
+TEST_F(FlipCardTest, aFaceReadiedAtRestTurnsInWithTheTextItHasAfterAnEdit)
+{
+    auto* edited = show(card(false));
+    auto* plain = show(card(false));
+    for (FlipCard* flip : {edited, plain})
+        flip->setFixedSize(240, 340);
+    window()->repaint();
+    ASSERT_TRUE(qm::test::runUntil([&] { return edited->hasReadiedTurn() && plain->hasReadiedTurn(); }));
+    edited->face()->questionText()->setText(QStringLiteral("ใครรอคำตอบนานที่สุด และรอเพราะอะไร?"));
+
+    const auto picture = [this](FlipCard* flip) {
+        // Inside the card's edge, where its face is drawn.
+        const QRect inner = QRect(flip->mapTo(window(), QPoint(0, 0)), flip->size()).adjusted(4, 4, -4, -4);
+        return window()->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 48)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    for (FlipCard* flip : {edited, plain}) {
+        flip->setFlipped(true);
+        flip->holdTurnAt(1.0); // the face drawn flat, as the turn ends
+    }
+    const QImage editedTurning = picture(edited);
+    const QImage plainTurning = picture(plain);
+    edited->finish();
+    const QImage editedSettled = picture(edited);
+    ASSERT_EQ(editedTurning.size(), editedSettled.size());
+    ASSERT_EQ(editedTurning.size(), plainTurning.size());
+    // The turn ends on the live face as it reads now, not as it was readied.
+    EXPECT_LT(differing(editedTurning, editedSettled), 20);
+    EXPECT_GT(differing(editedTurning, plainTurning), 200);
 }
 
 TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)

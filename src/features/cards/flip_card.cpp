@@ -36,10 +36,10 @@ protected:
     void draw(QPainter* painter) override
     {
         m_owner->paintOutside(*painter);
-        // During a turn or a fade both sides are hidden and the card draws
-        // nothing of its own: rendering it into a picture every frame would
-        // only cost time.
-        if (!m_owner->isTurning() && !m_owner->isFading())
+        // Once a turn has moved, or during a fade, both sides are hidden and
+        // the card draws nothing of its own: rendering it into a picture
+        // every frame would only cost time.
+        if (m_owner->drawsLiveSide())
             drawSourceFromPixmap(painter);
     }
 
@@ -100,6 +100,13 @@ qreal FlipCard::curve(qreal t)
     return Motion::easeInOutCubic().valueForProgress(std::clamp(t, 0.0, 1.0));
 }
 
+bool FlipCard::drawsLiveSide() const
+{
+    if (m_turning)
+        return !m_backTaken && !m_faceTaken;
+    return !m_fading;
+}
+
 bool FlipCard::drawsFace() const
 {
     if (m_turning)
@@ -126,6 +133,7 @@ void FlipCard::setFlipped(bool flipped)
         m_turning = false;
         m_backShot = {};
         m_faceShot = {};
+        m_backTaken = m_faceTaken = false;
         m_turn->jumpTo(flipped ? 1 : 0);
         beginFade();
         return;
@@ -147,14 +155,11 @@ void FlipCard::beginTurn()
         m_fadeTo = {};
         m_fade->jumpTo(1);
     }
-    if (!m_turning) {
-        // Only the side drawn first is taken now; the other one on a later
-        // frame, before the turn reaches it, so that the press stays short.
-        m_turning = true;
-        takeTurnShots();
-        m_back->hide();
-        m_face->hide();
-    }
+    // The press's own frame shows the side as it stands, live: the turn
+    // has not moved yet. Its first step takes the side drawn first; the
+    // other comes on a later frame, before the turn reaches it. So the press
+    // stays short.
+    m_turning = true;
     // A turn reversed halfway takes half the time back.
     const qreal distance = std::abs(target - m_turn->value());
     const auto length = std::chrono::milliseconds(std::lround(m_duration.count() * distance));
@@ -211,6 +216,8 @@ void FlipCard::settle()
     m_fading = false;
     m_backShot = {};
     m_faceShot = {};
+    m_backTaken = m_faceTaken = false;
+    m_readied = false;
     m_fadeFrom = {};
     m_fadeTo = {};
     m_face->setGeometry(rect());
@@ -221,7 +228,7 @@ void FlipCard::settle()
     emit settled();
 }
 
-QPixmap FlipCard::snapshot(QWidget* side)
+void FlipCard::withSideLaidOut(QWidget* side, const std::function<void()>& draw)
 {
     side->setGeometry(rect());
     const bool hidden = side->isHidden();
@@ -231,14 +238,19 @@ QPixmap FlipCard::snapshot(QWidget* side)
         for (int pass = 0; pass < 2; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    // Transparent around the rounded corners: no window background.
-    const qreal ratio = devicePixelRatioF();
-    QPixmap shot(side->size() * ratio);
-    shot.setDevicePixelRatio(ratio);
-    shot.fill(Qt::transparent);
-    side->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    draw();
     if (hidden)
         side->hide();
+}
+
+QPixmap FlipCard::snapshot(QWidget* side)
+{
+    // Transparent around the rounded corners: no window background.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap shot(size() * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    withSideLaidOut(side, [&] { side->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren); });
     return shot;
 }
 
@@ -252,20 +264,53 @@ void FlipCard::takeTurnShots()
     // frames before it shows.
     if (std::abs(curve(m_turn->value()) - 0.5) < 0.25)
         takeTurnShot(!face);
+    m_back->hide();
+    m_face->hide();
 }
 
 void FlipCard::takeTurnShot(bool face)
 {
-    QPixmap& shot = face ? m_faceShot : m_backShot;
-    if (!shot.isNull())
+    bool& taken = face ? m_faceTaken : m_backTaken;
+    if (taken)
         return;
-    if (face)
-        shot = turnPicture(snapshot(m_face), shadowPlate(m_face->shadows()));
-    else
-        shot = turnPicture(snapshot(m_back), shadowPlate(m_back->shadows()));
+    drawTurnPicture(face ? m_faceShot : m_backShot, face);
+    taken = true;
 }
 
-QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows) const
+void FlipCard::drawTurnPicture(QImage& picture, bool face)
+{
+    // The side and its shadow put together flat once, so that each frame of
+    // the turn draws one picture in perspective instead of tinting and
+    // turning the shadow and the side apart.
+    QWidget* side = face ? static_cast<QWidget*>(m_face) : static_cast<QWidget*>(m_back);
+    const qreal ratio = devicePixelRatioF();
+    const QImage plate = shadowPlate(face ? m_face->shadows() : m_back->shadows(), ratio);
+    if (picture.size() != plate.size() || picture.format() != plate.format()) {
+        picture = QImage(plate.size(), plate.format());
+        picture.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), plate);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    withSideLaidOut(side, [&] {
+        side->render(&painter, QPoint(int(kShadowReach), int(kShadowReach)), QRegion(), QWidget::DrawChildren);
+    });
+}
+
+void FlipCard::prepareTurn()
+{
+    if (m_turning || m_fading || !isVisible() || size().isEmpty())
+        return;
+    shadowPlate(m_back->shadows(), devicePixelRatioF());
+    shadowPlate(m_face->shadows(), devicePixelRatioF());
+    // Drawn here only to be laid out and shaped once, into the memory the
+    // turn draws it in again.
+    drawTurnPicture(m_flipped ? m_backShot : m_faceShot, !m_flipped);
+    m_readied = true;
+}
+
+QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows, qreal ratio) const
 {
     // A side's shadows drawn flat, kShadowReach around the card. Shared by
     // every card: the cards of a session have one size, and the sides of a
@@ -277,7 +322,6 @@ QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows) const
         QImage picture;
     };
     static std::vector<Plate> plates;
-    const qreal ratio = devicePixelRatioF();
     for (const Plate& plate : plates) {
         if (plate.size == size() && qFuzzyCompare(plate.ratio, ratio) && plate.shadows == shadows)
             return plate.picture;
@@ -300,18 +344,6 @@ QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows) const
     return picture;
 }
 
-QPixmap FlipCard::turnPicture(const QPixmap& shot, QImage plate) const
-{
-    // The side and its shadow put together flat once, so that each frame of
-    // the turn draws one picture in perspective instead of tinting and
-    // turning the shadow and the side apart.
-    {
-        QPainter painter(&plate);
-        painter.drawPixmap(QPointF(kShadowReach, kShadowReach), shot);
-    }
-    return QPixmap::fromImage(std::move(plate));
-}
-
 QMarginsF FlipCard::outsideReach() const
 {
     // A point x from the centre lands at x cos a / w and y / w, with
@@ -330,11 +362,16 @@ void FlipCard::paintOutside(QPainter& painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_turning) {
+    const QRectF plateBox = box.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+    if (m_turning && !drawsLiveSide()) {
+        // The picture's edge is its shadow's transparent rim and the filter
+        // smooths the card's own edge: antialiasing the turned rectangle
+        // would change no pixel and take three times as long.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setTransform(sideTransform(m_turn->value()), true);
-        const QPixmap& shot = drawsFace() ? m_faceShot : m_backShot;
-        if (!shot.isNull())
-            painter.drawPixmap(box.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach), shot, QRectF());
+        const bool face = drawsFace();
+        if (face ? m_faceTaken : m_backTaken)
+            painter.drawImage(plateBox, face ? m_faceShot : m_backShot);
     } else if (m_fading) {
         const qreal f = m_fade->value();
         const qreal base = painter.opacity();
@@ -345,9 +382,22 @@ void FlipCard::paintOutside(QPainter& painter) const
         paintShadows(painter, box, CardFace::kRadius, shadowsOf(m_fadeToFace));
         painter.drawPixmap(rect(), m_fadeTo);
     } else {
-        paintShadows(painter, box, CardFace::kRadius, shadowsOf(m_flipped));
+        // The plate the turns draw, in the ratio of the device painted on.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+        painter.drawImage(plateBox, shadowPlate(shadowsOf(drawsFace()), ratio));
     }
     painter.restore();
+}
+
+void FlipCard::paintEvent(QPaintEvent*)
+{
+    // The card itself draws nothing (its effect or its host paints around
+    // it). Its first paint at rest is on screen once the event loop is
+    // back: the next turn is readied then.
+    if (m_prepareAsked || m_turning || m_fading)
+        return;
+    m_prepareAsked = true;
+    QMetaObject::invokeMethod(this, &FlipCard::prepareTurn, Qt::QueuedConnection);
 }
 
 void FlipCard::hostOutsideInParent()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -27,8 +28,13 @@ struct Shadow;
 // At rest the shown side is the live view (interactive and read by assistive
 // technology); during a turn or a fade the card paints snapshots of the two
 // sides: a fade takes both when it begins, a turn the side it draws first
-// and the other a few frames before it shows. Each side's shadow is drawn
+// on its first step (the press's frame still shows the live side) and the
+// other a few frames before it shows. Each side's shadow is drawn
 // once per size and kept for the next turns, of this card and of others.
+// Once the card has first been painted at rest it readies the turn while the
+// screen is idle: both shadows, and the hidden side laid out and drawn once
+// (its first layout and text are the slow part), so that no frame of the
+// first turn pays for them. The turn still draws that side afresh.
 // The card paints its side's shadow, and during a turn the side's near
 // edge, beyond its own rectangle (outsideReach); a wrapper that draws it
 // (WildEntrance) takes that over. Parents clip at their
@@ -56,6 +62,11 @@ public:
     qreal turn() const;
     bool isTurning() const { return m_turning; }
     bool isFading() const { return m_fading; }
+    // Whether the shown side is drawn as the live view: at rest, and on the
+    // frame of a turn's press, before the turn has moved.
+    bool drawsLiveSide() const;
+    // Whether the card, at rest, has readied its next turn (tests).
+    bool hasReadiedTurn() const { return m_readied; }
     // Whether the face is what is drawn now.
     bool drawsFace() const;
     // Ends a running turn or fade at once (tests, gallery captures).
@@ -88,16 +99,23 @@ signals:
     void settled();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Effect;
+    // Shows a hidden side for the call, laid out as it will be shown.
+    void withSideLaidOut(QWidget* side, const std::function<void()>& draw);
     QPixmap snapshot(QWidget* side);
-    QImage shadowPlate(const std::vector<Shadow>& shadows) const;
-    QPixmap turnPicture(const QPixmap& shot, QImage plate) const;
+    QImage shadowPlate(const std::vector<Shadow>& shadows, qreal ratio) const;
+    // The side drawn over its shadow into picture, which keeps its memory
+    // when it already has the size.
+    void drawTurnPicture(QImage& picture, bool face);
     // During a turn: the side drawn now, and the other when the turn nears it.
     void takeTurnShots();
     void takeTurnShot(bool face);
+    // At rest, after the first paint: readies what the next turn draws.
+    void prepareTurn();
     void beginTurn();
     void beginFade();
     void settle();
@@ -111,10 +129,15 @@ private:
     bool m_turning = false;
     bool m_fading = false;
     bool m_holding = false;
-    // During a turn: each side with its shadow, kShadowReach around the card
-    // (null until taken).
-    QPixmap m_backShot;
-    QPixmap m_faceShot;
+    bool m_prepareAsked = false;
+    bool m_readied = false;
+    // Each side with its shadow, kShadowReach around the card; drawn for
+    // this turn once its flag is set (the hidden side's picture made ready
+    // at rest only keeps the memory for it).
+    QImage m_backShot;
+    QImage m_faceShot;
+    bool m_backTaken = false;
+    bool m_faceTaken = false;
     // The fade runs from the side shown before the change to the other.
     QPixmap m_fadeFrom;
     QPixmap m_fadeTo;

@@ -38,7 +38,11 @@ protected:
         if (opacity <= 0)
             return;
         QPoint origin;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+        // While the card turns or fades both its sides are hidden and it
+        // draws nothing of its own: no picture of it to take each frame.
+        const QPixmap pixmap = m_owner->m_child->drawsLiveSide()
+                                   ? sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad)
+                                   : QPixmap();
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
