@@ -302,11 +302,11 @@ void FlipCard::prepareTurn()
 {
     if (m_turning || m_fading || !isVisible() || size().isEmpty())
         return;
-    shadowPlate(m_back->shadows(), devicePixelRatioF());
-    shadowPlate(m_face->shadows(), devicePixelRatioF());
-    // Drawn here only to be laid out and shaped once, into the memory the
-    // turn draws it in again.
-    drawTurnPicture(m_flipped ? m_backShot : m_faceShot, !m_flipped);
+    // Both sides drawn here only to be laid out, shaped and rasterised once
+    // into pictures (the shown one was painted on screen, never into one),
+    // into the memory the turn draws them in again.
+    drawTurnPicture(m_backShot, false);
+    drawTurnPicture(m_faceShot, true);
     m_readied = true;
 }
 

@@ -32,9 +32,10 @@ struct Shadow;
 // other a few frames before it shows. Each side's shadow is drawn
 // once per size and kept for the next turns, of this card and of others.
 // Once the card has first been painted at rest it readies the turn while the
-// screen is idle: both shadows, and the hidden side laid out and drawn once
-// (its first layout and text are the slow part), so that no frame of the
-// first turn pays for them. The turn still draws that side afresh.
+// screen is idle: both sides drawn once with their shadows (the first layout
+// of the hidden side and the first text drawn into a picture are the slow
+// part), so that no frame of the first turn pays for them. The turn still
+// draws each side afresh.
 // The card paints its side's shadow, and during a turn the side's near
 // edge, beyond its own rectangle (outsideReach); a wrapper that draws it
 // (WildEntrance) takes that over. Parents clip at their
@@ -132,8 +133,8 @@ private:
     bool m_prepareAsked = false;
     bool m_readied = false;
     // Each side with its shadow, kShadowReach around the card; drawn for
-    // this turn once its flag is set (the hidden side's picture made ready
-    // at rest only keeps the memory for it).
+    // this turn once its flag is set (the pictures readied at rest only keep
+    // the memory for it).
     QImage m_backShot;
     QImage m_faceShot;
     bool m_backTaken = false;
