@@ -1,6 +1,7 @@
 #include "app/after_first_frame.h"
 
 #include <QEvent>
+#include <QWindow>
 #include <QWidget>
 
 namespace qm {
@@ -29,7 +30,9 @@ bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The window is painted before anything inside it, so this is the start
     // of its first frame: what is added while it paints still joins the run.
-    if (event->type() == QEvent::Paint) {
+    // A paint before the window is exposed never reaches the screen.
+    const QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
+    if (event->type() == QEvent::Paint && handle && handle->isExposed()) {
         watched->removeEventFilter(this);
         m_passed = true;
         runSoon();

@@ -14,8 +14,8 @@ namespace qm {
 // added before that frame is painted runs once it is on screen, step by
 // step in the order of Step whatever the order it was added in; work added
 // later runs at once, queued, in the same order. The first frame of the
-// window is its first paint: queued from there, the work runs when that
-// frame has been painted and put on screen.
+// window is its first paint once it is exposed: queued from there, the work
+// runs when that frame has been painted and put on screen.
 class AfterFirstFrame : public QObject {
     Q_OBJECT
 public:

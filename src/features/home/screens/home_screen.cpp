@@ -54,22 +54,40 @@ const qm::Clock& clockOf(qm::WidgetRef& ref)
 
 // --- HomeSection -------------------------------------------------------------
 
-HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent)
+HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, Build build, Start start,
+                         QWidget* parent)
     : QWidget(parent)
     , m_build(std::move(build))
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(key);
     columnOf(this);
+    if (start == Start::later) {
+        // Before it has a parent only hiding is recorded (see render).
+        hide();
+        return;
+    }
     // With its data at hand the section shows in the screen's first frame,
     // so that the page is laid out and painted once.
-    m_ref.renderNow();
+    this->start();
 }
 
 HomeSection::~HomeSection() = default;
 
+void HomeSection::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_ref.renderNow();
+}
+
 void HomeSection::render(qm::WidgetRef& ref)
 {
+    // The binding's own first render comes after the current event, also
+    // for a part that has not started yet.
+    if (!m_started)
+        return;
     m_content = m_build(ref, this);
     replaceChild(this, m_content);
     // Before it has a parent (the first render) only hiding is recorded: a
@@ -118,6 +136,42 @@ void HomeScreen::resizeEvent(QResizeEvent* event)
         layOut(two);
 }
 
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page's first frame (the column's body, which fills the scrolling
+    // area and paints under every part): queued from its paint, the rest is
+    // built once that frame is on screen.
+    if (m_list && watched == m_list->body() && event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &HomeScreen::startLater, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+HomeSection* HomeScreen::section(const QString& key, HomeSection::Build build, HomeSection::Start start)
+{
+    return new HomeSection(*m_container, key, std::move(build), start);
+}
+
+QVBoxLayout* HomeScreen::laterBox()
+{
+    m_later = new QWidget;
+    m_later->setObjectName(QStringLiteral("home_later"));
+    // Before it has a parent only hiding is recorded.
+    m_later->hide();
+    return columnOf(m_later);
+}
+
+void HomeScreen::startLater()
+{
+    if (!m_later)
+        return;
+    // Shown parts in a shown page would each lay the page out again.
+    for (HomeSection* part : m_later->findChildren<HomeSection*>(QString(), Qt::FindDirectChildrenOnly))
+        part->start();
+    m_later->show();
+}
+
 void HomeScreen::layOut(bool twoColumns)
 {
     m_twoColumns = twoColumns;
@@ -137,10 +191,13 @@ void HomeScreen::layOut(bool twoColumns)
             m_list->addWidget(m_teamCheckIn(*m_container));
         m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
-        m_list->addWidget(statsRow());
-        m_list->addWidget(continueSection());
-        m_list->addWidget(ideasSection());
-        m_list->addWidget(recentSection());
+        // Below the fold of a window of any height the page may have.
+        QVBoxLayout* later = laterBox();
+        later->addWidget(statsRow(HomeSection::Start::later));
+        later->addWidget(continueSection(HomeSection::Start::later));
+        later->addWidget(ideasSection(HomeSection::Start::later));
+        later->addWidget(recentSection(HomeSection::Start::later));
+        m_list->addWidget(m_later);
     } else {
         m_list = new StepColumn(1200, QMarginsF(32, 32, 32, 48), 0);
         m_list->setObjectName(QStringLiteral("home_two_column"));
@@ -153,7 +210,7 @@ void HomeScreen::layOut(bool twoColumns)
         leftColumn->addWidget(header());
         leftColumn->addWidget(dailyHero());
         leftColumn->addSpacing(24);
-        leftColumn->addWidget(continueSection());
+        leftColumn->addWidget(continueSection(HomeSection::Start::now));
         leftColumn->addStretch(1);
         auto* right = new QWidget;
         auto* rightColumn = columnOf(right);
@@ -163,16 +220,19 @@ void HomeScreen::layOut(bool twoColumns)
         rightColumn->addWidget(HomeSections::pendingDaily(*m_container));
         rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
         rightColumn->addWidget(HomeSections::reopen(*m_container));
-        rightColumn->addWidget(ideasSection());
-        rightColumn->addWidget(recentSection());
-        rightColumn->addSpacing(24);
-        rightColumn->addWidget(statsRow());
+        rightColumn->addWidget(ideasSection(HomeSection::Start::now));
+        QVBoxLayout* later = laterBox();
+        later->addWidget(recentSection(HomeSection::Start::later));
+        later->addSpacing(24);
+        later->addWidget(statsRow(HomeSection::Start::later));
+        rightColumn->addWidget(m_later);
         rightColumn->addStretch(1);
         rowLayout->addWidget(left, 5, Qt::AlignTop);
         rowLayout->addWidget(right, 6, Qt::AlignTop);
         m_list->addWidget(row);
     }
     m_list->addStretch(1);
+    m_list->body()->installEventFilter(this);
     m_host->layout()->addWidget(m_list);
 }
 
@@ -230,10 +290,10 @@ HomeSection* HomeScreen::dailyHero()
                            });
 }
 
-HomeSection* HomeScreen::continueSection()
+HomeSection* HomeScreen::continueSection(HomeSection::Start start)
 {
-    return new HomeSection(
-        *m_container, QStringLiteral("home_continue_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return section(
+        QStringLiteral("home_continue_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(continueSessionProvider);
             const std::optional<SoloSession>* found = value.valueOrNull();
             if (!found || !found->has_value())
@@ -256,13 +316,14 @@ HomeSection* HomeScreen::continueSection()
             column->addWidget(card);
             column->addSpacing(24);
             return box;
-        });
+        },
+        start);
 }
 
-HomeSection* HomeScreen::ideasSection()
+HomeSection* HomeScreen::ideasSection(HomeSection::Start start)
 {
-    return new HomeSection(
-        *m_container, QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return section(
+        QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(visibleOpportunitiesProvider);
             const int count = value.valueOrNull() ? int(value.valueOrNull()->size()) : 0;
             QString title;
@@ -283,13 +344,14 @@ HomeSection* HomeScreen::ideasSection()
             column->addWidget(card);
             column->addSpacing(24);
             return box;
-        });
+        },
+        start);
 }
 
-HomeSection* HomeScreen::recentSection()
+HomeSection* HomeScreen::recentSection(HomeSection::Start start)
 {
-    return new HomeSection(
-        *m_container, QStringLiteral("home_recent_section"), [this](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return section(
+        QStringLiteral("home_recent_section"), [this](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(recentSessionsProvider);
             auto* box = new QWidget;
             auto* column = columnOf(box);
@@ -336,13 +398,14 @@ HomeSection* HomeScreen::recentSection()
                 column->addWidget(list);
             }
             return box;
-        });
+        },
+        start);
 }
 
-HomeSection* HomeScreen::statsRow()
+HomeSection* HomeScreen::statsRow(HomeSection::Start start)
 {
-    return new HomeSection(
-        *m_container, QStringLiteral("home_stats_section"), [](qm::WidgetRef& ref, QWidget*) -> QWidget* {
+    return section(
+        QStringLiteral("home_stats_section"), [](qm::WidgetRef& ref, QWidget*) -> QWidget* {
             const auto value = ref.watch(thinkingStatsProvider);
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
@@ -372,7 +435,8 @@ HomeSection* HomeScreen::statsRow()
             tile("stat_retests", ThinkingStats::percent(stats.recallHeld, stats.recallNotSkipped),
                  QStringLiteral("จำได้ยืน/คมขึ้น"), HomeIcons::replay);
             return row;
-        });
+        },
+        start);
 }
 
 } // namespace qm

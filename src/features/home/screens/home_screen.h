@@ -2,11 +2,13 @@
 
 #include "qm/state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QAction;
+class QVBoxLayout;
 
 namespace qm {
 
@@ -14,22 +16,29 @@ class StepColumn;
 
 // One part of the dashboard watching its own provider: build makes the
 // content for what it watched, or nothing, and the part then takes no space.
-// The content is made anew on every change of what it watched.
+// The content is made anew on every change of what it watched. A part made
+// to start later stays empty, watching nothing, until start().
 class HomeSection : public QWidget {
     Q_OBJECT
 public:
     using Build = std::function<QWidget*(qm::WidgetRef& ref, QWidget* context)>;
+    enum class Start { now, later };
 
-    HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent = nullptr);
+    HomeSection(qm::ProviderContainer& container, const QString& key, Build build, Start start = Start::now,
+                QWidget* parent = nullptr);
     ~HomeSection() override;
 
     QWidget* content() const { return m_content; }
+    bool started() const { return m_started; }
+    // Renders the part from its provider, from now on.
+    void start();
 
 private:
     void render(qm::WidgetRef& ref);
 
     Build m_build;
     QWidget* m_content = nullptr;
+    bool m_started = false;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
@@ -37,7 +46,9 @@ private:
 // card, the session to continue, the ideas count, the recent sessions and
 // the statistics, in one column or, from 1100 wide, in two. It keeps no
 // state and writes nothing; refreshing (the refresh button or F5) only
-// invalidates the stored data.
+// invalidates the stored data. The parts that stand last in the column are
+// built once the page's first frame is painted, so that the first frame
+// holds only what the top of the page shows.
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
@@ -52,20 +63,28 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut(bool twoColumns);
+    HomeSection* section(const QString& key, HomeSection::Build build, HomeSection::Start start);
+    QVBoxLayout* laterBox();
+    void startLater();
     QWidget* header();
     HomeSection* dailyHero();
-    HomeSection* continueSection();
-    HomeSection* ideasSection();
-    HomeSection* recentSection();
-    HomeSection* statsRow();
+    HomeSection* continueSection(HomeSection::Start start);
+    HomeSection* ideasSection(HomeSection::Start start);
+    HomeSection* recentSection(HomeSection::Start start);
+    HomeSection* statsRow(HomeSection::Start start);
 
     qm::ProviderContainer* m_container;
     SectionFactory m_teamCheckIn;
     QWidget* m_host;
     StepColumn* m_list = nullptr;
+    // The box of the parts that start once the page's first frame is
+    // painted: hidden until they have all rendered, so that the page is laid
+    // out again once for all of them.
+    QPointer<QWidget> m_later;
     bool m_twoColumns = false;
 };
 
