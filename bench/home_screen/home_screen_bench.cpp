@@ -156,6 +156,9 @@ void BM_HomeOpen(benchmark::State& state, bool afterSave)
             frame.window.repaint();
             const double first = timer.nsecsElapsed() / 1e6;
             runUntil([&] { return frame.complete(); });
+            // What the page posted to itself (layout requests, views to
+            // delete) runs before the next frame too.
+            QCoreApplication::processEvents();
             const double built = timer.nsecsElapsed() / 1e6;
             frame.window.repaint();
             const double all = timer.nsecsElapsed() / 1e6;

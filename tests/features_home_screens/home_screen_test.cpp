@@ -272,18 +272,14 @@ TEST_F(HomeScreenTest, thePartsLastOnThePageAreBuiltOnceItsFirstFrameIsPainted)
         const auto part = [screen](const char* key) {
             return screen->findChild<HomeSection*>(QString::fromLatin1(key));
         };
-        ASSERT_NE(part("home_recent_section"), nullptr);
-        ASSERT_NE(part("home_stats_section"), nullptr);
-        EXPECT_TRUE(part("home_daily_section")->started());
+        ASSERT_NE(part("home_daily_section"), nullptr);
         ScreenWorld::settle();
         // Events come and go, but without a frame the last parts wait.
-        EXPECT_FALSE(part("home_recent_section")->started());
-        EXPECT_FALSE(part("home_stats_section")->started());
-        EXPECT_EQ(part("home_recent_section")->content(), nullptr);
+        EXPECT_EQ(part("home_recent_section"), nullptr);
+        EXPECT_EQ(part("home_stats_section"), nullptr);
 
         window.show();
         ASSERT_TRUE(qm::test::runUntil([&] { return ViewFinder::exists(screen, QStringLiteral("home_recent_done")); }));
-        EXPECT_TRUE(part("home_stats_section")->started());
         EXPECT_TRUE(ViewFinder::exists(screen, QStringLiteral("home_stats")));
     }
 }

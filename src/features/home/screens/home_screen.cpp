@@ -54,40 +54,22 @@ const qm::Clock& clockOf(qm::WidgetRef& ref)
 
 // --- HomeSection -------------------------------------------------------------
 
-HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, Build build, Start start,
-                         QWidget* parent)
+HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent)
     : QWidget(parent)
     , m_build(std::move(build))
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(key);
     columnOf(this);
-    if (start == Start::later) {
-        // Before it has a parent only hiding is recorded (see render).
-        hide();
-        return;
-    }
-    // With its data at hand the section shows in the screen's first frame,
-    // so that the page is laid out and painted once.
-    this->start();
+    // With its data at hand the section shows in the frame it is put on the
+    // page in, so that the page is laid out and painted once.
+    m_ref.renderNow();
 }
 
 HomeSection::~HomeSection() = default;
 
-void HomeSection::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_ref.renderNow();
-}
-
 void HomeSection::render(qm::WidgetRef& ref)
 {
-    // The binding's own first render comes after the current event, also
-    // for a part that has not started yet.
-    if (!m_started)
-        return;
     m_content = m_build(ref, this);
     replaceChild(this, m_content);
     // Before it has a parent (the first render) only hiding is recorded: a
@@ -143,33 +125,28 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
     // built once that frame is on screen.
     if (m_list && watched == m_list->body() && event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &HomeScreen::startLater, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &HomeScreen::buildLater, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-HomeSection* HomeScreen::section(const QString& key, HomeSection::Build build, HomeSection::Start start)
-{
-    return new HomeSection(*m_container, key, std::move(build), start);
-}
-
-QVBoxLayout* HomeScreen::laterBox()
+QWidget* HomeScreen::later(std::function<void(QVBoxLayout* column)> fill)
 {
     m_later = new QWidget;
-    m_later->setObjectName(QStringLiteral("home_later"));
-    // Before it has a parent only hiding is recorded.
-    m_later->hide();
-    return columnOf(m_later);
+    columnOf(m_later);
+    m_fillLater = std::move(fill);
+    return m_later;
 }
 
-void HomeScreen::startLater()
+void HomeScreen::buildLater()
 {
-    if (!m_later)
+    if (!m_later || !m_fillLater)
         return;
-    // Shown parts in a shown page would each lay the page out again.
-    for (HomeSection* part : m_later->findChildren<HomeSection*>(QString(), Qt::FindDirectChildrenOnly))
-        part->start();
-    m_later->show();
+    // Made without a parent, as the rest of the page was: laid out once it
+    // is in place. Tab still reaches its parts where they stand.
+    auto* box = new QWidget;
+    std::exchange(m_fillLater, {})(columnOf(box));
+    replaceChild(m_later, box);
 }
 
 void HomeScreen::layOut(bool twoColumns)
@@ -192,12 +169,12 @@ void HomeScreen::layOut(bool twoColumns)
         m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
         // Below the fold of a window of any height the page may have.
-        QVBoxLayout* later = laterBox();
-        later->addWidget(statsRow(HomeSection::Start::later));
-        later->addWidget(continueSection(HomeSection::Start::later));
-        later->addWidget(ideasSection(HomeSection::Start::later));
-        later->addWidget(recentSection(HomeSection::Start::later));
-        m_list->addWidget(m_later);
+        m_list->addWidget(later([this](QVBoxLayout* column) {
+            column->addWidget(statsRow());
+            column->addWidget(continueSection());
+            column->addWidget(ideasSection());
+            column->addWidget(recentSection());
+        }));
     } else {
         m_list = new StepColumn(1200, QMarginsF(32, 32, 32, 48), 0);
         m_list->setObjectName(QStringLiteral("home_two_column"));
@@ -210,7 +187,7 @@ void HomeScreen::layOut(bool twoColumns)
         leftColumn->addWidget(header());
         leftColumn->addWidget(dailyHero());
         leftColumn->addSpacing(24);
-        leftColumn->addWidget(continueSection(HomeSection::Start::now));
+        leftColumn->addWidget(continueSection());
         leftColumn->addStretch(1);
         auto* right = new QWidget;
         auto* rightColumn = columnOf(right);
@@ -220,12 +197,12 @@ void HomeScreen::layOut(bool twoColumns)
         rightColumn->addWidget(HomeSections::pendingDaily(*m_container));
         rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
         rightColumn->addWidget(HomeSections::reopen(*m_container));
-        rightColumn->addWidget(ideasSection(HomeSection::Start::now));
-        QVBoxLayout* later = laterBox();
-        later->addWidget(recentSection(HomeSection::Start::later));
-        later->addSpacing(24);
-        later->addWidget(statsRow(HomeSection::Start::later));
-        rightColumn->addWidget(m_later);
+        rightColumn->addWidget(ideasSection());
+        rightColumn->addWidget(later([this](QVBoxLayout* column) {
+            column->addWidget(recentSection());
+            column->addSpacing(24);
+            column->addWidget(statsRow());
+        }));
         rightColumn->addStretch(1);
         rowLayout->addWidget(left, 5, Qt::AlignTop);
         rowLayout->addWidget(right, 6, Qt::AlignTop);
@@ -290,10 +267,10 @@ HomeSection* HomeScreen::dailyHero()
                            });
 }
 
-HomeSection* HomeScreen::continueSection(HomeSection::Start start)
+HomeSection* HomeScreen::continueSection()
 {
-    return section(
-        QStringLiteral("home_continue_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return new HomeSection(
+        *m_container, QStringLiteral("home_continue_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(continueSessionProvider);
             const std::optional<SoloSession>* found = value.valueOrNull();
             if (!found || !found->has_value())
@@ -316,14 +293,13 @@ HomeSection* HomeScreen::continueSection(HomeSection::Start start)
             column->addWidget(card);
             column->addSpacing(24);
             return box;
-        },
-        start);
+        });
 }
 
-HomeSection* HomeScreen::ideasSection(HomeSection::Start start)
+HomeSection* HomeScreen::ideasSection()
 {
-    return section(
-        QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return new HomeSection(
+        *m_container, QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(visibleOpportunitiesProvider);
             const int count = value.valueOrNull() ? int(value.valueOrNull()->size()) : 0;
             QString title;
@@ -344,14 +320,13 @@ HomeSection* HomeScreen::ideasSection(HomeSection::Start start)
             column->addWidget(card);
             column->addSpacing(24);
             return box;
-        },
-        start);
+        });
 }
 
-HomeSection* HomeScreen::recentSection(HomeSection::Start start)
+HomeSection* HomeScreen::recentSection()
 {
-    return section(
-        QStringLiteral("home_recent_section"), [this](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
+    return new HomeSection(
+        *m_container, QStringLiteral("home_recent_section"), [this](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(recentSessionsProvider);
             auto* box = new QWidget;
             auto* column = columnOf(box);
@@ -398,14 +373,13 @@ HomeSection* HomeScreen::recentSection(HomeSection::Start start)
                 column->addWidget(list);
             }
             return box;
-        },
-        start);
+        });
 }
 
-HomeSection* HomeScreen::statsRow(HomeSection::Start start)
+HomeSection* HomeScreen::statsRow()
 {
-    return section(
-        QStringLiteral("home_stats_section"), [](qm::WidgetRef& ref, QWidget*) -> QWidget* {
+    return new HomeSection(
+        *m_container, QStringLiteral("home_stats_section"), [](qm::WidgetRef& ref, QWidget*) -> QWidget* {
             const auto value = ref.watch(thinkingStatsProvider);
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
@@ -435,8 +409,7 @@ HomeSection* HomeScreen::statsRow(HomeSection::Start start)
             tile("stat_retests", ThinkingStats::percent(stats.recallHeld, stats.recallNotSkipped),
                  QStringLiteral("จำได้ยืน/คมขึ้น"), HomeIcons::replay);
             return row;
-        },
-        start);
+        });
 }
 
 } // namespace qm

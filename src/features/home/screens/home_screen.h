@@ -16,29 +16,22 @@ class StepColumn;
 
 // One part of the dashboard watching its own provider: build makes the
 // content for what it watched, or nothing, and the part then takes no space.
-// The content is made anew on every change of what it watched. A part made
-// to start later stays empty, watching nothing, until start().
+// The content is made anew on every change of what it watched.
 class HomeSection : public QWidget {
     Q_OBJECT
 public:
     using Build = std::function<QWidget*(qm::WidgetRef& ref, QWidget* context)>;
-    enum class Start { now, later };
 
-    HomeSection(qm::ProviderContainer& container, const QString& key, Build build, Start start = Start::now,
-                QWidget* parent = nullptr);
+    HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent = nullptr);
     ~HomeSection() override;
 
     QWidget* content() const { return m_content; }
-    bool started() const { return m_started; }
-    // Renders the part from its provider, from now on.
-    void start();
 
 private:
     void render(qm::WidgetRef& ref);
 
     Build m_build;
     QWidget* m_content = nullptr;
-    bool m_started = false;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
@@ -67,24 +60,26 @@ protected:
 
 private:
     void layOut(bool twoColumns);
-    HomeSection* section(const QString& key, HomeSection::Build build, HomeSection::Start start);
-    QVBoxLayout* laterBox();
-    void startLater();
+    // The place of the parts that fill(column) makes once the page's first
+    // frame is painted (buildLater).
+    QWidget* later(std::function<void(QVBoxLayout* column)> fill);
+    void buildLater();
     QWidget* header();
     HomeSection* dailyHero();
-    HomeSection* continueSection(HomeSection::Start start);
-    HomeSection* ideasSection(HomeSection::Start start);
-    HomeSection* recentSection(HomeSection::Start start);
-    HomeSection* statsRow(HomeSection::Start start);
+    HomeSection* continueSection();
+    HomeSection* ideasSection();
+    HomeSection* recentSection();
+    HomeSection* statsRow();
 
     qm::ProviderContainer* m_container;
     SectionFactory m_teamCheckIn;
     QWidget* m_host;
     StepColumn* m_list = nullptr;
-    // The box of the parts that start once the page's first frame is
-    // painted: hidden until they have all rendered, so that the page is laid
+    // The parts of the current layout that wait for its first frame, made
+    // off the page and put in their place at once, so that the page is laid
     // out again once for all of them.
     QPointer<QWidget> m_later;
+    std::function<void(QVBoxLayout* column)> m_fillLater;
     bool m_twoColumns = false;
 };
 
