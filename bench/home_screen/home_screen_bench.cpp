@@ -1,13 +1,15 @@
 // The home route on the heavy store, its boxes opened and read once as at
 // start-up, made in a window already shown (one per width, as the app's
 // window is when it navigates) 400 wide (one column) and 1280 wide (two
-// columns):
-//   - BM_HomeFirstFrame/<width>: the screen made and painted at once (with
-//     the figures derived, every section shows in this frame).
-//   - BM_HomeOpen/<width>: made, every section rendered from its provider and
-//     painted, with the home figures already derived (a return to the tab).
-//   - BM_HomeOpenAfterSave/<width>: the same right after invalidateSessionData,
-//     so that every figure is derived again (the first visit after a save).
+// columns), BM_HomeOpen/<derived|afterSave>/<width>: the screen made and
+// painted at once, then until every section has rendered from its provider
+// and is painted, either with the home figures already derived (a return to
+// the tab) or right after invalidateSessionData, so that every figure is
+// derived again (the first visit after a save). Per case it keeps
+//   - first: made and painted, the page's first frame (the sections that
+//     stand last in the column are built after it);
+//   - rest: from there until those are built and painted too;
+//   - all: the two together.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -137,28 +139,10 @@ struct Frame {
 
 std::map<std::string, QList<double>> g_times;
 
-void BM_HomeFirstFrame(benchmark::State& state)
-{
-    const int width = int(state.range(0));
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            Frame frame(width);
-            frame.window.repaint();
-            g_times["first/" + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
-            state.PauseTiming();
-            runUntil([&] { return frame.complete(); });
-        }
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_HomeFirstFrame)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
-
 void BM_HomeOpen(benchmark::State& state, bool afterSave)
 {
     const int width = int(state.range(0));
+    const std::string tag = (afterSave ? "save/" : "open/") + std::to_string(width);
     for (auto _ : state) {
         state.PauseTiming();
         if (afterSave)
@@ -169,9 +153,19 @@ void BM_HomeOpen(benchmark::State& state, bool afterSave)
         timer.start();
         {
             Frame frame(width);
-            runUntil([&] { return frame.complete(); });
             frame.window.repaint();
-            g_times[(afterSave ? "save/" : "open/") + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+            const double first = timer.nsecsElapsed() / 1e6;
+            runUntil([&] { return frame.complete(); });
+            // What the page posted to itself (layout requests, views to
+            // delete) runs before the next frame too.
+            QCoreApplication::processEvents();
+            const double built = timer.nsecsElapsed() / 1e6;
+            frame.window.repaint();
+            const double all = timer.nsecsElapsed() / 1e6;
+            g_times["first " + tag] << first;
+            g_times["rest  " + tag] << all - first;
+            g_times["rest built " + tag] << built - first;
+            g_times["all   " + tag] << all;
             state.PauseTiming();
         }
         QCoreApplication::processEvents();

@@ -12,7 +12,10 @@
 // It prints the medians, the 90th percentiles and the ratios to the bare
 // window. It asserts nothing.
 //
-//   startup_bench [--rounds N]   (default 9)
+//   startup_bench [--rounds N] [--against RUNNER]
+//
+// N rounds (9 by default); --against adds another build's runner (say, one
+// before a change) to every round, with an empty folder and the heavy store.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
@@ -253,9 +256,12 @@ double percentile(QList<double> values, double p)
 int main(int argc, char** argv)
 {
     int rounds = 9;
+    std::string against;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--against") == 0)
+            against = argv[i + 1];
     }
     static QTemporaryDir temporary;
     const QByteArray chosen = qgetenv("QM_BENCH_DIR");
@@ -272,9 +278,13 @@ int main(int argc, char** argv)
     QDir().mkpath(heavyData);
     qm::bench::writeHeavyStore(heavyData);
 
-    const std::vector<Kind> kinds = {{"bare Qt window", QM_BARE_WINDOW, QString()},
-                                     {"app, empty folder", QM_RUNNER, emptyHome},
-                                     {"app, heavy store", QM_RUNNER, heavyHome}};
+    std::vector<Kind> kinds = {{"bare Qt window", QM_BARE_WINDOW, QString()},
+                               {"app, empty folder", QM_RUNNER, emptyHome},
+                               {"app, heavy store", QM_RUNNER, heavyHome}};
+    if (!against.empty()) {
+        kinds.push_back({"other, empty folder", against, emptyHome});
+        kinds.push_back({"other, heavy store", against, heavyHome});
+    }
     Server server;
     std::map<std::string, std::vector<Start>> starts;
     for (int round = 0; round < rounds; ++round) {

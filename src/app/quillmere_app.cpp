@@ -1,5 +1,6 @@
 #include "app/quillmere_app.h"
 
+#include "app/after_first_frame.h"
 #include "app/bootstrap.h"
 #include "app/single_instance.h"
 #include "app/splash_screen.h"
@@ -48,10 +49,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
-#include <functional>
 
 namespace qm {
 
@@ -255,43 +254,6 @@ void QuillmereApp::applyAppearance(bool animate)
         .set(MediaSettings{m_theme->textScale(), m_appearance->disableAnimations(), m_theme->isDark()});
 }
 
-namespace {
-
-// Runs `work` once, queued after the first frame of `window`: the first
-// repaint the window asks for once it is exposed (queued from there, the
-// work runs when that frame has been painted and put on screen).
-class AfterFirstFrame : public QObject {
-public:
-    AfterFirstFrame(QWidget* window, std::function<void()> work)
-        : QObject(window), m_window(window), m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest && m_window->windowHandle() &&
-            m_window->windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_work();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    std::function<void()> m_work;
-};
-
-} // namespace
-
 int runQuillmereApp(QApplication& application)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -309,8 +271,8 @@ int runQuillmereApp(QApplication& application)
     }
     QuillmereApp root;
     // The faces are registered once the first frame is painted, before the
-    // splash draws any text: its first frame is the background alone.
-    new AfterFirstFrame(&root, [fonts] { AppFonts::load(fonts); });
+    // splash shows any text: its first frame is the background alone.
+    AfterFirstFrame::of(&root).add(AfterFirstFrame::Step::fonts, [fonts] { AppFonts::load(fonts); });
     root.watchDesktop();
     root.placeWindow();
     root.show();

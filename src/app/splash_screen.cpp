@@ -2,6 +2,7 @@
 
 #include "core/routing/app_routes.h"
 
+#include "app/after_first_frame.h"
 #include "app/bootstrap.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -232,9 +234,9 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     m_taglineOpacity = new QGraphicsOpacityEffect(m_tagline);
     m_taglineOpacity->setOpacity(0);
     m_tagline->setGraphicsEffect(m_taglineOpacity);
-    // The texts show once the first frame is painted: laying out a text
-    // opens the font database, which the first frame (the background alone)
-    // does not need.
+    // The texts show once the first frame is painted (showTexts): laying out
+    // a text opens the font database, which the first frame (the background
+    // alone) does not need.
     m_tagline->hide();
     column->addWidget(m_tagline);
     column->addStretch(1);
@@ -249,7 +251,7 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     m_failure->hide();
     column->addWidget(m_failure);
     column->addSpacing(32);
-    // The bootstrap starts once the first frame is on screen (startAfterFirstFrame).
+    // The bootstrap starts once the first frame is on screen (showEvent).
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -272,15 +274,39 @@ void SplashScreen::render(qm::WidgetRef& ref)
     ref.listen(bootstrapProvider, [this](const qm::AsyncValue<qm::Unit>&) { maybeNavigate(); });
 }
 
-void SplashScreen::startAfterFirstFrame()
+void SplashScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_afterFirstFrameAdded)
+        return;
+    m_afterFirstFrameAdded = true;
+    // The window's first frame is the splash's background alone; its texts
+    // and then the bootstrap follow, after the fonts are in.
+    AfterFirstFrame& hook = AfterFirstFrame::of(this);
+    QPointer<SplashScreen> self(this);
+    hook.add(AfterFirstFrame::Step::texts, [self] {
+        if (self)
+            self->showTexts();
+    });
+    hook.add(AfterFirstFrame::Step::bootstrap, [self] {
+        if (self)
+            self->startBootstrap();
+    });
+}
+
+void SplashScreen::showTexts()
+{
+    m_tagline->show();
+    m_failure->show();
+}
+
+void SplashScreen::startBootstrap()
 {
     // This render watches the bootstrap, which starts it: the boxes are
     // opened only now, so the first frame never waits for the store.
     m_bootstrapStarted = true;
-    m_tagline->show();
-    m_failure->show();
     m_ref.renderNow();
-    m_firstFrame = m_container->scheduler().after(std::chrono::milliseconds(0), [this] { afterFirstFrame(); });
+    m_animationStart = m_container->scheduler().after(std::chrono::milliseconds(0), [this] { startAnimation(); });
 }
 
 bool SplashScreen::prefersReducedMotion() const
@@ -290,7 +316,7 @@ bool SplashScreen::prefersReducedMotion() const
     return m_container->read(appSettingsProvider).reducedMotion;
 }
 
-void SplashScreen::afterFirstFrame()
+void SplashScreen::startAnimation()
 {
     if (prefersReducedMotion()) {
         setValue(1.0);
@@ -341,11 +367,6 @@ void SplashScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), splashBackground());
-    if (!m_firstFrameScheduled) {
-        m_firstFrameScheduled = true;
-        // Queued: the frame is put on screen when this paint returns.
-        QMetaObject::invokeMethod(this, &SplashScreen::startAfterFirstFrame, Qt::QueuedConnection);
-    }
     const qreal p = flipAt(m_value);
     if (p <= 0.001)
         return; // edge-on: nothing to see

@@ -41,12 +41,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct CardArt;
 
-    void startAfterFirstFrame();
-    void afterFirstFrame();
+    void showTexts();
+    void startBootstrap();
+    void startAnimation();
     void onCompleted();
     void maybeNavigate();
     bool prefersReducedMotion() const;
@@ -58,12 +60,12 @@ private:
     QLabel* m_tagline;
     QGraphicsOpacityEffect* m_taglineOpacity;
     QLabel* m_failure;
-    qm::TimerHandle m_firstFrame;
+    qm::TimerHandle m_animationStart;
     qm::TimerHandle m_tick;
     qm::TimerHandle m_done;
     int m_ticks = 0;
     qreal m_value = 0;
-    bool m_firstFrameScheduled = false;
+    bool m_afterFirstFrameAdded = false;
     bool m_bootstrapStarted = false;
     bool m_navigated = false;
     bool m_animationDone = false;

@@ -1,3 +1,4 @@
+#include "app/after_first_frame.h"
 #include "app/bootstrap.h"
 #include "app/quillmere_app.h"
 #include "app/single_instance.h"
@@ -288,6 +289,40 @@ TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(tagline->text(), SplashScreen::kTagline);
     EXPECT_EQ(m_attempts, 1);
+}
+
+// Start-up work waits for the window's first frame in one place and runs in
+// one order: the fonts, then the splash's texts, then the bootstrap, whatever
+// the order it was added in; work added after that frame runs at once.
+TEST_F(StartupTest, afterTheFirstFrameTheFontsComeBeforeTheTextsAndTheTextsBeforeTheBootstrap)
+{
+    m_app = std::make_unique<QuillmereApp>(std::vector<qm::Override>{bootstrapTaking(100ms), preferencesOverride()},
+                                           &m_scheduler);
+    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
+    ASSERT_NE(tagline, nullptr);
+    AfterFirstFrame& hook = AfterFirstFrame::of(m_app.get());
+    std::vector<QString> order;
+    const auto note = [&](const char* step) {
+        order.push_back(QString::fromLatin1(step) + (tagline->isVisibleTo(m_app.get()) ? " texts shown" : " no texts") +
+                        (m_attempts > 0 ? " bootstrap started" : ""));
+    };
+    hook.add(AfterFirstFrame::Step::bootstrap, [&] { note("bootstrap step"); });
+    hook.add(AfterFirstFrame::Step::fonts, [&] { note("fonts"); });
+    EXPECT_FALSE(hook.passed());
+
+    m_app->resize(420, 760);
+    m_app->show();
+    ASSERT_TRUE(qm::test::runUntil([&] { return m_attempts > 0; }));
+    EXPECT_TRUE(hook.passed());
+    EXPECT_EQ(order, (std::vector<QString>{"fonts no texts", "bootstrap step texts shown"}));
+
+    order.clear();
+    hook.add(AfterFirstFrame::Step::bootstrap, [&] { note("late bootstrap"); });
+    hook.add(AfterFirstFrame::Step::fonts, [&] { note("late fonts"); });
+    EXPECT_TRUE(order.empty()); // queued, not run inside add
+    ASSERT_TRUE(qm::test::runUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<QString>{"late fonts texts shown bootstrap started",
+                                           "late bootstrap texts shown bootstrap started"}));
 }
 
 struct TimingCase {

@@ -7,6 +7,7 @@
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/view_finder.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_screen.h"
 #include "features/home/widgets/home_card.h"
@@ -254,6 +255,33 @@ TEST_F(HomeScreenTest, tabWalksThePageTopToBottomAfterASectionInTheMiddleIsBuilt
     for (const char* key : {"home_solo_cta", "pending_sprint_card", "home_daily_hero", "home_continue", "home_ideas",
                             "home_recent_flip"})
         EXPECT_TRUE(reached(world.find(QString::fromLatin1(key)))) << key;
+}
+
+// The first frame holds the top of the page; the recent sessions and the
+// statistics, last in one column and in two, are built once it is painted.
+TEST_F(HomeScreenTest, thePartsLastOnThePageAreBuiltOnceItsFirstFrameIsPainted)
+{
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait too long"), 4, 3, 3h);
+    for (const int width : {420, 1280}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 900);
+        auto* screen = new HomeScreen(world.container(), {}, &window);
+        screen->resize(window.size());
+        const auto part = [screen](const char* key) {
+            return screen->findChild<HomeSection*>(QString::fromLatin1(key));
+        };
+        ASSERT_NE(part("home_daily_section"), nullptr);
+        ScreenWorld::settle();
+        // Events come and go, but without a frame the last parts wait.
+        EXPECT_EQ(part("home_recent_section"), nullptr);
+        EXPECT_EQ(part("home_stats_section"), nullptr);
+
+        window.show();
+        ASSERT_TRUE(qm::test::runUntil([&] { return ViewFinder::exists(screen, QStringLiteral("home_recent_done")); }));
+        EXPECT_TRUE(ViewFinder::exists(screen, QStringLiteral("home_stats")));
+    }
 }
 
 // Statistics and sessions that never arrive: the skeletons hold their place.

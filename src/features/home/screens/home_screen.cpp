@@ -61,8 +61,8 @@ HomeSection::HomeSection(qm::ProviderContainer& container, const QString& key, B
 {
     setObjectName(key);
     columnOf(this);
-    // With its data at hand the section shows in the screen's first frame,
-    // so that the page is laid out and painted once.
+    // With its data at hand the section shows in the frame it is put on the
+    // page in, so that the page is laid out and painted once.
     m_ref.renderNow();
 }
 
@@ -118,6 +118,37 @@ void HomeScreen::resizeEvent(QResizeEvent* event)
         layOut(two);
 }
 
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page's first frame (the column's body, which fills the scrolling
+    // area and paints under every part): queued from its paint, the rest is
+    // built once that frame is on screen.
+    if (m_list && watched == m_list->body() && event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &HomeScreen::buildLater, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* HomeScreen::later(std::function<void(QVBoxLayout* column)> fill)
+{
+    m_later = new QWidget;
+    columnOf(m_later);
+    m_fillLater = std::move(fill);
+    return m_later;
+}
+
+void HomeScreen::buildLater()
+{
+    if (!m_later || !m_fillLater)
+        return;
+    // Made without a parent, as the rest of the page was: laid out once it
+    // is in place. Tab still reaches its parts where they stand.
+    auto* box = new QWidget;
+    std::exchange(m_fillLater, {})(columnOf(box));
+    replaceChild(m_later, box);
+}
+
 void HomeScreen::layOut(bool twoColumns)
 {
     m_twoColumns = twoColumns;
@@ -137,10 +168,13 @@ void HomeScreen::layOut(bool twoColumns)
             m_list->addWidget(m_teamCheckIn(*m_container));
         m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
-        m_list->addWidget(statsRow());
-        m_list->addWidget(continueSection());
-        m_list->addWidget(ideasSection());
-        m_list->addWidget(recentSection());
+        // Below the fold of a window of any height the page may have.
+        m_list->addWidget(later([this](QVBoxLayout* column) {
+            column->addWidget(statsRow());
+            column->addWidget(continueSection());
+            column->addWidget(ideasSection());
+            column->addWidget(recentSection());
+        }));
     } else {
         m_list = new StepColumn(1200, QMarginsF(32, 32, 32, 48), 0);
         m_list->setObjectName(QStringLiteral("home_two_column"));
@@ -164,15 +198,18 @@ void HomeScreen::layOut(bool twoColumns)
         rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
         rightColumn->addWidget(HomeSections::reopen(*m_container));
         rightColumn->addWidget(ideasSection());
-        rightColumn->addWidget(recentSection());
-        rightColumn->addSpacing(24);
-        rightColumn->addWidget(statsRow());
+        rightColumn->addWidget(later([this](QVBoxLayout* column) {
+            column->addWidget(recentSection());
+            column->addSpacing(24);
+            column->addWidget(statsRow());
+        }));
         rightColumn->addStretch(1);
         rowLayout->addWidget(left, 5, Qt::AlignTop);
         rowLayout->addWidget(right, 6, Qt::AlignTop);
         m_list->addWidget(row);
     }
     m_list->addStretch(1);
+    m_list->body()->installEventFilter(this);
     m_host->layout()->addWidget(m_list);
 }
 

@@ -2,11 +2,13 @@
 
 #include "qm/state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QAction;
+class QVBoxLayout;
 
 namespace qm {
 
@@ -37,7 +39,9 @@ private:
 // card, the session to continue, the ideas count, the recent sessions and
 // the statistics, in one column or, from 1100 wide, in two. It keeps no
 // state and writes nothing; refreshing (the refresh button or F5) only
-// invalidates the stored data.
+// invalidates the stored data. The parts that stand last in the column are
+// built once the page's first frame is painted, so that the first frame
+// holds only what the top of the page shows.
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
@@ -52,9 +56,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut(bool twoColumns);
+    // The place of the parts that fill(column) makes once the page's first
+    // frame is painted (buildLater).
+    QWidget* later(std::function<void(QVBoxLayout* column)> fill);
+    void buildLater();
     QWidget* header();
     HomeSection* dailyHero();
     HomeSection* continueSection();
@@ -66,6 +75,11 @@ private:
     SectionFactory m_teamCheckIn;
     QWidget* m_host;
     StepColumn* m_list = nullptr;
+    // The parts of the current layout that wait for its first frame, made
+    // off the page and put in their place at once, so that the page is laid
+    // out again once for all of them.
+    QPointer<QWidget> m_later;
+    std::function<void(QVBoxLayout* column)> m_fillLater;
     bool m_twoColumns = false;
 };
 
