@@ -33,9 +33,7 @@ public:
     OptionButton(const QString& option, QWidget* parent) : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(12);
+        auto* row = rowOf(this, 12, QMargins(16, 14, 16, 14));
         row->addSpacing(30); // the radio mark and its gap
         m_label = new KitText(option, TextRoles::bodyMedium(), ColorRoles::ink(), this);
         row->addWidget(m_label, 1);
@@ -83,9 +81,7 @@ class CheckChip : public QWidget {
 public:
     CheckChip(const QString& option, bool named, QWidget* parent) : QWidget(parent), m_named(named)
     {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 12, 6);
-        row->setSpacing(4);
+        auto* row = rowOf(this, 4, QMargins(12, 6, 12, 6));
         if (named)
             row->addSpacing(12 + 2); // the check mark
         row->addWidget(new KitText(option, TextRoles::labelMedium(),
@@ -158,9 +154,7 @@ AnswerInput::AnswerInput(ThinkingCard card, QString answer, std::function<void(c
     , m_enabled(enabled)
 {
     setObjectName(QStringLiteral("answer_input"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = columnOf(this, 12);
 
     const qm::Json& config = m_card.interactionConfig();
     m_options = configTextList(config, "options");
@@ -255,9 +249,7 @@ void AnswerInput::buildWriteCheck(const QString& hint)
     m_field = makeField(hint);
     layout()->addWidget(m_field);
     m_checkArea = new QWidget(this);
-    auto* check = new QVBoxLayout(m_checkArea);
-    check->setContentsMargins(0, 0, 0, 0);
-    check->setSpacing(8);
+    columnOf(m_checkArea, 8);
     layout()->addWidget(m_checkArea);
 }
 
@@ -269,9 +261,7 @@ void AnswerInput::buildUnavailable(bool drawing)
                                  : QStringLiteral("Say it out loud first, then type the short version.");
     auto* note = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 14, 1, this);
     note->setObjectName(QStringLiteral("answer_unavailable"));
-    auto* row = new QHBoxLayout(note);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    auto* row = rowOf(note, 12, QMargins(14, 14, 14, 14));
     row->addWidget(new KitIcon(drawing ? kDrawIcon : kMicIcon, 22, ColorRoles::inkMuted(), note), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);

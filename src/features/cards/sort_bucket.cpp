@@ -28,9 +28,7 @@ SortBucket::SortBucket(SortInput* form, QString bucket, QWidget* parent)
 {
     setAcceptDrops(true);
     setMinimumHeight(96);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 14);
-    column->setSpacing(10);
+    auto* column = columnOf(this, 10, QMargins(14, 12, 14, 14));
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
     const QString upper = m_bucket.toUpper();

@@ -42,8 +42,7 @@ public:
     SortItemPill(SortInput* form, const QString& item, bool enabled, QWidget* parent)
         : QAbstractButton(parent), m_form(form), m_item(item), m_draggable(enabled)
     {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 8, 14, 8);
+        auto* row = rowOf(this, 0, QMargins(14, 8, 14, 8));
         row->addWidget(new KitText(item, TextRoles::bodySmall(), ColorRoles::ink(), this));
         if (enabled) {
             setCursor(Qt::OpenHandCursor);
@@ -134,9 +133,7 @@ SortInput::SortInput(SortAnswer placements, std::function<void(const QString&)> 
     : QWidget(parent), m_placements(std::move(placements)), m_onChanged(std::move(onChanged)), m_enabled(enabled)
 {
     setObjectName(QStringLiteral("sort_input"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = columnOf(this, 12);
     auto* addRow = new QHBoxLayout();
     addRow->setSpacing(8);
     m_addField = new LineField(QStringLiteral("Add a step or task…"), this);
@@ -215,9 +212,7 @@ QCoro::Task<> SortInput::runBucketMenu(QString item)
         options.key = QStringLiteral("sort_bucket_menu");
         BottomSheetRoute::Builder build = [buckets](BottomSheetRoute& route) -> QWidget* {
             auto* menu = new QWidget();
-            auto* column = new QVBoxLayout(menu);
-            column->setContentsMargins(16, 8, 16, 24);
-            column->setSpacing(4);
+            auto* column = columnOf(menu, 4, QMargins(16, 8, 16, 24));
             for (qsizetype i = 0; i < buckets.size(); ++i) {
                 const QString bucket = buckets.at(i);
                 QPointer<BottomSheetRoute> sheet(&route);
@@ -247,16 +242,12 @@ void SortInput::rebuild()
         m_body->deleteLater();
     }
     m_body = new QWidget(this);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = columnOf(m_body, 12);
     const QStringList pool = m_placements.pool();
     if (!pool.isEmpty()) {
         auto* poolView = new QWidget(m_body);
         poolView->setObjectName(QStringLiteral("sort_pool"));
-        auto* poolColumn = new QVBoxLayout(poolView);
-        poolColumn->setContentsMargins(0, 0, 0, 0);
-        poolColumn->setSpacing(8);
+        auto* poolColumn = columnOf(poolView, 8);
         poolColumn->addWidget(
             new KitText(QStringLiteral("UNSORTED"), TextRoles::labelSmall(), ColorRoles::inkMuted(), poolView));
         auto* items = new QWidget(poolView);
