@@ -10,7 +10,7 @@
 #include "data/remote/api_config.h"
 #include "data/remote/api_transport.h"
 #include "data/remote/http_api_transport.h"
-#include "data/remote/token_store.h"
+#include "data/remote/memory_token_store.h"
 #include "domain/repositories/card_repository.h"
 #include "features/multiplayer/engine/team_game_engine.h"
 
@@ -35,24 +35,6 @@
 namespace team_bench {
 
 namespace {
-
-class MemoryTokens final : public qm::TokenStore {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(m_token); }
-    QCoro::Task<> write(QString token) override
-    {
-        m_token = std::move(token);
-        co_return;
-    }
-    QCoro::Task<> clear() override
-    {
-        m_token.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> m_token;
-};
 
 // What this member's app did since the bench last asked.
 struct Trace {
@@ -159,7 +141,7 @@ using Shows = std::function<bool(const qm::TeamGameState&)>;
 class MemberApp {
 public:
     MemberApp(const QString& baseUrl, int index)
-        : m_index(index), m_tokens(std::make_shared<MemoryTokens>()),
+        : m_index(index), m_tokens(std::make_shared<qm::MemoryTokenStore>()),
           m_prefs(std::make_shared<qm::Prefs>(m_folder.path(), systemClock())), m_trace(std::make_shared<Trace>()),
           m_container(appOf(baseUrl, m_tokens, m_prefs, m_trace)),
           m_input(STDIN_FILENO, QSocketNotifier::Read)
@@ -408,7 +390,7 @@ private:
 
     int m_index;
     QTemporaryDir m_folder;
-    std::shared_ptr<MemoryTokens> m_tokens;
+    std::shared_ptr<qm::MemoryTokenStore> m_tokens;
     std::shared_ptr<qm::Prefs> m_prefs;
     std::shared_ptr<Trace> m_trace;
     qm::ProviderContainer m_container;

@@ -287,7 +287,7 @@ TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
     settle();
     EXPECT_TRUE(tagline->isVisible());
     EXPECT_TRUE(failure->isVisible());
-    EXPECT_EQ(tagline->text(), SplashScreen::kTagline);
+    EXPECT_EQ(tagline->text(), QStringLiteral("Stop chasing AI. Start with real problems."));
     EXPECT_EQ(m_attempts, 1);
 }
 

@@ -3,6 +3,8 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_service.h"
 
+#include "support/fake_haptics.h"
+
 #include "qm/errors.h"
 #include "qm/prefs.h"
 #include "qm/testsupport.h"
@@ -140,45 +142,32 @@ TEST(AppSettingsTest, copyWithKeepsAbsentFields)
     EXPECT_NE(base, base.copyWith(std::nullopt, std::nullopt, std::nullopt, false));
 }
 
-class RecordingPlatform : public HapticPlatform {
-public:
-    QCoro::Task<> perform(HapticFeedback kind) override
-    {
-        requests.push_back(kind);
-        if (failWith)
-            std::rethrow_exception(failWith);
-        co_return;
-    }
-    std::vector<HapticFeedback> requests;
-    std::exception_ptr failWith;
-};
-
 TEST(HapticServiceTest, effectsRequestTheirFeedbackOnlyWhileEnabled)
 {
-    auto platform = std::make_shared<RecordingPlatform>();
+    auto platform = std::make_shared<qm::test::FakeHaptics>();
     bool enabled = false;
     HapticService haptics([&] { return enabled; }, platform);
     qm::test::await(haptics.submit());
     qm::test::await(haptics.flip());
     qm::test::await(haptics.wild());
     qm::test::await(haptics.finalReveal());
-    EXPECT_TRUE(platform->requests.empty());
+    EXPECT_TRUE(platform->played.empty());
 
     // Turning haptics on takes effect at the next effect.
     enabled = true;
     qm::test::await(haptics.submit());
-    EXPECT_EQ(platform->requests, std::vector<HapticFeedback>{HapticFeedback::selectionClick});
+    EXPECT_EQ(platform->played, std::vector<HapticFeedback>{HapticFeedback::selectionClick});
     qm::test::await(haptics.flip());
     qm::test::await(haptics.wild());
     qm::test::await(haptics.finalReveal());
-    EXPECT_EQ(platform->requests, (std::vector<HapticFeedback>{HapticFeedback::selectionClick,
+    EXPECT_EQ(platform->played, (std::vector<HapticFeedback>{HapticFeedback::selectionClick,
                                       HapticFeedback::lightImpact, HapticFeedback::mediumImpact,
                                       HapticFeedback::heavyImpact}));
 }
 
 TEST(HapticServiceTest, missingHandlerAndPlatformErrorsAreIgnoredOthersReachTheCaller)
 {
-    auto platform = std::make_shared<RecordingPlatform>();
+    auto platform = std::make_shared<qm::test::FakeHaptics>();
     HapticService haptics([] { return true; }, platform);
     platform->failWith = std::make_exception_ptr(MissingHapticHandler(QStringLiteral("no handler")));
     EXPECT_NO_THROW(qm::test::await(haptics.submit()));

@@ -26,7 +26,7 @@ TEST_F(PressScaleTest, aPressThatWandersMoreThan18PxSpringsBackAndGivesNoHaptic)
         std::size_t haptics;
     };
     for (const Case& c : std::vector<Case>{{18, true, 1}, {19, false, 0}}) {
-        m_haptics->requests.clear();
+        m_haptics->played.clear();
         int taps = 0;
         PressScale* view = area([&taps] { ++taps; });
         QWidget* child = view->child();
@@ -42,7 +42,7 @@ TEST_F(PressScaleTest, aPressThatWandersMoreThan18PxSpringsBackAndGivesNoHaptic)
         EXPECT_EQ(hapticCount(), c.haptics) << c.wander;
         EXPECT_EQ(taps, c.stillPressed ? 1 : 0) << c.wander;
         if (c.haptics) {
-            EXPECT_EQ(m_haptics->requests.front(), HapticFeedback::selectionClick);
+            EXPECT_EQ(m_haptics->played.front(), HapticFeedback::selectionClick);
         }
         delete view;
     }

@@ -3,18 +3,12 @@
 // temporary folder, so each test can break one file and load the rest as they are.
 
 #include "qm/json.h"
+#include "qm/testsupport.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
-#include <ostream>
-
-// Lets failed expectations print texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace qm::test {
 

@@ -4,6 +4,8 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 
+#include "support/store_fakes.h"
+
 #include "qm/boxstore.h"
 #include "qm/errors.h"
 #include "qm/scheduler.h"
@@ -11,7 +13,6 @@
 #include "qm/testsupport.h"
 
 #include <QDir>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace qm {
 namespace {
 
 using qm::test::await;
+using qm::test::FlakySessionRepository;
 
 qm::Instant at(int day, int hour, int minute = 0) { return qm::Instant::local(2024, 5, day, hour, minute); }
 
@@ -51,64 +53,6 @@ Opportunity opportunity(const QString& id, const QString& sessionId, qm::Instant
     return Opportunity(f);
 }
 
-// The real store, counting the reads that reach it.
-class CountingRepository final : public SessionRepository {
-public:
-    CountingRepository(const QString& folder, std::shared_ptr<const qm::Clock> clock) : m_real(folder, std::move(clock)) {}
-
-    QHash<QString, int> reads;
-
-    QCoro::Task<> init() override { return m_real.init(); }
-    QCoro::Task<SoloSession> create(SoloSession s) override { return m_real.create(std::move(s)); }
-    QCoro::Task<> save(SoloSession s) override { return m_real.save(std::move(s)); }
-    QCoro::Task<std::optional<SoloSession>> byId(QString id) override
-    {
-        ++reads["byId " + id];
-        return m_real.byId(std::move(id));
-    }
-    QCoro::Task<QList<SoloSession>> all() override
-    {
-        ++reads["all"];
-        return m_real.all();
-    }
-    QCoro::Task<std::optional<SoloSession>> latestActive() override
-    {
-        ++reads["latestActive"];
-        return m_real.latestActive();
-    }
-    QCoro::Task<> saveAnswer(Answer a) override { return m_real.saveAnswer(std::move(a)); }
-    QCoro::Task<QList<Answer>> answersFor(QString id) override
-    {
-        ++reads["answersFor " + id];
-        return m_real.answersFor(std::move(id));
-    }
-    QCoro::Task<> saveInsight(Insight i) override { return m_real.saveInsight(std::move(i)); }
-    QCoro::Task<QList<Insight>> insightsFor(QString id) override
-    {
-        ++reads["insightsFor " + id];
-        return m_real.insightsFor(std::move(id));
-    }
-    QCoro::Task<QList<Insight>> allInsights() override
-    {
-        ++reads["allInsights"];
-        return m_real.allInsights();
-    }
-    QCoro::Task<> saveOpportunity(Opportunity o) override { return m_real.saveOpportunity(std::move(o)); }
-    QCoro::Task<QList<Opportunity>> allOpportunities() override
-    {
-        ++reads["allOpportunities"];
-        return m_real.allOpportunities();
-    }
-    QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString id) override
-    {
-        ++reads["opportunityForSession " + id];
-        return m_real.opportunityForSession(std::move(id));
-    }
-
-private:
-    SessionRepositoryImpl m_real;
-};
-
 class LocalDataProvidersTest : public ::testing::Test {
 protected:
     LocalDataProvidersTest()
@@ -121,7 +65,8 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(at(1, 8));
-    std::shared_ptr<CountingRepository> m_repo = std::make_shared<CountingRepository>(m_dir.path(), m_clock);
+    std::shared_ptr<FlakySessionRepository> m_repo =
+        std::make_shared<FlakySessionRepository>(std::make_shared<SessionRepositoryImpl>(m_dir.path(), m_clock));
     std::shared_ptr<CardRepositoryImpl> m_cards = std::make_shared<CardRepositoryImpl>(
         std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
     qm::FakeScheduler m_scheduler;

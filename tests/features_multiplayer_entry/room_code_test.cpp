@@ -1,5 +1,6 @@
 #include "qr_reader.h"
 
+#include "support/fake_share.h"
 #include "support/screen_world.h"
 
 #include "core/widgets/share.h"
@@ -8,7 +9,6 @@
 #include "features/multiplayer/widgets/room_code_view.h"
 #include "features/multiplayer/widgets/room_qr_code.h"
 
-#include "qm/errors.h"
 #include "qm/testsupport.h"
 
 #include <QVBoxLayout>
@@ -105,20 +105,6 @@ TEST(RoomQrCode, rendersTheInviteLinkReadableInByteModeAtLevelL)
     }
 }
 
-class RecordingShare final : public ShareService {
-public:
-    QCoro::Task<ShareOutcome> share(ShareRequest request) override
-    {
-        requests.push_back(request);
-        if (fails)
-            throw qm::IoError(QStringLiteral("share sheet crashed"));
-        co_return outcome;
-    }
-    std::vector<ShareRequest> requests;
-    ShareOutcome outcome = ShareOutcome::shared;
-    bool fails = false;
-};
-
 TEST(RoomCodeCard, copyAndInvite_withTheClipboardWhereSharingFails)
 {
     struct Case {
@@ -135,9 +121,8 @@ TEST(RoomCodeCard, copyAndInvite_withTheClipboardWhereSharingFails)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto share = std::make_shared<RecordingShare>();
-        share->outcome = c.outcome;
-        share->fails = c.fails;
+        auto share = std::make_shared<FakeShare>();
+        share->answer = c.fails ? std::nullopt : std::optional<ShareOutcome>(c.outcome);
         ScreenWorld world({shareServiceProvider.overrideWithValue(std::shared_ptr<ShareService>(share))});
         world.open(QStringLiteral("/"), {});
         auto* card = new RoomCodeCard(world.container(), QStringLiteral("QM-7532"), world.page());

@@ -18,13 +18,6 @@ const QString kAnswer = QStringLiteral("อ่านอีเมลทุกฉ�
 const QString kBridge = QStringLiteral("ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น");
 const QString kSession = QStringLiteral("00000000-0000-4000-8000-000000000001");
 
-class CountingFade final : public WorkedExampleFade {
-public:
-    int recorded = 0;
-    QCoro::Task<int> streak(DeckId) override { co_return recorded; }
-    QCoro::Task<int> record(DeckId, bool) override { co_return ++recorded; }
-};
-
 std::vector<qm::Override> quietOverrides(std::shared_ptr<WorkedExampleFade> fade)
 {
     return {
@@ -35,7 +28,7 @@ std::vector<qm::Override> quietOverrides(std::shared_ptr<WorkedExampleFade> fade
 
 class DailyFlowSteps : public ::testing::Test {
 protected:
-    std::shared_ptr<CountingFade> fade = std::make_shared<CountingFade>();
+    std::shared_ptr<FakeWorkedExampleFade> fade = std::make_shared<FakeWorkedExampleFade>();
     SoloWorld world{quietOverrides(fade)};
     DailyFlow flow{world.container()};
 
@@ -131,7 +124,7 @@ TEST_F(DailyFlowSteps, aSaveThatFailsAfterTheSession_isRetriedOnThatSessionAndRe
 
 TEST_F(DailyFlowSteps, aWorkedExampleThatFails_isNoFailureOfTheSave)
 {
-    SoloWorld failing{quietOverrides(std::make_shared<FailingWorkedExampleFade>())};
+    SoloWorld failing{quietOverrides(failingWorkedExampleFade())};
     DailyFlow other(failing.container());
     other.setToday(failing.card(QStringLiteral("see_01")));
     act(other.flip());

@@ -2,6 +2,8 @@
 // text each reports.
 
 #include "features/cards/answer_input.h"
+#include "features/cards/sort_bucket.h"
+#include "features/cards/sort_input.h"
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"

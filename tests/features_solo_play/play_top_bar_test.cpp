@@ -3,7 +3,6 @@
 
 #include "play_world.h"
 
-#include "core/theme/deck_style.h"
 #include "core/widgets/kit_text.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +17,17 @@ TEST(PlayTopBarTest, theCountAndTheTaglineShowWholeInANarrowWindow)
     enum class Lines { one, two, either };
     struct Case {
         const char* card;
-        DeckId deck;
+        const char* tagline;
         int width;
         Lines lines;
     };
     // The prove deck's tagline is the longest; 400 px is the narrowest
     // window the gallery shows.
     const Case cases[] = {
-        {"prove_01", DeckId::prove, 400, Lines::two},
-        {"imagine_01", DeckId::imagine, 420, Lines::either},
-        {"prove_01", DeckId::prove, 420, Lines::either},
-        {"prove_01", DeckId::prove, 1280, Lines::one},
+        {"prove_01", "Attack the idea before reality does", 400, Lines::two},
+        {"imagine_01", "Break the rules and rethink it", 420, Lines::either},
+        {"prove_01", "Attack the idea before reality does", 420, Lines::either},
+        {"prove_01", "Attack the idea before reality does", 1280, Lines::one},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.card) + " at " + std::to_string(c.width));
@@ -39,7 +38,7 @@ TEST(PlayTopBarTest, theCountAndTheTaglineShowWholeInANarrowWindow)
         auto* tagline = world.find<KitText>(QStringLiteral("play_progress_tagline"));
         ASSERT_TRUE(count && tagline);
         EXPECT_EQ(count->text(), QStringLiteral("2 / 2"));
-        EXPECT_EQ(tagline->text(), DeckStyle::of(c.deck).tagline);
+        EXPECT_EQ(tagline->text(), QString::fromUtf8(c.tagline));
         EXPECT_FALSE(count->isElided());
         EXPECT_FALSE(tagline->isElided());
         const QRect countBox(count->mapTo(world.window(), QPoint(0, 0)), count->size());

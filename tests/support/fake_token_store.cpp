@@ -8,21 +8,19 @@ QCoro::Task<std::optional<QString>> FakeTokenStore::read()
 {
     if (failReads)
         throw qm::IoError(QStringLiteral("keychain locked"));
-    co_return std::optional<QString>(m_token); // a copy: co_return moves from lvalues
+    co_return co_await MemoryTokenStore::read();
 }
 
 QCoro::Task<> FakeTokenStore::write(QString token)
 {
     ++writes;
-    m_token = std::move(token);
-    co_return;
+    co_await MemoryTokenStore::write(std::move(token));
 }
 
 QCoro::Task<> FakeTokenStore::clear()
 {
     ++clears;
-    m_token.reset();
-    co_return;
+    co_await MemoryTokenStore::clear();
 }
 
 } // namespace qm::test

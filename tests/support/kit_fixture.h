@@ -1,6 +1,6 @@
 #pragma once
 // A window with a provider container of its own: preferences in a temporary
-// folder, a counting haptic platform, a fake scheduler and the desktop's
+// folder, a recording haptic platform, a fake scheduler and the desktop's
 // media settings under the test's control.
 
 #include "core/motion/motion.h"
@@ -9,6 +9,8 @@
 #include "core/services/settings_service.h"
 #include "core/theme/media_settings.h"
 #include "core/widgets/provider_scope.h"
+
+#include "support/fake_haptics.h"
 
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
@@ -29,22 +31,11 @@
 
 namespace qm::test {
 
-// Records every feedback request.
-class CountingHaptics final : public HapticPlatform {
-public:
-    QCoro::Task<> perform(HapticFeedback kind) override
-    {
-        requests.push_back(kind);
-        co_return;
-    }
-    std::vector<HapticFeedback> requests;
-};
-
 class KitFixture : public ::testing::Test {
 protected:
     KitFixture()
         : m_prefs(std::make_unique<qm::Prefs>(m_dir.filePath(QStringLiteral("prefs")), m_clock))
-        , m_haptics(std::make_shared<CountingHaptics>())
+        , m_haptics(std::make_shared<FakeHaptics>())
     {
         Motion::reducedOverride = false;
         qm::Prefs* prefs = m_prefs.get();
@@ -76,7 +67,7 @@ protected:
     QWidget* window() const { return m_window.get(); }
     qm::ProviderContainer& container() { return *m_container; }
     qm::FakeScheduler& scheduler() { return m_scheduler; }
-    std::size_t hapticCount() const { return m_haptics->requests.size(); }
+    std::size_t hapticCount() const { return m_haptics->played.size(); }
 
     // Puts the view in the window and shows it.
     template <typename W>
@@ -118,7 +109,7 @@ protected:
     QTemporaryDir m_dir;
     qm::FakeClock m_clock;
     std::unique_ptr<qm::Prefs> m_prefs;
-    std::shared_ptr<CountingHaptics> m_haptics;
+    std::shared_ptr<FakeHaptics> m_haptics;
     bool m_hapticsOn = true;
     qm::FakeScheduler m_scheduler;
     std::unique_ptr<qm::ProviderContainer> m_container;

@@ -88,15 +88,9 @@ AppScreens withStandIns(AppScreens s)
 
 } // namespace
 
-QCoro::Task<> RecordingHaptics::perform(HapticFeedback kind)
-{
-    played.push_back(kind);
-    co_return;
-}
-
 ScreenWorld::ScreenWorld(std::vector<qm::Override> extra)
     : m_clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 7, 9, 0)))
-    , m_haptics(std::make_shared<RecordingHaptics>())
+    , m_haptics(std::make_shared<FakeHaptics>())
     , m_uuids(std::make_shared<SequenceUuidSource>())
     , m_extra(std::move(extra))
 {

@@ -5,6 +5,7 @@
 // fake clock, a fake scheduler, numbered UUIDs and recorded haptics. Every
 // screen a test leaves out is a labelled stand-in page.
 
+#include "support/fake_haptics.h"
 #include "support/store_fakes.h"
 
 #include "core/routing/app_router.h"
@@ -35,12 +36,6 @@ class QuillmereApp;
 }
 
 namespace qm::test {
-
-class RecordingHaptics final : public HapticPlatform {
-public:
-    QCoro::Task<> perform(HapticFeedback kind) override;
-    std::vector<HapticFeedback> played;
-};
 
 class ScreenWorld {
 public:
@@ -109,7 +104,7 @@ public:
     FlakySessionRepository& sessions() { return *m_sessions; }
     qm::FakeClock& clock() { return *m_clock; }
     qm::FakeScheduler& scheduler() { return m_scheduler; }
-    RecordingHaptics& haptics() { return *m_haptics; }
+    FakeHaptics& haptics() { return *m_haptics; }
     SequenceUuidSource& uuids() { return *m_uuids; }
     QString folder() const { return m_dir.path(); }
 
@@ -119,7 +114,7 @@ private:
 
     QTemporaryDir m_dir;
     std::shared_ptr<qm::FakeClock> m_clock;
-    std::shared_ptr<RecordingHaptics> m_haptics;
+    std::shared_ptr<FakeHaptics> m_haptics;
     std::shared_ptr<SequenceUuidSource> m_uuids;
     qm::FakeScheduler m_scheduler;
     std::shared_ptr<FlakySessionRepository> m_sessions;

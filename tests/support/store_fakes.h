@@ -1,23 +1,18 @@
 #pragma once
 // Fakes at the edge of the session store, shared by the tests of every layer
-// above it: predictable UUIDs and a store wrapper that can fail or hold writes.
+// above it: predictable UUIDs and a store wrapper that counts reads and can fail or hold writes.
 
 #include "data/providers/uuid_source.h"
 #include "domain/repositories/session_repository.h"
 #include "qm/errors.h"
 #include "qm/streams.h"
+#include "qm/testsupport.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <ostream>
-
-// Lets failed expectations print texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace qm::test {
 
@@ -34,9 +29,9 @@ private:
     int m_count = 0;
 };
 
-// Passes everything to a real store. Armed, it fails one write (after the
-// given number of writes that still go through), or holds every write until
-// released, as a slow disk would.
+// Passes everything to a real store, counting the reads. Armed, it fails one
+// write (after the given number of writes that still go through), or holds
+// every write until released, as a slow disk would.
 class FlakySessionRepository final : public SessionRepository {
 public:
     explicit FlakySessionRepository(std::shared_ptr<SessionRepository> inner) : m_inner(std::move(inner)) {}
@@ -50,6 +45,10 @@ public:
     }
     // Writes asked for so far, failed and held ones included.
     int writes() const { return m_writes; }
+    // Reads asked for so far, by "byId <id>", "all", "latestActive",
+    // "answersFor <id>", "insightsFor <id>", "allInsights", "allOpportunities"
+    // and "opportunityForSession <id>".
+    QHash<QString, int> reads;
 
     QCoro::Task<> init() override { return m_inner->init(); }
     QCoro::Task<SoloSession> create(SoloSession session) override
@@ -62,15 +61,31 @@ public:
         co_await write();
         co_await m_inner->save(std::move(session));
     }
-    QCoro::Task<std::optional<SoloSession>> byId(QString id) override { return m_inner->byId(std::move(id)); }
-    QCoro::Task<QList<SoloSession>> all() override { return m_inner->all(); }
-    QCoro::Task<std::optional<SoloSession>> latestActive() override { return m_inner->latestActive(); }
+    QCoro::Task<std::optional<SoloSession>> byId(QString id) override
+    {
+        ++reads[QStringLiteral("byId ") + id];
+        return m_inner->byId(std::move(id));
+    }
+    QCoro::Task<QList<SoloSession>> all() override
+    {
+        ++reads[QStringLiteral("all")];
+        return m_inner->all();
+    }
+    QCoro::Task<std::optional<SoloSession>> latestActive() override
+    {
+        ++reads[QStringLiteral("latestActive")];
+        return m_inner->latestActive();
+    }
     QCoro::Task<> saveAnswer(Answer answer) override
     {
         co_await write();
         co_await m_inner->saveAnswer(std::move(answer));
     }
-    QCoro::Task<QList<Answer>> answersFor(QString sessionId) override { return m_inner->answersFor(std::move(sessionId)); }
+    QCoro::Task<QList<Answer>> answersFor(QString sessionId) override
+    {
+        ++reads[QStringLiteral("answersFor ") + sessionId];
+        return m_inner->answersFor(std::move(sessionId));
+    }
     QCoro::Task<> saveInsight(Insight insight) override
     {
         co_await write();
@@ -78,17 +93,27 @@ public:
     }
     QCoro::Task<QList<Insight>> insightsFor(QString sessionId) override
     {
+        ++reads[QStringLiteral("insightsFor ") + sessionId];
         return m_inner->insightsFor(std::move(sessionId));
     }
-    QCoro::Task<QList<Insight>> allInsights() override { return m_inner->allInsights(); }
+    QCoro::Task<QList<Insight>> allInsights() override
+    {
+        ++reads[QStringLiteral("allInsights")];
+        return m_inner->allInsights();
+    }
     QCoro::Task<> saveOpportunity(Opportunity opportunity) override
     {
         co_await write();
         co_await m_inner->saveOpportunity(std::move(opportunity));
     }
-    QCoro::Task<QList<Opportunity>> allOpportunities() override { return m_inner->allOpportunities(); }
+    QCoro::Task<QList<Opportunity>> allOpportunities() override
+    {
+        ++reads[QStringLiteral("allOpportunities")];
+        return m_inner->allOpportunities();
+    }
     QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString sessionId) override
     {
+        ++reads[QStringLiteral("opportunityForSession ") + sessionId];
         return m_inner->opportunityForSession(std::move(sessionId));
     }
 

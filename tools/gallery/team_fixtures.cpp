@@ -2,7 +2,7 @@
 
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_config.h"
-#include "data/remote/token_store.h"
+#include "data/remote/memory_token_store.h"
 #include "domain/models/decision.h"
 #include "domain/models/room.h"
 #include "domain/models/room_member.h"
@@ -35,28 +35,6 @@ namespace gallery {
 
 namespace {
 
-// A sign-in kept for as long as the gallery runs.
-class MemoryTokenStore final : public qm::TokenStore {
-public:
-    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
-    // A copy: co_return moves from lvalues.
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(m_token); }
-    QCoro::Task<> write(QString token) override
-    {
-        m_token = std::move(token);
-        co_return;
-    }
-    QCoro::Task<> clear() override
-    {
-        m_token.reset();
-        co_return;
-    }
-    const std::optional<QString>& token() const { return m_token; }
-
-private:
-    std::optional<QString> m_token;
-};
-
 std::vector<qm::Override> serverAt(const QString& baseUrl, std::shared_ptr<qm::TokenStore> tokens)
 {
     std::vector<qm::Override> overrides;
@@ -68,7 +46,7 @@ std::vector<qm::Override> serverAt(const QString& baseUrl, std::shared_ptr<qm::T
 // One member of the team, playing through the app's own repositories.
 struct Member {
     Member(const QString& baseUrl)
-        : tokens(std::make_shared<MemoryTokenStore>()), container(serverAt(baseUrl, tokens))
+        : tokens(std::make_shared<qm::MemoryTokenStore>()), container(serverAt(baseUrl, tokens))
     {
     }
     std::shared_ptr<qm::RoomRepository> rooms() { return container.read(qm::roomRepositoryProvider); }
@@ -91,7 +69,7 @@ struct Member {
         presence = realtime->watchSession(sessionId).listen([](const qm::GameSession&) {});
     }
 
-    std::shared_ptr<MemoryTokenStore> tokens;
+    std::shared_ptr<qm::MemoryTokenStore> tokens;
     qm::ProviderContainer container;
     qm::AuthUser user;
     qm::Subscription presence;  // last: it ends before the socket's container
@@ -384,7 +362,7 @@ std::unique_ptr<TeamStage> TeamStage::play(const QString& stage)
 std::vector<qm::Override> TeamStage::clientOf(const QString& who) const
 {
     const Member& member = who == QLatin1String("member") ? *m_impl->pim : *m_impl->host;
-    auto tokens = std::make_shared<MemoryTokenStore>(member.tokens->token());
+    auto tokens = std::make_shared<qm::MemoryTokenStore>(member.tokens->token());
     if (who != QLatin1String("offline"))
         return serverAt(m_impl->server->baseUrl(), std::move(tokens));
     // Requests reach the server; the realtime socket knocks on a closed port

@@ -23,6 +23,14 @@ TextStyle style(qreal size, int weight, qreal lineHeightPx, qreal letterSpacing)
     return s;
 }
 
+// The style with one field changed: the with* methods below.
+template <typename Field, typename Value>
+TextStyle copyWith(TextStyle copy, Field TextStyle::*field, const Value& value)
+{
+    copy.*field = value;
+    return copy;
+}
+
 } // namespace
 
 qreal currentTextScale()
@@ -70,51 +78,37 @@ QString TextStyle::styleSheet(std::optional<qreal> textScale) const
 
 TextStyle TextStyle::withWeight(int value) const
 {
-    TextStyle s = *this;
-    s.weight = value;
-    return s;
+    return copyWith(*this, &TextStyle::weight, value);
 }
 
 TextStyle TextStyle::withItalic(bool value) const
 {
-    TextStyle s = *this;
-    s.italic = value;
-    return s;
+    return copyWith(*this, &TextStyle::italic, value);
 }
 
 TextStyle TextStyle::withStrikeOut(bool value) const
 {
-    TextStyle s = *this;
-    s.strikeOut = value;
-    return s;
+    return copyWith(*this, &TextStyle::strikeOut, value);
 }
 
 TextStyle TextStyle::withColor(const QColor& value) const
 {
-    TextStyle s = *this;
-    s.color = value;
-    return s;
+    return copyWith(*this, &TextStyle::color, value);
 }
 
 TextStyle TextStyle::withLetterSpacing(qreal value) const
 {
-    TextStyle s = *this;
-    s.letterSpacing = value;
-    return s;
+    return copyWith(*this, &TextStyle::letterSpacing, value);
 }
 
 TextStyle TextStyle::withHeight(qreal value) const
 {
-    TextStyle s = *this;
-    s.height = value;
-    return s;
+    return copyWith(*this, &TextStyle::height, value);
 }
 
 TextStyle TextStyle::withSize(qreal value) const
 {
-    TextStyle s = *this;
-    s.size = value;
-    return s;
+    return copyWith(*this, &TextStyle::size, value);
 }
 
 TextTheme TextTheme::base()

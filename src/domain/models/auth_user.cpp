@@ -1,5 +1,6 @@
 #include "domain/models/auth_user.h"
 
+#include "domain/models/player_label.h"
 #include "domain/models/record_text.h"
 
 namespace qm {
@@ -31,7 +32,7 @@ qm::Json AuthUser::toJson() const
 
 QString AuthUser::label() const
 {
-    return m_fields.displayName.trimmed().isEmpty() ? QStringLiteral("Player") : m_fields.displayName;
+    return playerLabel(m_fields.displayName);
 }
 
 QString AuthUser::toText() const

@@ -39,7 +39,7 @@ public:
     bool isGuest() const { return m_fields.isGuest; }
     const Fields& fields() const { return m_fields; }
 
-    // The display name when it is not blank (as given, blanks kept), else "Player".
+    // playerLabel of the display name.
     QString label() const;
 
     QString toText() const;

@@ -1,5 +1,6 @@
 #include "domain/models/room_member.h"
 
+#include "domain/models/player_label.h"
 #include "domain/models/record_text.h"
 
 namespace qm {
@@ -37,7 +38,7 @@ qm::Json RoomMember::toJson() const
 
 QString RoomMember::label() const
 {
-    return m_fields.displayName.trimmed().isEmpty() ? QStringLiteral("Player") : m_fields.displayName;
+    return playerLabel(m_fields.displayName);
 }
 
 QString RoomMember::toText() const

@@ -46,7 +46,7 @@ public:
     const qm::Instant& joinedAt() const { return m_fields.joinedAt; }
     const Fields& fields() const { return m_fields; }
 
-    // The display name when it is not blank (as given, blanks kept), else "Player".
+    // playerLabel of the display name.
     QString label() const;
 
     QString toText() const;

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "domain/models/thinking_card.h"
-#include "features/cards/sort_answer.h"
 
-#include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
-
-class QPlainTextEdit;
 
 namespace qm {
 
 class GrowingTextField;
-class LineField;
 class SortInput;
 
 // Answers a thinking card through the form its input kind asks for: free
@@ -89,75 +82,5 @@ private:
 // end), or when the answer holds one of its Thai alternatives ("|"-separated
 // at the same index) anywhere. In option order, each once.
 QStringList namedOptions(const QString& answer, const QStringList& options, const QStringList& optionsTh);
-
-// The sort form: an add field and button, the unsorted pool and one bucket
-// box per bucket. Items move by drag and drop onto a box or by a tap on a
-// pool item and a pick in the bucket menu; a placed item's delete mark
-// returns it to the pool. Every move reports the answer text; adding an item
-// does not (it is not part of the answer until placed).
-//
-// Keys: sort_add_field, sort_add_button, sort_pool, sort_item_<n> (pool
-// items), sort_bucket_<n> (bucket boxes), sort_placed_<n>_<m> (item m of
-// bucket n), sort_bucket_menu (the menu sheet) with sort_menu_<n>.
-class SortInput : public QWidget {
-    Q_OBJECT
-public:
-    static inline const QString kMimeType = QStringLiteral("application/x-quillmere-sort-item");
-
-    SortInput(SortAnswer placements, std::function<void(const QString&)> onChanged, bool enabled,
-              QWidget* parent = nullptr);
-
-    const SortAnswer& placements() const { return m_placements; }
-    bool isInputEnabled() const { return m_enabled; }
-    void setInputEnabled(bool enabled);
-
-    // The drag data of an item leaving a list of this form.
-    QByteArray dragPayload(const QString& item, const QString& from) const;
-    // Moves the item of a payload into the target (from a drop); false for
-    // data of another form, or an item no longer where it came from.
-    bool dropPayload(const QByteArray& payload, const QString& target);
-    void moveItem(const QString& item, const QString& from, const QString& to);
-    void addTyped();
-    // Opens the bucket menu for a pool item.
-    void chooseBucket(const QString& item);
-
-    LineField* addField() const { return m_addField; }
-
-private:
-    void rebuild();
-    QCoro::Task<> runBucketMenu(QString item);
-
-    SortAnswer m_placements;
-    std::function<void(const QString&)> m_onChanged;
-    bool m_enabled;
-    LineField* m_addField = nullptr;
-    QWidget* m_addButton = nullptr;
-    QWidget* m_body = nullptr;
-};
-
-// A bucket box of the sort form: a drop target for the form's items, framed
-// in ink while an item hovers over it.
-class SortBucket : public QWidget {
-    Q_OBJECT
-public:
-    SortBucket(SortInput* form, QString bucket, QWidget* parent = nullptr);
-
-    const QString& bucket() const { return m_bucket; }
-    bool isHovering() const { return m_hovering; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    void setHovering(bool hovering);
-
-    QPointer<SortInput> m_form;
-    QString m_bucket;
-    bool m_hovering = false;
-};
 
 } // namespace qm

@@ -17,7 +17,14 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
+
+// Lets failed expectations print texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace qm::test {
 

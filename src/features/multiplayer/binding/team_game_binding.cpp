@@ -2,6 +2,7 @@
 
 #include "data/providers/local_data_providers.h"
 #include "data/providers/remote_data_providers.h"
+#include "domain/models/player_label.h"
 
 #include "qm/errors.h"
 
@@ -13,8 +14,6 @@
 namespace qm {
 
 namespace {
-
-const QString kPlayer = QStringLiteral("Player");
 
 std::map<QString, int> countsOf(const VoteOutcome& outcome)
 {
@@ -47,7 +46,7 @@ TeamPlayer TeamPlayer::fromMember(const RoomMember& member)
 {
     return TeamPlayer{
         .userId = member.userId(),
-        .name = member.displayName().trimmed().isEmpty() ? kPlayer : member.displayName(),
+        .name = member.label(),
         .isHost = member.role() == RoomRole::host,
         .isConnected = member.isConnected(),
     };
@@ -184,7 +183,7 @@ QString TeamGameView::nameFor(const QString& userId) const
         if (player.userId == userId)
             return player.name;
     }
-    return kPlayer;
+    return playerLabel();
 }
 
 bool TeamGameView::isPresent(const QString& userId) const

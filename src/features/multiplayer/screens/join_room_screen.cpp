@@ -15,6 +15,7 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
+#include "domain/models/player_label.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/error_note.h"
 #include "features/multiplayer/model/room_code.h"
@@ -199,7 +200,7 @@ QCoro::Task<> JoinRoomScreen::join(QString text)
     const std::function<QCoro::Task<>()> request = [=]() -> QCoro::Task<> {
         const qm::AsyncValue<std::optional<AuthUser>> user = container->read(currentUserProvider);
         const std::optional<AuthUser>* known = user.valueOrNull();
-        const QString name = known && known->has_value() ? (*known)->label() : QStringLiteral("Player");
+        const QString name = known && known->has_value() ? (*known)->label() : playerLabel();
         const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
         const Room room = co_await rooms->joinRoom(code, name);
         const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);

@@ -9,6 +9,7 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
+#include "domain/models/player_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/realtime/session_gateway.h"
@@ -41,18 +42,13 @@ QString roleDuty(TeamRole role)
     return {};
 }
 
-QString labelOf(const RoomMember& member)
-{
-    return member.displayName().trimmed().isEmpty() ? QStringLiteral("Player") : member.displayName();
-}
-
 QString holderName(const QList<RoomMember>& members, const QString& userId)
 {
     for (const RoomMember& member : members) {
         if (member.userId() == userId)
-            return labelOf(member);
+            return member.label();
     }
-    return QStringLiteral("Player");
+    return playerLabel();
 }
 
 // One role of the panel; with a tap action the whole row reacts to taps.
@@ -124,7 +120,7 @@ QWidget* rolePicker(BottomSheetRoute& route, TeamRole role, const QList<RoomMemb
     QPointer<BottomSheetRoute> sheet(&route);
     for (const RoomMember& member : canonicalOrder(members)) {
         const QString userId = member.userId();
-        auto* entry = new KitButton(labelOf(member), ButtonVariant::text, [sheet, userId] {
+        auto* entry = new KitButton(member.label(), ButtonVariant::text, [sheet, userId] {
             if (sheet)
                 sheet->close(QVariant(userId));
         });
