@@ -100,6 +100,7 @@ void SessionChannel::schedule(RefreshCause cause)
 {
     if (m_closed)
         return;
+    ++m_causesSeen;
     if (!m_pending || priority(cause) > priority(m_pendingCause))
         m_pendingCause = cause;
     m_pending = true;

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
     // The last connection state seen; disconnected until the first arrives.
     ConnState lastConnection() const { return m_lastConnection; }
     bool isClosed() const { return m_closed; }
+    // How many causes to refresh have come in so far (events, the start, a
+    // reconnection). A reload that began once this many had come has read
+    // the server after every one of them: a refresh told for them since
+    // finds nothing newer.
+    std::uint64_t causesSeen() const { return m_causesSeen; }
 
     // Once: the connection state, the session and its votes, then an initial refresh.
     void start();
@@ -98,6 +104,7 @@ private:
     // Something arrived that is not yet told.
     bool m_pending = false;
     RefreshCause m_pendingCause = RefreshCause::event;
+    std::uint64_t m_causesSeen = 0;
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;
     bool m_closed = false;
