@@ -738,6 +738,12 @@ TEST_F(Engine, teamNotes_areReadOnlyWhenTheyMayHaveChanged)
     gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe}});
     EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("team_notes")); }), 1);
     EXPECT_EQ(state().teamNotes(), gateway->notes);
+    // Who is present, and who is a member at all, come with the notes.
+    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("presence")); }), 1);
+    EXPECT_EQ(notesAfter([&] {
+        realtime->tables.send(QStringLiteral("room:r1/room_members"), qm::Json::object());
+    }), 1);
+    EXPECT_EQ(notesAfter([&] { realtime->tables.send(QStringLiteral("room:r1/rooms"), qm::Json::object()); }), 1);
 
     // A failed read keeps the notes and is made again at the next reload.
     gateway->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));

@@ -48,6 +48,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_runningDeadline.reset();
     m_submitting = false;
     m_notesStale = true;
+    m_roomEventsAtNotesRead = 0;
     m_actionsInFlight = 0;
     m_refreshDeferred = false;
     m_causesReadAfter.reset();
@@ -169,7 +170,10 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
                                       onRefreshAsked(false);
                                   }, [](std::exception_ptr) {});
     m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
-                                 .listen([this](const qm::Json&) { onRefreshAsked(false); }, [](std::exception_ptr) {});
+                                 .listen([this](const qm::Json&) {
+                                     m_notesStale = true;
+                                     onRefreshAsked(false);
+                                 }, [](std::exception_ptr) {});
     m_channel->start();
 }
 

@@ -194,9 +194,12 @@ private:
     bool m_timerStarting = false;
     bool m_submitting = false;
     bool m_disposed = false;
-    // The team notes change only with a "team_notes" event (or one missed
-    // while the connection was down): a reload reads them only after one.
+    // The team notes change only with an event of the team notes, of the
+    // presence or of the room (its members, its roles), or with one missed
+    // while the connection was down: a reload reads them only after one.
     bool m_notesStale = true;
+    // The channel's room events seen when the notes were last read.
+    std::uint64_t m_roomEventsAtNotesRead = 0;
     // This member's actions under way, and whether an event asked for a
     // reload meanwhile: the reload each action ends with reads the server
     // after it, so the ask waits for that one instead of running beside the

@@ -91,10 +91,12 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     QCoro::Task<VoteOutcome> finalAsked = tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
     const bool wantsReactions = card && card->isRevealed();
     QCoro::Task<QList<Reaction>> reactionsAsked = wantsReactions ? reactionsOrEmpty(card->id()) : noReactions();
-    // Read again only after a notes event since the last read began (a
-    // failed read counts as none).
-    const bool readNotes = m_notesStale;
+    // Read again only after an event that may change them since the last
+    // read began (a failed read counts as none).
+    const std::uint64_t roomEvents = m_channel ? m_channel->roomEventsSeen() : 0;
+    const bool readNotes = m_notesStale || roomEvents != m_roomEventsAtNotesRead;
     m_notesStale = false;
+    m_roomEventsAtNotesRead = roomEvents;
     QCoro::Task<TeamNotes> notesAsked = readNotes ? teamNotesOr(from.teamNotes()) : notesAsBefore(from.teamNotes());
     VoteOutcome insightVote = co_await std::move(insightAsked);
     VoteOutcome finalVote = co_await std::move(finalAsked);
