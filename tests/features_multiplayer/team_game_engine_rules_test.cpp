@@ -863,6 +863,27 @@ TEST_F(Engine, eventsDuringAnAction_waitForTheReloadItEndsWith)
     quiet();
     EXPECT_EQ(gateway->stateCalls, reloads + 1);
     EXPECT_TRUE(state().error().has_value());
+
+    // A slow action holds them back no longer than kActionWait.
+    sessions->requestFailure = nullptr;
+    reloads = gateway->stateCalls;
+    sessions->hold = true;
+    auto slow = engine().skipCard();
+    settle();
+    event();
+    settle();
+    scheduler.advance(TeamGameEngine::kActionWait - 1ms);
+    settle();
+    EXPECT_EQ(gateway->stateCalls, reloads);
+    scheduler.advance(1ms);
+    settle();
+    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+    ASSERT_EQ(sessions->waiting(), 1);
+    sessions->hold = false;
+    sessions->release();
+    qm::test::await(std::move(slow));
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads + 2);
 }
 
 } // namespace team_game_engine_rules_test

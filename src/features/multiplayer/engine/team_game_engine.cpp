@@ -51,6 +51,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_roomEventsAtNotesRead = 0;
     m_actionsInFlight = 0;
     m_refreshDeferred = false;
+    m_deferredUntil.cancel();
     m_causesReadAfter.reset();
     m_askLeftToRunningReload = false;
     m_wasConnected = false;
@@ -90,6 +91,7 @@ void TeamGameEngine::teardown()
     m_teamNotesSubscription.cancel();
     m_presenceSubscription.cancel();
     m_queuedSteps.clear();
+    m_deferredUntil.cancel();
     if (m_channel) {
         m_channel->close();
         m_channel.reset();
@@ -222,6 +224,9 @@ void TeamGameEngine::onRefreshAsked(bool counted)
         return;
     if (m_actionsInFlight > 0) {
         m_refreshDeferred = true;
+        // A slow action does not hold back what the others change.
+        if (!m_deferredUntil.isActive() && m_scheduler)
+            m_deferredUntil = m_scheduler->after(kActionWait, [this] { runDeferredRefresh(); });
         return;
     }
     // Typically the echo of this member's own action, come in before the
@@ -244,12 +249,21 @@ void TeamGameEngine::endAction(bool succeeded)
     if (m_actionsInFlight > 0)
         --m_actionsInFlight;
     // A success reloads next, and that reload serves what was asked for.
-    if (succeeded)
+    if (succeeded) {
         m_refreshDeferred = false;
-    else if (m_actionsInFlight == 0 && m_refreshDeferred && !m_disposed) {
-        m_refreshDeferred = false;
-        refresh();
+        m_deferredUntil.cancel();
+    } else if (m_actionsInFlight == 0) {
+        runDeferredRefresh();
     }
+}
+
+void TeamGameEngine::runDeferredRefresh()
+{
+    m_deferredUntil.cancel();
+    if (!m_refreshDeferred || m_disposed)
+        return;
+    m_refreshDeferred = false;
+    refresh();
 }
 
 QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)

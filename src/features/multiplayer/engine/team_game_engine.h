@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::seconds kDefaultWindow{90};
     // What addTime always adds.
     static constexpr int kAddedSeconds = 30;
+    // The longest an event's reload waits for an own action under way.
+    static constexpr std::chrono::milliseconds kActionWait{250};
 
     explicit TeamGameEngine(QString sessionId);
     ~TeamGameEngine() override;
@@ -133,6 +135,7 @@ private:
     // events ask for meanwhile waits for the reload that follows it.
     void beginAction();
     void endAction(bool succeeded);
+    void runDeferredRefresh();
 
     TeamGameState syncTimer(const TeamGameState& state, const SharedClock& reloaded);
     void onTimerTick();
@@ -206,6 +209,8 @@ private:
     // action's requests.
     int m_actionsInFlight = 0;
     bool m_refreshDeferred = false;
+    // Runs the waiting reload should the action take longer than kActionWait.
+    qm::TimerHandle m_deferredUntil;
     // The channel's causes seen when the latest reload began (none after a
     // failed one), and whether an ask was left to that reload while it ran.
     std::optional<std::uint64_t> m_causesReadAfter;
