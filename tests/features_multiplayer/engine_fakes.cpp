@@ -46,6 +46,14 @@ QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
     co_return SharedClock::idle();
 }
 
+QCoro::Task<TeamNotes> FakeGateway::teamNotes(QString)
+{
+    ++notesCalls;
+    if (notesFailure)
+        std::rethrow_exception(notesFailure);
+    co_return TeamNotes(notes);
+}
+
 qm::Stream<qm::Json> FakeGateway::sessionTableEvents(QString, QString table)
 {
     auto& slot = m_tables[table];
@@ -60,15 +68,28 @@ void FakeGateway::publish(const QString& table)
     m_tables[table]->add(qm::Json::object());
 }
 
+void FakeTeamSessions::release()
+{
+    m_gate->add(true);
+}
+
 void FakeTeamSessions::record(const QString& call)
 {
     calls.append(call);
+    if (onCall)
+        onCall(call);
     if (requestFailure && (failingCall.isEmpty() || failingCall == call))
         std::rethrow_exception(requestFailure);
 }
 
 QCoro::Task<> FakeTeamSessions::advancePhase(QString, SessionPhase phase)
 {
+    if (hold) {
+        ++m_waiting;
+        qm::Stream<bool> gate = m_gate->stream();
+        co_await qm::firstOf(std::move(gate));
+        --m_waiting;
+    }
     record(QStringLiteral("advance ") + wireName(phase));
     co_return;
 }

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     // at release(): a reply that left the server before a later change.
     bool holdAnswer = false;
     int stateCalls = 0;
+    // The team notes read, and the failure they answer with while set.
+    int notesCalls = 0;
+    std::exception_ptr notesFailure;
     std::vector<int> startedSeconds;
     // Thrown by startTimer (after it was counted) while set.
     std::exception_ptr timerFailure;
@@ -53,7 +57,7 @@ public:
     QCoro::Task<SharedClock> resumeTimer(QString) override { co_return SharedClock::idle(); }
     // Changes the restore, as the server would, and records the request.
     QCoro::Task<bool> setReactionsMuted(QString, bool muted) override;
-    QCoro::Task<TeamNotes> teamNotes(QString) override { co_return TeamNotes(notes); }
+    QCoro::Task<TeamNotes> teamNotes(QString) override;
     QCoro::Task<> postDissent(QString, QString, std::optional<QString>) override { co_return; }
     QCoro::Task<> postMinorityReason(QString, QString) override { co_return; }
     QCoro::Task<> forceOpenVoting(QString) override { co_return; }
@@ -85,6 +89,13 @@ public:
     std::exception_ptr requestFailure;
     // When set, only this call fails with requestFailure.
     QString failingCall;
+    // Told of every call as the server takes it, before it answers (where
+    // the server publishes the change's events).
+    std::function<void(const QString&)> onCall;
+    // While set, advancePhase waits for release() before the server takes it.
+    bool hold = false;
+    void release();
+    int waiting() const { return m_waiting; }
 
     QCoro::Task<GameSession> startSession(QString, Recipe) override { co_return GameSession(); }
     QCoro::Task<std::optional<GameSession>> byId(QString) override { co_return std::nullopt; }
@@ -112,6 +123,8 @@ public:
 
 private:
     void record(const QString& call);
+    int m_waiting = 0;
+    std::unique_ptr<qm::StreamController<bool>> m_gate = std::make_unique<qm::StreamController<bool>>(qm::StreamMode::Broadcast);
 };
 
 class FakeAuth final : public AuthRepository {

@@ -19,6 +19,8 @@
 #include "qm/testsupport.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -121,6 +123,13 @@ protected:
             scheduler.advance(0ms);
         }
         drain();
+    }
+
+    // Past the channel's window: what it gathered has gone out.
+    void quiet()
+    {
+        scheduler.advance(100ms);
+        settle();
     }
 
     void reload()
@@ -704,6 +713,177 @@ TEST_F(Engine, reactions_mutedLocallyOrByTheServer)
     qm::test::await(engine().react(QStringLiteral("a1"), QStringLiteral("fire")));
     EXPECT_EQ(state().error()->message(), QStringLiteral("The host has muted reactions for this session."));
     EXPECT_EQ(count(QStringLiteral("react fire")), 1);
+}
+
+// ---------------------------------------------------------------- what a change costs
+
+TEST_F(Engine, teamNotes_areReadOnlyWhenTheyMayHaveChanged)
+{
+    serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    state();
+    quiet();
+    ASSERT_GE(gateway->notesCalls, 1); // the first load reads them
+    const auto notesAfter = [&](const std::function<void()>& change) {
+        const int before = gateway->notesCalls;
+        const int reloads = gateway->stateCalls;
+        change();
+        quiet();
+        EXPECT_GT(gateway->stateCalls, reloads);
+        return gateway->notesCalls - before;
+    };
+    const auto sessionEvent = [&] { realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object()); };
+    // A change of another table leaves them as they were.
+    EXPECT_EQ(notesAfter(sessionEvent), 0);
+
+    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe}});
+    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("team_notes")); }), 1);
+    EXPECT_EQ(state().teamNotes(), gateway->notes);
+    // Who is present, and who is a member at all, come with the notes.
+    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("presence")); }), 1);
+    EXPECT_EQ(notesAfter([&] {
+        realtime->tables.send(QStringLiteral("room:r1/room_members"), qm::Json::object());
+    }), 1);
+    EXPECT_EQ(notesAfter([&] { realtime->tables.send(QStringLiteral("room:r1/rooms"), qm::Json::object()); }), 1);
+
+    // A failed read keeps the notes and is made again at the next reload.
+    gateway->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    const TeamNotes shown = gateway->notes;
+    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, kOther}});
+    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("team_notes")); }), 1);
+    EXPECT_EQ(state().teamNotes(), shown);
+    gateway->notesFailure = nullptr;
+    EXPECT_EQ(notesAfter(sessionEvent), 1);
+    EXPECT_EQ(state().teamNotes(), gateway->notes);
+    EXPECT_EQ(notesAfter(sessionEvent), 0);
+
+    // Back on line after a drop: events may have been missed.
+    realtime->setConnection(ConnState::connected);
+    quiet();
+    realtime->setConnection(ConnState::reconnecting);
+    quiet();
+    EXPECT_EQ(notesAfter([&] { realtime->setConnection(ConnState::connected); }), 1);
+
+    // This member's own pin may add a note: its reload reads them.
+    EXPECT_EQ(notesAfter([&] { qm::test::await(engine().pinInsight(QStringLiteral("a1"))); }), 1);
+}
+
+TEST_F(Engine, theEchoOfAnAction_costsNoSecondReload_whenItCameBeforeTheActionsReload)
+{
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    quiet();
+    const auto echo = [&] { realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object()); };
+    // The server publishes the change before it answers the request: the
+    // event is in before the action's reload begins, and told after.
+    const auto echoedAdvance = [&] {
+        sessions->hold = true;
+        auto advancing = engine().advanceTo(SessionPhase::voting);
+        settle();
+        echo();
+        drain();
+        sessions->hold = false;
+        sessions->release();
+        return advancing;
+    };
+    int reloads = gateway->stateCalls;
+    qm::test::await(echoedAdvance());
+    quiet();
+    EXPECT_EQ(sessions->calls, QStringList{QStringLiteral("advance voting")});
+    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+
+    // An event after that reload began is a change it may not have read.
+    reloads = gateway->stateCalls;
+    gateway->holdAnswer = true;
+    auto running = engine().refresh();
+    settle();
+    ASSERT_EQ(gateway->waiting(), 1);
+    echo();
+    settle();
+    gateway->holdAnswer = false;
+    gateway->release();
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads + 2);
+
+    // A reload that fails reads nothing: what was left to it is asked again.
+    reloads = gateway->stateCalls;
+    gateway->hold = true;
+    auto failing = echoedAdvance();
+    settle();
+    ASSERT_EQ(gateway->waiting(), 1);
+    gateway->stateFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    gateway->release();
+    settle();
+    gateway->stateFailure = nullptr;
+    gateway->hold = false;
+    gateway->release();
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads + 2);
+    EXPECT_EQ(state().error(), std::nullopt);
+}
+
+TEST_F(Engine, eventsDuringAnAction_waitForTheReloadItEndsWith)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    quiet();
+    const auto event = [&] { realtime->tables.send(kSession + QStringLiteral("/votes"), qm::Json::object()); };
+    int reloads = gateway->stateCalls;
+    sessions->hold = true;
+    auto skip = engine().skipCard();
+    settle();
+    ASSERT_EQ(sessions->waiting(), 1);
+    event();
+    settle();
+    EXPECT_EQ(gateway->stateCalls, reloads); // nothing beside the skip's requests
+    sessions->hold = false;
+    sessions->release();
+    qm::test::await(std::move(skip));
+    quiet();
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
+                                            QStringLiteral("advance thinking")}));
+    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+
+    // A failed action reloads for what came meanwhile, once.
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("drawn"), 1, true));
+    reload();
+    quiet();
+    reloads = gateway->stateCalls;
+    sessions->hold = true;
+    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("not now")));
+    auto refused = engine().skipCard();
+    settle();
+    event();
+    settle();
+    event();
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads);
+    sessions->hold = false;
+    sessions->release();
+    qm::test::await(std::move(refused));
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+    EXPECT_TRUE(state().error().has_value());
+
+    // A slow action holds them back no longer than kActionWait.
+    sessions->requestFailure = nullptr;
+    reloads = gateway->stateCalls;
+    sessions->hold = true;
+    auto slow = engine().skipCard();
+    settle();
+    event();
+    settle();
+    scheduler.advance(TeamGameEngine::kActionWait - 1ms);
+    settle();
+    EXPECT_EQ(gateway->stateCalls, reloads);
+    scheduler.advance(1ms);
+    settle();
+    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+    ASSERT_EQ(sessions->waiting(), 1);
+    sessions->hold = false;
+    sessions->release();
+    qm::test::await(std::move(slow));
+    quiet();
+    EXPECT_EQ(gateway->stateCalls, reloads + 2);
 }
 
 } // namespace team_game_engine_rules_test

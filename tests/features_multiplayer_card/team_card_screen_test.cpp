@@ -17,6 +17,8 @@
 
 #include "qm/testsupport.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
@@ -117,6 +119,38 @@ QString snackText(TeamPlayer& player)
     auto* text = player.world().find<KitText>(QStringLiteral("snack_bar_text"));
     return text ? text->text() : QString();
 }
+
+// What the first frame painted with the snack bar in it showed: the views
+// a member sees beside the snack bar's message.
+class FirstSnackFrame final : public QObject {
+public:
+    explicit FirstSnackFrame(TeamPlayer& player) : m_player(player) { qApp->installEventFilter(this); }
+    ~FirstSnackFrame() override { qApp->removeEventFilter(this); }
+
+    bool painted = false;
+    bool answering = false;
+    bool waiting = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!painted && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("snack_bar_text")) {
+            painted = true;
+            answering = visible(QStringLiteral("team_answering"));
+            waiting = visible(QStringLiteral("team_waiting"));
+        }
+        return false;
+    }
+
+private:
+    bool visible(const QString& key) const
+    {
+        const QWidget* view = m_player.world().find(key);
+        return view && view->isVisible();
+    }
+
+    TeamPlayer& m_player;
+};
 
 QString buttonLabel(TeamPlayer& player, const QString& key)
 {
@@ -221,9 +255,15 @@ TEST(TeamCardScreen, aRefusedAnswerSaysSoAndKeepsTheText)
     // The server takes at most 4000 characters; the client does not count.
     const QString tooLong = kConcrete + QString(4000, QLatin1Char('x'));
     typeAnswer(ana, tooLong);
+    FirstSnackFrame frame(ana);
     ana.world().click(QStringLiteral("team_submit_answer"));
     ASSERT_TRUE(team.until([&] { return !snackText(ana).isEmpty(); }));
     EXPECT_EQ(snackText(ana), QStringLiteral("Your answer did not send. It is still here — try again."));
+    // What the member sees with the refusal is the answer to fix, never the
+    // answer as sent.
+    ASSERT_TRUE(team.until([&] { return frame.painted; }));
+    EXPECT_TRUE(frame.answering);
+    EXPECT_FALSE(frame.waiting);
     // The refusal can reach the screen before the engine's state without the
     // pending answer does: the answering view is back once that state is in.
     ASSERT_TRUE(team.until([&] { return ana.world().shows(QStringLiteral("team_answering")); }));

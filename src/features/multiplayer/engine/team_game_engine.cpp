@@ -47,6 +47,14 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_skew.clear();
     m_runningDeadline.reset();
     m_submitting = false;
+    m_notesStale = true;
+    m_roomEventsAtNotesRead = 0;
+    m_actionsInFlight = 0;
+    m_refreshDeferred = false;
+    m_deferredUntil.cancel();
+    m_causesReadAfter.reset();
+    m_askLeftToRunningReload = false;
+    m_wasConnected = false;
     m_scheduler = &ref.scheduler();
     ref.onDispose([this] { teardown(); });
     m_timer = std::make_unique<SessionTimer>(
@@ -83,6 +91,7 @@ void TeamGameEngine::teardown()
     m_teamNotesSubscription.cancel();
     m_presenceSubscription.cancel();
     m_queuedSteps.clear();
+    m_deferredUntil.cancel();
     if (m_channel) {
         m_channel->close();
         m_channel.reset();
@@ -152,20 +161,31 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
     m_channel = std::make_unique<SessionChannel>(ref().read(realtimeRepositoryProvider), m_sessionId, *m_scheduler);
     if (state.session())
         watchRoomOnce(state.session()->roomId());
-    m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { refresh(); });
+    m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { onRefreshAsked(true); });
     m_connectionSubscription = m_channel->connectionStates().listen([this](const ConnState& s) { onConnectionState(s); });
     // Notes and presence change what a member sees at once (a dissent, who
     // is here), so they skip the debounce.
     const std::shared_ptr<SessionGateway> gateway = sessionGateway();
     m_teamNotesSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("team_notes"))
-                                  .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
+                                  .listen([this](const qm::Json&) {
+                                      m_notesStale = true;
+                                      onRefreshAsked(false);
+                                  }, [](std::exception_ptr) {});
     m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
-                                 .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
+                                 .listen([this](const qm::Json&) {
+                                     m_notesStale = true;
+                                     onRefreshAsked(false);
+                                 }, [](std::exception_ptr) {});
     m_channel->start();
 }
 
 void TeamGameEngine::onConnectionState(ConnState connection)
 {
+    // Back on line: notes may have changed while their events could not come.
+    const bool connected = connection == ConnState::connected;
+    if (connected && !m_wasConnected)
+        m_notesStale = true;
+    m_wasConnected = connected;
     const std::optional<TeamGameState> current = published();
     if (current && current->connection() != connection)
         publish(current->copyWith({.connection = connection}));
@@ -198,11 +218,61 @@ QCoro::Task<> TeamGameEngine::refresh()
     co_await m_reloads.run();
 }
 
+void TeamGameEngine::onRefreshAsked(bool counted)
+{
+    if (m_disposed)
+        return;
+    if (m_actionsInFlight > 0) {
+        m_refreshDeferred = true;
+        // A slow action does not hold back what the others change.
+        if (!m_deferredUntil.isActive() && m_scheduler)
+            m_deferredUntil = m_scheduler->after(kActionWait, [this] { runDeferredRefresh(); });
+        return;
+    }
+    // Typically the echo of this member's own action, come in before the
+    // action's reload began: that reload reads what it announces.
+    if (counted && m_channel && m_causesReadAfter && *m_causesReadAfter >= m_channel->causesSeen()) {
+        if (m_reloads.isRunning())
+            m_askLeftToRunningReload = true;
+        return;
+    }
+    refresh();
+}
+
+void TeamGameEngine::beginAction()
+{
+    ++m_actionsInFlight;
+}
+
+void TeamGameEngine::endAction(bool succeeded)
+{
+    if (m_actionsInFlight > 0)
+        --m_actionsInFlight;
+    // A success reloads next, and that reload serves what was asked for.
+    if (succeeded) {
+        m_refreshDeferred = false;
+        m_deferredUntil.cancel();
+    } else if (m_actionsInFlight == 0) {
+        runDeferredRefresh();
+    }
+}
+
+void TeamGameEngine::runDeferredRefresh()
+{
+    m_deferredUntil.cancel();
+    if (!m_refreshDeferred || m_disposed)
+        return;
+    m_refreshDeferred = false;
+    refresh();
+}
+
 QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
+        m_causesReadAfter = m_channel ? std::optional<std::uint64_t>(m_channel->causesSeen()) : std::nullopt;
+        m_askLeftToRunningReload = false;
         std::optional<Loaded> loaded;
         std::exception_ptr failure;
         try {
@@ -215,6 +285,12 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
             if (failure) {
                 qDebug().noquote() << "reload team session failed:" << qm::errorText(failure);
                 publish(now->copyWith({.error = errorOf(failure)}));
+                // What was left to this reload is asked for again.
+                m_causesReadAfter.reset();
+                if (m_askLeftToRunningReload) {
+                    m_askLeftToRunningReload = false;
+                    refresh();
+                }
             } else {
                 // What only this client sets may have changed while the
                 // server answered; the newer value wins over the reload's.

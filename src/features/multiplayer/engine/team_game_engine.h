@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::seconds kDefaultWindow{90};
     // What addTime always adds.
     static constexpr int kAddedSeconds = 30;
+    // The longest an event's reload waits for an own action under way.
+    static constexpr std::chrono::milliseconds kActionWait{250};
 
     explicit TeamGameEngine(QString sessionId);
     ~TeamGameEngine() override;
@@ -126,6 +128,14 @@ private:
     QCoro::Task<QList<Reaction>> reactionsOrEmpty(QString sessionCardId);
     QCoro::Task<TeamNotes> teamNotesOr(TeamNotes previous);
     void onConnectionState(ConnState state);
+    // A reload asked for by the server's events (`counted`: by the channel,
+    // whose causes a reload that began after them has already read).
+    void onRefreshAsked(bool counted);
+    // An action of this member's is about to go out / has ended: what the
+    // events ask for meanwhile waits for the reload that follows it.
+    void beginAction();
+    void endAction(bool succeeded);
+    void runDeferredRefresh();
 
     TeamGameState syncTimer(const TeamGameState& state, const SharedClock& reloaded);
     void onTimerTick();
@@ -160,6 +170,8 @@ private:
         // Else it is refused with an OutOfPhaseError for `refusedAs`.
         std::function<bool(const TeamGameState&)> inPhase;
         QString refusedAs;
+        // A success may have changed the team notes: its reload reads them.
+        bool changesNotes = false;
     };
     // An action's request, made from the state that allowed it. It holds the
     // services it calls, so that they outlive the request.
@@ -185,6 +197,25 @@ private:
     bool m_timerStarting = false;
     bool m_submitting = false;
     bool m_disposed = false;
+    // The team notes change only with an event of the team notes, of the
+    // presence or of the room (its members, its roles), or with one missed
+    // while the connection was down: a reload reads them only after one.
+    bool m_notesStale = true;
+    // The channel's room events seen when the notes were last read.
+    std::uint64_t m_roomEventsAtNotesRead = 0;
+    // This member's actions under way, and whether an event asked for a
+    // reload meanwhile: the reload each action ends with reads the server
+    // after it, so the ask waits for that one instead of running beside the
+    // action's requests.
+    int m_actionsInFlight = 0;
+    bool m_refreshDeferred = false;
+    // Runs the waiting reload should the action take longer than kActionWait.
+    qm::TimerHandle m_deferredUntil;
+    // The channel's causes seen when the latest reload began (none after a
+    // failed one), and whether an ask was left to that reload while it ran.
+    std::optional<std::uint64_t> m_causesReadAfter;
+    bool m_askLeftToRunningReload = false;
+    bool m_wasConnected = false;
     std::optional<QString> m_watchedRoomId;
     QSet<QString> m_registeredCardIds;
     QSet<QString> m_spineKeys;

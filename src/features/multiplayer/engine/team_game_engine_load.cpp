@@ -25,6 +25,11 @@ QCoro::Task<QList<Reaction>> noReactions()
     co_return QList<Reaction>();
 }
 
+QCoro::Task<TeamNotes> notesAsBefore(TeamNotes previous)
+{
+    co_return previous;
+}
+
 } // namespace
 
 QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
@@ -86,7 +91,13 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     QCoro::Task<VoteOutcome> finalAsked = tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
     const bool wantsReactions = card && card->isRevealed();
     QCoro::Task<QList<Reaction>> reactionsAsked = wantsReactions ? reactionsOrEmpty(card->id()) : noReactions();
-    QCoro::Task<TeamNotes> notesAsked = teamNotesOr(from.teamNotes());
+    // Read again only after an event that may change them since the last
+    // read began (a failed read counts as none).
+    const std::uint64_t roomEvents = m_channel ? m_channel->roomEventsSeen() : 0;
+    const bool readNotes = m_notesStale || roomEvents != m_roomEventsAtNotesRead;
+    m_notesStale = false;
+    m_roomEventsAtNotesRead = roomEvents;
+    QCoro::Task<TeamNotes> notesAsked = readNotes ? teamNotesOr(from.teamNotes()) : notesAsBefore(from.teamNotes());
     VoteOutcome insightVote = co_await std::move(insightAsked);
     VoteOutcome finalVote = co_await std::move(finalAsked);
     const QList<Reaction> reactions = co_await std::move(reactionsAsked);
@@ -189,6 +200,7 @@ QCoro::Task<TeamNotes> TeamGameEngine::teamNotesOr(TeamNotes previous)
         co_return co_await service->teamNotes(m_sessionId);
     } catch (...) {
         qDebug().noquote() << "load team notes failed:" << qm::errorText(std::current_exception());
+        m_notesStale = true;
         co_return previous;
     }
 }

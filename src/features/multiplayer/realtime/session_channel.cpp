@@ -42,12 +42,15 @@ constexpr std::array<const char*, 3> kCardTables{"session_cards", "answers", "re
 
 } // namespace
 
-void SessionChannel::listenTo(const qm::Stream<qm::Json>& events)
+void SessionChannel::listenTo(const qm::Stream<qm::Json>& events, bool roomTable)
 {
     // What an event says is not looked at: the owner reloads everything. An
     // error on one stream is not a change, and the others go on.
-    m_subscriptions.push_back(events.listen([this](const qm::Json&) { schedule(RefreshCause::event); },
-                                            [](std::exception_ptr) {}));
+    m_subscriptions.push_back(events.listen([this, roomTable](const qm::Json&) {
+        if (roomTable)
+            ++m_roomEventsSeen;
+        schedule(RefreshCause::event);
+    }, [](std::exception_ptr) {}));
 }
 
 void SessionChannel::start()
@@ -68,7 +71,7 @@ void SessionChannel::watchRoom(const QString& roomId)
     if (m_closed)
         return;
     for (const char* table : kRoomTables)
-        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)));
+        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)), true);
 }
 
 void SessionChannel::watchCards()
@@ -100,6 +103,7 @@ void SessionChannel::schedule(RefreshCause cause)
 {
     if (m_closed)
         return;
+    ++m_causesSeen;
     if (!m_pending || priority(cause) > priority(m_pendingCause))
         m_pendingCause = cause;
     m_pending = true;

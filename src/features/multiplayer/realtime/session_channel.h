@@ -27,6 +27,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
     // The last connection state seen; disconnected until the first arrives.
     ConnState lastConnection() const { return m_lastConnection; }
     bool isClosed() const { return m_closed; }
+    // How many causes to refresh have come in so far (events, the start, a
+    // reconnection). A reload that began once this many had come has read
+    // the server after every one of them: a refresh told for them since
+    // finds nothing newer.
+    std::uint64_t causesSeen() const { return m_causesSeen; }
+    // How many events of the room's tables (its record, its members) have
+    // come in so far.
+    std::uint64_t roomEventsSeen() const { return m_roomEventsSeen; }
 
     // Once: the connection state, the session and its votes, then an initial refresh.
     void start();
@@ -82,7 +91,7 @@ private:
     void onWindowEnd();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
-    void listenTo(const qm::Stream<qm::Json>& events);
+    void listenTo(const qm::Stream<qm::Json>& events, bool roomTable = false);
 
     std::shared_ptr<RealtimeRepository> m_realtime;
     QString m_sessionId;
@@ -98,6 +107,8 @@ private:
     // Something arrived that is not yet told.
     bool m_pending = false;
     RefreshCause m_pendingCause = RefreshCause::event;
+    std::uint64_t m_causesSeen = 0;
+    std::uint64_t m_roomEventsSeen = 0;
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;
     bool m_closed = false;
