@@ -68,6 +68,12 @@ void FakeGateway::publish(const QString& table)
     m_tables[table]->add(qm::Json::object());
 }
 
+void FakeGateway::failTable(const QString& table)
+{
+    sessionTableEvents({}, table);
+    m_tables[table]->addError(std::make_exception_ptr(ApiError(500, QStringLiteral("subscription lost"))));
+}
+
 void FakeTeamSessions::release()
 {
     m_gate->add(true);

@@ -65,6 +65,8 @@ public:
 
     // The raw events of a table, as the server would publish them.
     void publish(const QString& table);
+    // The events of a table end with an error, as a lost subscription does.
+    void failTable(const QString& table);
 
     QStringList registered;
     std::vector<bool> mutedRequests;

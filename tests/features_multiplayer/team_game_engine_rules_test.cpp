@@ -767,6 +767,22 @@ TEST_F(Engine, teamNotes_areReadOnlyWhenTheyMayHaveChanged)
     EXPECT_EQ(notesAfter([&] { qm::test::await(engine().pinInsight(QStringLiteral("a1"))); }), 1);
 }
 
+TEST_F(Engine, teamNotes_areReadAtEveryReload_onceTheirEventsAreLost)
+{
+    serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
+    state();
+    quiet();
+    // With its events gone, nothing would say the notes changed.
+    gateway->failTable(QStringLiteral("presence"));
+    quiet();
+    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe}});
+    const int before = gateway->notesCalls;
+    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
+    quiet();
+    EXPECT_EQ(gateway->notesCalls - before, 1);
+    EXPECT_EQ(state().teamNotes(), gateway->notes);
+}
+
 TEST_F(Engine, theEchoOfAnAction_costsNoSecondReload_whenItCameBeforeTheActionsReload)
 {
     serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));

@@ -170,12 +170,12 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
                                   .listen([this](const qm::Json&) {
                                       m_notesStale = true;
                                       onRefreshAsked(false);
-                                  }, [](std::exception_ptr) {});
+                                  }, [this](std::exception_ptr) { m_notesUnwatched = true; });
     m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
                                  .listen([this](const qm::Json&) {
                                      m_notesStale = true;
                                      onRefreshAsked(false);
-                                 }, [](std::exception_ptr) {});
+                                 }, [this](std::exception_ptr) { m_notesUnwatched = true; });
     m_channel->start();
 }
 

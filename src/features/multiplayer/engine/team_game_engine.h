@@ -201,6 +201,9 @@ private:
     // presence or of the room (its members, its roles), or with one missed
     // while the connection was down: a reload reads them only after one.
     bool m_notesStale = true;
+    // Set once the notes' or the presence's events are lost (their stream
+    // failed): no event will say they changed, so every reload reads them.
+    bool m_notesUnwatched = false;
     // The channel's room events seen when the notes were last read.
     std::uint64_t m_roomEventsAtNotesRead = 0;
     // This member's actions under way, and whether an event asked for a

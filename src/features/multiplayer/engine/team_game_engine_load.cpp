@@ -94,7 +94,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     // Read again only after an event that may change them since the last
     // read began (a failed read counts as none).
     const std::uint64_t roomEvents = m_channel ? m_channel->roomEventsSeen() : 0;
-    const bool readNotes = m_notesStale || roomEvents != m_roomEventsAtNotesRead;
+    const bool readNotes = m_notesStale || m_notesUnwatched || roomEvents != m_roomEventsAtNotesRead;
     m_notesStale = false;
     m_roomEventsAtNotesRead = roomEvents;
     QCoro::Task<TeamNotes> notesAsked = readNotes ? teamNotesOr(from.teamNotes()) : notesAsBefore(from.teamNotes());
