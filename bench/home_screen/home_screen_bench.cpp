@@ -2,18 +2,26 @@
 // start-up, made in a window already shown (one per width, as the app's
 // window is when it navigates) 400 wide (one column) and 1280 wide (two
 // columns), BM_HomeOpen/<derived|afterSave>/<width>: the screen made and
-// painted at once, then until every section has rendered from its provider
-// and is painted, either with the home figures already derived (a return to
-// the tab) or right after invalidateSessionData, so that every figure is
-// derived again (the first visit after a save). Per case it keeps
-//   - first: made and painted, the page's first frame (the sections that
-//     stand last in the column are built after it);
-//   - rest: from there until those are built and painted too;
-//   - all: the two together.
+// left to the event loop as the app's navigation leaves it (its polish,
+// layout and paint are what that loop's next pass delivers), then until
+// every section has rendered from its provider and the page is painted
+// again, either with the home figures already derived (a return to the tab)
+// or right after invalidateSessionData, so that every figure is derived
+// again (the first visit after a save). Per case it keeps
+//   - made: the screen made (its sections rendered from what their
+//     providers hold);
+//   - first: made and painted, the page's first frame;
+//   - rest: from there until every section is built and painted too (0 when
+//     the first frame already holds them all);
+//   - all: the two together;
+//   - paints: how many frames the page painted until it was complete.
+// BM_HomeFirstVisit/<width>: home's first visit after start-up, on a store
+// freshly opened as the start-up opens it.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
+#include "app/bootstrap.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -25,6 +33,7 @@
 #include "frame_report.h"
 #include "heavy_store.h"
 
+#include "qm/errors.h"
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
 
@@ -61,44 +70,80 @@ void runUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-struct Opened {
-    Opened()
+// The heavy store home's first visits open, each on its own (a store is
+// open in one place at a time).
+const QString& firstVisitFolder()
+{
+    static const QString path = [] {
+        const QString made = bench::freshScreenFolder(QStringLiteral("home-first-visit-bench"));
+        bench::writeHeavyStore(made);
+        return made;
+    }();
+    return path;
+}
+
+// A container over the store in the folder, as the app's root view makes it.
+struct Store {
+    explicit Store(const QString& folder) : prefs(QDir(folder).filePath(QStringLiteral("prefs")))
     {
-        bench::writeHeavyStore(folder());
-        const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
-        repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
-        cards = std::make_shared<CardRepositoryImpl>(
-            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
-        bool ready = false;
-        auto init = [](Opened* self, bool* done) -> QCoro::Task<> {
-            co_await self->repository->init();
-            co_await self->cards->init();
-            // The bootstrap's first read, which decodes every stored value.
-            co_await self->repository->all();
-            *done = true;
-        };
-        auto running = init(this, &ready);
-        runUntil([&] { return ready; });
-        const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
+        repository = std::make_shared<SessionRepositoryImpl>(folder, clockShared);
         container = std::make_unique<qm::ProviderContainer>(
             std::vector<qm::Override>{
                 sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
-                cardRepositoryProvider.overrideWithValue(cards),
-                clockProvider.overrideWithValue(shared),
+                cardRepositoryProvider.overrideWithValue(cards()),
+                clockProvider.overrideWithValue(clockShared),
                 preferencesProvider.overrideWith(
-                    [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
+                    [path = prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(path, clock()); }),
             },
             &scheduler);
     }
+    // The start-up's own opening of the store, run to its end.
+    void openAsAtStartUp()
+    {
+        bool ready = false;
+        auto open = [](Store* self, bool* done) -> QCoro::Task<> {
+            try {
+                co_await openStore(*self->repository);
+            } catch (...) {
+                qFatal("opening the store failed: %s", qPrintable(qm::errorText(std::current_exception())));
+            }
+            *done = true;
+        };
+        auto running = open(this, &ready);
+        runUntil([&] { return ready; });
+    }
+    static const std::shared_ptr<CardRepositoryImpl>& cards()
+    {
+        static const std::shared_ptr<CardRepositoryImpl> shared = [] {
+            auto made = std::make_shared<CardRepositoryImpl>(
+                std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+            bool ready = false;
+            auto init = [](CardRepositoryImpl* repository, bool* done) -> QCoro::Task<> {
+                co_await repository->init();
+                *done = true;
+            };
+            auto running = init(made.get(), &ready);
+            runUntil([&] { return ready; });
+            return made;
+        }();
+        return shared;
+    }
+    const std::shared_ptr<const qm::Clock> clockShared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
+    const QString prefs;
     qm::FakeScheduler scheduler;
     std::shared_ptr<SessionRepositoryImpl> repository;
-    std::shared_ptr<CardRepositoryImpl> cards;
     std::unique_ptr<qm::ProviderContainer> container;
 };
 
-Opened& opened()
+// The store every case but the first visit reads, opened once.
+Store& opened()
 {
-    static Opened instance;
+    static Store instance([] {
+        bench::writeHeavyStore(folder());
+        return folder();
+    }());
+    static const bool ready = (instance.openAsAtStartUp(), true);
+    (void)ready;
     return instance;
 }
 
@@ -119,12 +164,34 @@ QWidget& windowOf(int width)
     return *window;
 }
 
+// Counts the window's frames that painted something: each update request
+// the window handles is one frame, counted once a widget of it paints.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& window) : window(window) { qApp->installEventFilter(this); }
+    QWidget& window;
+    int requests = 0;
+    int counted = -1;
+    int frames = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched == &window)
+            ++requests;
+        else if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+                 static_cast<QWidget*>(watched)->window() == &window && counted != requests) {
+            counted = requests;
+            ++frames;
+        }
+        return false;
+    }
+};
+
 struct Frame {
     QWidget& window;
+    PaintCounter painted{window};
     std::unique_ptr<HomeScreen> screen;
-    explicit Frame(int width) : window(windowOf(width))
+    Frame(qm::ProviderContainer& container, int width) : window(windowOf(width))
     {
-        screen = std::make_unique<HomeScreen>(*opened().container, HomeScreen::SectionFactory{}, &window);
+        screen = std::make_unique<HomeScreen>(container, HomeScreen::SectionFactory{}, &window);
         screen->resize(window.size());
         screen->show();
     }
@@ -138,6 +205,30 @@ struct Frame {
 };
 
 std::map<std::string, QList<double>> g_times;
+std::map<std::string, QList<double>> g_frames;
+
+// Makes home in the window of that width, times its first frame and the
+// frame that completes it from the timer's start, under the tag.
+void measure(qm::ProviderContainer& container, int width, const std::string& tag, const QElapsedTimer& timer)
+{
+    Frame frame(container, width);
+    g_times["made  " + tag] << timer.nsecsElapsed() / 1e6;
+    runUntil([&] { return frame.painted.frames > 0; });
+    const double first = timer.nsecsElapsed() / 1e6;
+    const bool whole = frame.complete();
+    // The frame after the last section is in place: what the page
+    // posted to itself (polish, layout requests) runs before it.
+    if (!whole) {
+        runUntil([&] { return frame.complete(); });
+        const int before = frame.painted.frames;
+        runUntil([&] { return frame.painted.frames > before; });
+    }
+    const double all = timer.nsecsElapsed() / 1e6;
+    g_times["first " + tag] << first;
+    g_times["rest  " + tag] << all - first;
+    g_times["all   " + tag] << all;
+    g_frames[tag] << frame.painted.frames;
+}
 
 void BM_HomeOpen(benchmark::State& state, bool afterSave)
 {
@@ -151,29 +242,39 @@ void BM_HomeOpen(benchmark::State& state, bool afterSave)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        {
-            Frame frame(width);
-            frame.window.repaint();
-            const double first = timer.nsecsElapsed() / 1e6;
-            runUntil([&] { return frame.complete(); });
-            // What the page posted to itself (layout requests, views to
-            // delete) runs before the next frame too.
-            QCoreApplication::processEvents();
-            const double built = timer.nsecsElapsed() / 1e6;
-            frame.window.repaint();
-            const double all = timer.nsecsElapsed() / 1e6;
-            g_times["first " + tag] << first;
-            g_times["rest  " + tag] << all - first;
-            g_times["rest built " + tag] << built - first;
-            g_times["all   " + tag] << all;
-            state.PauseTiming();
-        }
+        measure(*opened().container, width, tag, timer);
+        state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
 BENCHMARK_CAPTURE(BM_HomeOpen, derived, false)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(BM_HomeOpen, afterSave, true)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Home's first visit after start-up: a store freshly opened as the start-up
+// opens it (its boxes read from disk, whatever the start-up decodes while
+// the splash shows), then home made on it.
+void BM_HomeFirstVisit(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const std::string tag = "first visit/" + std::to_string(width);
+    firstVisitFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<Store>(firstVisitFolder());
+        store->openAsAtStartUp();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        measure(*store->container, width, tag, timer);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HomeFirstVisit)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace qm
@@ -183,6 +284,8 @@ int main(int argc, char** argv)
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         for (const auto& [name, times] : qm::g_times)
             qm::bench::printMedian("home " + name, times);
+        for (const auto& [name, frames] : qm::g_frames)
+            std::printf("home paints %s (median): %g frames until complete\n", name.c_str(), qm::bench::median(frames));
         qm::g_windows.clear();
     });
 }

@@ -1,5 +1,10 @@
 #include "app/bootstrap.h"
 
+#include "qm/errors.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+
 #include <memory>
 #include <optional>
 
@@ -25,7 +30,34 @@ QCoro::Task<> runStep(std::function<QCoro::Task<>()> step, std::shared_ptr<Outco
     ++outcomes->finished;
 }
 
+// Lets the event loop turn once (a frame of the splash) before going on.
+QCoro::Task<> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
 } // namespace
+
+QCoro::Task<> openStore(SessionRepository& repository)
+{
+    co_await repository.init();
+    try {
+        co_await nextTurn();
+        const QList<SoloSession> sessions = co_await repository.all();
+        co_await nextTurn();
+        co_await repository.allInsights();
+        co_await nextTurn();
+        co_await repository.allOpportunities();
+        co_await nextTurn();
+        QList<QString> ids;
+        ids.reserve(sessions.size());
+        for (const SoloSession& session : sessions)
+            ids.append(session.id());
+        co_await repository.answersForSessions(std::move(ids));
+    } catch (...) {
+        qDebug().noquote() << "reading the store at start-up failed:" << qm::errorText(std::current_exception());
+    }
+}
 
 QCoro::Task<> runBootstrap(BootstrapSteps steps)
 {
@@ -59,7 +91,7 @@ const qm::FutureProvider<void> bootstrapProvider(
         BootstrapSteps steps;
         steps.loadSettings = [ref]() -> QCoro::Task<> { co_await ref.notifier(appSettingsProvider).load(); };
         steps.initCards = [ref]() -> QCoro::Task<> { co_await ref.read(cardRepositoryProvider)->init(); };
-        steps.initStore = [ref]() -> QCoro::Task<> { co_await ref.read(sessionRepositoryProvider)->init(); };
+        steps.initStore = [ref]() -> QCoro::Task<> { co_await openStore(*ref.read(sessionRepositoryProvider)); };
         co_await runBootstrap(std::move(steps));
     },
     {.name = "bootstrapProvider"});

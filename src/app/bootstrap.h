@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/local_writes.h"
+#include "domain/repositories/session_repository.h"
 #include "qm/state.h"
 #include "qm/streams.h"
 
@@ -19,6 +20,14 @@ struct BootstrapSteps {
     std::function<QCoro::Task<>()> initStore;
 };
 QCoro::Task<> runBootstrap(BootstrapSteps steps);
+
+// The store's part of the start-up: opens it, then reads each of its boxes
+// once, each read in a turn of the event loop of its own (the splash keeps
+// moving between them), so that the records are decoded while the splash
+// shows and not when the first screen reads them. A failed read is the
+// screens' to report when they read: here it is logged, and the store counts
+// as open.
+QCoro::Task<> openStore(SessionRepository& repository);
 
 // Completes or fails; watched (and so started) by the splash alone, never
 // disposed. A failure is retried by the container's policy, which runs all

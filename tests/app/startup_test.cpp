@@ -147,6 +147,89 @@ TEST(BootstrapTest, aFailedSettingsLoadStartsNeitherOtherStep)
     EXPECT_EQ(log.events, (std::vector<QString>{"settings start@0", "settings end@10"}));
 }
 
+// --- openStore ------------------------------------------------------------------
+
+// A store that logs what is asked of it; the read named in failing throws.
+class ReadLog final : public SessionRepository {
+public:
+    std::vector<QString> asked;
+    QString failing;
+    QList<SoloSession> sessions;
+
+    QCoro::Task<> init() override
+    {
+        note(QStringLiteral("init"));
+        co_return;
+    }
+    QCoro::Task<SoloSession> create(SoloSession session) override { co_return session; }
+    QCoro::Task<> save(SoloSession) override { co_return; }
+    QCoro::Task<std::optional<SoloSession>> byId(QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<SoloSession>> all() override
+    {
+        note(QStringLiteral("all"));
+        co_return sessions;
+    }
+    QCoro::Task<std::optional<SoloSession>> latestActive() override { co_return std::nullopt; }
+    QCoro::Task<> saveAnswer(Answer) override { co_return; }
+    QCoro::Task<QList<Answer>> answersFor(QString) override { co_return {}; }
+    QCoro::Task<QList<QList<Answer>>> answersForSessions(QList<QString> ids) override
+    {
+        note(QStringLiteral("answers of ") + QStringList(ids).join(QLatin1Char(',')));
+        co_return QList<QList<Answer>>(ids.size());
+    }
+    QCoro::Task<> saveInsight(Insight) override { co_return; }
+    QCoro::Task<QList<Insight>> insightsFor(QString) override { co_return {}; }
+    QCoro::Task<QList<Insight>> allInsights() override
+    {
+        note(QStringLiteral("insights"));
+        co_return {};
+    }
+    QCoro::Task<> saveOpportunity(Opportunity) override { co_return; }
+    QCoro::Task<QList<Opportunity>> allOpportunities() override
+    {
+        note(QStringLiteral("opportunities"));
+        co_return {};
+    }
+    QCoro::Task<std::optional<Opportunity>> opportunityForSession(QString) override { co_return std::nullopt; }
+
+private:
+    void note(const QString& what)
+    {
+        asked.push_back(what);
+        if (what == failing)
+            throw qm::IoError(QStringLiteral("cannot read ") + what);
+    }
+};
+
+TEST(OpenStoreTest, opensTheStoreThenReadsEveryBoxForEverySession)
+{
+    ReadLog store;
+    for (const char* id : {"s1", "s2"})
+        store.sessions.append(SoloSession({.id = QString::fromLatin1(id),
+                                           .mode = SoloMode::guidedSprint,
+                                           .startedAt = qm::Instant::local(2025, 1, 1, 9, 0)}));
+    qm::await(openStore(store));
+    EXPECT_EQ(store.asked,
+              (std::vector<QString>{"init", "all", "insights", "opportunities", "answers of s1,s2"}));
+}
+
+TEST(OpenStoreTest, aFailedReadLeavesTheStoreOpenAndReadsNoFurther)
+{
+    // The screens that read the box report the failure; the start-up goes on.
+    ReadLog store;
+    store.failing = QStringLiteral("insights");
+    qm::await(openStore(store));
+    EXPECT_EQ(store.asked, (std::vector<QString>{"init", "all", "insights"}));
+}
+
+TEST(OpenStoreTest, aStoreThatCannotOpenFailsTheStartUp)
+{
+    ReadLog store;
+    store.failing = QStringLiteral("init");
+    EXPECT_THROW(qm::await(openStore(store)), qm::IoError);
+    EXPECT_EQ(store.asked, (std::vector<QString>{"init"}));
+}
+
 // --- The root view, the splash and the start-up route -----------------------------
 
 // A root view on the fake scheduler with its own preferences file.
