@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/home/screens/home_section.h"
 #include "qm/state.h"
 
 #include <QPointer>
@@ -13,27 +14,6 @@ class QVBoxLayout;
 namespace qm {
 
 class StepColumn;
-
-// One part of the dashboard watching its own provider: build makes the
-// content for what it watched, or nothing, and the part then takes no space.
-// The content is made anew on every change of what it watched.
-class HomeSection : public QWidget {
-    Q_OBJECT
-public:
-    using Build = std::function<QWidget*(qm::WidgetRef& ref, QWidget* context)>;
-
-    HomeSection(qm::ProviderContainer& container, const QString& key, Build build, QWidget* parent = nullptr);
-    ~HomeSection() override;
-
-    QWidget* content() const { return m_content; }
-
-private:
-    void render(qm::WidgetRef& ref);
-
-    Build m_build;
-    QWidget* m_content = nullptr;
-    qm::WidgetRef m_ref; // last: its subscriptions end first
-};
 
 // The dashboard at "/": the header with solo and team play, today's daily
 // card, the session to continue, the ideas count, the recent sessions and

@@ -14,7 +14,7 @@
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_page.h"
 #include "features/home/screens/idea_tile.h"
-#include "features/home/screens/opportunity_detail_screen.h"
+#include "features/home/screens/opportunity_detail_pane.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
