@@ -781,6 +781,16 @@ TEST_F(Engine, teamNotes_areReadAtEveryReload_onceTheirEventsAreLost)
     quiet();
     EXPECT_EQ(gateway->notesCalls - before, 1);
     EXPECT_EQ(state().teamNotes(), gateway->notes);
+
+    // A new engine listens afresh: its notes wait for their events again.
+    disposeTeamEngines(container());
+    settle();
+    state();
+    quiet();
+    const int rebuilt = gateway->notesCalls;
+    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
+    quiet();
+    EXPECT_EQ(gateway->notesCalls, rebuilt);
 }
 
 TEST_F(Engine, theEchoOfAnAction_costsNoSecondReload_whenItCameBeforeTheActionsReload)

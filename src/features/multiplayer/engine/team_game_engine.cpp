@@ -48,6 +48,7 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     m_runningDeadline.reset();
     m_submitting = false;
     m_notesStale = true;
+    m_notesUnwatched = false;
     m_roomEventsAtNotesRead = 0;
     m_actionsInFlight = 0;
     m_refreshDeferred = false;
