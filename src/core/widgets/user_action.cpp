@@ -22,7 +22,7 @@ struct Ending {
 };
 
 // Runs the action and hands back its failure, if any.
-QCoro::Task<Ending> attempt(std::function<QCoro::Task<>()> action)
+QCoro::Task<Ending> attempt(UserAction action)
 {
     try {
         co_await action();
@@ -62,7 +62,7 @@ FailureReport snackBarReport(QWidget* view)
     return snackBarReport(view, FailureTexts::saveFailed());
 }
 
-QCoro::Task<bool> runUserAction(QObject* owner, QString what, std::function<QCoro::Task<>()> action,
+QCoro::Task<bool> runUserAction(QObject* owner, QString what, UserAction action,
                                 FailureReport report)
 {
     QPointer<QObject> guard(owner);
@@ -77,9 +77,9 @@ QCoro::Task<bool> runUserAction(QObject* owner, QString what, std::function<QCor
     co_return false;
 }
 
-void startUserAction(QObject* owner, QString what, std::function<QCoro::Task<>()> action, FailureReport report)
+void startUserAction(QObject* owner, QString what, UserAction action, FailureReport report)
 {
-    [](QObject* owner, QString what, std::function<QCoro::Task<>()> action, FailureReport report) -> QCoro::Task<> {
+    [](QObject* owner, QString what, UserAction action, FailureReport report) -> QCoro::Task<> {
         co_await runUserAction(owner, std::move(what), std::move(action), std::move(report));
     }(owner, std::move(what), std::move(action), std::move(report));
 }
@@ -93,7 +93,7 @@ void OneAtATime::setBusy(bool busy)
         m_onBusyChanged();
 }
 
-QCoro::Task<bool> OneAtATime::run(QString what, std::function<QCoro::Task<>()> action, FailureReport report)
+QCoro::Task<bool> OneAtATime::run(QString what, UserAction action, FailureReport report)
 {
     if (m_busy)
         co_return false;

@@ -16,6 +16,11 @@ class QWidget;
 
 namespace qm {
 
+// What the user asked for, run by the functions below. A coroutine names it
+// before its co_await: GCC 12 destroys a closure made inside a co_await
+// expression twice.
+using UserAction = std::function<QCoro::Task<>()>;
+
 // What a failed action tells the user; called only while its owner exists.
 using FailureReport = std::function<void(const std::exception_ptr& failure)>;
 
@@ -31,11 +36,11 @@ FailureReport snackBarReport(QWidget* view);
 // Runs the action if the owner still exists; a failure is logged and
 // reported. True when it ran to its end without a failure; after it the
 // caller checks its own liveness.
-QCoro::Task<bool> runUserAction(QObject* owner, QString what, std::function<QCoro::Task<>()> action,
+QCoro::Task<bool> runUserAction(QObject* owner, QString what, UserAction action,
                                 FailureReport report);
 
 // The same started for nobody to await (a button's press).
-void startUserAction(QObject* owner, QString what, std::function<QCoro::Task<>()> action,
+void startUserAction(QObject* owner, QString what, UserAction action,
                      FailureReport report);
 
 // The same for an action written against its owner: the action is handed the
@@ -44,7 +49,7 @@ template <class Owner>
 void startUserAction(Owner* owner, QString what, std::function<QCoro::Task<>(Owner&)> action, FailureReport report)
 {
     QPointer<Owner> guard(owner);
-    std::function<QCoro::Task<>()> bound = [guard, action = std::move(action)] { return action(*guard); };
+    UserAction bound = [guard, action = std::move(action)] { return action(*guard); };
     startUserAction(static_cast<QObject*>(owner), std::move(what), std::move(bound), std::move(report));
 }
 
@@ -67,7 +72,7 @@ public:
 
     // True when the action ran to its end without a failure. After it the
     // caller checks its own liveness: this object may be gone with the owner.
-    QCoro::Task<bool> run(QString what, std::function<QCoro::Task<>()> action, FailureReport report);
+    QCoro::Task<bool> run(QString what, UserAction action, FailureReport report);
 
 private:
     void setBusy(bool busy);

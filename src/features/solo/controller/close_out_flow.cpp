@@ -560,7 +560,8 @@ QCoro::Task<> CloseOutFlow::close()
 {
     // One way out at a time: a second press while a dialog or a write runs
     // does nothing.
-    co_await m_closing.run(QStringLiteral("close"), [this] { return closeFromStep(); }, failureReport());
+    const UserAction leave = [this] { return closeFromStep(); };
+    co_await m_closing.run(QStringLiteral("close"), leave, failureReport());
 }
 
 QCoro::Task<> CloseOutFlow::closeFromStep()

@@ -33,23 +33,21 @@ QCoro::Task<> CardPlayScreen::flip()
     if (!state || state->phase() != SoloPhase::cardIntro || !state->currentCard())
         co_return;
     const ThinkingCard card = *state->currentCard();
-    co_await m_moves.run(
-        QStringLiteral("flip card"),
-        [this, card]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
-            if (card.type() == CardType::wild) {
-                // Stored first, so that the face shown next does not buzz again.
-                m_wildHapticCardId = card.id();
-                co_await haptics->wild();
-            } else {
-                co_await haptics->flip();
-            }
-            if (!self)
-                co_return;
-            co_await controller().flipCard();
-        },
-        snackBarReport(this));
+    const UserAction turnCard = [this, card]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+        if (card.type() == CardType::wild) {
+            // Stored first, so that the face shown next does not buzz again.
+            m_wildHapticCardId = card.id();
+            co_await haptics->wild();
+        } else {
+            co_await haptics->flip();
+        }
+        if (!self)
+            co_return;
+        co_await controller().flipCard();
+    };
+    co_await m_moves.run(QStringLiteral("flip card"), turnCard, snackBarReport(this));
 }
 
 void CardPlayScreen::swipe(qreal velocity)
@@ -67,52 +65,50 @@ void CardPlayScreen::swipe(qreal velocity)
 
 QCoro::Task<> CardPlayScreen::previousCard()
 {
-    co_await m_moves.run(
-        QStringLiteral("previous card"), [this] { return controller().previousCard(); }, snackBarReport(this));
+    const UserAction goBack = [this] { return controller().previousCard(); };
+    co_await m_moves.run(QStringLiteral("previous card"), goBack, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::next()
 {
     if (!gameState())
         co_return;
-    co_await m_moves.run(
-        QStringLiteral("next card"),
-        [this]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
-            if (!m_insightText.trimmed().isEmpty()) {
-                const QString insight = m_insightText;
-                co_await controller().saveInsight(insight);
-                if (!self)
-                    co_return;
-            }
-            co_await haptics->flip();
+    const UserAction goNext = [this]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+        if (!m_insightText.trimmed().isEmpty()) {
+            const QString insight = m_insightText;
+            co_await controller().saveInsight(insight);
             if (!self)
                 co_return;
-            const std::optional<SoloGameState> state = gameState();
-            if (!state)
-                co_return;
-            if (isThreaded(*state)) {
-                // The thread closes the sprint with the reframe, and once, on the
-                // fourth card, asks to connect two answers of different decks.
-                if (state->isLastCard()) {
-                    m_showReframe = true;
-                    m_ref.renderNow();
-                    co_return;
-                }
-                if (state->storedIndex() == 3 && !m_connectDone && connectPair(threadView(*state)).size() == 2) {
-                    m_showConnect = true;
-                    refresh();
-                    co_return;
-                }
-            }
+        }
+        co_await haptics->flip();
+        if (!self)
+            co_return;
+        const std::optional<SoloGameState> state = gameState();
+        if (!state)
+            co_return;
+        if (isThreaded(*state)) {
+            // The thread closes the sprint with the reframe, and once, on the
+            // fourth card, asks to connect two answers of different decks.
             if (state->isLastCard()) {
-                co_await finishAfterNext();
+                m_showReframe = true;
+                m_ref.renderNow();
                 co_return;
             }
-            co_await moveToNextCard();
-        },
-        snackBarReport(this));
+            if (state->storedIndex() == 3 && !m_connectDone && connectPair(threadView(*state)).size() == 2) {
+                m_showConnect = true;
+                refresh();
+                co_return;
+            }
+        }
+        if (state->isLastCard()) {
+            co_await finishAfterNext();
+            co_return;
+        }
+        co_await moveToNextCard();
+    };
+    co_await m_moves.run(QStringLiteral("next card"), goNext, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::moveToNextCard()
@@ -149,16 +145,14 @@ QCoro::Task<> CardPlayScreen::finishAfterNext()
 
 QCoro::Task<> CardPlayScreen::exit()
 {
-    co_await m_moves.run(
-        QStringLiteral("exit session"),
-        [this]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            co_await controller().pauseSession();
-            if (!self)
-                co_return;
-            AppNavigation::goHome(this);
-        },
-        snackBarReport(this));
+    const UserAction leave = [this]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        co_await controller().pauseSession();
+        if (!self)
+            co_return;
+        AppNavigation::goHome(this);
+    };
+    co_await m_moves.run(QStringLiteral("exit session"), leave, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::editProblem()
@@ -197,54 +191,52 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
     const std::optional<SoloGameState> before = gameState();
     if (!before || doneBlocker(*before))
         co_return;
-    co_await m_submit.run(
-        QStringLiteral("submit answer"),
-        [this]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            qm::ProviderContainer* container = m_container;
-            const QString id = m_sessionId;
-            co_await container->read(hapticServiceProvider)->submit();
+    const UserAction submit = [this]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        qm::ProviderContainer* container = m_container;
+        const QString id = m_sessionId;
+        co_await container->read(hapticServiceProvider)->submit();
+        if (!self)
+            co_return;
+        const std::optional<SoloGameState> state = gameState();
+        if (!state)
+            co_return;
+        const QString answer = state->currentAnswer();
+        const std::optional<ThinkingCard> card = state->currentCard();
+        if (!m_nudge && card) {
+            const QString question =
+                card->questionTh() + QLatin1Char('\n') + card->questionEn().value_or(QString());
+            if (std::optional<EvidenceGap> gap = evidenceGap(answer, card->deck(), question)) {
+                m_nudge = std::move(gap);
+                m_nudged = true;
+                refresh();
+                co_return;
+            }
+        }
+        m_nudge.reset();
+        const QString basis = card && asksBasis(*card) ? m_basis : QString();
+        co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
+        if (!self)
+            co_return;
+        if (card && !answer.trimmed().isEmpty()) {
+            co_await showWorkedExample(*card, m_nudged);
             if (!self)
                 co_return;
-            const std::optional<SoloGameState> state = gameState();
-            if (!state)
-                co_return;
-            const QString answer = state->currentAnswer();
-            const std::optional<ThinkingCard> card = state->currentCard();
-            if (!m_nudge && card) {
-                const QString question =
-                    card->questionTh() + QLatin1Char('\n') + card->questionEn().value_or(QString());
-                if (std::optional<EvidenceGap> gap = evidenceGap(answer, card->deck(), question)) {
-                    m_nudge = std::move(gap);
-                    m_nudged = true;
-                    refresh();
-                    co_return;
-                }
-            }
-            m_nudge.reset();
-            const QString basis = card && asksBasis(*card) ? m_basis : QString();
-            co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
-            if (!self)
-                co_return;
-            if (card && !answer.trimmed().isEmpty()) {
-                co_await showWorkedExample(*card, m_nudged);
-                if (!self)
-                    co_return;
-            }
-            const std::optional<SoloGameState> after = gameState();
-            if (after && isThreaded(*after) && !answer.trimmed().isEmpty() && after->currentCard())
-                startFill(*after->currentCard(), answer);
-            if (after && after->currentCard()) {
-                const ThinkingCard asked = *after->currentCard();
-                FacilitatorAskContext context;
-                for (const CarriedItem& item : after->carriedFrom(asked.deck(), 3))
-                    context.priorAnswers.push_back(item.text);
-                context.problem = after->session() ? after->session()->problem() : QString();
-                context.sessionId = id;
-                container->notifier(facilitatorControllerProvider).ask(answer, asked, std::move(context));
-            }
-        },
-        snackBarReport(this));
+        }
+        const std::optional<SoloGameState> after = gameState();
+        if (after && isThreaded(*after) && !answer.trimmed().isEmpty() && after->currentCard())
+            startFill(*after->currentCard(), answer);
+        if (after && after->currentCard()) {
+            const ThinkingCard asked = *after->currentCard();
+            FacilitatorAskContext context;
+            for (const CarriedItem& item : after->carriedFrom(asked.deck(), 3))
+                context.priorAnswers.push_back(item.text);
+            context.problem = after->session() ? after->session()->problem() : QString();
+            context.sessionId = id;
+            container->notifier(facilitatorControllerProvider).ask(answer, asked, std::move(context));
+        }
+    };
+    co_await m_submit.run(QStringLiteral("submit answer"), submit, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::showWorkedExample(ThinkingCard card, bool nudged)
@@ -252,18 +244,16 @@ QCoro::Task<> CardPlayScreen::showWorkedExample(ThinkingCard card, bool nudged)
     QPointer<CardPlayScreen> self(this);
     int streak = 0;
     // No report: the answer is stored, and the card goes on without its example.
-    const bool read = co_await runUserAction(
-        this, QStringLiteral("show worked example"),
-        [this, &card, &streak, nudged]() -> QCoro::Task<> {
-            const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
-            if (!m_exampleCardIds.contains(card.id())) {
-                m_exampleCardIds.insert(card.id());
-                streak = co_await fade->record(card.deck(), nudged);
-            } else {
-                streak = co_await fade->streak(card.deck());
-            }
-        },
-        {});
+    const UserAction readStreak = [this, &card, &streak, nudged]() -> QCoro::Task<> {
+        const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
+        if (!m_exampleCardIds.contains(card.id())) {
+            m_exampleCardIds.insert(card.id());
+            streak = co_await fade->record(card.deck(), nudged);
+        } else {
+            streak = co_await fade->streak(card.deck());
+        }
+    };
+    const bool read = co_await runUserAction(this, QStringLiteral("show worked example"), readStreak, {});
     if (!read || !self || m_syncedCardId != card.id())
         co_return;
     m_workedExample = streak > kWorkedExampleMaxStreak ? std::nullopt : workedExampleFor(card.deck(), card.id());
@@ -276,28 +266,26 @@ QCoro::Task<> CardPlayScreen::saveInsight(bool pin)
         showSnackBar(this, QStringLiteral("Write something first."), 4000ms);
         co_return;
     }
-    co_await m_insightSave.run(
-        pin ? QStringLiteral("pin insight") : QStringLiteral("save insight"),
-        [this, pin]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            qm::ProviderContainer* container = m_container;
-            const QString id = m_sessionId;
-            const QString text = m_insightText;
-            co_await container->read(hapticServiceProvider)->submit();
-            if (!self)
-                co_return;
-            co_await container->notifier(soloGameControllerProvider(id))
-                .saveInsight(text, pin ? std::optional<bool>(true) : std::nullopt);
-            if (!self)
-                co_return;
-            if (!pin) {
-                showSnackBar(this, QStringLiteral("Insight saved"), 4000ms);
-                co_return;
-            }
-            if (qm::Router* router = AppNavigation::routerFor(this))
-                router->push(AppRoutes::pathCanvas(id));
-        },
-        snackBarReport(this));
+    const UserAction saveIt = [this, pin]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        qm::ProviderContainer* container = m_container;
+        const QString id = m_sessionId;
+        const QString text = m_insightText;
+        co_await container->read(hapticServiceProvider)->submit();
+        if (!self)
+            co_return;
+        co_await container->notifier(soloGameControllerProvider(id))
+            .saveInsight(text, pin ? std::optional<bool>(true) : std::nullopt);
+        if (!self)
+            co_return;
+        if (!pin) {
+            showSnackBar(this, QStringLiteral("Insight saved"), 4000ms);
+            co_return;
+        }
+        if (qm::Router* router = AppNavigation::routerFor(this))
+            router->push(AppRoutes::pathCanvas(id));
+    };
+    co_await m_insightSave.run(pin ? QStringLiteral("pin insight") : QStringLiteral("save insight"), saveIt, snackBarReport(this));
 }
 
 } // namespace qm

@@ -41,10 +41,10 @@ void CardPlayScreen::startFill(ThinkingCard card, QString answer)
     Completer<bool> done;
     m_pendingFill = done;
     [](CardPlayScreen* screen, ThinkingCard card, QString answer, Completer<bool> done) -> QCoro::Task<> {
-        co_await runUserAction(
-            screen, QStringLiteral("canvas fill"),
-            [screen, card = std::move(card), answer = std::move(answer)] { return screen->fillCanvas(card, answer); },
-            snackBarReport(screen));
+        const UserAction fill = [screen, card = std::move(card), answer = std::move(answer)] {
+            return screen->fillCanvas(card, answer);
+        };
+        co_await runUserAction(screen, QStringLiteral("canvas fill"), fill, snackBarReport(screen));
         done.complete(true);
     }(this, std::move(card), std::move(answer), done);
 }
@@ -98,90 +98,84 @@ QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
     QString problem = state->session() ? state->session()->problem() : QString();
     if (accept)
         problem = state->currentAnswer();
-    co_await m_anchor.run(
-        accept ? QStringLiteral("anchor the problem") : QStringLiteral("keep the problem"),
-        [this, accept, problem]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            qm::ProviderContainer* container = m_container;
-            const QString id = m_sessionId;
-            if (accept) {
-                // The answer's own fill lands first, so that moving it to "problem"
-                // leaves it nowhere else.
-                if (m_pendingFill)
-                    co_await m_pendingFill->wait();
-                if (!self)
-                    co_return;
-                co_await container->notifier(soloGameControllerProvider(id)).setProblem(problem);
-                if (!self)
-                    co_return;
-                CanvasController& canvas = container->notifier(canvasControllerProvider(id));
-                if (m_lastFill && m_lastFill->key != QLatin1String("problem")) {
-                    const QString filed = m_lastFill->key;
-                    co_await canvas.setField(filed, QString());
-                }
-                co_await canvas.setField(QStringLiteral("problem"), problem);
-                if (!self)
-                    co_return;
-                const qm::AsyncValue<Opportunity> now = container->read(canvasControllerProvider(id));
-                if (now.valueOrNull()) {
-                    m_lastFill = Fill{now.valueOrNull()->filledCount(), QStringLiteral("problem"),
-                                      canvasLabel(*now.valueOrNull(), QStringLiteral("problem"))};
-                    refresh();
-                }
-            }
-            co_await saveThreadLine<AnchorLineCodec>(problem);
-            co_await container->read(hapticServiceProvider)->submit();
+    const UserAction anchor = [this, accept, problem]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        qm::ProviderContainer* container = m_container;
+        const QString id = m_sessionId;
+        if (accept) {
+            // The answer's own fill lands first, so that moving it to "problem"
+            // leaves it nowhere else.
+            if (m_pendingFill)
+                co_await m_pendingFill->wait();
             if (!self)
                 co_return;
-            m_anchorHandled = true;
-            m_anchorProblem = problem.trimmed();
-            refresh();
-        },
-        snackBarReport(this));
+            co_await container->notifier(soloGameControllerProvider(id)).setProblem(problem);
+            if (!self)
+                co_return;
+            CanvasController& canvas = container->notifier(canvasControllerProvider(id));
+            if (m_lastFill && m_lastFill->key != QLatin1String("problem")) {
+                const QString filed = m_lastFill->key;
+                co_await canvas.setField(filed, QString());
+            }
+            co_await canvas.setField(QStringLiteral("problem"), problem);
+            if (!self)
+                co_return;
+            const qm::AsyncValue<Opportunity> now = container->read(canvasControllerProvider(id));
+            if (now.valueOrNull()) {
+                m_lastFill = Fill{now.valueOrNull()->filledCount(), QStringLiteral("problem"),
+                                  canvasLabel(*now.valueOrNull(), QStringLiteral("problem"))};
+                refresh();
+            }
+        }
+        co_await saveThreadLine<AnchorLineCodec>(problem);
+        co_await container->read(hapticServiceProvider)->submit();
+        if (!self)
+            co_return;
+        m_anchorHandled = true;
+        m_anchorProblem = problem.trimmed();
+        refresh();
+    };
+    co_await m_anchor.run(accept ? QStringLiteral("anchor the problem") : QStringLiteral("keep the problem"), anchor, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::finishConnect(bool skipped)
 {
     if (!m_showConnect)
         co_return;
-    co_await m_moves.run(
-        skipped ? QStringLiteral("skip connection") : QStringLiteral("save connection"),
-        [this, skipped]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            const QString text = m_connectText.trimmed();
-            if (!skipped && !text.isEmpty()) {
-                co_await saveThreadLine<ConnectLineCodec>(text);
-                if (self)
-                    ++m_connectCount;
-            }
-            if (!self)
-                co_return;
-            m_showConnect = false;
-            m_connectDone = true;
-            refresh();
-            co_await moveToNextCard();
-        },
-        snackBarReport(this));
+    const UserAction saveConnection = [this, skipped]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        const QString text = m_connectText.trimmed();
+        if (!skipped && !text.isEmpty()) {
+            co_await saveThreadLine<ConnectLineCodec>(text);
+            if (self)
+                ++m_connectCount;
+        }
+        if (!self)
+            co_return;
+        m_showConnect = false;
+        m_connectDone = true;
+        refresh();
+        co_await moveToNextCard();
+    };
+    co_await m_moves.run(skipped ? QStringLiteral("skip connection") : QStringLiteral("save connection"), saveConnection, snackBarReport(this));
 }
 
 QCoro::Task<> CardPlayScreen::finishReframe()
 {
     if (!m_showReframe)
         co_return;
-    co_await m_moves.run(
-        QStringLiteral("save reframe"),
-        [this]() -> QCoro::Task<> {
-            QPointer<CardPlayScreen> self(this);
-            const QString text = m_reframeText.trimmed();
-            if (!text.isEmpty())
-                co_await saveThreadLine<ReframeLineCodec>(text);
-            if (!self)
-                co_return;
-            m_showReframe = false;
-            m_ref.renderNow();
-            co_await finishAfterNext();
-        },
-        snackBarReport(this));
+    const UserAction saveReframe = [this]() -> QCoro::Task<> {
+        QPointer<CardPlayScreen> self(this);
+        const QString text = m_reframeText.trimmed();
+        if (!text.isEmpty())
+            co_await saveThreadLine<ReframeLineCodec>(text);
+        if (!self)
+            co_return;
+        m_showReframe = false;
+        m_ref.renderNow();
+        co_await finishAfterNext();
+    };
+    co_await m_moves.run(QStringLiteral("save reframe"), saveReframe, snackBarReport(this));
 }
 
 } // namespace qm
