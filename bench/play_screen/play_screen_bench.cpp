@@ -11,7 +11,9 @@
 //   - BM_PlayFlipFrames/<width>: the press and the real 400 ms turn after
 //     it, the work of every frame painted timed (median, 90th percentile and
 //     longest); the press counts in the first frame, reported apart too
-//     (FLIP as painted).
+//     (FLIP as painted), and so does the first turn of the run (run the
+//     bench with --benchmark_filter=FlipFrames for a first turn that
+//     nothing was pressed before).
 // Before a press the screen, once painted, runs what it queued for after its
 // first frame (readying the card's turn), as it does long before a hand can
 // press; that idle work is timed apart. The frames are timed on the clock
@@ -298,8 +300,10 @@ private:
 
 std::map<std::string, QList<double>> g_frames;
 std::map<std::string, QList<double>> g_frameCpu;
-// The longest frame of the first turn of the run, and of the later ones.
+// The longest frame of the first turn of the run, and of the later ones: on
+// the clock, and the most CPU time a frame took.
 std::map<std::string, QList<double>> g_longest;
+std::map<std::string, QList<double>> g_longestCpu;
 
 // FLIP THE CARD pressed and the real 400 ms turn run on the animation
 // timer: each frame painted from the press until the card settles.
@@ -328,8 +332,13 @@ void BM_PlayFlipFrames(benchmark::State& state)
             // The press and the first frame painted after it.
             g_times["flip as painted/" + key] << frames.times.first();
             g_times["flip as painted cpu/" + key] << frames.cpuTimes.first();
-            const double longest = *std::max_element(frames.times.cbegin(), frames.times.cend());
-            g_longest[(g_longest.count("first/" + key) ? "later/" : "first/") + key] << longest;
+            const std::string turn = (g_longest.count("first/" + key) ? "later/" : "first/") + key;
+            g_longest[turn] << *std::max_element(frames.times.cbegin(), frames.times.cend());
+            g_longestCpu[turn] << *std::max_element(frames.cpuTimes.cbegin(), frames.cpuTimes.cend());
+            if (turn.rfind("first/", 0) == 0) {
+                g_times["flip as painted, first turn/" + key] << frames.times.first();
+                g_times["flip as painted, first turn cpu/" + key] << frames.cpuTimes.first();
+            }
         }
         state.PauseTiming();
         frame.reset();
@@ -351,11 +360,14 @@ int main(int argc, char** argv)
             qm::bench::printFrames("play flip frames/" + width, times);
         for (const auto& [width, times] : qm::g_frameCpu)
             qm::bench::printFrames("play flip frames cpu/" + width, times);
-        for (const auto& [turn, times] : qm::g_longest) {
-            QList<double> sorted = times;
-            std::sort(sorted.begin(), sorted.end());
-            std::printf("play flip longest frame, %-16s %6.2f ms (the longest of %lld turns)\n", (turn + ":").c_str(),
-                        sorted.last(), static_cast<long long>(sorted.size()));
-        }
+        const auto printLongest = [](const char* what, const std::map<std::string, QList<double>>& longest) {
+            for (const auto& [turn, times] : longest) {
+                std::printf("play flip longest frame%s, %-16s %6.2f ms (the longest of %lld turns)\n", what,
+                            (turn + ":").c_str(), *std::max_element(times.cbegin(), times.cend()),
+                            static_cast<long long>(times.size()));
+            }
+        };
+        printLongest("", qm::g_longest);
+        printLongest(" cpu", qm::g_longestCpu);
     });
 }
