@@ -188,7 +188,11 @@ std::unique_ptr<Frame> openIdle(int width, const std::string& name)
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::processEvents();
-    g_times[name + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+    const double idle = timer.nsecsElapsed() / 1e6;
+    // The first of the run builds what no earlier screen has (fonts loaded once).
+    if (!g_times.count(name + std::to_string(width)))
+        g_times[name + "first of the run/" + std::to_string(width)] << idle;
+    g_times[name + std::to_string(width)] << idle;
     return frame;
 }
 
