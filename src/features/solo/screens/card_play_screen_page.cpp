@@ -7,6 +7,7 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/theme/app_icons.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/state_views.h"
 #include "features/solo/play/answering_stage.h"
