@@ -61,9 +61,9 @@ void WideIntroPanel::buildGuidance()
 
 bool WideIntroPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // The body covers the viewport (the area fills it): its first paint at
-    // rest in card intro is on screen once the event loop is back, and the
-    // guidance the flip shows is built then.
+    // The viewport, covered by the body (which the area fills), gets no
+    // paint of its own: the body's first paint at rest in card intro is on
+    // screen once the event loop is back, and the guidance is built then.
     if (watched == widget() && event->type() == QEvent::Paint && !m_prepareAsked && m_phase == SoloPhase::cardIntro) {
         m_prepareAsked = true;
         QMetaObject::invokeMethod(this, &WideIntroPanel::prepare, Qt::QueuedConnection);
