@@ -11,12 +11,17 @@
 //   - BM_PlayFlipFrames/<width>: the press and the real 400 ms turn after
 //     it, the work of every frame painted timed (median, 90th percentile and
 //     longest); the press counts in the first frame, reported apart too
-//     (FLIP as painted).
+//     (FLIP as painted), and so does the first turn of the run (run the
+//     bench with --benchmark_filter=FlipFrames for a first turn that
+//     nothing was pressed before).
 // Before a press the screen, once painted, runs what it queued for after its
 // first frame (readying the card's turn), as it does long before a hand can
 // press; that idle work is timed apart. The frames are timed on the clock
 // and in the thread's CPU time, which other work on a loaded machine does
-// not inflate.
+// not inflate, and in the CPU time of all the process's threads: the
+// painter spreads a frame's large fills and blends over a pool of threads,
+// whose part the thread's time leaves out and which, when other work holds
+// the cores, the clock waits for.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -77,12 +82,24 @@ void runUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// The CPU time this thread has used, in milliseconds.
-double threadCpuMs()
+// The CPU time used so far, in milliseconds: by this thread, or by every
+// thread of the process (the painter hands large fills and blends of a
+// frame to a pool of threads).
+double cpuMs(clockid_t which)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(which, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double threadCpuMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 QCoro::Task<> seedSessionInPlay(SessionRepository& sessions)
@@ -186,7 +203,11 @@ std::unique_ptr<Frame> openIdle(int width, const std::string& name)
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::processEvents();
-    g_times[name + std::to_string(width)] << timer.nsecsElapsed() / 1e6;
+    const double idle = timer.nsecsElapsed() / 1e6;
+    // The first of the run builds what no earlier screen has (fonts loaded once).
+    if (!g_times.count(name + std::to_string(width)))
+        g_times[name + "first of the run/" + std::to_string(width)] << idle;
+    g_times[name + std::to_string(width)] << idle;
     return frame;
 }
 
@@ -252,18 +273,12 @@ public:
     explicit FrameTimer(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
     ~FrameTimer() override { qApp->removeEventFilter(this); }
 
-    void work(const std::function<void()>& action)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = threadCpuMs();
-        action();
-        m_busy += timer.nsecsElapsed() / 1e6;
-        m_busyCpu += threadCpuMs() - cpu;
-    }
-    // Per frame: on the clock, and in this thread's CPU time.
+    void work(const std::function<void()>& action) { timed(action); }
+    // Per frame: on the clock, in this thread's CPU time and in the CPU
+    // time of all the process's threads.
     QList<double> times;
     QList<double> cpuTimes;
+    QList<double> allCpuTimes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -272,34 +287,46 @@ protected:
             return false;
         m_inside = true;
         const bool paint = watched == m_window && event->type() == QEvent::UpdateRequest;
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = threadCpuMs();
         // Delivered here, inside the timing; the outer delivery stops.
-        QCoreApplication::instance()->notify(watched, event);
-        m_busy += timer.nsecsElapsed() / 1e6;
-        m_busyCpu += threadCpuMs() - cpu;
+        timed([watched, event] { QCoreApplication::instance()->notify(watched, event); });
         m_inside = false;
         if (paint) {
             times << m_busy;
             cpuTimes << m_busyCpu;
-            m_busy = 0;
-            m_busyCpu = 0;
+            allCpuTimes << m_busyAllCpu;
+            m_busy = m_busyCpu = m_busyAllCpu = 0;
         }
         return true;
     }
 
 private:
+    void timed(const std::function<void()>& action)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        const double allCpu = processCpuMs();
+        action();
+        m_busy += timer.nsecsElapsed() / 1e6;
+        m_busyCpu += threadCpuMs() - cpu;
+        m_busyAllCpu += processCpuMs() - allCpu;
+    }
+
     QWidget* m_window;
     bool m_inside = false;
     double m_busy = 0;
     double m_busyCpu = 0;
+    double m_busyAllCpu = 0;
 };
 
 std::map<std::string, QList<double>> g_frames;
 std::map<std::string, QList<double>> g_frameCpu;
-// The longest frame of the first turn of the run, and of the later ones.
+std::map<std::string, QList<double>> g_frameAllCpu;
+// The longest frame of the first turn of the run, and of the later ones: on
+// the clock, and the most CPU time a frame took (this thread; all threads).
 std::map<std::string, QList<double>> g_longest;
+std::map<std::string, QList<double>> g_longestCpu;
+std::map<std::string, QList<double>> g_longestAllCpu;
 
 // FLIP THE CARD pressed and the real 400 ms turn run on the animation
 // timer: each frame painted from the press until the card settles.
@@ -325,11 +352,18 @@ void BM_PlayFlipFrames(benchmark::State& state)
             const std::string key = std::to_string(width);
             g_frames[key] << frames.times;
             g_frameCpu[key] << frames.cpuTimes;
+            g_frameAllCpu[key] << frames.allCpuTimes;
             // The press and the first frame painted after it.
             g_times["flip as painted/" + key] << frames.times.first();
             g_times["flip as painted cpu/" + key] << frames.cpuTimes.first();
-            const double longest = *std::max_element(frames.times.cbegin(), frames.times.cend());
-            g_longest[(g_longest.count("first/" + key) ? "later/" : "first/") + key] << longest;
+            const std::string turn = (g_longest.count("first/" + key) ? "later/" : "first/") + key;
+            g_longest[turn] << *std::max_element(frames.times.cbegin(), frames.times.cend());
+            g_longestCpu[turn] << *std::max_element(frames.cpuTimes.cbegin(), frames.cpuTimes.cend());
+            g_longestAllCpu[turn] << *std::max_element(frames.allCpuTimes.cbegin(), frames.allCpuTimes.cend());
+            if (turn.rfind("first/", 0) == 0) {
+                g_times["flip as painted, first turn/" + key] << frames.times.first();
+                g_times["flip as painted, first turn cpu/" + key] << frames.cpuTimes.first();
+            }
         }
         state.PauseTiming();
         frame.reset();
@@ -351,11 +385,17 @@ int main(int argc, char** argv)
             qm::bench::printFrames("play flip frames/" + width, times);
         for (const auto& [width, times] : qm::g_frameCpu)
             qm::bench::printFrames("play flip frames cpu/" + width, times);
-        for (const auto& [turn, times] : qm::g_longest) {
-            QList<double> sorted = times;
-            std::sort(sorted.begin(), sorted.end());
-            std::printf("play flip longest frame, %-16s %6.2f ms (the longest of %lld turns)\n", (turn + ":").c_str(),
-                        sorted.last(), static_cast<long long>(sorted.size()));
-        }
+        for (const auto& [width, times] : qm::g_frameAllCpu)
+            qm::bench::printFrames("play flip frames cpu, all threads/" + width, times);
+        const auto printLongest = [](const char* what, const std::map<std::string, QList<double>>& longest) {
+            for (const auto& [turn, times] : longest) {
+                std::printf("play flip longest frame%s, %-16s %6.2f ms (the longest of %lld turns)\n", what,
+                            (turn + ":").c_str(), *std::max_element(times.cbegin(), times.cend()),
+                            static_cast<long long>(times.size()));
+            }
+        };
+        printLongest("", qm::g_longest);
+        printLongest(" cpu", qm::g_longestCpu);
+        printLongest(" cpu, all threads", qm::g_longestAllCpu);
     });
 }

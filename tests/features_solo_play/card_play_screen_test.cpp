@@ -21,6 +21,8 @@
 #include "features/solo/play/canvas_button.h"
 #include "features/cards/advisory_timer.h"
 #include "features/solo/play/playing_card.h"
+#include "features/solo/play/wide_intro_panel.h"
+#include "features/solo/widgets/answer_guidance.h"
 #include "features/cards/basis_tag.h"
 #include "features/cards/flip_card.h"
 
@@ -35,6 +37,17 @@ using namespace std::chrono_literals;
 using qm::test::PlayWorld;
 
 const QStringList kQuick{QStringLiteral("see_01"), QStringLiteral("think_01"), QStringLiteral("build_01")};
+
+// The keys of the screen's controls that Tab reaches, in the order it reaches them.
+QStringList tabStops(QWidget* screen)
+{
+    QStringList keys;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            keys << w->objectName();
+    }
+    return keys;
+}
 
 QCoro::Task<> doneAtOnce()
 {
@@ -193,6 +206,75 @@ TEST_F(CardPlayScreenTest, theCardIsSizedByItsLayout)
     ASSERT_TRUE(card->isWide());
     EXPECT_LE(card->box()->width(), std::ceil(card->box()->height() * 0.72));
     EXPECT_LE(card->box()->height(), 800 * 0.75);
+}
+
+// In the wide layout the panel beside the card builds the answer guidance,
+// hidden, once the screen has been painted in card intro; the flip shows
+// that guidance in the same panel, and the next card's panel readies the
+// guidance of its own deck.
+TEST_F(CardPlayScreenTest, theWidePanelReadiesEachCardsGuidanceBeforeItsFlip)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay(QSize(1000, 800));
+    for (const DeckId deck : {DeckId::see, DeckId::think}) {
+        ASSERT_EQ(world.phase(), SoloPhase::cardIntro);
+        ASSERT_EQ(world.state().currentCard()->deck(), deck);
+        QPointer<WideIntroPanel> panel = world.find<WideIntroPanel>("wide_intro_panel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->entrance(), nullptr);
+        EXPECT_TRUE(panel->entrance()->isVisible());
+        world.window()->repaint();
+        ASSERT_TRUE(qm::test::runUntil([&] { return panel && panel->guidance(); }));
+        QPointer<AnswerGuidance> readied = panel->guidance();
+        EXPECT_FALSE(readied->isVisible());
+        EXPECT_EQ(readied->deck(), deck);
+
+        world.press("play_flip");
+        ASSERT_EQ(world.phase(), SoloPhase::thinking);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(world.find<WideIntroPanel>("wide_intro_panel"), panel.data());
+        EXPECT_EQ(panel->findChildren<AnswerGuidance*>().size(), 1);
+        EXPECT_EQ(panel->guidance(), readied.data());
+        EXPECT_TRUE(readied->isVisible());
+        EXPECT_EQ(readied->tip(), deckTip(deck));
+        EXPECT_FALSE(panel->entrance()->isVisible());
+        world.press("play_skip");
+    }
+}
+
+// Hidden in card intro, the readied guidance takes no Tab stop; once FLIP,
+// pressed from the keyboard, shows it, Tab reaches its button before SKIP
+// and WRITE, and the focus is on a control that is shown.
+TEST_F(CardPlayScreenTest, theReadiedGuidanceTakesATabStopOnlyOnceShown)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay(QSize(1000, 800));
+    auto* panel = world.find<WideIntroPanel>("wide_intro_panel");
+    ASSERT_NE(panel, nullptr);
+    world.window()->repaint();
+    ASSERT_TRUE(qm::test::runUntil([&] { return panel->guidance() != nullptr; }));
+    QStringList stops = tabStops(world.screen());
+    EXPECT_FALSE(stops.contains("answer_guidance_how_to")) << stops.join(' ').toStdString();
+    EXPECT_TRUE(stops.contains("play_flip")) << stops.join(' ').toStdString();
+
+    world.window()->activateWindow();
+    auto* flip = world.find<KitButton>("play_flip");
+    ASSERT_NE(flip, nullptr);
+    flip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flip, Qt::Key_Space);
+    world.settle();
+    ASSERT_EQ(world.phase(), SoloPhase::thinking);
+    stops = tabStops(world.screen());
+    const qsizetype howTo = stops.indexOf("answer_guidance_how_to");
+    const qsizetype skip = stops.indexOf("play_skip");
+    const qsizetype write = stops.indexOf("play_write");
+    ASSERT_GE(howTo, 0) << stops.join(' ').toStdString();
+    EXPECT_LT(howTo, skip) << stops.join(' ').toStdString();
+    EXPECT_LT(skip, write) << stops.join(' ').toStdString();
+    EXPECT_FALSE(stops.contains("play_flip"));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible() && stops.contains(focus->objectName())) << focus->objectName().toStdString();
 }
 
 TEST_F(CardPlayScreenTest, compactSwipesMoveOnlyWhereThePhaseAllows)

@@ -7,6 +7,7 @@
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
 #include "core/theme/app_icons.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/state_views.h"
 #include "features/solo/play/answering_stage.h"
@@ -16,16 +17,15 @@
 #include "features/solo/play/play_slot.h"
 #include "features/solo/play/play_top_bar.h"
 #include "features/solo/play/playing_card.h"
+#include "features/solo/play/wide_intro_panel.h"
 #include "features/solo/thread/session_thread.h"
 #include "features/solo/thread/connect_stage.h"
 #include "features/solo/thread/lens_line.h"
 #include "features/solo/thread/reframe_stage.h"
-#include "features/solo/widgets/answer_guidance.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 
 namespace qm {
 
@@ -202,24 +202,7 @@ QWidget* CardPlayScreen::buildWidePanel(StageKind kind, const SoloGameState& sta
 {
     if (kind == StageKind::answering || kind == StageKind::insight)
         return buildStage(kind, state);
-    // The intro panel: the deck's entrance before the flip, its guidance while thinking.
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("wide_intro_panel"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* column = columnOf(body, 12, QMargins(0, 8, 0, 8));
-    const std::optional<ThinkingCard> card = state.currentCard();
-    if (state.phase() == SoloPhase::cardIntro) {
-        if (QWidget* entrance = buildDeckEntrance(state))
-            column->addWidget(entrance);
-    } else if (state.phase() == SoloPhase::thinking && card) {
-        column->addWidget(new AnswerGuidance(card->deck()));
-    }
-    column->addStretch(1);
-    area->setWidget(body);
-    return area;
+    return new WideIntroPanel(state);
 }
 
 QString CardPlayScreen::bottomKey(const SoloGameState& state) const
@@ -313,8 +296,6 @@ void CardPlayScreen::refreshPlaying(const SoloGameState& state)
     QString stageKey = QString::number(int(kind)) + QLatin1Char('|') + (card ? card->id() : QString());
     if (kind == StageKind::reframe)
         stageKey += QLatin1Char('|') + QString::number(m_reframeFilled.value_or(0));
-    if (m_wide && (kind == StageKind::card))
-        stageKey += QLatin1Char('|') + phaseKey(state.phase());
     if (stageKey != m_stageKey) {
         m_stageKey = stageKey;
         if (!m_wide || !card || kind == StageKind::connect || kind == StageKind::reframe) {
@@ -333,6 +314,9 @@ void CardPlayScreen::refreshPlaying(const SoloGameState& state)
             m_answering->refresh(state);
         if (m_insight)
             m_insight->refresh(state);
+        // The wide intro panel follows its card's phases (the flip shows the guidance it readied).
+        if (auto* panel = qobject_cast<WideIntroPanel*>(m_stageSlot->view()))
+            panel->showPhase(state);
     }
     refreshCard(state);
 
