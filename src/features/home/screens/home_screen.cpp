@@ -18,6 +18,8 @@
 #include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
+#include "features/retrieval/daily_decision.h"
+#include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
 
 #include <QAction>
@@ -50,7 +52,26 @@ const qm::Clock& clockOf(qm::WidgetRef& ref)
     return *ref.read(clockProvider);
 }
 
+template <typename P>
+HomeScreen::FigureRead figureRead(const P& provider)
+{
+    return [&provider](const qm::ProviderAccess& ref) { ref.read(provider); };
+}
+
 } // namespace
+
+const std::vector<HomeScreen::FigureRead>& HomeScreen::figureReads()
+{
+    // In the order the one-column page shows them.
+    static const std::vector<FigureRead> reads{
+        figureRead(pendingDailyProvider),       figureRead(pendingSprintsProvider),
+        figureRead(dailyCardProvider),          figureRead(dueCheckInsProvider),
+        figureRead(dueDailyReopensProvider),    figureRead(thinkingStatsProvider),
+        figureRead(continueSessionProvider),    figureRead(visibleOpportunitiesProvider),
+        figureRead(recentSessionsProvider),
+    };
+    return reads;
+}
 
 HomeScreen::HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn, QWidget* parent)
     : QWidget(parent), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
