@@ -53,6 +53,8 @@ private:
     // frame is painted (buildLater).
     QWidget* later(std::function<void(QVBoxLayout* column)> fill);
     void buildLater();
+    // Lays the page out again from its body down to the changed widget.
+    void growDownFromBody(QWidget* changed);
     QWidget* header();
     HomeSection* dailyHero();
     HomeSection* continueSection();
