@@ -16,7 +16,8 @@
 //   - all: the two together;
 //   - paints: how many frames the page painted until it was complete.
 // BM_HomeFirstVisit/<width>: home's first visit after start-up, on a store
-// freshly opened as the start-up opens it.
+// freshly opened as the start-up opens it (its figures derived as the
+// start-up derives them while the splash shows).
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -97,13 +98,15 @@ struct Store {
             },
             &scheduler);
     }
-    // The start-up's own opening of the store, run to its end.
+    // The start-up's own opening of the store and derivation of home's
+    // figures, run to its end.
     void openAsAtStartUp()
     {
         bool ready = false;
         auto open = [](Store* self, bool* done) -> QCoro::Task<> {
             try {
                 co_await openStore(*self->repository);
+                co_await deriveFigures(*self->container, HomeScreen::figureReads());
             } catch (...) {
                 qFatal("opening the store failed: %s", qPrintable(qm::errorText(std::current_exception())));
             }
@@ -252,8 +255,8 @@ BENCHMARK_CAPTURE(BM_HomeOpen, derived, false)->Arg(400)->Arg(1280)->Unit(benchm
 BENCHMARK_CAPTURE(BM_HomeOpen, afterSave, true)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Home's first visit after start-up: a store freshly opened as the start-up
-// opens it (its boxes read from disk, whatever the start-up decodes while
-// the splash shows), then home made on it.
+// opens it (its boxes read from disk, whatever the start-up decodes and
+// derives while the splash shows), then home made on it.
 void BM_HomeFirstVisit(benchmark::State& state)
 {
     const int width = int(state.range(0));

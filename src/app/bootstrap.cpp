@@ -59,6 +59,18 @@ QCoro::Task<> openStore(SessionRepository& repository)
     }
 }
 
+QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<void(const qm::ProviderAccess&)>> reads)
+{
+    for (const auto& read : reads) {
+        co_await nextTurn();
+        try {
+            read(ref);
+        } catch (...) {
+            qDebug().noquote() << "deriving a figure at start-up failed:" << qm::errorText(std::current_exception());
+        }
+    }
+}
+
 QCoro::Task<> runBootstrap(BootstrapSteps steps)
 {
     if (steps.loadSettings)
@@ -72,6 +84,8 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps)
     co_await std::move(store);
     if (outcomes->firstFailure)
         std::rethrow_exception(outcomes->firstFailure);
+    if (steps.deriveFigures)
+        co_await steps.deriveFigures();
 }
 
 } // namespace qm
@@ -81,6 +95,7 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps)
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/bridge_line_store.h"
 #include "features/home/data/home_providers.h"
+#include "features/home/screens/home_screen.h"
 #include "features/retrieval/spaced_recall.h"
 #include "features/summary/summary_providers.h"
 
@@ -92,6 +107,7 @@ const qm::FutureProvider<void> bootstrapProvider(
         steps.loadSettings = [ref]() -> QCoro::Task<> { co_await ref.notifier(appSettingsProvider).load(); };
         steps.initCards = [ref]() -> QCoro::Task<> { co_await ref.read(cardRepositoryProvider)->init(); };
         steps.initStore = [ref]() -> QCoro::Task<> { co_await openStore(*ref.read(sessionRepositoryProvider)); };
+        steps.deriveFigures = [ref]() -> QCoro::Task<> { co_await deriveFigures(ref, HomeScreen::figureReads()); };
         co_await runBootstrap(std::move(steps));
     },
     {.name = "bootstrapProvider"});

@@ -8,16 +8,20 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <vector>
 
 namespace qm {
 
 // The start-up work, in its order: the settings load first; then the card
-// decks and the local store start at the same time. It finishes when both
-// have; if either failed, it then fails with the failure that came first.
+// decks and the local store start at the same time; once both are in, the
+// first screen's figures are derived from them. If the decks or the store
+// failed, it fails with the failure that came first, once both have
+// finished, and derives nothing.
 struct BootstrapSteps {
     std::function<QCoro::Task<>()> loadSettings;
     std::function<QCoro::Task<>()> initCards;
     std::function<QCoro::Task<>()> initStore;
+    std::function<QCoro::Task<>()> deriveFigures;
 };
 QCoro::Task<> runBootstrap(BootstrapSteps steps);
 
@@ -28,6 +32,12 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps);
 // screens' to report when they read: here it is logged, and the store counts
 // as open.
 QCoro::Task<> openStore(SessionRepository& repository);
+
+// Runs each read in a turn of the event loop of its own, in order, so that
+// the splash keeps moving while home's figures (HomeScreen::figureReads) are
+// derived. A read that throws is logged and the next one runs: a figure
+// that failed is the screen's to report when it watches it.
+QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<void(const qm::ProviderAccess&)>> reads);
 
 // Completes or fails; watched (and so started) by the splash alone, never
 // disposed. A failure is retried by the container's policy, which runs all

@@ -13,6 +13,7 @@
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
+#include "features/home/data/home_providers.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
@@ -62,15 +63,17 @@ TEST(BootstrapTest, settingsFirstThenDecksAndStoreAtOnce)
     auto run = [&]() -> QCoro::Task<> {
         BootstrapSteps steps{timedStep(scheduler, log, QStringLiteral("settings"), 30ms),
                                timedStep(scheduler, log, QStringLiteral("cards"), 100ms),
-                               timedStep(scheduler, log, QStringLiteral("store"), 40ms)};
+                               timedStep(scheduler, log, QStringLiteral("store"), 40ms),
+                               timedStep(scheduler, log, QStringLiteral("figures"), 10ms)};
         co_await runBootstrap(std::move(steps));
         done = true;
     };
     auto task = run();
     scheduler.advance(1000ms);
     EXPECT_TRUE(done);
-    EXPECT_EQ(log.events, (std::vector<QString>{"settings start@0", "settings end@30", "cards start@30",
-                                                "store start@30", "store end@70", "cards end@130"}));
+    EXPECT_EQ(log.events,
+              (std::vector<QString>{"settings start@0", "settings end@30", "cards start@30", "store start@30",
+                                    "store end@70", "cards end@130", "figures start@130", "figures end@140"}));
 }
 
 TEST(BootstrapTest, failsWithTheFirstFailureOnceBothHaveFinished)
@@ -86,7 +89,8 @@ TEST(BootstrapTest, failsWithTheFirstFailureOnceBothHaveFinished)
                  timedStep(scheduler, log, QStringLiteral("cards"), 100ms,
                            std::make_exception_ptr(qm::ContentError(QStringLiteral("cards broken")))),
                  timedStep(scheduler, log, QStringLiteral("store"), 50ms,
-                           std::make_exception_ptr(qm::IoError(QStringLiteral("store broken"))))};
+                           std::make_exception_ptr(qm::IoError(QStringLiteral("store broken")))),
+                 timedStep(scheduler, log, QStringLiteral("figures"), 10ms)};
             co_await runBootstrap(std::move(steps));
         } catch (...) {
             error = std::current_exception();
@@ -98,6 +102,8 @@ TEST(BootstrapTest, failsWithTheFirstFailureOnceBothHaveFinished)
     ASSERT_TRUE(error);
     EXPECT_EQ(qm::errorText(error), QStringLiteral("IoError: store broken"));
     EXPECT_EQ(failedAt, 100);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), QStringLiteral("figures start@100")), 0)
+        << "nothing is derived from a store or decks that failed";
 }
 
 TEST(BootstrapTest, oneFailedStepFailsTheBootstrapAfterTheOtherFinishes)
@@ -230,6 +236,32 @@ TEST(OpenStoreTest, aStoreThatCannotOpenFailsTheStartUp)
     EXPECT_EQ(store.asked, (std::vector<QString>{"init"}));
 }
 
+// --- deriveFigures ----------------------------------------------------------------
+
+TEST(DeriveFiguresTest, eachReadRunsInATurnOfItsOwnAndAFailedOneStopsNone)
+{
+    // Each read posts an event; the next read runs only once it was
+    // delivered, so the event loop turned in between.
+    qm::ProviderContainer container;
+    std::vector<QString> log;
+    QObject context;
+    const auto read = [&](QString name, bool fails) {
+        return [&log, &context, name, fails](const qm::ProviderAccess&) {
+            log.push_back(name);
+            QMetaObject::invokeMethod(&context, [&log, name] { log.push_back(name + QStringLiteral(" posted")); },
+                                      Qt::QueuedConnection);
+            if (fails)
+                throw qm::ContentError(QStringLiteral("no figure"));
+        };
+    };
+    auto task = deriveFigures(container, {read(QStringLiteral("a"), false), read(QStringLiteral("b"), true),
+                                          read(QStringLiteral("c"), false)});
+    EXPECT_TRUE(log.empty()) << "the first read waits for a turn too";
+    qm::await(std::move(task));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<QString>{"a", "a posted", "b", "b posted", "c", "c posted"}));
+}
+
 // --- The root view, the splash and the start-up route -----------------------------
 
 // A root view on the fake scheduler with its own preferences file.
@@ -281,7 +313,8 @@ protected:
                 return std::make_shared<CardRepositoryImpl>(
                     std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
             }),
-            sessionRepositoryProvider.overrideWith([boxes, clock](qm::Ref&) -> std::shared_ptr<SessionRepository> {
+            // Under the app's own announcing store.
+            sessionStoreProvider.overrideWith([boxes, clock](qm::Ref&) -> std::shared_ptr<SessionRepository> {
                 return std::make_shared<SessionRepositoryImpl>(boxes, clock);
             }),
         };
@@ -513,6 +546,42 @@ TEST_F(StartupTest, aLaterLaunchReachesHome)
     EXPECT_EQ(location(), QStringLiteral("/"));
     EXPECT_NE(m_app->router().shell(), nullptr);
     EXPECT_TRUE(m_app->container().read(appSettingsProvider).firstLaunchDone);
+}
+
+// Home's figures are derived while the splash shows; a write after that is
+// still what home shows when it opens.
+TEST_F(StartupTest, homesFiguresAreDerivedDuringTheSplashAndAWriteAfterwardsStillReachesHome)
+{
+    storeFirstLaunchDone();
+    start(fixtureStore());
+    qm::ProviderContainer& container = m_app->container();
+    ASSERT_TRUE(qm::test::runUntil([&] {
+        m_scheduler.advance(1ms);
+        settle();
+        return !container.read(bootstrapProvider).isLoading();
+    }));
+    ASSERT_EQ(location(), QStringLiteral("/splash"));
+    const auto recent = container.read(recentSessionsProvider);
+    ASSERT_TRUE(recent.hasData());
+    EXPECT_TRUE(recent.value().isEmpty());
+    EXPECT_TRUE(container.read(thinkingStatsProvider).hasData());
+    EXPECT_TRUE(container.read(pendingSprintsProvider).hasData());
+
+    // Through the app's store, as a screen writes.
+    const std::shared_ptr<SessionRepository> store = container.read(sessionRepositoryProvider);
+    qm::await(store->save(SoloSession({.id = QStringLiteral("done"),
+                                       .mode = SoloMode::quickFlip,
+                                       .status = SessionStatus::completed,
+                                       .cardIds = {QStringLiteral("see_01")},
+                                       .startedAt = qm::Instant::local(2025, 1, 1, 9, 0),
+                                       .finishedAt = qm::Instant::local(2025, 1, 1, 9, 5)})));
+    ASSERT_TRUE(leavesTheSplash());
+    ASSERT_EQ(location(), QStringLiteral("/"));
+    EXPECT_TRUE(qm::test::runUntil([&] {
+        settle();
+        return m_app->findChild<QWidget*>(QStringLiteral("home_recent_done")) &&
+               m_app->findChild<QWidget*>(QStringLiteral("home_stats"));
+    }));
 }
 
 TEST_F(StartupTest, desktopTextScaleIsClampedForEveryPage)

@@ -284,6 +284,64 @@ TEST_F(HomeScreenTest, thePartsLastOnThePageAreBuiltOnceItsFirstFrameIsPainted)
     }
 }
 
+// Putting the last parts in lays out only what they change: what the first
+// frame showed neither moves nor changes size (which would also paint it
+// again), on a page that scrolls, in one column and in two.
+TEST_F(HomeScreenTest, thePartsBuiltLaterMoveNothingTheFirstFrameShowed)
+{
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait too long"), 4, 3, 3h);
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    // From the first paint of the page's body on, the moves and resizes of
+    // the parts made with the page.
+    struct Shifts : QObject {
+        QWidget* body = nullptr;
+        QList<QWidget*> shown;
+        bool painted = false;
+        QStringList shifted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == body && event->type() == QEvent::Paint)
+                painted = true;
+            else if (painted && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+                     shown.contains(watched)) {
+                QObject* named = watched;
+                while (named->objectName().isEmpty() && named->parent())
+                    named = named->parent();
+                shifted << named->objectName();
+            }
+            return false;
+        }
+    };
+    for (const int width : {420, 1280}) {
+        SCOPED_TRACE(width);
+        // Made in a window already on screen, as the app navigates, and too
+        // short for the page.
+        QWidget window;
+        window.resize(width, 500);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* screen = new HomeScreen(world.container(), {}, &window);
+        screen->resize(window.size());
+        Shifts shifts;
+        shifts.body = screen->findChild<StepColumn*>()->body();
+        for (const char* key : {"home_header", "home_daily_hero", "home_continue", "pending_sprint_card"}) {
+            if (QWidget* part = ViewFinder::find(screen, QString::fromLatin1(key))) {
+                shifts.shown << part;
+                shifts.shown << part->findChildren<QWidget*>();
+            }
+        }
+        ASSERT_GE(shifts.shown.size(), 3);
+        qApp->installEventFilter(&shifts);
+        screen->show();
+        ASSERT_TRUE(qm::test::runUntil([&] { return ViewFinder::exists(screen, QStringLiteral("home_recent_done")); }));
+        ScreenWorld::settle();
+        qApp->removeEventFilter(&shifts);
+        EXPECT_TRUE(shifts.painted);
+        EXPECT_TRUE(shifts.shifted.isEmpty()) << shifts.shifted.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 // Statistics and sessions that never arrive: the skeletons hold their place.
 TEST(HomeScreenLoading, showsSkeletonsUntilStatisticsAndSessionsArrive)
 {

@@ -300,8 +300,17 @@ void StepColumn::resizeEvent(QResizeEvent* event)
 void StepColumn::refit()
 {
     const QMarginsF m = currentInsets();
-    m_column->setContentsMargins(int(std::lround(m.left())), int(std::lround(m.top())), int(std::lround(m.right())),
-                                 int(std::lround(m.bottom())));
+    const QMargins margins(int(std::lround(m.left())), int(std::lround(m.top())), int(std::lround(m.right())),
+                           int(std::lround(m.bottom())));
+    if (margins == m_column->contentsMargins())
+        return;
+    m_column->setContentsMargins(margins);
+    // Laid out with them at once: the viewport narrows when the scroll bar
+    // shows, while the page is laid out for its first frame, and a layout
+    // left to the request this posts would come after that frame, which
+    // would show the column off its place and then lay out and paint the
+    // whole page again.
+    m_column->activate();
 }
 
 QWidget* centred(QWidget* child)

@@ -18,9 +18,13 @@
 #include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
+#include "features/retrieval/daily_decision.h"
+#include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
@@ -50,7 +54,34 @@ const qm::Clock& clockOf(qm::WidgetRef& ref)
     return *ref.read(clockProvider);
 }
 
+// A box of the page that paints nothing of its own: grown or shrunk, only
+// what it newly covers is painted, not all it holds.
+QWidget* staticContents(QWidget* box)
+{
+    box->setAttribute(Qt::WA_StaticContents);
+    return box;
+}
+
+template <typename P>
+HomeScreen::FigureRead figureRead(const P& provider)
+{
+    return [&provider](const qm::ProviderAccess& ref) { ref.read(provider); };
+}
+
 } // namespace
+
+const std::vector<HomeScreen::FigureRead>& HomeScreen::figureReads()
+{
+    // In the order the one-column page shows them.
+    static const std::vector<FigureRead> reads{
+        figureRead(pendingDailyProvider),       figureRead(pendingSprintsProvider),
+        figureRead(dailyCardProvider),          figureRead(dueCheckInsProvider),
+        figureRead(dueDailyReopensProvider),    figureRead(thinkingStatsProvider),
+        figureRead(continueSessionProvider),    figureRead(visibleOpportunitiesProvider),
+        figureRead(recentSessionsProvider),
+    };
+    return reads;
+}
 
 HomeScreen::HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn, QWidget* parent)
     : QWidget(parent), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
@@ -102,7 +133,7 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* HomeScreen::later(std::function<void(QVBoxLayout* column)> fill)
 {
-    m_later = new QWidget;
+    m_later = staticContents(new QWidget);
     columnOf(m_later);
     m_fillLater = std::move(fill);
     return m_later;
@@ -112,11 +143,45 @@ void HomeScreen::buildLater()
 {
     if (!m_later || !m_fillLater)
         return;
-    // Made without a parent, as the rest of the page was: laid out once it
-    // is in place. Tab still reaches its parts where they stand.
     auto* box = new QWidget;
     std::exchange(m_fillLater, {})(columnOf(box));
+    // Sized off the page at the width of its place, and that place made as
+    // tall first, from the page's body down. Shown in a place too small, the
+    // parts would be laid out again from the box up, each in the room it
+    // had: every part of the column squeezed, then moved back, and so
+    // painted again. Tab still reaches the box's parts where they stand.
+    box->ensurePolished();
+    const int width = m_later->width();
+    const int height = box->hasHeightForWidth() ? box->heightForWidth(width) : box->sizeHint().height();
+    box->resize(width, height);
+    m_later->setFixedHeight(height);
+    growDownFromBody(m_later);
     replaceChild(m_later, box);
+    m_later->setMinimumHeight(0);
+    m_later->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void HomeScreen::growDownFromBody(QWidget* changed)
+{
+    // The widgets from the one whose size changed up to the body, each with
+    // a layout of its own (their cached sizes are dropped, then they are
+    // laid out from the top).
+    std::vector<QWidget*> chain;
+    for (QWidget* widget = changed; widget; widget = widget->parentWidget()) {
+        chain.push_back(widget);
+        if (widget->layout())
+            widget->layout()->invalidate();
+        widget->updateGeometry();
+        if (widget == m_list->body())
+            break;
+    }
+    // The scrolling area sizes the body for what it now holds.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_list, &request);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->layout())
+            (*it)->layout()->activate();
+    }
 }
 
 void HomeScreen::layOut(bool twoColumns)
@@ -148,18 +213,18 @@ void HomeScreen::layOut(bool twoColumns)
     } else {
         m_list = new StepColumn(1200, QMarginsF(32, 32, 32, 48), 0);
         m_list->setObjectName(QStringLiteral("home_two_column"));
-        auto* row = new QWidget;
+        auto* row = staticContents(new QWidget);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(32);
-        auto* left = new QWidget;
+        auto* left = staticContents(new QWidget);
         auto* leftColumn = columnOf(left);
         leftColumn->addWidget(header());
         leftColumn->addWidget(dailyHero());
         leftColumn->addSpacing(24);
         leftColumn->addWidget(continueSection());
         leftColumn->addStretch(1);
-        auto* right = new QWidget;
+        auto* right = staticContents(new QWidget);
         auto* rightColumn = columnOf(right);
         rightColumn->addWidget(HomeSections::checkIn(*m_container));
         if (m_teamCheckIn)
@@ -179,6 +244,7 @@ void HomeScreen::layOut(bool twoColumns)
         m_list->addWidget(row);
     }
     m_list->addStretch(1);
+    staticContents(m_list->body());
     m_list->body()->installEventFilter(this);
     m_host->layout()->addWidget(m_list);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QVBoxLayout;
@@ -31,6 +32,14 @@ public:
 
     explicit HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn = {}, QWidget* parent = nullptr);
 
+    // One read of each provider the dashboard's own sections render from
+    // (the team check-in is the team feature's): a read derives the figure
+    // when the provider holds none. The start-up runs them while the splash
+    // shows, so that the first visit finds every figure derived. A section
+    // that watches another provider adds it here.
+    using FigureRead = std::function<void(const qm::ProviderAccess& ref)>;
+    static const std::vector<FigureRead>& figureReads();
+
     bool twoColumns() const { return m_twoColumns; }
     void refresh();
 
@@ -44,6 +53,8 @@ private:
     // frame is painted (buildLater).
     QWidget* later(std::function<void(QVBoxLayout* column)> fill);
     void buildLater();
+    // Lays the page out again from its body down to the changed widget.
+    void growDownFromBody(QWidget* changed);
     QWidget* header();
     HomeSection* dailyHero();
     HomeSection* continueSection();
