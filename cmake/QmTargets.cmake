@@ -1,7 +1,11 @@
 # Shared settings for every target of our own.
 
 function(qm_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
+    # g++ takes each source of a unity batch for a header, so every type of a
+    # .cpp (a coroutine frame, a closure, a private class) holding a type of
+    # that file's anonymous namespace is reported; no header opens one.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # qm_library(NAME SOURCES... [DEPS ...]): one facility library with a public

@@ -9,6 +9,7 @@
 //
 //   devserver_load_bench [TRIALS]
 
+#include "bench_stats.h"
 #include "devserver/dev_server.h"
 #include "devserver/http_message.h"
 #include "numbered_catalog.h"
@@ -36,6 +37,7 @@ namespace devserver::bench {
 namespace {
 
 using namespace std::chrono_literals;
+using qm::bench::percentile;
 
 int connectTo(quint16 port)
 {
@@ -88,12 +90,6 @@ int readReply(int fd, QByteArray& buffer)
             return -1;
         buffer.append(chunk, n);
     }
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 // One honest caller: GET /auth/me with its token, one every 4 ms or so (within

@@ -22,14 +22,6 @@ QString freshScreenFolder(const QString& name)
     return inside;
 }
 
-double median(QList<double> times)
-{
-    if (times.isEmpty())
-        return -1;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 void printMedian(const std::string& what, const QList<double>& times)
 {
     const double ms = median(times);
@@ -44,11 +36,10 @@ void printFrames(const std::string& what, QList<double> times)
 {
     if (times.isEmpty())
         return;
-    std::sort(times.begin(), times.end());
-    const auto p90 = times[std::min<qsizetype>(times.size() - 1, qsizetype(0.9 * double(times.size() - 1) + 0.5))];
+    const double longest = *std::max_element(times.cbegin(), times.cend());
     std::printf("%-34s %4lld frames  median %6.2f  p90 %6.2f  max %6.2f ms  (longest %s 8 ms, %s one 60 Hz frame)\n",
-                (what + ":").c_str(), static_cast<long long>(times.size()), times[times.size() / 2], p90, times.last(),
-                times.last() <= 8.0 ? "within" : "over", times.last() <= 1000.0 / 60.0 ? "within" : "over");
+                (what + ":").c_str(), static_cast<long long>(times.size()), median(times), percentile(times, 0.9),
+                longest, longest <= 8.0 ? "within" : "over", longest <= 1000.0 / 60.0 ? "within" : "over");
 }
 
 int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report)

@@ -1,6 +1,9 @@
 #pragma once
 // What every screen benchmark shares: its folder, its run on the offscreen
-// platform and the report of each measured time against one 60 Hz frame.
+// platform and the report of each measured time against one 60 Hz frame
+// (with the median and percentiles of bench_stats.h).
+
+#include "bench_stats.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +12,6 @@
 #include <string>
 
 namespace qm::bench {
-
-// The middle of the times; -1 for none.
-double median(QList<double> times);
 
 // Prints the median of the times beside one 60 Hz frame; nothing for none.
 void printMedian(const std::string& what, const QList<double>& times);

@@ -19,6 +19,7 @@
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
+#include "bench_stats.h"
 #include "heavy_store.h"
 
 #include <QDir>
@@ -242,13 +243,10 @@ std::optional<Start> measure(Server& server, const Kind& kind, const QString& ru
     return result;
 }
 
-double percentile(QList<double> values, double p)
+// The figures' one median and nearest-rank percentile; -1 for no values.
+double percentile(const QList<double>& values, double p)
 {
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const auto at = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
-    return values[at];
+    return p == 0.5 ? qm::bench::median(values) : qm::bench::percentile(values, p);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 //       cards per session (6), runs of every size (3), team sizes (3,10)
 
 #include "bench_link.h"
+#include "bench_stats.h"
 #include "member_app.h"
 
 #include "devserver/card_catalog.h"
@@ -210,14 +211,6 @@ double msOf(long long ns)
     return static_cast<double>(ns) / 1e6;
 }
 
-// The share-th quantile of the samples, by rank.
-double rankOf(std::vector<double> samples, double share)
-{
-    std::sort(samples.begin(), samples.end());
-    const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(samples.size())));
-    return samples[std::min(at == 0 ? 0 : at - 1, samples.size() - 1)];
-}
-
 // Where the slowest member's time went in one change.
 struct Parts {
     double writes = 0;
@@ -296,7 +289,7 @@ public:
         for (int card = 0; card < cards; ++card)
             playCard(card + 1 < cards);
         for (const auto& [kind, samples] : m_run)
-            m_figures.runP95[kind].push_back(rankOf(samples, 0.95));
+            m_figures.runP95[kind].push_back(qm::bench::percentile(samples, 0.95));
     }
 
 private:
@@ -373,7 +366,7 @@ private:
                     parts = partsOf(trace, began, written, last);
             }
             parts->serverCpu = msOf(m_server.cpuNs() - serverCpu);
-            parts->memberCpu = rankOf(memberCpu, 0.5);
+            parts->memberCpu = qm::bench::median(memberCpu);
             parts->allRequests = static_cast<double>(allRequests);
             m_figures.parts[label].push_back(*parts);
         }
@@ -426,8 +419,8 @@ void print(int size, int runs, const Figures& figures, bool trace)
                 each += ' ';
             each += std::to_string(std::lround(p));
         }
-        std::printf("  %-28s %7zu %6.1f ms %6.1f ms %6.1f ms   %s\n", kind.c_str(), samples.size(), rankOf(samples, 0.5),
-                    rankOf(p95s, 0.5), rankOf(samples, 1.0), each.c_str());
+        std::printf("  %-28s %7zu %6.1f ms %6.1f ms %6.1f ms   %s\n", kind.c_str(), samples.size(), qm::bench::median(samples),
+                    qm::bench::median(p95s), qm::bench::percentile(samples, 1.0), each.c_str());
     }
     if (!trace)
         return;
@@ -437,16 +430,16 @@ void print(int size, int runs, const Figures& figures, bool trace)
                 "reloads", "requests", "all reqs", "srv cpu", "mbr cpu");
     for (const auto& [kind, kindParts] : figures.parts) {
         const std::vector<Parts>& parts = kindParts;
-        const auto median = [&parts](double Parts::*field) {
+        const auto medianOf = [&parts](double Parts::*field) {
             std::vector<double> values;
             for (const Parts& p : parts)
                 values.push_back(p.*field);
-            return rankOf(values, 0.5);
+            return qm::bench::median(values);
         };
         std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.1f\n", kind.c_str(),
-                    median(&Parts::writes), median(&Parts::push), median(&Parts::wait), median(&Parts::state),
-                    median(&Parts::rest), median(&Parts::reloads), median(&Parts::requests),
-                    median(&Parts::allRequests), median(&Parts::serverCpu), median(&Parts::memberCpu));
+                    medianOf(&Parts::writes), medianOf(&Parts::push), medianOf(&Parts::wait), medianOf(&Parts::state),
+                    medianOf(&Parts::rest), medianOf(&Parts::reloads), medianOf(&Parts::requests),
+                    medianOf(&Parts::allRequests), medianOf(&Parts::serverCpu), medianOf(&Parts::memberCpu));
     }
 }
 

@@ -455,12 +455,20 @@ TEST_P(HealthCheck, availableOnlyForAFacilitatorTrue)
         server.hang();
     else
         server.play({{0ms, c.reply}});
-    qm::QtScheduler scheduler;
-    // Only the case without a reply waits for the limit.
-    FacilitatorClient client(server.baseUrl(), scheduler, c.reply.isEmpty() ? kShortHealth : kPatient);
+    // The limit runs on a fake clock that moves only once the server has the
+    // request: a loaded machine can neither end the check before the request
+    // is out nor turn a reply into a time-out.
+    qm::FakeScheduler scheduler;
+    FacilitatorClient client(server.baseUrl(), scheduler, kShortHealth);
     LogCapture log;
 
-    EXPECT_EQ(qm::test::await(client.isAvailable()), c.available);
+    QCoro::Task<bool> check = client.isAvailable();
+    ASSERT_TRUE(qm::test::runUntil([&] { return !server.requests().empty(); }));
+    if (c.reply.isEmpty()) {
+        EXPECT_EQ(scheduler.pendingDelays(), std::vector{kLimit});
+        scheduler.advance(kLimit);
+    }
+    EXPECT_EQ(qm::test::await(std::move(check)), c.available);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().front().method, "GET");
     EXPECT_EQ(server.requests().front().path(), QStringLiteral("/health"));

@@ -17,6 +17,10 @@ using qm::test::LogCapture;
 
 namespace facilitator_devserver_test {
 
+// The clients' limits run on real time here, so only a hang may reach them:
+// a loaded machine must not turn the server's reply into a time-out.
+constexpr FacilitatorTimeouts kPatient{.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = qm::kHangBound};
+
 devserver::HttpRequest request(const QByteArray& method, const QByteArray& target, const QByteArray& body)
 {
     const QByteArray raw = method + " " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: "
@@ -116,7 +120,7 @@ TEST(FacilitatorAgainstDevServer, isAvailable)
 {
     LiveServer fixture;
     qm::QtScheduler scheduler;
-    FacilitatorClient client(fixture.baseUrl(), scheduler);
+    FacilitatorClient client(fixture.baseUrl(), scheduler, kPatient);
     EXPECT_TRUE(qm::test::await(client.isAvailable()));
 }
 
@@ -124,7 +128,7 @@ TEST(FacilitatorAgainstDevServer, answerWithoutNumber_streamsTheQuestionThenAsks
 {
     LiveServer fixture;
     qm::QtScheduler scheduler;
-    FacilitatorClient client(fixture.baseUrl(), scheduler);
+    FacilitatorClient client(fixture.baseUrl(), scheduler, kPatient);
     LogCapture log;
 
     const Collected collected = collect(client.stream(requestWith(QStringLiteral("ลูกค้ารอนานมาก"))));
@@ -150,7 +154,7 @@ TEST(FacilitatorAgainstDevServer, answerWithNumber_isSilent)
 {
     LiveServer fixture;
     qm::QtScheduler scheduler;
-    FacilitatorClient client(fixture.baseUrl(), scheduler);
+    FacilitatorClient client(fixture.baseUrl(), scheduler, kPatient);
 
     const Collected collected = collect(client.stream(requestWith(QStringLiteral("ลูกค้ารอ 3 วัน"))));
 
@@ -162,7 +166,7 @@ TEST(GrowthAgainstDevServer, suggestionsComeBackMarkedAi)
 {
     LiveServer fixture;
     qm::QtScheduler scheduler;
-    GrowthClient client(fixture.baseUrl(), scheduler);
+    GrowthClient client(fixture.baseUrl(), scheduler, qm::kHangBound);
     const Opportunity canvas(
         Opportunity::Fields{.problem = QStringLiteral("ตอบอีเมลช้า"), .currentWorkflow = QStringLiteral("คัดอีเมล")});
 
@@ -182,7 +186,7 @@ TEST(RecapAgainstDevServer, answersBecomeCanvasFields)
 {
     LiveServer fixture;
     qm::QtScheduler scheduler;
-    RecapClient client(fixture.baseUrl(), scheduler);
+    RecapClient client(fixture.baseUrl(), scheduler, qm::kHangBound);
 
     const RecapResult recap = qm::test::await(client.recap(
         {{QStringLiteral("q1"), QStringLiteral("คัดอีเมลวันละ 200 ฉบับ"), QStringLiteral("see")},

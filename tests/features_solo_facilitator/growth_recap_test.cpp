@@ -106,11 +106,23 @@ struct FailureCase {
 
 class ServiceFailures : public testing::TestWithParam<FailureCase> {};
 
-// Short where the server hangs, so the time limit is what ends the call; long
-// where it replies, so a busy machine can't turn a reply into a time-out.
-std::chrono::milliseconds timeLimitFor(const FailureCase& c)
+constexpr std::chrono::milliseconds kLimit = 100ms;
+
+// The call's answer, its time limit on a fake clock: where the server hangs,
+// the clock passes the limit once the server has the request, so a loaded
+// machine can neither end the call before the request is out nor turn a
+// reply into a time-out.
+template <typename T>
+T answerOf(QCoro::Task<T> call, const FailureCase& c, const ScriptedServer& server, qm::FakeScheduler& scheduler)
 {
-    return c.reply.isEmpty() ? 100ms : qm::kHangBound;
+    EXPECT_TRUE(qm::test::runUntil([&] { return !server.requests().empty(); }));
+    if (c.reply.isEmpty()) {
+        EXPECT_EQ(scheduler.pendingDelays(), std::vector{kLimit});
+        scheduler.advance(kLimit);
+    }
+    T answer = qm::test::await(std::move(call));
+    EXPECT_EQ(server.requests().size(), 1u);
+    return answer;
 }
 
 TEST_P(ServiceFailures, growthGivesTheEmptyList)
@@ -121,11 +133,13 @@ TEST_P(ServiceFailures, growthGivesTheEmptyList)
         server.hang();
     else
         server.play({{0ms, c.reply}});
-    qm::QtScheduler scheduler;
-    GrowthClient client(server.baseUrl(), scheduler, timeLimitFor(c));
+    qm::FakeScheduler scheduler;
+    GrowthClient client(server.baseUrl(), scheduler, kLimit);
     LogCapture log;
 
-    EXPECT_TRUE(qm::test::await(client.suggest(NextAction(), kCanvas, QStringLiteral("l"), QStringLiteral("s1"))).isEmpty());
+    EXPECT_TRUE(answerOf(client.suggest(NextAction(), kCanvas, QStringLiteral("l"), QStringLiteral("s1")), c, server,
+                         scheduler)
+                    .isEmpty());
     const QStringList lines = log.startingWith(QStringLiteral("growth"));
     if (c.logPrefix.isEmpty()) {
         EXPECT_TRUE(lines.isEmpty()) << lines.join(u'|').toStdString();
@@ -144,13 +158,14 @@ TEST_P(ServiceFailures, recapGivesTheEmptyResult)
         server.hang();
     else
         server.play({{0ms, c.reply}});
-    qm::QtScheduler scheduler;
-    RecapClient client(server.baseUrl(), scheduler, timeLimitFor(c));
+    qm::FakeScheduler scheduler;
+    RecapClient client(server.baseUrl(), scheduler, kLimit);
     LogCapture log;
 
-    const RecapResult recap = qm::test::await(client.recap(
-        {{QStringLiteral("q1"), QStringLiteral("a1"), QStringLiteral("see")}, {QStringLiteral("q2"), QStringLiteral("a2"), QStringLiteral("prove")}},
-        QStringLiteral("p"), QStringLiteral("s1")));
+    const RecapResult recap = answerOf(client.recap({{QStringLiteral("q1"), QStringLiteral("a1"), QStringLiteral("see")},
+                                                     {QStringLiteral("q2"), QStringLiteral("a2"), QStringLiteral("prove")}},
+                                                    QStringLiteral("p"), QStringLiteral("s1")),
+                                       c, server, scheduler);
     EXPECT_EQ(recap, RecapResult());
     const QStringList lines = log.startingWith(QStringLiteral("recap"));
     if (c.logPrefix.isEmpty()) {

@@ -37,25 +37,8 @@ QCoro::Task<TeamGameState> TeamGameEngine::build(qm::Ref& ref)
     ++m_generation;
     m_disposed = false;
     m_reloads.reset();
-    m_timerStarting = false;
     m_channel.reset();
-    m_watchedRoomId.reset();
-    m_registeredCardIds.clear();
-    m_spineKeys.clear();
-    m_timerStartedCardIds.clear();
-    m_clock = SharedClock::idle();
-    m_skew.clear();
-    m_runningDeadline.reset();
-    m_submitting = false;
-    m_notesStale = true;
-    m_notesUnwatched = false;
-    m_roomEventsAtNotesRead = 0;
-    m_actionsInFlight = 0;
-    m_refreshDeferred = false;
-    m_deferredUntil.cancel();
-    m_causesReadAfter.reset();
-    m_askLeftToRunningReload = false;
-    m_wasConnected = false;
+    m_build = {};
     m_scheduler = &ref.scheduler();
     ref.onDispose([this] { teardown(); });
     m_timer = std::make_unique<SessionTimer>(
@@ -92,7 +75,7 @@ void TeamGameEngine::teardown()
     m_teamNotesSubscription.cancel();
     m_presenceSubscription.cancel();
     m_queuedSteps.clear();
-    m_deferredUntil.cancel();
+    m_build.deferredUntil.cancel();
     if (m_channel) {
         m_channel->close();
         m_channel.reset();
@@ -169,14 +152,14 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
     const std::shared_ptr<SessionGateway> gateway = sessionGateway();
     m_teamNotesSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("team_notes"))
                                   .listen([this](const qm::Json&) {
-                                      m_notesStale = true;
+                                      m_build.notesStale = true;
                                       onRefreshAsked(false);
-                                  }, [this](std::exception_ptr) { m_notesUnwatched = true; });
+                                  }, [this](std::exception_ptr) { m_build.notesUnwatched = true; });
     m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
                                  .listen([this](const qm::Json&) {
-                                     m_notesStale = true;
+                                     m_build.notesStale = true;
                                      onRefreshAsked(false);
-                                 }, [this](std::exception_ptr) { m_notesUnwatched = true; });
+                                 }, [this](std::exception_ptr) { m_build.notesUnwatched = true; });
     m_channel->start();
 }
 
@@ -184,9 +167,9 @@ void TeamGameEngine::onConnectionState(ConnState connection)
 {
     // Back on line: notes may have changed while their events could not come.
     const bool connected = connection == ConnState::connected;
-    if (connected && !m_wasConnected)
-        m_notesStale = true;
-    m_wasConnected = connected;
+    if (connected && !m_build.wasConnected)
+        m_build.notesStale = true;
+    m_build.wasConnected = connected;
     const std::optional<TeamGameState> current = published();
     if (current && current->connection() != connection)
         publish(current->copyWith({.connection = connection}));
@@ -194,9 +177,9 @@ void TeamGameEngine::onConnectionState(ConnState connection)
 
 void TeamGameEngine::watchRoomOnce(const QString& roomId)
 {
-    if (roomId.isEmpty() || m_watchedRoomId == roomId || !m_channel)
+    if (roomId.isEmpty() || m_build.watchedRoomId == roomId || !m_channel)
         return;
-    m_watchedRoomId = roomId;
+    m_build.watchedRoomId = roomId;
     m_channel->watchRoom(roomId);
 }
 
@@ -204,9 +187,9 @@ void TeamGameEngine::registerCards(const QList<SessionCard>& cards)
 {
     const std::shared_ptr<SessionGateway> gateway = sessionGateway();
     for (const SessionCard& card : cards) {
-        if (m_registeredCardIds.contains(card.id()))
+        if (m_build.registeredCardIds.contains(card.id()))
             continue;
-        m_registeredCardIds.insert(card.id());
+        m_build.registeredCardIds.insert(card.id());
         gateway->registerCard(card.id(), m_sessionId);
     }
 }
@@ -223,18 +206,18 @@ void TeamGameEngine::onRefreshAsked(bool counted)
 {
     if (m_disposed)
         return;
-    if (m_actionsInFlight > 0) {
-        m_refreshDeferred = true;
+    if (m_build.actionsInFlight > 0) {
+        m_build.refreshDeferred = true;
         // A slow action does not hold back what the others change.
-        if (!m_deferredUntil.isActive() && m_scheduler)
-            m_deferredUntil = m_scheduler->after(kActionWait, [this] { runDeferredRefresh(); });
+        if (!m_build.deferredUntil.isActive() && m_scheduler)
+            m_build.deferredUntil = m_scheduler->after(kActionWait, [this] { runDeferredRefresh(); });
         return;
     }
     // Typically the echo of this member's own action, come in before the
     // action's reload began: that reload reads what it announces.
-    if (counted && m_channel && m_causesReadAfter && *m_causesReadAfter >= m_channel->causesSeen()) {
+    if (counted && m_channel && m_build.causesReadAfter && *m_build.causesReadAfter >= m_channel->causesSeen()) {
         if (m_reloads.isRunning())
-            m_askLeftToRunningReload = true;
+            m_build.askLeftToRunningReload = true;
         return;
     }
     refresh();
@@ -242,28 +225,28 @@ void TeamGameEngine::onRefreshAsked(bool counted)
 
 void TeamGameEngine::beginAction()
 {
-    ++m_actionsInFlight;
+    ++m_build.actionsInFlight;
 }
 
 void TeamGameEngine::endAction(bool succeeded)
 {
-    if (m_actionsInFlight > 0)
-        --m_actionsInFlight;
+    if (m_build.actionsInFlight > 0)
+        --m_build.actionsInFlight;
     // A success reloads next, and that reload serves what was asked for.
     if (succeeded) {
-        m_refreshDeferred = false;
-        m_deferredUntil.cancel();
-    } else if (m_actionsInFlight == 0) {
+        m_build.refreshDeferred = false;
+        m_build.deferredUntil.cancel();
+    } else if (m_build.actionsInFlight == 0) {
         runDeferredRefresh();
     }
 }
 
 void TeamGameEngine::runDeferredRefresh()
 {
-    m_deferredUntil.cancel();
-    if (!m_refreshDeferred || m_disposed)
+    m_build.deferredUntil.cancel();
+    if (!m_build.refreshDeferred || m_disposed)
         return;
-    m_refreshDeferred = false;
+    m_build.refreshDeferred = false;
     refresh();
 }
 
@@ -272,8 +255,8 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
     auto self = keepAlive(this);
     const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
-        m_causesReadAfter = m_channel ? std::optional<std::uint64_t>(m_channel->causesSeen()) : std::nullopt;
-        m_askLeftToRunningReload = false;
+        m_build.causesReadAfter = m_channel ? std::optional<std::uint64_t>(m_channel->causesSeen()) : std::nullopt;
+        m_build.askLeftToRunningReload = false;
         std::optional<Loaded> loaded;
         std::exception_ptr failure;
         try {
@@ -287,9 +270,9 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
                 qDebug().noquote() << "reload team session failed:" << qm::errorText(failure);
                 publish(now->copyWith({.error = errorOf(failure)}));
                 // What was left to this reload is asked for again.
-                m_causesReadAfter.reset();
-                if (m_askLeftToRunningReload) {
-                    m_askLeftToRunningReload = false;
+                m_build.causesReadAfter.reset();
+                if (m_build.askLeftToRunningReload) {
+                    m_build.askLeftToRunningReload = false;
                     refresh();
                 }
             } else {

@@ -193,40 +193,46 @@ private:
     std::uint64_t m_generation = 0;
     // A reload's pass works for the generation it began in.
     SingleFlightReload m_reloads{[this] { return doRefresh(m_generation); }};
-    // A timer start is under way, up to the reload that brings its deadline.
-    bool m_timerStarting = false;
-    bool m_submitting = false;
     bool m_disposed = false;
-    // The team notes change only with an event of the team notes, of the
-    // presence or of the room (its members, its roles), or with one missed
-    // while the connection was down: a reload reads them only after one.
-    bool m_notesStale = true;
-    // Set once the notes' or the presence's events are lost (their stream
-    // failed): no event will say they changed, so every reload reads them.
-    bool m_notesUnwatched = false;
-    // The channel's room events seen when the notes were last read.
-    std::uint64_t m_roomEventsAtNotesRead = 0;
-    // This member's actions under way, and whether an event asked for a
-    // reload meanwhile: the reload each action ends with reads the server
-    // after it, so the ask waits for that one instead of running beside the
-    // action's requests.
-    int m_actionsInFlight = 0;
-    bool m_refreshDeferred = false;
-    // Runs the waiting reload should the action take longer than kActionWait.
-    qm::TimerHandle m_deferredUntil;
-    // The channel's causes seen when the latest reload began (none after a
-    // failed one), and whether an ask was left to that reload while it ran.
-    std::optional<std::uint64_t> m_causesReadAfter;
-    bool m_askLeftToRunningReload = false;
-    bool m_wasConnected = false;
-    std::optional<QString> m_watchedRoomId;
-    QSet<QString> m_registeredCardIds;
-    QSet<QString> m_spineKeys;
-    QSet<QString> m_timerStartedCardIds;
-    // The shared timer as last loaded, with the estimated skew.
-    SharedClock m_clock = SharedClock::idle();
-    ServerSkew m_skew;
-    std::optional<qm::Instant> m_runningDeadline;
+    // What one build keeps track of between its reloads, actions and timer
+    // starts. A rebuild starts it afresh in one assignment, so that nothing
+    // of the earlier build's bookkeeping is left over.
+    struct Bookkeeping {
+        // A timer start is under way, up to the reload that brings its deadline.
+        bool timerStarting = false;
+        bool submitting = false;
+        // The team notes change only with an event of the team notes, of the
+        // presence or of the room (its members, its roles), or with one missed
+        // while the connection was down: a reload reads them only after one.
+        bool notesStale = true;
+        // Set once the notes' or the presence's events are lost (their stream
+        // failed): no event will say they changed, so every reload reads them.
+        bool notesUnwatched = false;
+        // The channel's room events seen when the notes were last read.
+        std::uint64_t roomEventsAtNotesRead = 0;
+        // This member's actions under way, and whether an event asked for a
+        // reload meanwhile: the reload each action ends with reads the server
+        // after it, so the ask waits for that one instead of running beside the
+        // action's requests.
+        int actionsInFlight = 0;
+        bool refreshDeferred = false;
+        // Runs the waiting reload should the action take longer than kActionWait.
+        qm::TimerHandle deferredUntil;
+        // The channel's causes seen when the latest reload began (none after a
+        // failed one), and whether an ask was left to that reload while it ran.
+        std::optional<std::uint64_t> causesReadAfter;
+        bool askLeftToRunningReload = false;
+        bool wasConnected = false;
+        std::optional<QString> watchedRoomId;
+        QSet<QString> registeredCardIds;
+        QSet<QString> spineKeys;
+        QSet<QString> timerStartedCardIds;
+        // The shared timer as last loaded, with the estimated skew.
+        SharedClock clock = SharedClock::idle();
+        ServerSkew skew;
+        std::optional<qm::Instant> runningDeadline;
+    };
+    Bookkeeping m_build;
     std::vector<qm::TimerHandle> m_queuedSteps;
 };
 

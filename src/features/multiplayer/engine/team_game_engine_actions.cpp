@@ -67,7 +67,7 @@ QCoro::Task<> TeamGameEngine::act(ActionRule rule, Send send, OnSuccess onSucces
     if (rule.changesNotes) {
         const OnSuccess then = std::move(onSuccess);
         onSuccess = [this, then](const TeamGameState& now) {
-            m_notesStale = true;
+            m_build.notesStale = true;
             return then ? then(now) : now;
         };
     }
@@ -94,7 +94,7 @@ QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
         refuse(QStringLiteral("submit an answer"), phase);
         co_return;
     }
-    m_submitting = true;
+    m_build.submitting = true;
     publish(s->copyWith({.draftAnswer = trimmed, .pendingAnswer = trimmed, .clearError = true}));
     std::exception_ptr failure;
     beginAction();
@@ -107,7 +107,7 @@ QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
     }
     endAction(!failure);
     if (failure) {
-        m_submitting = false;
+        m_build.submitting = false;
         qDebug().noquote() << "submit answer failed:" << qm::errorText(failure);
         if (const std::optional<TeamGameState> now = published())
             publish(now->copyWith({.error = errorOf(failure), .clearPendingAnswer = true}));

@@ -39,9 +39,9 @@ std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
         return {};
     const SessionPhase phase = phaseOf(state);
     const auto once = [this](const QString& key) {
-        if (m_spineKeys.contains(key))
+        if (m_build.spineKeys.contains(key))
             return false;
-        m_spineKeys.insert(key);
+        m_build.spineKeys.insert(key);
         return true;
     };
     if (phase == SessionPhase::problemSetup && !state.card()) {
@@ -106,18 +106,18 @@ QCoro::Task<> TeamGameEngine::skipCard()
     // The host step deals in nextCard too: whichever comes first deals the
     // round's card, so a skip never costs two cards. Taken before anything
     // goes out, since a reload may see nextCard before the draw is in.
-    const bool deal = !m_spineKeys.contains(key);
+    const bool deal = !m_build.spineKeys.contains(key);
     if (!advance && !deal)
         co_return;
     if (deal)
-        m_spineKeys.insert(key);
+        m_build.spineKeys.insert(key);
     const std::uint64_t generation = m_generation;
     const auto dealt = std::make_shared<bool>(false);
     Request request = [this, advance, deal, dealt] { return skipRequests(advance, deal, dealt); };
     co_await guarded(std::move(request));
     // A deal that did not happen is left to the next reload's host step.
     if (deal && !*dealt && isCurrent(generation))
-        m_spineKeys.remove(key);
+        m_build.spineKeys.remove(key);
 }
 
 QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt)
@@ -137,9 +137,9 @@ QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_
     // found it in its intro: one round trip and one reload more before the
     // others see the card.
     const QString opening = thinkingKey(card.id());
-    if (!isCurrent(generation) || m_spineKeys.contains(opening))
+    if (!isCurrent(generation) || m_build.spineKeys.contains(opening))
         co_return;
-    m_spineKeys.insert(opening);
+    m_build.spineKeys.insert(opening);
     try {
         co_await sessions->advancePhase(id, SessionPhase::thinking);
     } catch (...) {
@@ -147,7 +147,7 @@ QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_
         // it in its intro and the host step opens it.
         qDebug().noquote() << "open thinking after the deal failed:" << qm::errorText(std::current_exception());
         if (isCurrent(generation))
-            m_spineKeys.remove(opening);
+            m_build.spineKeys.remove(opening);
     }
 }
 

@@ -70,7 +70,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     if (card)
         revealed = revealOrder(revealed, card->id());
     if (mine)
-        m_submitting = false;
+        m_build.submitting = false;
 
     std::optional<QString> myVote;
     std::optional<Decision> myFinal;
@@ -94,9 +94,9 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     // Read again only after an event that may change them since the last
     // read began (a failed read counts as none).
     const std::uint64_t roomEvents = m_channel ? m_channel->roomEventsSeen() : 0;
-    const bool readNotes = m_notesStale || m_notesUnwatched || roomEvents != m_roomEventsAtNotesRead;
-    m_notesStale = false;
-    m_roomEventsAtNotesRead = roomEvents;
+    const bool readNotes = m_build.notesStale || m_build.notesUnwatched || roomEvents != m_build.roomEventsAtNotesRead;
+    m_build.notesStale = false;
+    m_build.roomEventsAtNotesRead = roomEvents;
     QCoro::Task<TeamNotes> notesAsked = readNotes ? teamNotesOr(from.teamNotes()) : notesAsBefore(from.teamNotes());
     VoteOutcome insightVote = co_await std::move(insightAsked);
     VoteOutcome finalVote = co_await std::move(finalAsked);
@@ -122,7 +122,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     next.card = card;
     next.myUserId = userId;
     next.myAnswer = mine;
-    if (mine || !m_submitting)
+    if (mine || !m_build.submitting)
         next.pendingAnswer.reset();
     next.revealedAnswers = revealed;
     next.reactions = reactions;
@@ -200,7 +200,7 @@ QCoro::Task<TeamNotes> TeamGameEngine::teamNotesOr(TeamNotes previous)
         co_return co_await service->teamNotes(m_sessionId);
     } catch (...) {
         qDebug().noquote() << "load team notes failed:" << qm::errorText(std::current_exception());
-        m_notesStale = true;
+        m_build.notesStale = true;
         co_return previous;
     }
 }

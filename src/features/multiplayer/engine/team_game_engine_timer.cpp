@@ -55,10 +55,10 @@ TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const Shared
     // estimate keeps the closest of the last few. A reply without the
     // server's time decodes to a zero skew, which is no reading.
     const std::chrono::microseconds skew = reloaded.skew() != std::chrono::microseconds(0)
-                                               ? m_skew.add(reloaded.skew())
-                                               : m_skew.estimate().value_or(reloaded.skew());
-    m_clock = SharedClock(reloaded.deadlineAt(), reloaded.paused(), reloaded.pausedRemainingMs(), skew);
-    const SharedClock& clock = m_clock;
+                                               ? m_build.skew.add(reloaded.skew())
+                                               : m_build.skew.estimate().value_or(reloaded.skew());
+    m_build.clock = SharedClock(reloaded.deadlineAt(), reloaded.paused(), reloaded.pausedRemainingMs(), skew);
+    const SharedClock& clock = m_build.clock;
     const qm::Clock& device = deviceClock();
     const bool answering = state.card() && isAnsweringPhase(phaseOf(state));
     const bool expired = clock.deadlineAt() && !clock.paused() && clock.hasExpired(device);
@@ -66,9 +66,9 @@ TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const Shared
     const std::chrono::milliseconds window = windowFor(state.card());
 
     if (expired && answering &&
-        (!state.isHost() || m_timerStartedCardIds.contains(state.card()->id()))) {
+        (!state.isHost() || m_build.timerStartedCardIds.contains(state.card()->id()))) {
         m_timer->stop();
-        m_runningDeadline.reset();
+        m_build.runningDeadline.reset();
         return state.copyWith({.timerRemaining = std::chrono::milliseconds(0),
                                .timerTotal = window,
                                .isTimerPaused = false,
@@ -77,10 +77,10 @@ TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const Shared
     if (running) {
         if (clock.paused()) {
             m_timer->stop();
-            m_runningDeadline.reset();
-        } else if (!m_timer->isRunning() || m_runningDeadline != clock.deadlineAt()) {
+            m_build.runningDeadline.reset();
+        } else if (!m_timer->isRunning() || m_build.runningDeadline != clock.deadlineAt()) {
             m_timer->start(clock.remaining(device));
-            m_runningDeadline = clock.deadlineAt();
+            m_build.runningDeadline = clock.deadlineAt();
         }
         return state.copyWith({.timerRemaining = clock.remaining(device),
                                .timerTotal = window,
@@ -88,11 +88,11 @@ TeamGameState TeamGameEngine::syncTimer(const TeamGameState& state, const Shared
                                .timerAdvisoryExpired = false});
     }
     m_timer->stop();
-    m_runningDeadline.reset();
+    m_build.runningDeadline.reset();
     // At every reload that finds no deadline, so that a failed start is made
     // good by the next one; never while a start (with the reload that brings
     // its deadline) is still under way.
-    if (state.isHost() && answering && !m_timerStarting) {
+    if (state.isHost() && answering && !m_build.timerStarting) {
         const std::optional<std::chrono::milliseconds> hostWindow = hostWindowFor(state);
         const int seconds = hostWindow ? static_cast<int>(std::chrono::floor<std::chrono::seconds>(*hostWindow).count()) : 0;
         if (seconds > 0)
@@ -107,7 +107,7 @@ void TeamGameEngine::onTimerTick()
     if (!current)
         return;
     const qm::Clock& device = deviceClock();
-    publish(current->copyWith({.timerRemaining = m_clock.remaining(device), .isTimerPaused = m_clock.paused()}));
+    publish(current->copyWith({.timerRemaining = m_build.clock.remaining(device), .isTimerPaused = m_build.clock.paused()}));
 }
 
 void TeamGameEngine::onTimerExpired()
@@ -116,17 +116,17 @@ void TeamGameEngine::onTimerExpired()
     if (!current)
         return;
     const qm::Clock& device = deviceClock();
-    if (m_clock.hasExpired(device)) {
+    if (m_build.clock.hasExpired(device)) {
         publish(current->copyWith(
             {.timerRemaining = std::chrono::milliseconds(0), .isTimerPaused = false, .timerAdvisoryExpired = true}));
         return;
     }
     // The local count ran ahead of the server's clock.
-    if (m_timer && !m_clock.paused() && m_clock.deadlineAt()) {
-        m_timer->start(m_clock.remaining(device));
-        m_runningDeadline = m_clock.deadlineAt();
+    if (m_timer && !m_build.clock.paused() && m_build.clock.deadlineAt()) {
+        m_timer->start(m_build.clock.remaining(device));
+        m_build.runningDeadline = m_build.clock.deadlineAt();
     }
-    publish(current->copyWith({.timerRemaining = m_clock.remaining(device)}));
+    publish(current->copyWith({.timerRemaining = m_build.clock.remaining(device)}));
 }
 
 QCoro::Task<> TeamGameEngine::startTimer(std::chrono::milliseconds window)
@@ -147,15 +147,15 @@ QCoro::Task<> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId
     if (!s || !s->isHost() || seconds <= 0)
         co_return;
     if (sessionCardId)
-        m_timerStartedCardIds.insert(*sessionCardId);
+        m_build.timerStartedCardIds.insert(*sessionCardId);
     const auto gateway = sessionGateway();
     const QString id = m_sessionId;
     Request request = [gateway, id, seconds] { return discard(gateway->startTimer(id, seconds)); };
     const std::uint64_t generation = m_generation;
-    m_timerStarting = true;
+    m_build.timerStarting = true;
     co_await guarded(std::move(request));
     if (generation == m_generation)
-        m_timerStarting = false;
+        m_build.timerStarting = false;
 }
 
 } // namespace qm
