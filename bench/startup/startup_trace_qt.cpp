@@ -1,0 +1,69 @@
+// The Qt part of the start-up timeline (see startup_trace.cpp, which loads
+// it once Qt's widgets are in the process): the application object made,
+// then the first time a window is shown, exposed and painted, and the turn
+// of the event loop after that first paint, when its pixels have been sent.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+extern "C" void qmStartupTraceMark(const char* what, const char* detail);
+
+namespace {
+
+class FirstEvents : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!m_shown && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+                m_shown = true;
+                qmStartupTraceMark("window shown", nullptr);
+            }
+            break;
+        case QEvent::Expose:
+            if (!m_exposed && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
+                m_exposed = true;
+                qmStartupTraceMark("window exposed", nullptr);
+            }
+            break;
+        case QEvent::Paint:
+            if (!m_painted && watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                if (widget->isWindow() && widget->windowHandle() && widget->windowHandle()->isExposed()) {
+                    m_painted = true;
+                    qmStartupTraceMark("first paint begins", nullptr);
+                    // Queued: runs once this frame is painted and flushed.
+                    QTimer::singleShot(0, this, [] { qmStartupTraceMark("turn after the first paint", nullptr); });
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool m_shown = false;
+    bool m_exposed = false;
+    bool m_painted = false;
+};
+
+// Qt calls this once its core and the platform's connection are up, while
+// the application object is still being made.
+void followApplication()
+{
+    qmStartupTraceMark("platform up", nullptr);
+    QCoreApplication* application = QCoreApplication::instance();
+    application->installEventFilter(new FirstEvents(application));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(followApplication)
