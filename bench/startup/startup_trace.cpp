@@ -109,7 +109,8 @@ __attribute__((visibility("default"))) void* dlopen(const char* file, int mode)
         mark("dlopen begins", file, started);
         mark("dlopen ends", file, ended);
     }
-    if (depth == 0)
+    // A failed load leaves its error for dlerror(), which loading more would clear.
+    if (depth == 0 && handle)
         loadQtPartOnce();
     return handle;
 }

@@ -294,6 +294,15 @@ protected:
         m_app->router().setTransitionDuration(0ms);
         m_app->resize(420, 760);
         m_app->show();
+        untilFirstFrame();
+    }
+
+    // Until the window's first frame is on screen (the window system asks
+    // for the next one) and the work that waited for it has run.
+    void untilFirstFrame()
+    {
+        AfterFirstFrame& hook = AfterFirstFrame::of(m_app.get());
+        ASSERT_TRUE(qm::test::runUntil([&] { return hook.passed(); }));
         settle();
     }
 
@@ -367,7 +376,7 @@ TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
 
     m_app->resize(420, 760);
     m_app->show();
-    settle();
+    untilFirstFrame();
     EXPECT_TRUE(tagline->isVisible());
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(tagline->text(), QStringLiteral("Stop chasing AI. Start with real problems."));
