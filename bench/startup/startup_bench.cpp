@@ -13,14 +13,16 @@
 //   - resident memory (VmRSS) of the process at that moment and 3 s later.
 // It prints the medians and the 90th percentiles, and the ratios to the bare
 // window: of the medians, and round by round (each start against the bare
-// window's of the same round: their median, quartiles and range), which
-// shows how far one round's ratio can be trusted. It asserts nothing.
+// window's of the same round, and the heavy store's against the empty
+// folder's: their median, quartiles and range), which shows how far one
+// round's ratio can be trusted. It asserts nothing.
 //
-// Then one more start of each, followed from inside the process
-// (startup_trace, preloaded): the timeline from the spawn (each library
-// loaded with dlopen, the platform up, the window shown, exposed and first
-// painted, the first frame read back), and the resident memory at the first
-// frame by mapping (/proc/PID/smaps: each library, the heap, anonymous).
+// Then up to three more starts of each, followed from inside the process
+// (startup_trace, preloaded), and their medians: the timeline from the
+// spawn (each library loaded with dlopen, the platform up, the window shown,
+// exposed and first painted, the first frame read back), and the resident
+// memory at the first frame by mapping (/proc/PID/smaps: each library, the
+// heap, anonymous memory, the window's pixels).
 //
 //   startup_bench [--rounds N] [--against RUNNER]
 //
@@ -54,6 +56,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -164,6 +167,9 @@ std::vector<std::pair<std::string, double>> readTimeline(const QString& path, Cl
         const std::string detail = line.substr(tab + 1, second - tab - 1);
         if (!detail.empty())
             name += " " + detail.substr(detail.rfind('/') + 1);
+        const bool seen = std::any_of(moments.begin(), moments.end(), [&](const auto& m) { return m.first == name; });
+        if (seen)
+            continue;
         const double ms = double(std::strtoll(line.c_str() + second + 1, nullptr, 10) - zero) / 1e6;
         moments.emplace_back(name, ms);
     }
@@ -430,23 +436,29 @@ int main(int argc, char** argv)
         std::printf("%-20s %21.2fx %21.2fx %15.2fx\n", kinds[k].name.c_str(), ratio(kinds[k].name, &Start::firstFrameMs),
                     ratio(kinds[k].name, &Start::rssAtFirstFrameMiB), ratio(kinds[k].name, &Start::rssSettledMiB));
     }
-    // Round by round: each start against the bare window's of its round.
-    const auto roundRatios = [&](const std::string& name, double Start::*field) {
+    // Round by round: each start against the bare window's of its round,
+    // and the heavy store's against the empty folder's of the same build.
+    const auto roundRatios = [&](const std::string& name, const std::string& base, double Start::*field) {
         QList<double> values;
         for (std::size_t round = 0; round < starts[name].size(); ++round) {
             const std::optional<Start>& start = starts[name][round];
-            const std::optional<Start>& bare = starts[kinds[0].name][round];
-            if (start && bare && (*bare).*field > 0)
-                values.append((*start).*field / (*bare).*field);
+            const std::optional<Start>& against = starts[base][round];
+            if (start && against && (*against).*field > 0)
+                values.append((*start).*field / (*against).*field);
         }
         return values;
     };
-    std::printf("\n%-20s %-34s %-34s\n", "round by round", "first frame: median [quartiles] range",
+    std::vector<std::tuple<std::string, std::string, std::string>> pairs;
+    for (std::size_t k = 1; k < kinds.size(); ++k)
+        pairs.emplace_back(kinds[k].name, kinds[k].name, kinds[0].name);
+    for (std::size_t k = 2; k < kinds.size(); k += 2)
+        pairs.emplace_back(kinds[k].name + " / empty", kinds[k].name, kinds[k - 1].name);
+    std::printf("\n%-28s %-34s %-34s\n", "round by round", "first frame: median [quartiles] range",
                 "RSS at frame: median [quartiles] range");
-    for (std::size_t k = 1; k < kinds.size(); ++k) {
-        std::printf("%-20s", kinds[k].name.c_str());
+    for (const auto& [label, name, base] : pairs) {
+        std::printf("%-28s", label.c_str());
         for (double Start::*field : {&Start::firstFrameMs, &Start::rssAtFirstFrameMiB}) {
-            const QList<double> values = roundRatios(kinds[k].name, field);
+            const QList<double> values = roundRatios(name, base, field);
             char cell[64];
             std::snprintf(cell, sizeof cell, "%.2fx [%.2f-%.2f] %.2f-%.2f", percentile(values, 0.5),
                           percentile(values, 0.25), percentile(values, 0.75), percentile(values, 0),
