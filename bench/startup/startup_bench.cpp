@@ -22,7 +22,10 @@
 // spawn (each library loaded with dlopen, the platform up, the window shown,
 // exposed and first painted, the first frame read back), and the resident
 // memory at the first frame by mapping (/proc/PID/smaps: each library, the
-// heap, anonymous memory, the window's pixels).
+// heap, anonymous memory, the window's pixels), and the resident memory read
+// inside at the turn after the first paint (before what the application
+// queued for after its first frame, which may already run by the time the
+// frame is read back).
 //
 //   startup_bench [--rounds N] [--against RUNNER]
 //
@@ -93,6 +96,10 @@ struct Start {
     // and the resident memory at the first frame by mapping.
     std::vector<std::pair<std::string, double>> timeline;
     std::map<std::string, Resident> mappings;
+    // Read inside, at the turn after the first paint: before anything the
+    // application queued for after its first frame, which may already run
+    // when the frame is read back.
+    long rssInsideKiB = 0;
 };
 
 double residentMiB(pid_t pid)
@@ -150,8 +157,10 @@ std::map<std::string, Resident> residentByMapping(pid_t pid)
 }
 
 // The moments startup_trace wrote, from the spawn: the first of each name,
-// with a library's name after each dlopen.
-std::vector<std::pair<std::string, double>> readTimeline(const QString& path, Clock::time_point started)
+// with a library's name after each dlopen; and the resident memory it read
+// at the turn after the first paint.
+std::vector<std::pair<std::string, double>> readTimeline(const QString& path, Clock::time_point started,
+                                                         long* residentKiB)
 {
     std::ifstream trace(path.toStdString());
     const long long zero =
@@ -165,6 +174,11 @@ std::vector<std::pair<std::string, double>> readTimeline(const QString& path, Cl
             continue;
         std::string name = line.substr(0, tab);
         const std::string detail = line.substr(tab + 1, second - tab - 1);
+        if (name == "resident KiB") {
+            // Not a moment: the memory at the turn after the first paint.
+            *residentKiB = std::strtol(detail.c_str(), nullptr, 10);
+            continue;
+        }
         if (!detail.empty())
             name += " " + detail.substr(detail.rfind('/') + 1);
         const bool seen = std::any_of(moments.begin(), moments.end(), [&](const auto& m) { return m.first == name; });
@@ -346,7 +360,7 @@ std::optional<Start> measure(Server& server, const Kind& kind, const QString& ru
     }
     stop(pid);
     if (result && !trace.isEmpty()) {
-        std::vector<std::pair<std::string, double>> moments = readTimeline(trace, started);
+        std::vector<std::pair<std::string, double>> moments = readTimeline(trace, started, &result->rssInsideKiB);
         moments.insert(moments.end(), result->timeline.begin(), result->timeline.end());
         std::stable_sort(moments.begin(), moments.end(),
                          [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -586,5 +600,20 @@ int main(int argc, char** argv)
     }
     row("the rest (each under 256 KiB)", small);
     row("in all", total);
+
+    std::printf("\n%-40s", "resident inside, after the first paint");
+    QList<double> bare;
+    for (const Start& start : followedStarts[0])
+        bare.append(double(start.rssInsideKiB));
+    for (std::size_t k = 0; k < count; ++k) {
+        QList<double> values;
+        for (const Start& start : followedStarts[k])
+            values.append(double(start.rssInsideKiB));
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%.1f MiB %.2fx", percentile(values, 0.5) / 1024,
+                      percentile(values, 0.5) / std::max(1.0, percentile(bare, 0.5)));
+        std::printf(" %20s", cell);
+    }
+    std::printf("\n");
     return 0;
 }

@@ -1,10 +1,12 @@
 // The Qt part of the start-up timeline (see startup_trace.cpp, which loads
 // it once Qt's widgets are in the process): the application object made,
 // then the first time a window is shown, exposed and painted, and the turn
-// of the event loop after that first paint, when its pixels have been sent.
+// of the event loop after that first paint, when its pixels have been sent,
+// with the resident memory at that moment.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -12,6 +14,18 @@
 extern "C" void qmStartupTraceMark(const char* what, const char* detail);
 
 namespace {
+
+long long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 class FirstEvents : public QObject {
 public:
@@ -38,8 +52,12 @@ public:
                 if (widget->isWindow() && widget->windowHandle() && widget->windowHandle()->isExposed()) {
                     m_painted = true;
                     qmStartupTraceMark("first paint begins", nullptr);
-                    // Queued: runs once this frame is painted and flushed.
-                    QTimer::singleShot(0, this, [] { qmStartupTraceMark("turn after the first paint", nullptr); });
+                    // Queued: runs once this frame is painted and flushed,
+                    // before what the application queued for after it.
+                    QTimer::singleShot(0, this, [] {
+                        qmStartupTraceMark("turn after the first paint", nullptr);
+                        qmStartupTraceMark("resident KiB", QByteArray::number(residentKiB()).constData());
+                    });
                 }
             }
             break;
