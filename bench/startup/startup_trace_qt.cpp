@@ -1,6 +1,7 @@
 // The Qt part of the start-up timeline (see startup_trace.cpp, which loads
-// it once Qt's widgets are in the process): the application object made,
-// then the first time a window is shown, exposed and painted, and the turn
+// it once Qt's widgets are in the process): the platform up, the first
+// widget given a child (the views being built), then the first time a
+// window is shown, exposed and painted, and the turn
 // of the event loop after that first paint, when its pixels have been sent,
 // with the resident memory at that moment.
 
@@ -34,6 +35,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (!m_building && watched->isWidgetType()) {
+                m_building = true;
+                qmStartupTraceMark("first widget given a child", nullptr);
+            }
+            break;
         case QEvent::Show:
             if (!m_shown && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
                 m_shown = true;
@@ -68,6 +75,7 @@ public:
     }
 
 private:
+    bool m_building = false;
     bool m_shown = false;
     bool m_exposed = false;
     bool m_painted = false;
