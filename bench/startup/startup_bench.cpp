@@ -5,12 +5,27 @@
 // round in a rotating order so that a busy moment of the machine falls on
 // each of them alike.
 //
+// All of them run in the same environment (the same home folders, no
+// session bus) and the bare window takes the window size the runner takes.
 // For each start it measures, from the spawn of the process:
 //   - first frame: until the window's pixels show the splash's background
 //     (the bare window paints the same colour), read back from the X server;
 //   - resident memory (VmRSS) of the process at that moment and 3 s later.
-// It prints the medians, the 90th percentiles and the ratios to the bare
-// window. It asserts nothing.
+// It prints the medians and the 90th percentiles, and the ratios to the bare
+// window: of the medians, and round by round (each start against the bare
+// window's of the same round, and the heavy store's against the empty
+// folder's: their median, quartiles and range), which shows how far one
+// round's ratio can be trusted. It asserts nothing.
+//
+// Then up to three more starts of each, followed from inside the process
+// (startup_trace, preloaded), and their medians: the timeline from the
+// spawn (each library loaded with dlopen, the platform up, the window shown,
+// exposed and first painted, the first frame read back), and the resident
+// memory at the first frame by mapping (/proc/PID/smaps: each library, the
+// heap, anonymous memory, the window's pixels), and the resident memory read
+// inside at the turn after the first paint (before what the application
+// queued for after its first frame, which may already run by the time the
+// frame is read back).
 //
 //   startup_bench [--rounds N] [--against RUNNER]
 //
@@ -45,6 +60,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -64,13 +80,27 @@ constexpr auto kSettledAfter = 3s;
 struct Kind {
     std::string name;
     std::string program;
-    QString home;  // empty for the bare window
+    QString home;
+};
+
+// Resident memory of one kind of mapping, in KiB.
+struct Resident {
+    long rss = 0;
+    long privateDirty = 0;
 };
 
 struct Start {
     double firstFrameMs = 0;
     double rssAtFirstFrameMiB = 0;
     double rssSettledMiB = 0;
+    // Of a followed start only: each moment's time from the spawn, in order,
+    // and the resident memory at the first frame by mapping.
+    std::vector<std::pair<std::string, double>> timeline;
+    std::map<std::string, Resident> mappings;
+    // Read inside, at the turn after the first paint: before anything the
+    // application queued for after its first frame, which may already run
+    // when the frame is read back.
+    long rssInsideKiB = 0;
 };
 
 double residentMiB(pid_t pid)
@@ -82,6 +112,83 @@ double residentMiB(pid_t pid)
             return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     }
     return 0;
+}
+
+// What /proc/PID/smaps holds, summed by what is mapped: a file by its name
+// (a library, a font), the heap, the stack, anonymous memory, shared memory.
+std::map<std::string, Resident> residentByMapping(pid_t pid)
+{
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, Resident> sums;
+    std::string line;
+    Resident* current = nullptr;
+    while (std::getline(smaps, line)) {
+        const std::size_t colon = line.find(':');
+        const bool field = colon != std::string::npos && colon + 1 < line.size() && line[colon + 1] == ' '
+            && line.find(' ') > colon;
+        if (!field) {
+            // A mapping's first line: address range, permissions, offset,
+            // device, inode, then its name, if any.
+            std::size_t at = 0;
+            for (int column = 0; column < 5 && at != std::string::npos; ++column)
+                at = line.find_first_not_of(' ', line.find(' ', at));
+            std::string name = at == std::string::npos ? std::string() : line.substr(at);
+            if (name.empty())
+                name = "anonymous";
+            else if (name.rfind("/SYSV", 0) == 0 || name.rfind("/dev/shm", 0) == 0)
+                name = "shared memory";
+            else if (name.rfind("/memfd:", 0) == 0)
+                name = "memfd (the window's pixels)";
+            else if (name.find(".cache-") != std::string::npos)
+                name = "fontconfig caches";
+            else if (name.front() == '/')
+                name = name.substr(name.rfind('/') + 1);
+            current = &sums[name];
+            continue;
+        }
+        if (!current)
+            continue;
+        const long kib = std::strtol(line.c_str() + colon + 1, nullptr, 10);
+        if (line.rfind("Rss:", 0) == 0)
+            current->rss += kib;
+        else if (line.rfind("Private_Dirty:", 0) == 0)
+            current->privateDirty += kib;
+    }
+    return sums;
+}
+
+// The moments startup_trace wrote, from the spawn: the first of each name,
+// with a library's name after each dlopen; and the resident memory it read
+// at the turn after the first paint.
+std::vector<std::pair<std::string, double>> readTimeline(const QString& path, Clock::time_point started,
+                                                         long* residentKiB)
+{
+    std::ifstream trace(path.toStdString());
+    const long long zero =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
+    std::vector<std::pair<std::string, double>> moments;
+    std::string line;
+    while (std::getline(trace, line)) {
+        const std::size_t tab = line.find('\t');
+        const std::size_t second = line.find('\t', tab + 1);
+        if (tab == std::string::npos || second == std::string::npos)
+            continue;
+        std::string name = line.substr(0, tab);
+        const std::string detail = line.substr(tab + 1, second - tab - 1);
+        if (name == "resident KiB") {
+            // Not a moment: the memory at the turn after the first paint.
+            *residentKiB = std::strtol(detail.c_str(), nullptr, 10);
+            continue;
+        }
+        if (!detail.empty())
+            name += " " + detail.substr(detail.rfind('/') + 1);
+        const bool seen = std::any_of(moments.begin(), moments.end(), [&](const auto& m) { return m.first == name; });
+        if (seen)
+            continue;
+        const double ms = double(std::strtoll(line.c_str() + second + 1, nullptr, 10) - zero) / 1e6;
+        moments.emplace_back(name, ms);
+    }
+    return moments;
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& extraEnvironment)
@@ -199,18 +306,23 @@ private:
     xcb_window_t m_root = 0;
 };
 
-std::optional<Start> measure(Server& server, const Kind& kind, const QString& runtimeDir)
+// One start; with a trace file, followed from inside (startup_trace) and
+// its memory broken down at the first frame.
+std::optional<Start> measure(Server& server, const Kind& kind, const QString& runtimeDir, const QString& trace = {})
 {
     server.mapped(); // what earlier starts left
+    const std::string home = kind.home.toStdString();
     std::vector<std::string> environment = {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
                                             // No session bus: nothing waits on one.
                                             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                                            "XDG_RUNTIME_DIR=" + runtimeDir.toStdString()};
-    if (!kind.home.isEmpty()) {
-        const std::string home = kind.home.toStdString();
-        environment.insert(environment.end(), {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
-                                               "XDG_CONFIG_HOME=" + home + "/.config",
-                                               "XDG_CACHE_HOME=" + home + "/.cache"});
+                                            "XDG_RUNTIME_DIR=" + runtimeDir.toStdString(), "HOME=" + home,
+                                            "XDG_DATA_HOME=" + home + "/.local/share",
+                                            "XDG_CONFIG_HOME=" + home + "/.config",
+                                            "XDG_CACHE_HOME=" + home + "/.cache"};
+    if (!trace.isEmpty()) {
+        QFile::remove(trace);
+        environment.insert(environment.end(), {std::string("LD_PRELOAD=") + QM_STARTUP_TRACE_LIBRARY,
+                                               "QM_STARTUP_TRACE=" + trace.toStdString()});
     }
     const Clock::time_point started = Clock::now();
     const pid_t pid = spawn(kind.program, environment);
@@ -223,7 +335,15 @@ std::optional<Start> measure(Server& server, const Kind& kind, const QString& ru
                                       [&](xcb_window_t window) { return server.painted(window, 30, 30); });
         if (seen) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-            result = Start{ms, residentMiB(pid), 0};
+            // Held still while its memory is read: what it does after its
+            // first frame does not count.
+            kill(pid, SIGSTOP);
+            result = Start{ms, residentMiB(pid), 0, {}, {}};
+            if (!trace.isEmpty()) {
+                result->mappings = residentByMapping(pid);
+                result->timeline.emplace_back("first frame read back", ms);
+            }
+            kill(pid, SIGCONT);
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -240,6 +360,13 @@ std::optional<Start> measure(Server& server, const Kind& kind, const QString& ru
                      static_cast<long long>(kFirstFrameBound.count()));
     }
     stop(pid);
+    if (result && !trace.isEmpty()) {
+        std::vector<std::pair<std::string, double>> moments = readTimeline(trace, started, &result->rssInsideKiB);
+        moments.insert(moments.end(), result->timeline.begin(), result->timeline.end());
+        std::stable_sort(moments.begin(), moments.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        result->timeline = std::move(moments);
+    }
     return result;
 }
 
@@ -276,7 +403,7 @@ int main(int argc, char** argv)
     QDir().mkpath(heavyData);
     qm::bench::writeHeavyStore(heavyData);
 
-    std::vector<Kind> kinds = {{"bare Qt window", QM_BARE_WINDOW, QString()},
+    std::vector<Kind> kinds = {{"bare Qt window", QM_BARE_WINDOW, emptyHome},
                                {"app, empty folder", QM_RUNNER, emptyHome},
                                {"app, heavy store", QM_RUNNER, heavyHome}};
     if (!against.empty()) {
@@ -284,25 +411,28 @@ int main(int argc, char** argv)
         kinds.push_back({"other, heavy store", against, heavyHome});
     }
     Server server;
-    std::map<std::string, std::vector<Start>> starts;
+    // Each kind's start of each round, if it showed a frame.
+    std::map<std::string, std::vector<std::optional<Start>>> starts;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             const Kind& kind = kinds[(k + std::size_t(round)) % kinds.size()];
-            if (const std::optional<Start> start = measure(server, kind, runtimeDir))
-                starts[kind.name].push_back(*start);
+            starts[kind.name].push_back(measure(server, kind, runtimeDir));
         }
     }
 
     const auto column = [&](const std::string& name, double Start::*field) {
         QList<double> values;
-        for (const Start& start : starts[name])
-            values.append(start.*field);
+        for (const std::optional<Start>& start : starts[name]) {
+            if (start)
+                values.append((*start).*field);
+        }
         return values;
     };
     std::printf("\n%-20s %6s %14s %10s %16s %12s\n", "start-up", "starts", "first frame ms", "p90 ms",
                 "RSS at frame MiB", "RSS 3 s MiB");
     for (const Kind& kind : kinds) {
-        std::printf("%-20s %6zu %14.1f %10.1f %16.1f %12.1f\n", kind.name.c_str(), starts[kind.name].size(),
+        std::printf("%-20s %6lld %14.1f %10.1f %16.1f %12.1f\n", kind.name.c_str(),
+                    static_cast<long long>(column(kind.name, &Start::firstFrameMs).size()),
                     percentile(column(kind.name, &Start::firstFrameMs), 0.5),
                     percentile(column(kind.name, &Start::firstFrameMs), 0.9),
                     percentile(column(kind.name, &Start::rssAtFirstFrameMiB), 0.5),
@@ -318,6 +448,170 @@ int main(int argc, char** argv)
         std::printf("%-20s %21.2fx %21.2fx %15.2fx\n", kinds[k].name.c_str(), ratio(kinds[k].name, &Start::firstFrameMs),
                     ratio(kinds[k].name, &Start::rssAtFirstFrameMiB), ratio(kinds[k].name, &Start::rssSettledMiB));
     }
+    // Round by round: each start against the bare window's of its round,
+    // and the heavy store's against the empty folder's of the same build.
+    const auto roundRatios = [&](const std::string& name, const std::string& base, double Start::*field) {
+        QList<double> values;
+        for (std::size_t round = 0; round < starts[name].size(); ++round) {
+            const std::optional<Start>& start = starts[name][round];
+            const std::optional<Start>& against = starts[base][round];
+            if (start && against && (*against).*field > 0)
+                values.append((*start).*field / (*against).*field);
+        }
+        return values;
+    };
+    std::vector<std::tuple<std::string, std::string, std::string>> pairs;
+    for (std::size_t k = 1; k < kinds.size(); ++k)
+        pairs.emplace_back(kinds[k].name, kinds[k].name, kinds[0].name);
+    for (std::size_t k = 2; k < kinds.size(); k += 2)
+        pairs.emplace_back(kinds[k].name + " / empty", kinds[k].name, kinds[k - 1].name);
+    std::printf("\n%-28s %-34s %-34s\n", "round by round", "first frame: median [quartiles] range",
+                "RSS at frame: median [quartiles] range");
+    for (const auto& [label, name, base] : pairs) {
+        std::printf("%-28s", label.c_str());
+        for (double Start::*field : {&Start::firstFrameMs, &Start::rssAtFirstFrameMiB}) {
+            const QList<double> values = roundRatios(name, base, field);
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2fx [%.2f-%.2f] %.2f-%.2f", percentile(values, 0.5),
+                          percentile(values, 0.25), percentile(values, 0.75), percentile(values, 0),
+                          percentile(values, 1));
+            std::printf(" %-34s", cell);
+        }
+        std::printf("\n");
+    }
     std::printf("(%d rounds; a first frame is the first read-back of the splash's background at (30, 30))\n", rounds);
+
+    // Starts followed from inside, interleaved as the rounds are; their
+    // medians, moment by moment and mapping by mapping.
+    const QString trace = QDir(base).filePath(QStringLiteral("trace.tsv"));
+    const std::size_t count = kinds.size();
+    std::vector<std::vector<Start>> followedStarts(count);
+    for (int round = 0; round < std::min(rounds, 3); ++round) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = (k + std::size_t(round)) % count;
+            if (std::optional<Start> start = measure(server, kinds[at], runtimeDir, trace))
+                followedStarts[at].push_back(std::move(*start));
+        }
+    }
+    std::vector<std::map<std::string, double>> moments(count);
+    std::vector<std::map<std::string, Resident>> resident(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::map<std::string, QList<double>> times;
+        std::map<std::string, std::pair<QList<double>, QList<double>>> kib;
+        for (const Start& start : followedStarts[k]) {
+            for (const auto& moment : start.timeline)
+                times[moment.first].append(moment.second);
+            for (const auto& mapping : start.mappings) {
+                kib[mapping.first].first.append(double(mapping.second.rss));
+                kib[mapping.first].second.append(double(mapping.second.privateDirty));
+            }
+        }
+        for (const auto& time : times)
+            moments[k][time.first] = percentile(time.second, 0.5);
+        for (const auto& mapping : kib)
+            resident[k][mapping.first] = Resident{long(percentile(mapping.second.first, 0.5)),
+                                                  long(percentile(mapping.second.second, 0.5))};
+    }
+    // The heavy store's start leads the order of the moments and mappings.
+    const std::size_t lead = 2;
+
+    std::printf("\n%-40s", "followed starts: median ms from spawn");
+    for (const Kind& kind : kinds)
+        std::printf(" %20.20s", kind.name.c_str());
+    std::printf("\n");
+    std::set<std::string> momentNames;
+    for (const auto& kind : moments) {
+        for (const auto& moment : kind)
+            momentNames.insert(moment.first);
+    }
+    const auto timeOf = [&](std::size_t k, const std::string& name) {
+        const auto found = moments[k].find(name);
+        return found == moments[k].end() ? -1.0 : found->second;
+    };
+    std::vector<std::string> timeline(momentNames.begin(), momentNames.end());
+    const auto leadTime = [&](const std::string& name) {
+        if (timeOf(lead, name) >= 0)
+            return timeOf(lead, name);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (timeOf(k, name) >= 0)
+                return timeOf(k, name);
+        }
+        return 0.0;
+    };
+    std::stable_sort(timeline.begin(), timeline.end(),
+                     [&](const std::string& a, const std::string& b) { return leadTime(a) < leadTime(b); });
+    for (const std::string& name : timeline) {
+        std::printf("%-40.40s", name.c_str());
+        for (std::size_t k = 0; k < count; ++k) {
+            if (timeOf(k, name) >= 0)
+                std::printf(" %20.1f", timeOf(k, name));
+            else
+                std::printf(" %20s", "-");
+        }
+        std::printf("\n");
+    }
+
+    std::printf("\n%-40s", "at the first frame: Rss / dirty KiB");
+    for (const Kind& kind : kinds)
+        std::printf(" %20.20s", kind.name.c_str());
+    std::printf("\n");
+    std::set<std::string> mappingNames;
+    for (const auto& kind : resident) {
+        for (const auto& mapping : kind)
+            mappingNames.insert(mapping.first);
+    }
+    const auto residentOf = [&](std::size_t k, const std::string& name) {
+        const auto found = resident[k].find(name);
+        return found == resident[k].end() ? Resident{} : found->second;
+    };
+    std::vector<std::string> mappings(mappingNames.begin(), mappingNames.end());
+    std::stable_sort(mappings.begin(), mappings.end(), [&](const std::string& a, const std::string& b) {
+        return residentOf(lead, a).rss > residentOf(lead, b).rss;
+    });
+    std::vector<Resident> small(count), total(count);
+    const auto row = [&](const std::string& label, const std::vector<Resident>& values) {
+        std::printf("%-40.40s", label.c_str());
+        for (const Resident& value : values) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%ld / %ld", value.rss, value.privateDirty);
+            std::printf(" %20s", cell);
+        }
+        std::printf("\n");
+    };
+    for (const std::string& name : mappings) {
+        std::vector<Resident> values;
+        bool large = false;
+        for (std::size_t k = 0; k < count; ++k) {
+            values.push_back(residentOf(k, name));
+            large = large || values.back().rss >= 256;
+            total[k].rss += values.back().rss;
+            total[k].privateDirty += values.back().privateDirty;
+        }
+        if (large) {
+            row(name, values);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                small[k].rss += values[k].rss;
+                small[k].privateDirty += values[k].privateDirty;
+            }
+        }
+    }
+    row("the rest (each under 256 KiB)", small);
+    row("in all", total);
+
+    std::printf("\n%-40s", "resident inside, after the first paint");
+    QList<double> bare;
+    for (const Start& start : followedStarts[0])
+        bare.append(double(start.rssInsideKiB));
+    for (std::size_t k = 0; k < count; ++k) {
+        QList<double> values;
+        for (const Start& start : followedStarts[k])
+            values.append(double(start.rssInsideKiB));
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%.1f MiB %.2fx", percentile(values, 0.5) / 1024,
+                      percentile(values, 0.5) / std::max(1.0, percentile(bare, 0.5)));
+        std::printf(" %20s", cell);
+    }
+    std::printf("\n");
     return 0;
 }
