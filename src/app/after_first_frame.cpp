@@ -28,27 +28,14 @@ void AfterFirstFrame::add(Step step, std::function<void()> work)
 
 bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_painted) {
-        // The window is painted before anything inside it, so this is the
-        // start of its first frame. A paint before the window is exposed
-        // never reaches the screen.
-        QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
-        if (event->type() == QEvent::Paint && handle && handle->isExposed()) {
-            watched->removeEventFilter(this);
-            m_painted = true;
-            handle->installEventFilter(this);
-            handle->requestUpdate();
-        }
-        return false;
-    }
-    // The window system asks for the next frame: the first one is up. The
-    // request was made here only to learn that; the window's own handling
-    // of it would repaint the whole window.
-    if (event->type() == QEvent::UpdateRequest) {
+    // The window is painted before anything inside it, so this is the start
+    // of its first frame: what is added while it paints still joins the run.
+    // A paint before the window is exposed never reaches the screen.
+    const QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
+    if (event->type() == QEvent::Paint && handle && handle->isExposed()) {
         watched->removeEventFilter(this);
         m_passed = true;
         runSoon();
-        return true;
     }
     return false;
 }

@@ -11,13 +11,11 @@ class QWidget;
 namespace qm {
 
 // The one place where start-up work waits for a window's first frame: work
-// added before that frame is on screen runs once it is, step by step in the
-// order of Step whatever the order it was added in; work added later runs
-// at once, queued, in the same order. The first frame of the window is its
-// first paint once it is exposed; it is on screen when the window system
-// next asks for a frame (QWindow::requestUpdate: with the display's refresh
-// where the platform tells it, else a few milliseconds later), so the work
-// does not compete with the window system while it puts that frame up.
+// added before that frame is painted runs once it is on screen, step by
+// step in the order of Step whatever the order it was added in; work added
+// later runs at once, queued, in the same order. The first frame of the
+// window is its first paint once it is exposed: queued from there, the work
+// runs when that frame has been painted and put on screen.
 class AfterFirstFrame : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +27,7 @@ public:
     static AfterFirstFrame& of(QWidget* widget);
 
     void add(Step step, std::function<void()> work);
-    // Whether the window's first frame has been painted and put on screen.
+    // Whether the window's first frame has been painted.
     bool passed() const { return m_passed; }
 
 protected:
@@ -42,7 +40,6 @@ private:
 
     static constexpr int kSteps = int(Step::bootstrap) + 1;
     std::array<std::vector<std::function<void()>>, kSteps> m_work;
-    bool m_painted = false;
     bool m_passed = false;
     bool m_queued = false;
 };

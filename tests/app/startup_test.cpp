@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -328,15 +327,6 @@ protected:
         m_app->router().setTransitionDuration(0ms);
         m_app->resize(420, 760);
         m_app->show();
-        untilFirstFrame();
-    }
-
-    // Until the window's first frame is on screen (the window system asks
-    // for the next one) and the work that waited for it has run.
-    void untilFirstFrame()
-    {
-        AfterFirstFrame& hook = AfterFirstFrame::of(m_app.get());
-        ASSERT_TRUE(qm::test::runUntil([&] { return hook.passed(); }));
         settle();
     }
 
@@ -410,7 +400,7 @@ TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
 
     m_app->resize(420, 760);
     m_app->show();
-    untilFirstFrame();
+    settle();
     EXPECT_TRUE(tagline->isVisible());
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(tagline->text(), QStringLiteral("Stop chasing AI. Start with real problems."));
@@ -449,42 +439,6 @@ TEST_F(StartupTest, afterTheFirstFrameTheFontsComeBeforeTheTextsAndTheTextsBefor
     ASSERT_TRUE(qm::test::runUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<QString>{"late fonts texts shown bootstrap started",
                                            "late bootstrap texts shown bootstrap started"}));
-}
-
-// Counts a window's paints once it is exposed.
-class ExposedPaints : public QObject {
-public:
-    explicit ExposedPaints(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
-        if (event->type() == QEvent::Paint && handle && handle->isExposed())
-            ++count;
-        return false;
-    }
-};
-
-// The work waits until the window system asks for the window's next frame,
-// which tells that the first one is up; asked for only to learn that, the
-// request repaints nothing.
-TEST(AfterFirstFrameTest, theWorkRunsOnceTheWindowSystemAsksForTheNextFrameWithoutARepaint)
-{
-    QWidget window;
-    window.resize(200, 200);
-    AfterFirstFrame& hook = AfterFirstFrame::of(&window);
-    auto* paints = new ExposedPaints(&window);
-    int paintsWhenRun = -1;
-    hook.add(AfterFirstFrame::Step::fonts, [&] { paintsWhenRun = paints->count; });
-    window.show();
-    ASSERT_TRUE(qm::test::runUntil([&] { return paintsWhenRun >= 0; }));
-    EXPECT_TRUE(hook.passed());
-    EXPECT_EQ(paintsWhenRun, 1);
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(paints->count, 1);
 }
 
 struct TimingCase {
