@@ -363,6 +363,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
             overrides.push_back(std::move(o));
     }
     std::optional<int> splashAt;
+    bool startedUp = true;
     if (location.startsWith(QStringLiteral("splash@"))) {
         splashAt = location.mid(7).toInt();
         // A bootstrap that outlasts the animation keeps the splash in place.
@@ -404,6 +405,12 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         for (int step = 0; step < 60 && app.router().location() == QStringLiteral("/splash"); ++step) {
             scheduler.advance(50ms);
             settle();
+        }
+        // A splash still shown means the start-up never finished: the route
+        // would show a store nobody opened.
+        if (app.router().location() == QStringLiteral("/splash")) {
+            QTextStream(stderr) << "gallery: the splash did not end before " << location << "\n";
+            startedUp = false;
         }
         app.router().go(path);
         settle();
@@ -511,7 +518,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     looks += gallery::auditButtonRows(&app);
     for (const QString& problem : looks)
         QTextStream(stdout) << "look " << location << " " << size.name << " " << theme << ": " << problem << "\n";
-    bool ok = looks.isEmpty();
+    bool ok = looks.isEmpty() && startedUp;
     if (g_audit) {
         const QStringList problems = dark ? QStringList() : gallery::auditAccessibility(&app);
         for (const QString& problem : problems)
