@@ -109,5 +109,53 @@ TEST_F(CardShadowTest, shadowFallsBelowTheCardAndItsCornersShowTheBackground)
     }
 }
 
+// A box around the card that grows below it, the card staying where it is:
+// the shadow is not painted again (only what the box newly covers is).
+TEST_F(CardShadowTest, aBoxGrowingAroundAStillCardLeavesItsShadowUnpainted)
+{
+    auto* box = new QWidget();
+    box->setAttribute(Qt::WA_StaticContents);
+    box->setFixedHeight(240);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 0);
+    auto* card = new AppCard(new KitText(QStringLiteral("Still card"), TextRoles::bodyMedium()));
+    column->addWidget(card, 0, Qt::AlignTop);
+    m_theme = std::make_unique<ThemeController>(false);
+    m_theme->attach(window());
+    window()->setProperty("appPage", true);
+    window()->setAttribute(Qt::WA_StyledBackground);
+    auto* page = new QWidget();
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->addWidget(box);
+    pageColumn->addStretch(1);
+    show(page);
+    auto* layer = window()->findChild<QWidget*>(QStringLiteral("shadow_layer"));
+    ASSERT_NE(layer, nullptr);
+    // The layer covers its surface, the window.
+    const QRect cardOnLayer(card->mapTo(window(), QPoint(0, 0)), card->size());
+    // Wider than the shadow reaches, short of the box's old bottom.
+    const QRect shadowArea = cardOnLayer.adjusted(-60, -60, 60, 80);
+    ASSERT_LT(shadowArea.bottom(), box->mapTo(window(), QPoint(0, box->height())).y());
+
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    layer->installEventFilter(&painted);
+    const QPoint before = card->mapTo(window(), QPoint(0, 0));
+    box->setFixedHeight(400);
+    // What the box newly covers is painted, the layer's part of it too.
+    ASSERT_TRUE(qm::test::runUntil([&] { return box->height() == 400 && !painted.region.isEmpty(); }));
+    layer->removeEventFilter(&painted);
+    ASSERT_EQ(card->mapTo(window(), QPoint(0, 0)), before);
+    EXPECT_FALSE(painted.region.intersects(shadowArea)) << painted.region.boundingRect().y();
+    delete page;
+}
+
 } // namespace
 } // namespace qm::test

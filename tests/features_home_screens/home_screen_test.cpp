@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -339,6 +340,77 @@ TEST_F(HomeScreenTest, thePartsBuiltLaterMoveNothingTheFirstFrameShowed)
         qApp->removeEventFilter(&shifts);
         EXPECT_TRUE(shifts.painted);
         EXPECT_TRUE(shifts.shifted.isEmpty()) << shifts.shifted.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// The page is as tall in its first frame as the parts built later make it,
+// so that its scroll bar is there from the first frame exactly when the
+// complete page scrolls: in a window too short for the page, one just too
+// short, one just tall enough and a tall one, in one column and in two.
+TEST_F(HomeScreenTest, theFirstFrameScrollsExactlyWhenTheCompletePageDoes)
+{
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait too long"), 4, 3, 3h);
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    // The scroll bar and the page's height when its body first paints.
+    struct FirstFrame : QObject {
+        StepColumn* list = nullptr;
+        bool painted = false;
+        bool scrolled = false;
+        int range = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!painted && watched == list->body() && event->type() == QEvent::Paint) {
+                painted = true;
+                scrolled = list->verticalScrollBar()->isVisible();
+                range = list->verticalScrollBar()->maximum();
+            }
+            return false;
+        }
+    };
+    struct Shown {
+        bool firstScrolled;
+        bool scrolled;
+        int firstRange;
+        int range;
+        int pageHeight;
+    };
+    const auto show = [this](int width, int height) {
+        QWidget window;
+        window.resize(width, height);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* screen = new HomeScreen(world.container(), {}, &window);
+        screen->resize(window.size());
+        FirstFrame first;
+        first.list = screen->findChild<StepColumn*>();
+        first.list->body()->installEventFilter(&first);
+        screen->show();
+        EXPECT_TRUE(qm::test::runUntil([&] { return ViewFinder::exists(screen, QStringLiteral("home_recent_done")); }));
+        ScreenWorld::settle();
+        EXPECT_TRUE(first.painted);
+        QScrollBar* bar = first.list->verticalScrollBar();
+        return Shown{first.scrolled, bar->isVisible(), first.range, bar->maximum(),
+                     bar->maximum() + first.list->viewport()->height()};
+    };
+    for (const int width : {420, 1280}) {
+        SCOPED_TRACE(width);
+        const Shown shortWindow = show(width, 500);
+        EXPECT_TRUE(shortWindow.firstScrolled);
+        EXPECT_TRUE(shortWindow.scrolled);
+        // Never taller than the parts make it (the page would shrink back),
+        // and with every text on one line, as tall.
+        EXPECT_LE(shortWindow.firstRange, shortWindow.range);
+        if (width == 1280)
+            EXPECT_EQ(shortWindow.firstRange, shortWindow.range);
+        const int page = shortWindow.pageHeight;
+        for (const auto& [height, scrolls] : {std::pair{page - 20, true}, std::pair{page + 40, false},
+                                              std::pair{page + 2000, false}}) {
+            SCOPED_TRACE(height);
+            const Shown shown = show(width, height);
+            EXPECT_EQ(shown.firstScrolled, scrolls);
+            EXPECT_EQ(shown.scrolled, scrolls);
+        }
     }
 }
 

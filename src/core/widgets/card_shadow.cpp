@@ -45,6 +45,7 @@ struct Placement {
     QRectF clip;
     qreal opacity = 1;
     qreal radius = 0;
+    bool operator==(const Placement&) const = default;
 };
 
 std::optional<Placement> placementOf(QWidget* surface, const CardShadow& shadow)
@@ -101,7 +102,7 @@ public:
 
     void add(CardShadow* shadow)
     {
-        m_shadows.push_back(Entry{shadow, {}});
+        m_shadows.push_back(Entry{shadow, {}, std::nullopt, {}});
         refresh(shadow);
     }
 
@@ -120,16 +121,23 @@ public:
         }
     }
 
-    // Repaints where the card's shadow was and where it is now.
+    // Repaints where the card's shadow was and where it is now, unless it
+    // stays as it was (a box around the card changed size, not the card's
+    // place).
     void refresh(CardShadow* shadow)
     {
         for (Entry& entry : m_shadows) {
             if (entry.shadow != shadow)
                 continue;
-            const auto placement = placementOf(parentWidget(), *shadow);
-            const QRect now = placement ? shadowBounds(*placement, shadow->shadows()) : QRect();
+            auto placement = placementOf(parentWidget(), *shadow);
+            std::vector<Shadow> shadows = placement ? shadow->shadows() : std::vector<Shadow>{};
+            if (placement == entry.placement && shadows == entry.shadows)
+                continue;
+            const QRect now = placement ? shadowBounds(*placement, shadows) : QRect();
             update(entry.painted | now);
             entry.painted = now;
+            entry.placement = std::move(placement);
+            entry.shadows = std::move(shadows);
         }
     }
 
@@ -169,6 +177,9 @@ private:
     struct Entry {
         QPointer<CardShadow> shadow;
         QRect painted; // where its shadow was last drawn
+        // Where the card and its shadows were at the last refresh.
+        std::optional<Placement> placement;
+        std::vector<Shadow> shadows;
     };
 
     explicit ShadowLayer(QWidget* surface) : QWidget(surface)

@@ -4,6 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
+#include "core/theme/palette_context.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
@@ -30,6 +31,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qm {
 
 using namespace std::chrono_literals;
@@ -49,10 +53,140 @@ QString titleOf(const SoloSession& session)
     return session.problem().trimmed().isEmpty() ? homeModeLabel(session.mode()) : session.problem();
 }
 
-const qm::Clock& clockOf(qm::WidgetRef& ref)
+const qm::Clock& clockOf(const qm::ProviderAccess& ref)
 {
     return *ref.read(clockProvider);
 }
+
+QString continueSubtitle(const SoloSession& session, const qm::Clock& clock)
+{
+    return homeModeLabel(session.mode()) + QStringLiteral(" · card ") + QString::number(session.currentIndex() + 1) +
+           QStringLiteral(" of ") + QString::number(session.cardCount()) + QStringLiteral(" · ") +
+           relativeDate(session.startedAt(), clock);
+}
+
+QString recentSubtitle(const SoloSession& session, const qm::Clock& clock)
+{
+    return homeModeLabel(session.mode()) + QStringLiteral(" · ") + QString::number(session.cardCount()) +
+           QStringLiteral(" cards · ") + relativeDate(session.startedAt(), clock);
+}
+
+struct CardText {
+    QString title;
+    QString subtitle;
+};
+
+CardText ideasText(qsizetype count)
+{
+    if (count == 0)
+        return {QStringLiteral("No opportunities yet"), QStringLiteral("Finish a session to capture your first one")};
+    return {QString::number(count) + (count == 1 ? QStringLiteral(" opportunity") : QStringLiteral(" opportunities")),
+            QStringLiteral("Review, decide and export")};
+}
+
+struct StatTileText {
+    const char* key;
+    QString label;
+    AppIcon icon;
+};
+
+const std::vector<StatTileText>& statTileTexts()
+{
+    static const std::vector<StatTileText> texts{
+        {"stat_see_concrete", QStringLiteral("SEE มีตัวเลข"), HomeIcons::place},
+        {"stat_calibration", QStringLiteral("มั่นใจตรงผล"), HomeIcons::trackChanges},
+        {"stat_retests", QStringLiteral("จำได้ยืน/คมขึ้น"), HomeIcons::replay},
+    };
+    return texts;
+}
+
+// How tall the parts built later will be at least, from what their
+// providers hold now, every text on one line and each part as its builder
+// below lays it out. The first frame keeps that much room for them, so that
+// a page they make scroll scrolls from its first frame: a scroll bar that
+// appears later narrows the page and paints all of it again. Never more than
+// the parts will take (a page that shrank back would move what was shown).
+class LaterHeights {
+public:
+    LaterHeights(const qm::ProviderAccess& figures, const QWidget* context) : m_figures(figures), m_context(context)
+    {
+    }
+
+    int stats() const
+    {
+        const auto value = m_figures.read(thinkingStatsProvider);
+        if (value.hasError() || (value.hasData() && value.value().completedSessions == 0))
+            return 0;
+        if (!value.hasData())
+            return kStatSkeleton + kStatsBelow;
+        int label = 0;
+        for (const StatTileText& tile : statTileTexts())
+            label = std::max(label, line(TextRoles::bodySmall(), tile.label));
+        // The tile's inset, its icon, the gaps under it and under the value,
+        // the inset below.
+        return 16 + 16 + 8 + line(TextRoles::stat(), QStringLiteral("0%")) + 2 + label + 16 + kStatsBelow;
+    }
+
+    int continued() const
+    {
+        const auto value = m_figures.read(continueSessionProvider);
+        const std::optional<SoloSession>* found = value.valueOrNull();
+        if (!found || !found->has_value())
+            return 0;
+        const SoloSession& session = **found;
+        return header(QStringLiteral("Continue session")) +
+               card(titleOf(session), continueSubtitle(session, clockOf(m_figures))) + kSectionBelow;
+    }
+
+    int ideas() const
+    {
+        // The header's button is not counted: at least its label's line.
+        const auto value = m_figures.read(visibleOpportunitiesProvider);
+        const CardText text = ideasText(value.valueOrNull() ? value.valueOrNull()->size() : 0);
+        return header(QStringLiteral("My ideas")) + card(text.title, text.subtitle) + kSectionBelow;
+    }
+
+    int recent() const
+    {
+        const auto value = m_figures.read(recentSessionsProvider);
+        int height = header(QStringLiteral("Recent sessions"));
+        // The error and empty views are not counted.
+        if (value.hasError() || (value.hasData() && value.value().isEmpty()))
+            return height;
+        if (!value.hasData())
+            return height + kSkeletonRow + kRowGap + kSkeletonRow;
+        const qm::Clock& clock = clockOf(m_figures);
+        for (qsizetype i = 0; i < value.value().size(); ++i) {
+            const SoloSession& session = value.value()[i];
+            height += (i > 0 ? kRowGap : 0) + card(titleOf(session), recentSubtitle(session, clock));
+        }
+        return height;
+    }
+
+    static constexpr int kSectionBelow = 24;
+    static constexpr int kStatsBelow = 24;
+    static constexpr int kRowGap = 12;
+    static constexpr int kSkeletonRow = 40;
+    static constexpr int kStatSkeleton = 44;
+
+private:
+    // One line of the text in the role, as a KitText shows it.
+    int line(const TextRole& role, const QString& text) const
+    {
+        const TextStyle style = AppTextStyles::forText(role(PaletteContext::theme(m_context).textTheme), text);
+        return int(std::ceil(style.lineHeight()));
+    }
+    int header(const QString& title) const { return line(TextRoles::sectionLabel(), title.toUpper()) + 12; }
+    // A home card: its insets around the icon's tile or the two lines.
+    int card(const QString& title, const QString& subtitle) const
+    {
+        return 16 + std::max(40, line(TextRoles::titleSmall(), title) + 2 + line(TextRoles::bodySmall(), subtitle)) +
+               16;
+    }
+
+    const qm::ProviderAccess& m_figures;
+    const QWidget* m_context;
+};
 
 // A box of the page that paints nothing of its own: grown or shrunk, only
 // what it newly covers is painted, not all it holds.
@@ -131,9 +265,10 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* HomeScreen::later(std::function<void(QVBoxLayout* column)> fill)
+QWidget* HomeScreen::later(int atLeast, std::function<void(QVBoxLayout* column)> fill)
 {
     m_later = staticContents(new QWidget);
+    m_later->setMinimumHeight(atLeast);
     columnOf(m_later);
     m_fillLater = std::move(fill);
     return m_later;
@@ -204,7 +339,9 @@ void HomeScreen::layOut(bool twoColumns)
         m_list->addWidget(HomeSections::reopen(*m_container));
         m_list->addSpacing(24);
         // Below the fold of a window of any height the page may have.
-        m_list->addWidget(later([this](QVBoxLayout* column) {
+        const LaterHeights heights(*m_container, this);
+        const int atLeast = heights.stats() + heights.continued() + heights.ideas() + heights.recent();
+        m_list->addWidget(later(atLeast, [this](QVBoxLayout* column) {
             column->addWidget(statsRow());
             column->addWidget(continueSection());
             column->addWidget(ideasSection());
@@ -233,9 +370,11 @@ void HomeScreen::layOut(bool twoColumns)
         rightColumn->addWidget(HomeSections::pendingSprint(*m_container));
         rightColumn->addWidget(HomeSections::reopen(*m_container));
         rightColumn->addWidget(ideasSection());
-        rightColumn->addWidget(later([this](QVBoxLayout* column) {
+        const LaterHeights heights(*m_container, this);
+        const int atLeast = heights.recent() + LaterHeights::kSectionBelow + heights.stats();
+        rightColumn->addWidget(later(atLeast, [this](QVBoxLayout* column) {
             column->addWidget(recentSection());
-            column->addSpacing(24);
+            column->addSpacing(LaterHeights::kSectionBelow);
             column->addWidget(statsRow());
         }));
         rightColumn->addStretch(1);
@@ -312,10 +451,7 @@ HomeSection* HomeScreen::continueSection()
             if (!found || !found->has_value())
                 return nullptr;
             const SoloSession& session = **found;
-            const QString subtitle = homeModeLabel(session.mode()) + QStringLiteral(" · card ") +
-                                     QString::number(session.currentIndex() + 1) + QStringLiteral(" of ") +
-                                     QString::number(session.cardCount()) + QStringLiteral(" · ") +
-                                     relativeDate(session.startedAt(), clockOf(ref));
+            const QString subtitle = continueSubtitle(session, clockOf(ref));
             auto* box = new QWidget;
             auto* column = columnOf(box);
             column->addWidget(new SectionHeader(QStringLiteral("Continue session")));
@@ -327,7 +463,7 @@ HomeSection* HomeScreen::continueSection()
             });
             card->setObjectName(QStringLiteral("home_continue"));
             column->addWidget(card);
-            column->addSpacing(24);
+            column->addSpacing(LaterHeights::kSectionBelow);
             return box;
         });
 }
@@ -337,24 +473,16 @@ HomeSection* HomeScreen::ideasSection()
     return new HomeSection(
         *m_container, QStringLiteral("home_ideas_section"), [](qm::WidgetRef& ref, QWidget* context) -> QWidget* {
             const auto value = ref.watch(visibleOpportunitiesProvider);
-            const int count = value.valueOrNull() ? int(value.valueOrNull()->size()) : 0;
-            QString title;
-            QString subtitle = QStringLiteral("Review, decide and export");
-            if (count == 0) {
-                title = QStringLiteral("No opportunities yet");
-                subtitle = QStringLiteral("Finish a session to capture your first one");
-            } else {
-                title = QString::number(count) +
-                        (count == 1 ? QStringLiteral(" opportunity") : QStringLiteral(" opportunities"));
-            }
+            const CardText text = ideasText(value.valueOrNull() ? value.valueOrNull()->size() : 0);
             auto* box = new QWidget;
             auto* column = columnOf(box);
             column->addWidget(
                 new SectionHeader(QStringLiteral("My ideas"), QStringLiteral("See all"), AppNavigation::goIdeasAction(context)));
-            auto* card = new HomeCard(AppIcons::lightbulbOutlined, title, subtitle, AppNavigation::goIdeasAction(context));
+            auto* card =
+                new HomeCard(AppIcons::lightbulbOutlined, text.title, text.subtitle, AppNavigation::goIdeasAction(context));
             card->setObjectName(QStringLiteral("home_ideas"));
             column->addWidget(card);
-            column->addSpacing(24);
+            column->addSpacing(LaterHeights::kSectionBelow);
             return box;
         });
 }
@@ -375,9 +503,9 @@ HomeSection* HomeScreen::recentSection()
             } else if (!value.hasData()) {
                 auto* skeleton = new QWidget;
                 skeleton->setObjectName(QStringLiteral("home_recent_skeleton"));
-                auto* rows = columnOf(skeleton, 12);
-                rows->addWidget(blankCard(40));
-                rows->addWidget(blankCard(40));
+                auto* rows = columnOf(skeleton, LaterHeights::kRowGap);
+                rows->addWidget(blankCard(LaterHeights::kSkeletonRow));
+                rows->addWidget(blankCard(LaterHeights::kSkeletonRow));
                 column->addWidget(skeleton);
             } else if (value.value().isEmpty()) {
                 auto* empty = new EmptyStateView(HomeIcons::history, nullptr, QStringLiteral("No sessions yet"),
@@ -386,13 +514,11 @@ HomeSection* HomeScreen::recentSection()
                 column->addWidget(empty);
             } else {
                 auto* list = new QWidget;
-                auto* rows = columnOf(list, 12);
+                auto* rows = columnOf(list, LaterHeights::kRowGap);
                 QPointer<QWidget> guard(context);
                 for (const SoloSession& session : value.value()) {
                     const bool completed = session.status() == SessionStatus::completed;
-                    const QString subtitle = homeModeLabel(session.mode()) + QStringLiteral(" · ") +
-                                             QString::number(session.cardCount()) + QStringLiteral(" cards · ") +
-                                             relativeDate(session.startedAt(), clockOf(ref));
+                    const QString subtitle = recentSubtitle(session, clockOf(ref));
                     const QString id = session.id();
                     auto* card = new HomeCard(completed ? HomeIcons::checkCircle : HomeIcons::moreHoriz, titleOf(session),
                                               subtitle, [guard, id, completed] {
@@ -419,31 +545,31 @@ HomeSection* HomeScreen::statsRow()
             const auto value = ref.watch(thinkingStatsProvider);
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 24);
+            layout->setContentsMargins(0, 0, 0, LaterHeights::kStatsBelow);
             layout->setSpacing(12);
             if (value.hasError())
                 return delete row, nullptr;
             if (!value.hasData()) {
                 row->setObjectName(QStringLiteral("home_stats_skeleton"));
                 for (int i = 0; i < 3; ++i)
-                    layout->addWidget(blankCard(44), 1);
+                    layout->addWidget(blankCard(LaterHeights::kStatSkeleton), 1);
                 return row;
             }
             const ThinkingStats& stats = value.value();
             if (stats.completedSessions == 0)
                 return delete row, nullptr;
             row->setObjectName(QStringLiteral("home_stats"));
-            const auto tile = [layout](const char* key, const QString& text, const QString& label, AppIcon icon) {
-                auto* t = new StatTile(text, label, icon);
-                t->setObjectName(QString::fromLatin1(key));
-                layout->addWidget(t, 1);
+            const QString values[] = {
+                ThinkingStats::percent(stats.seeConcrete, stats.seeAnswers),
+                ThinkingStats::percent(stats.calibrationHits, stats.calibrationCounted),
+                ThinkingStats::percent(stats.recallHeld, stats.recallNotSkipped),
             };
-            tile("stat_see_concrete", ThinkingStats::percent(stats.seeConcrete, stats.seeAnswers),
-                 QStringLiteral("SEE มีตัวเลข"), HomeIcons::place);
-            tile("stat_calibration", ThinkingStats::percent(stats.calibrationHits, stats.calibrationCounted),
-                 QStringLiteral("มั่นใจตรงผล"), HomeIcons::trackChanges);
-            tile("stat_retests", ThinkingStats::percent(stats.recallHeld, stats.recallNotSkipped),
-                 QStringLiteral("จำได้ยืน/คมขึ้น"), HomeIcons::replay);
+            for (std::size_t i = 0; i < statTileTexts().size(); ++i) {
+                const StatTileText& text = statTileTexts()[i];
+                auto* tile = new StatTile(values[i], text.label, text.icon);
+                tile->setObjectName(QString::fromLatin1(text.key));
+                layout->addWidget(tile, 1);
+            }
             return row;
         });
 }

@@ -50,8 +50,8 @@ protected:
 private:
     void layOut(bool twoColumns);
     // The place of the parts that fill(column) makes once the page's first
-    // frame is painted (buildLater).
-    QWidget* later(std::function<void(QVBoxLayout* column)> fill);
+    // frame is painted (buildLater), at least atLeast tall until then.
+    QWidget* later(int atLeast, std::function<void(QVBoxLayout* column)> fill);
     void buildLater();
     // Lays the page out again from its body down to the changed widget.
     void growDownFromBody(QWidget* changed);
