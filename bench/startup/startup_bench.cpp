@@ -5,8 +5,11 @@
 // round in a rotating order so that a busy moment of the machine falls on
 // each of them alike.
 //
-// All of them run in the same environment (the same home folders, no
-// session bus) and the bare window takes the window size the runner takes.
+// All of them run in the same environment (the same home folders, one
+// session bus started here for the whole run, as a desktop has one) and the
+// bare window takes the window size the runner takes. The bus has no
+// services to start: a name nobody owns (the settings portal, the
+// accessibility bus) is answered at once as unknown.
 // For each start it measures, from the spawn of the process:
 //   - first frame: until the window's pixels show the splash's background
 //     (the bare window paints the same colour), read back from the X server;
@@ -27,10 +30,11 @@
 // queued for after its first frame, which may already run by the time the
 // frame is read back).
 //
-//   startup_bench [--rounds N] [--against RUNNER]
+//   startup_bench [--rounds N] [--against RUNNER] [--no-bus]
 //
 // N rounds (9 by default); --against adds another build's runner (say, one
-// before a change) to every round, with an empty folder and the heavy store.
+// before a change) to every round, with an empty folder and the heavy store;
+// --no-bus starts them all without a session bus.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
@@ -306,15 +310,60 @@ private:
     xcb_window_t m_root = 0;
 };
 
+// A session bus of its own (dbus-daemon), for the whole run.
+class Bus {
+public:
+    explicit Bus(const QString& folder)
+    {
+        // The session bus's usual policy, without the folders of services
+        // it would start on demand.
+        const QString config = QDir(folder).filePath(QStringLiteral("session-bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + config.toStdString());
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir=" + QDir(folder).absolutePath().toUtf8()
+                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                     "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("no pipe");
+        std::string program = "/usr/bin/dbus-daemon";
+        std::vector<std::string> args = {program, "--nofork", "--config-file=" + config.toStdString(),
+                                         "--print-address=" + std::to_string(fds[1])};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start dbus-daemon (Debian: dbus)");
+        close(fds[1]);
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            m_address += c;
+        close(fds[0]);
+        if (m_address.empty())
+            throw std::runtime_error("dbus-daemon gave no address");
+    }
+    ~Bus() { stop(m_pid); }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_address;
+};
+
 // One start; with a trace file, followed from inside (startup_trace) and
 // its memory broken down at the first frame.
-std::optional<Start> measure(Server& server, const Kind& kind, const QString& runtimeDir, const QString& trace = {})
+std::optional<Start> measure(Server& server, const std::string& busAddress, const Kind& kind, const QString& runtimeDir,
+                             const QString& trace = {})
 {
     server.mapped(); // what earlier starts left
     const std::string home = kind.home.toStdString();
     std::vector<std::string> environment = {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
-                                            // No session bus: nothing waits on one.
-                                            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                            "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
                                             "XDG_RUNTIME_DIR=" + runtimeDir.toStdString(), "HOME=" + home,
                                             "XDG_DATA_HOME=" + home + "/.local/share",
                                             "XDG_CONFIG_HOME=" + home + "/.config",
@@ -382,11 +431,14 @@ int main(int argc, char** argv)
 {
     int rounds = 9;
     std::string against;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--against") == 0)
-            against = argv[i + 1];
+    bool withBus = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-bus") == 0)
+            withBus = false;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--against") == 0)
+            against = argv[++i];
     }
     static QTemporaryDir temporary;
     const QByteArray chosen = qgetenv("QM_BENCH_DIR");
@@ -411,12 +463,17 @@ int main(int argc, char** argv)
         kinds.push_back({"other, heavy store", against, heavyHome});
     }
     Server server;
+    std::optional<Bus> bus;
+    if (withBus)
+        bus.emplace(runtimeDir);
+    // Without a bus, an address where none answers: nothing waits on one.
+    const std::string busAddress = bus ? bus->address() : std::string("unix:path=/nonexistent");
     // Each kind's start of each round, if it showed a frame.
     std::map<std::string, std::vector<std::optional<Start>>> starts;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             const Kind& kind = kinds[(k + std::size_t(round)) % kinds.size()];
-            starts[kind.name].push_back(measure(server, kind, runtimeDir));
+            starts[kind.name].push_back(measure(server, busAddress, kind, runtimeDir));
         }
     }
 
@@ -479,7 +536,8 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
-    std::printf("(%d rounds; a first frame is the first read-back of the splash's background at (30, 30))\n", rounds);
+    std::printf("(%d rounds, %s; a first frame is the first read-back of the splash's background at (30, 30))\n", rounds,
+                withBus ? "one session bus" : "no session bus");
 
     // Starts followed from inside, interleaved as the rounds are; their
     // medians, moment by moment and mapping by mapping.
@@ -489,7 +547,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < std::min(rounds, 3); ++round) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t at = (k + std::size_t(round)) % count;
-            if (std::optional<Start> start = measure(server, kinds[at], runtimeDir, trace))
+            if (std::optional<Start> start = measure(server, busAddress, kinds[at], runtimeDir, trace))
                 followedStarts[at].push_back(std::move(*start));
         }
     }
