@@ -14,6 +14,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/state_views.h"
 #include "support/remote_fixture.h"
+#include "support/service_clients.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/home/data/home_providers.h"
 #include "features/solo/widgets/problem_spine.h"
@@ -714,7 +715,7 @@ TEST(CardPlayFacilitator, followUpFillsTheEmptyInsightAndBelongsToItsSession)
 {
     qm::test::LiveServer server;
     qm::QtScheduler real;
-    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), real);
+    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), real, qm::test::hangOnlyFacilitatorLimits());
     std::vector<qm::Override> overrides;
     overrides.push_back(facilitatorClientProvider.overrideWithValue(client));
     PlayWorld world(std::move(overrides));

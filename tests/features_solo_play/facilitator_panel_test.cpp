@@ -9,6 +9,7 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "support/remote_fixture.h"
+#include "support/service_clients.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "support/solo_widgets_fixture.h"
 
@@ -149,7 +150,7 @@ TEST_F(FacilitatorPanelTest, followsTheDevelopmentServersStreamedReplies)
 {
     qm::test::LiveServer server;
     qm::QtScheduler scheduler;
-    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler);
+    auto client = std::make_shared<FacilitatorClient>(server.baseUrl(), scheduler, qm::test::hangOnlyFacilitatorLimits());
     qm::ProviderContainer engine({facilitatorClientProvider.overrideWithValue(client)}, &scheduler);
     FacilitatorController& controller = engine.notifier(facilitatorControllerProvider);
     FacilitatorPanel* view = show(new FacilitatorPanel(

@@ -36,12 +36,16 @@ std::shared_ptr<Client> onRealTime(qm::Ref& ref, Limits limits)
 
 } // namespace
 
+FacilitatorTimeouts hangOnlyFacilitatorLimits()
+{
+    return {.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = qm::kHangBound};
+}
+
 std::vector<qm::Override> serviceClientsOnRealTime()
 {
     return {
         facilitatorClientProvider.overrideWith([](qm::Ref& ref) {
-            return onRealTime<FacilitatorClient>(
-                ref, FacilitatorTimeouts{.health = qm::kHangBound, .head = qm::kHangBound, .lineGap = qm::kHangBound});
+            return onRealTime<FacilitatorClient>(ref, hangOnlyFacilitatorLimits());
         }),
         growthClientProvider.overrideWith([](qm::Ref& ref) { return onRealTime<GrowthClient>(ref, qm::kHangBound); }),
         recapClientProvider.overrideWith([](qm::Ref& ref) { return onRealTime<RecapClient>(ref, qm::kHangBound); }),

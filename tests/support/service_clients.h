@@ -7,6 +7,7 @@
 // limits and turn into their silence. The limits themselves are tested on a
 // clock the test drives.
 
+#include "features/solo/facilitator/facilitator_client.h"
 #include "qm/state.h"
 
 #include <vector>
@@ -14,5 +15,9 @@
 namespace qm::test {
 
 std::vector<qm::Override> serviceClientsOnRealTime();
+
+// The facilitator's limits that only a hang reaches, for a client of the
+// development server on real time.
+FacilitatorTimeouts hangOnlyFacilitatorLimits();
 
 } // namespace qm::test
