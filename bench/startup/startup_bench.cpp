@@ -419,12 +419,6 @@ std::optional<Start> measure(Server& server, const std::string& busAddress, cons
     return result;
 }
 
-// The figures' one median and nearest-rank percentile; -1 for no values.
-double percentile(const QList<double>& values, double p)
-{
-    return p == 0.5 ? qm::bench::median(values) : qm::bench::percentile(values, p);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -490,14 +484,14 @@ int main(int argc, char** argv)
     for (const Kind& kind : kinds) {
         std::printf("%-20s %6lld %14.1f %10.1f %16.1f %12.1f\n", kind.name.c_str(),
                     static_cast<long long>(column(kind.name, &Start::firstFrameMs).size()),
-                    percentile(column(kind.name, &Start::firstFrameMs), 0.5),
-                    percentile(column(kind.name, &Start::firstFrameMs), 0.9),
-                    percentile(column(kind.name, &Start::rssAtFirstFrameMiB), 0.5),
-                    percentile(column(kind.name, &Start::rssSettledMiB), 0.5));
+                    qm::bench::median(column(kind.name, &Start::firstFrameMs)),
+                    qm::bench::percentile(column(kind.name, &Start::firstFrameMs), 0.9),
+                    qm::bench::median(column(kind.name, &Start::rssAtFirstFrameMiB)),
+                    qm::bench::median(column(kind.name, &Start::rssSettledMiB)));
     }
     const auto ratio = [&](const std::string& name, double Start::*field) {
-        const double bare = percentile(column(kinds[0].name, field), 0.5);
-        return bare > 0 ? percentile(column(name, field), 0.5) / bare : 0.0;
+        const double bare = qm::bench::median(column(kinds[0].name, field));
+        return bare > 0 ? qm::bench::median(column(name, field)) / bare : 0.0;
     };
     std::printf("\n%-20s %22s %22s %16s\n", "against the bare one", "first frame (medians)", "RSS at frame",
                 "RSS 3 s");
@@ -529,9 +523,9 @@ int main(int argc, char** argv)
         for (double Start::*field : {&Start::firstFrameMs, &Start::rssAtFirstFrameMiB}) {
             const QList<double> values = roundRatios(name, base, field);
             char cell[64];
-            std::snprintf(cell, sizeof cell, "%.2fx [%.2f-%.2f] %.2f-%.2f", percentile(values, 0.5),
-                          percentile(values, 0.25), percentile(values, 0.75), percentile(values, 0),
-                          percentile(values, 1));
+            std::snprintf(cell, sizeof cell, "%.2fx [%.2f-%.2f] %.2f-%.2f", qm::bench::median(values),
+                          qm::bench::percentile(values, 0.25), qm::bench::percentile(values, 0.75),
+                          qm::bench::percentile(values, 0), qm::bench::percentile(values, 1));
             std::printf(" %-34s", cell);
         }
         std::printf("\n");
@@ -565,10 +559,10 @@ int main(int argc, char** argv)
             }
         }
         for (const auto& time : times)
-            moments[k][time.first] = percentile(time.second, 0.5);
+            moments[k][time.first] = qm::bench::median(time.second);
         for (const auto& mapping : kib)
-            resident[k][mapping.first] = Resident{long(percentile(mapping.second.first, 0.5)),
-                                                  long(percentile(mapping.second.second, 0.5))};
+            resident[k][mapping.first] = Resident{long(qm::bench::median(mapping.second.first)),
+                                                  long(qm::bench::median(mapping.second.second))};
     }
     // The heavy store's start leads the order of the moments and mappings.
     const std::size_t lead = 2;
@@ -666,8 +660,8 @@ int main(int argc, char** argv)
         for (const Start& start : followedStarts[k])
             values.append(double(start.rssInsideKiB));
         char cell[32];
-        std::snprintf(cell, sizeof cell, "%.1f MiB %.2fx", percentile(values, 0.5) / 1024,
-                      percentile(values, 0.5) / std::max(1.0, percentile(bare, 0.5)));
+        std::snprintf(cell, sizeof cell, "%.1f MiB %.2fx", qm::bench::median(values) / 1024,
+                      qm::bench::median(values) / std::max(1.0, qm::bench::median(bare)));
         std::printf(" %20s", cell);
     }
     std::printf("\n");
