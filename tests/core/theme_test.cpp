@@ -1,5 +1,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_shadows.h"
 #include "core/theme/app_text_styles.h"
@@ -12,6 +13,8 @@
 #include "qm/testsupport.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QWidget>
 
@@ -386,6 +389,72 @@ TEST(ShadowTest, paintsABlurredShadowBelowTheRectangle)
     EXPECT_LT(centre, edge);
     EXPECT_LT(edge, far);
     EXPECT_EQ(qGray(image.pixel(2, 2)), 255);
+}
+
+TEST(ShadowTest, theSameShadowInAnotherColourIsPaintedInThatColour)
+{
+    const auto paintedAt = [](QColor color) {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintShadow(painter, QRectF(50, 50, 100, 100), 28, Shadow{color, QPointF(0, 12), 32});
+        painter.end();
+        return image.pixelColor(100, 160);
+    };
+    const QColor red = paintedAt(QColor(255, 0, 0, 160));
+    const QColor blue = paintedAt(QColor(0, 0, 255, 160));
+    EXPECT_GT(red.red(), red.blue());
+    EXPECT_GT(blue.blue(), blue.red());
+    EXPECT_EQ(paintedAt(QColor(255, 0, 0, 160)), red);
+}
+
+// A page with a stock label on it under a theme, as the app's window holds
+// its pages: both follow a change of theme.
+TEST(ThemeControllerTest, pagesAndStockLabelsFollowAChangeOfTheme)
+{
+    QWidget root;
+    ThemeController controller(false);
+    controller.attach(&root);
+    auto* page = new QWidget(&root);
+    markAppPage(page);
+    auto* label = new QLabel(QStringLiteral("INK INK INK"), page);
+    label->setFont(QFont(label->font().family(), 24, QFont::Bold));
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    auto* inPage = new QVBoxLayout(page);
+    inPage->setContentsMargins(20, 20, 20, 20);
+    inPage->addWidget(label);
+    root.resize(300, 120);
+    EXPECT_TRUE(isAppPage(page));
+    EXPECT_FALSE(isAppPage(label));
+
+    struct Look {
+        QColor background;
+        int darkest = 255;
+        int lightest = 0;
+    };
+    const auto look = [&] {
+        const QImage image = root.grab().toImage();
+        Look seen{image.pixelColor(5, 5)};
+        const QRect text = label->geometry();
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const int gray = qGray(image.pixel(x, y));
+                seen.darkest = std::min(seen.darkest, gray);
+                seen.lightest = std::max(seen.lightest, gray);
+            }
+        }
+        return seen;
+    };
+    const Look light = look();
+    EXPECT_EQ(light.background, AppPalette::light().background);
+    EXPECT_LT(light.darkest, 80); // dark ink on the light page
+
+    controller.setDark(true, false);
+    const Look dark = look();
+    EXPECT_EQ(dark.background, AppPalette::dark().background);
+    EXPECT_GT(dark.lightest, 175); // light ink on the dark page
 }
 
 TEST(AppIconTest, glyphTextsAreTheFontsCodepoints)

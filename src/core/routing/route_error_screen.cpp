@@ -1,4 +1,5 @@
 #include "core/routing/route_error_screen.h"
+#include "core/theme/app_page.h"
 
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
@@ -63,8 +64,7 @@ RouteErrorScreen::RouteErrorScreen(QString location, QWidget* parent)
     , m_location(std::move(location))
 {
     setObjectName(QStringLiteral("route_error_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -208,11 +208,12 @@ QString AppTheme::styleSheet(qreal scale) const
     const int fieldPadding = px(input.padding);
     QString s;
 
-    // Pages paint the palette's background; everything else is transparent
-    // unless a rule below gives it a surface.
-    s += QStringLiteral("QWidget { color: %1; }\n").arg(ink);
-    s += QStringLiteral("QWidget[appPage=\"true\"] { background-color: %1; }\n").arg(background);
-    s += QStringLiteral("QLabel { background: transparent; }\n");
+    // No rule names QWidget: such a rule is matched against every widget
+    // polished under the window. Pages fill their own background
+    // (markAppPage); the kit's views paint their own text. A stock widget
+    // that a rule matches keeps the palette it was polished with, so each
+    // rule below names its text colour.
+    s += QStringLiteral("QLabel { background: transparent; color: %1; }\n").arg(ink);
     s += QStringLiteral("QLabel[muted=\"true\"] { color: %1; }\n").arg(muted);
 
     // Buttons: filled is the default look; variant="outlined" and
@@ -283,7 +284,9 @@ QString AppTheme::styleSheet(qreal scale) const
                         " border-radius: 8px; font-size: %3px; }\n")
              .arg(ink, background)
              .arg(px(12, scale));
-    s += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    // The content inside is cleared by whoever puts it in
+    // (clearScrollContentBackground).
+    s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     s += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
                         "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
                         "QScrollBar::handle { background: %1; border-radius: 3px; }\n"
@@ -293,10 +296,13 @@ QString AppTheme::styleSheet(qreal scale) const
                         "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
              .arg(border, muted);
-    s += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; }\n"
+    // A menu is a window of its own, which the window's palette does not
+    // reach: its text takes the ink here.
+    s += QStringLiteral("QMenu { background-color: %1; color: %4; border: 1px solid %2; border-radius: 12px;"
+                        " padding: 6px; }\n"
                         "QMenu::item { padding: 8px 16px; border-radius: 8px; }\n"
                         "QMenu::item:selected { background-color: %3; }\n")
-             .arg(surface, border, css(withAlpha(p.ink, 0.08)));
+             .arg(surface, border, css(withAlpha(p.ink, 0.08)), ink);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "core/widgets/bottom_sheet.h"
+#include "core/theme/app_page.h"
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -102,6 +103,7 @@ BottomSheetRoute::BottomSheetRoute(QWidget* context, const Builder& build, Sheet
         }
         m_sheet->setAccessibleName(name);
         m_scroll->setWidget(m_content);
+        clearScrollContentBackground(m_content);
         // The sheet follows its content's height.
         m_content->installEventFilter(this);
     }

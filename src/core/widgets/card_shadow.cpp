@@ -1,6 +1,7 @@
 #include "core/widgets/card_shadow.h"
 
 #include "core/motion/transform_effect.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/accessibility.h"
 
 #include <QAbstractScrollArea>
@@ -20,7 +21,7 @@ constexpr const char* kLayer = "quillShadowLayer";
 
 bool isSurface(const QWidget* widget)
 {
-    return widget->isWindow() || widget->property("appPage").toBool() || widget->property(kSurface).toBool();
+    return widget->isWindow() || isAppPage(widget) || widget->property(kSurface).toBool();
 }
 
 QWidget* surfaceOf(QWidget* card)

@@ -37,7 +37,7 @@ public:
 
     // Makes the widget a surface that paints the shadows of the cards on it
     // (a sheet or a dialog box: something with a background of its own).
-    // Pages (appPage) and windows are surfaces already.
+    // Pages (markAppPage) and windows are surfaces already.
     static void markSurface(QWidget* widget);
     // Repaints the shadows of the cards in the widget's subtree (an effect
     // over them moved, faded or scaled them).

@@ -1,4 +1,5 @@
 #include "core/widgets/layouts.h"
+#include "core/theme/app_page.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/layout/responsive_columns.h"
@@ -255,6 +256,7 @@ StepColumn::StepColumn(qreal maxWidth, QMarginsF insets, qreal minWindowWidth, Q
     m_column = new QVBoxLayout(m_body);
     m_column->setSpacing(0);
     setWidget(m_body);
+    clearScrollContentBackground(m_body);
     refit();
 }
 

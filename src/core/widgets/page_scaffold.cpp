@@ -1,4 +1,5 @@
 #include "core/widgets/page_scaffold.h"
+#include "core/theme/app_page.h"
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -19,8 +20,7 @@ namespace qm {
 
 PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* parent) : QWidget(parent)
 {
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

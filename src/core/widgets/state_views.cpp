@@ -1,4 +1,5 @@
 #include "core/widgets/state_views.h"
+#include "core/theme/app_page.h"
 
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_colors.h"
@@ -80,6 +81,7 @@ QVBoxLayout* centredColumn(QWidget* view)
     column->setSpacing(0);
     column->addStretch(1);
     scroll->setWidget(content);
+    clearScrollContentBackground(content);
     outer->addWidget(scroll);
     return column;
 }

@@ -1,11 +1,12 @@
 #include "features/cards/card_face.h"
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/divider.h"
+#include "core/theme/app_page.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
+#include "core/widgets/divider.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
@@ -125,6 +126,7 @@ public:
         }
         column->addStretch(1);
         setWidget(body);
+        clearScrollContentBackground(body);
         // Drawn on the card's own fill, whatever the style sheet says.
         viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);

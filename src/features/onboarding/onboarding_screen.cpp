@@ -5,6 +5,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
@@ -38,8 +39,7 @@ OnboardingScreen::OnboardingScreen(qm::ProviderContainer& container, QWidget* pa
     : QWidget(parent), m_container(&container)
 {
     setObjectName(QStringLiteral("onboarding_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);

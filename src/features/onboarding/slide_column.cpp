@@ -1,5 +1,7 @@
 #include "features/onboarding/slide_column.h"
 
+#include "core/theme/app_page.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@ QVBoxLayout* slideColumn(QWidget* slide)
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(0);
     scroll->setWidget(content);
+    clearScrollContentBackground(content);
     return column;
 }
 

@@ -1,6 +1,7 @@
 #include "features/retrieval/recall_screen.h"
 
 #include "core/routing/app_navigation.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "features/retrieval/recall_step.h"
@@ -20,8 +21,7 @@ RecallScreen::RecallScreen(qm::ProviderContainer& container, QString sessionId, 
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("recall_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scaffold);

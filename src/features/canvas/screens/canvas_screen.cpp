@@ -6,6 +6,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -112,8 +113,7 @@ CanvasScreen::CanvasScreen(qm::ProviderContainer& container, QString sessionId, 
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("canvas_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     m_scaffold = new PageScaffold(QStringLiteral("Canvas"), PageScaffold::Leading::close);
     m_scaffold->setOnLeading([this] { leave(); });

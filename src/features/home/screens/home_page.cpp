@@ -1,6 +1,7 @@
 #include "features/home/screens/home_page.h"
 
 #include "core/motion/reduced_motion_listener.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/layouts.h"
 
 #include <QVBoxLayout>
@@ -12,8 +13,7 @@ void layHomePage(QWidget* screen, qm::ProviderContainer& container, const QStrin
                  PageScaffold::Leading leading, QWidget* body)
 {
     screen->setObjectName(key);
-    screen->setProperty("appPage", true);
-    screen->setAttribute(Qt::WA_StyledBackground);
+    markAppPage(screen);
     auto* scaffold = new PageScaffold(title, leading);
     scaffold->setBody(body);
     columnOf(screen)->addWidget(new ReducedMotionListener(container, scaffold, screen));

@@ -4,6 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
+#include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
@@ -221,8 +222,7 @@ HomeScreen::HomeScreen(qm::ProviderContainer& container, SectionFactory teamChec
     : QWidget(parent), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
 {
     setObjectName(QStringLiteral("home_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     m_host = new QWidget;
     columnOf(m_host);

@@ -4,6 +4,7 @@
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/deck_cover_stack.h"
@@ -72,6 +73,7 @@ public:
         }
         layout->addStretch(1);
         setWidget(row);
+        clearScrollContentBackground(row);
         // The row takes its full width only once laid out, after the bar is
         // shown: the scroll range, and so the chip's place, come with it
         // (the area already watches the row; eventFilter below follows).

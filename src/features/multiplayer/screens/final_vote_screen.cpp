@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/final_vote_screen.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_page.h"
 
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -505,8 +506,7 @@ FinalVoteScreen::FinalVoteScreen(qm::ProviderContainer& container, QString sessi
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("final_vote_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_body = new KeyedSlot;
     m_frame = new TeamScreenFrame(container, QStringLiteral("FINAL VOTE"), kFinalMaxWidth, m_body, this);
     columnOf(this)->addWidget(m_frame);

@@ -5,6 +5,7 @@
 #include "core/routing/app_routes.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/layouts.h"
@@ -83,8 +84,7 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
 {
     setObjectName(QStringLiteral("lobby_screen"));
     m_action.setOnBusyChanged([this] { busyChanged(); });
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     QPointer<LobbyScreen> self(this);
     m_scaffold->setOnLeading([self] {
         if (self)

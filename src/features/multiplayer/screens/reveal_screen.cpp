@@ -1,4 +1,5 @@
 #include "features/multiplayer/screens/reveal_screen.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/kit_icons.h"
 
 #include "core/layout/responsive_columns.h"
@@ -235,8 +236,7 @@ RevealScreen::RevealScreen(qm::ProviderContainer& container, QString sessionCard
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("reveal_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     auto* content = new QWidget;
     auto* column = columnOf(content);
     m_area = new KeyedSlot;

@@ -3,6 +3,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_scaffold.h"
@@ -27,8 +28,7 @@ RoomFormPage::RoomFormPage(qm::ProviderContainer& container, const QString& key,
 {
     setObjectName(key);
     m_request.setOnBusyChanged([this] { refreshControls(); });
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     auto* page = new QWidget;
     auto* column = columnOf(page);
     column->addWidget(connectionBannerAt(container, 720));

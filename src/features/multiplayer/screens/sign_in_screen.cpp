@@ -7,6 +7,7 @@
 #include "core/services/settings_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
@@ -55,8 +56,7 @@ SignInScreen::SignInScreen(qm::ProviderContainer& container, QWidget* parent)
 {
     setObjectName(QStringLiteral("sign_in_screen"));
     m_request.setOnBusyChanged([this] { refreshControls(); });
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     auto* scaffold = new PageScaffold(QString(), PageScaffold::Leading::close);
     QPointer<SignInScreen> self(this);
     scaffold->setOnLeading([self] {

@@ -1,6 +1,7 @@
 #include "features/multiplayer/screens/team_canvas_screen.h"
 
 #include "core/layout/window_size.h"
+#include "core/theme/app_page.h"
 
 #include "core/motion/reduced_motion_listener.h"
 #include "core/services/haptic_service.h"
@@ -96,8 +97,7 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
 {
     setObjectName(QStringLiteral("team_canvas_screen"));
     m_advance.setOnBusyChanged([this] { updateHostControls(); });
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     m_scaffold = new PageScaffold(QStringLiteral("CANVAS"), PageScaffold::Leading::none);
     m_finalVote = textButton(QStringLiteral("FINAL VOTE"), [this] {

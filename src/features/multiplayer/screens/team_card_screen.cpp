@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/team_card_screen.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_page.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
@@ -155,8 +156,7 @@ TeamCardScreen::TeamCardScreen(qm::ProviderContainer& container, QString session
     , m_scaffold(new PageScaffold(QStringLiteral("TEAM"), PageScaffold::Leading::back))
 {
     setObjectName(QStringLiteral("team_card_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     // The banner keeps to the readable width; the views below span the
     // window and keep their own content to it, so that their scroll bar sits
     // at the window's edge.

@@ -4,6 +4,7 @@
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
@@ -20,8 +21,8 @@
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
-#include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/data/active_room_store.h"
+#include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 
 #include "qm/errors.h"
@@ -167,8 +168,7 @@ TeamHomeScreen::TeamHomeScreen(qm::ProviderContainer& container, QWidget* parent
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("team_home_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     QPointer<TeamHomeScreen> self(this);
     m_signOut = new IconButton(kLogout, QStringLiteral("Sign out"), [self] {
         if (!self)

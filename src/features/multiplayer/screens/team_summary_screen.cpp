@@ -1,6 +1,7 @@
 #include "features/multiplayer/screens/team_summary_screen.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 
 #include "core/layout/max_width_box.h"
 #include "core/motion/reduced_motion_listener.h"
@@ -80,8 +81,7 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("team_summary_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_flow = new TeamSummaryFlow(container.scheduler(), TeamSummaryFlow::Writes::of(container, m_sessionId), this);
     connect(m_flow, &TeamSummaryFlow::changed, this, [this] {
         // Leaving watches nothing more, so that forgetting the room ends the

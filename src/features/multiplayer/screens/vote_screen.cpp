@@ -6,6 +6,7 @@
 #include "core/services/settings_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/keyed_slot.h"
@@ -321,8 +322,7 @@ VoteScreen::VoteScreen(qm::ProviderContainer& container, QString sessionCardId, 
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("vote_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_body = new KeyedSlot;
     m_frame = new TeamScreenFrame(container, QStringLiteral("VOTE"), kVoteMaxWidth, m_body, this);
     columnOf(this)->addWidget(m_frame);

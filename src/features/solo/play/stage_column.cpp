@@ -1,4 +1,5 @@
 #include "features/solo/play/stage_column.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/layouts.h"
 
 #include <QScrollArea>
@@ -15,6 +16,7 @@ QVBoxLayout* stageColumn(QScrollArea* area, QMargins insets, int spacing)
     auto* body = new QWidget;
     auto* column = columnOf(body, spacing, insets);
     area->setWidget(body);
+    clearScrollContentBackground(body);
     return column;
 }
 

@@ -1,5 +1,6 @@
 #include "features/solo/play/wide_intro_panel.h"
 
+#include "core/theme/app_page.h"
 #include "core/widgets/layouts.h"
 #include "features/solo/play/deck_entrance.h"
 #include "features/solo/widgets/answer_guidance.h"
@@ -23,6 +24,7 @@ WideIntroPanel::WideIntroPanel(const SoloGameState& state, QWidget* parent)
         m_deck = card->deck();
     showPhase(state);
     setWidget(body);
+    clearScrollContentBackground(body);
     body->installEventFilter(this);
 }
 

@@ -7,6 +7,7 @@
 #include "core/services/flick_detector.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_page.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/layouts.h"
@@ -16,8 +17,8 @@
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/facilitator/facilitator_controller.h"
 #include "features/solo/play/answering_stage.h"
-#include "features/solo/play/insight_stage.h"
 #include "features/solo/play/finished_view.h"
+#include "features/solo/play/insight_stage.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -31,7 +32,7 @@ CardPlayScreen::CardPlayScreen(qm::ProviderContainer& container, QString session
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("play_screen"));
-    setProperty("appPage", true);
+    markAppPage(this);
     auto* host = new QWidget;
     columnOf(host);
     m_page = host;

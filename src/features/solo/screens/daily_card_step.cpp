@@ -1,4 +1,5 @@
 #include "features/solo/screens/daily_card_step.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/layouts.h"
 
 #include "core/layout/max_width_box.h"
@@ -116,12 +117,13 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* holder = new QWidget;
-        holder->setProperty("appPage", true);
+        markAppPage(holder);
         auto* holderColumn = columnOf(holder, 0, QMargins(16, 16, 24, 16));
         holderColumn->addStretch(1);
         holderColumn->addWidget(m_panel);
         holderColumn->addStretch(1);
         scroll->setWidget(holder);
+        clearScrollContentBackground(holder);
         row->addWidget(left, 5);
         row->addWidget(scroll, 6);
         outer->addWidget(new MaxWidthBox(split, 1200, Qt::AlignTop | Qt::AlignHCenter, 0), 1);

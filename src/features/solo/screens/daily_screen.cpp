@@ -7,6 +7,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/inputs.h"
@@ -18,11 +19,11 @@
 #include "data/providers/local_data_providers.h"
 #include "features/retrieval/recall_step.h"
 #include "features/retrieval/spaced_recall.h"
+#include "features/solo/screens/daily_bridge_step.h"
 #include "features/solo/screens/daily_card_step.h"
 #include "features/solo/screens/daily_decision_pages.h"
-#include "features/solo/screens/daily_exit_dialog.h"
-#include "features/solo/screens/daily_bridge_step.h"
 #include "features/solo/screens/daily_done_view.h"
+#include "features/solo/screens/daily_exit_dialog.h"
 
 #include "qm/date_utils.h"
 #include "qm/errors.h"
@@ -54,8 +55,7 @@ DailyCardScreen::DailyCardScreen(qm::ProviderContainer& container, QWidget* pare
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("daily_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     connect(m_flow, &DailyFlow::changed, this, &DailyCardScreen::stateChanged);
 
     m_scaffold = new PageScaffold(QStringLiteral("Daily thinking"), PageScaffold::Leading::close);

@@ -5,10 +5,10 @@
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
 #include "core/routing/app_shell.h"
-#include "core/theme/deck_style.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_page.h"
+#include "core/theme/deck_style.h"
 #include "core/theme/palette_context.h"
-#include "qm/date_utils.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/chips.h"
@@ -25,6 +25,7 @@
 #include "features/home/widgets/home_card.h"
 #include "features/solo/screens/session_entry.h"
 #include "features/solo/screens/solo_mode_info.h"
+#include "qm/date_utils.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -106,8 +107,7 @@ ModeSelectScreen::ModeSelectScreen(qm::ProviderContainer& container, QWidget* pa
     : QWidget(parent), m_container(&container)
 {
     setObjectName(QStringLiteral("mode_select_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_scaffold = new PageScaffold(QStringLiteral("Play"), PageScaffold::Leading::back);
     // Shown only where the page stands alone ("/modes"); as the Play tab
     // it is a root without one. Opened by a replacing move, it has nothing

@@ -1,6 +1,7 @@
 #include "features/solo/screens/opportunity_canvas_screen.h"
 
 #include "core/motion/reduced_motion_listener.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/state_views.h"
@@ -19,8 +20,7 @@ OpportunityCanvasScreen::OpportunityCanvasScreen(qm::ProviderContainer& containe
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("opportunity_canvas_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_scaffold = new PageScaffold(QStringLiteral("AI Opportunity Canvas"));
     auto* loading = new QWidget;
     auto* spinner = new Spinner(32, loading);

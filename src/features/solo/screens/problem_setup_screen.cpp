@@ -4,6 +4,8 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_page.h"
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
@@ -17,7 +19,6 @@
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
-#include "core/theme/app_icons.h"
 #include "features/solo/controller/solo_session_factory.h"
 #include "features/solo/screens/session_entry.h"
 #include "features/solo/screens/solo_mode_info.h"
@@ -149,8 +150,7 @@ ProblemSetupScreen::ProblemSetupScreen(qm::ProviderContainer& container, SoloMod
     : QWidget(parent), m_container(&container), m_mode(mode)
 {
     setObjectName(QStringLiteral("problem_setup_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
     m_scaffold = new PageScaffold(SoloModeInfo::of(mode).label, PageScaffold::Leading::back);
     QPointer<ProblemSetupScreen> self(this);
     m_skip = textButton(QStringLiteral("Skip"), [self] {

@@ -3,6 +3,7 @@
 #include "core/motion/motion.h"
 #include "core/motion/reduced_motion_listener.h"
 #include "core/routing/app_navigation.h"
+#include "core/theme/app_page.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
@@ -78,8 +79,7 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
     , m_flow(new CloseOutFlow(container, std::move(sessionId), stepsOf(m_views), this))
 {
     setObjectName(QStringLiteral("summary_screen"));
-    setProperty("appPage", true);
-    setAttribute(Qt::WA_StyledBackground);
+    markAppPage(this);
 
     QPointer<SummaryScreen> self(this);
     CloseOutFlow::Asks asks;

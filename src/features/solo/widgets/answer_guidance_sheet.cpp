@@ -1,5 +1,6 @@
 #include "features/solo/widgets/answer_guidance_sheet.h"
 
+#include "core/theme/app_page.h"
 #include "core/theme/deck_style.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -93,6 +94,7 @@ AnswerGuidanceSheet::AnswerGuidanceSheet(DeckId deck, QWidget* parent) : QScroll
         column->addWidget(new KitText(rule.body, TextRoles::bodySmall(), ColorRoles::inkMuted(), m_body));
     }
     setWidget(m_body);
+    clearScrollContentBackground(m_body);
     // Drawn on the sheet's surface, whatever the style sheet says.
     viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);

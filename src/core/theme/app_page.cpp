@@ -1,0 +1,56 @@
+#include "core/theme/app_page.h"
+
+#include "core/theme/palette_context.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kAppPage = "appPage";
+
+// Fills each page's background before the page paints itself, in the
+// colours of the moment, as the kit's own views paint theirs.
+class PageBackground : public QObject {
+public:
+    static PageBackground& instance()
+    {
+        static PageBackground* shared = new PageBackground;
+        return *shared;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* page = static_cast<QWidget*>(watched);
+            QPainter painter(page);
+            painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), PaletteContext::palette(page).background);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void markAppPage(QWidget* page)
+{
+    page->setProperty(kAppPage, true);
+    page->installEventFilter(&PageBackground::instance());
+}
+
+bool isAppPage(const QWidget* widget)
+{
+    return widget->property(kAppPage).toBool();
+}
+
+void clearScrollContentBackground(QWidget* content)
+{
+    content->setAutoFillBackground(false);
+}
+
+} // namespace qm

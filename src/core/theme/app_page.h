@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace qm {
+
+// A page of the app fills itself with the theme's background, in the colours
+// of the moment (so it follows a change of theme), and the kit's card shadows
+// take it for a surface. Done in code rather than by a
+// style sheet rule: a rule that names QWidget is matched against every
+// widget the window ever polishes.
+void markAppPage(QWidget* page);
+bool isAppPage(const QWidget* widget);
+
+// The content of a scroll area shows what lies under the area:
+// QScrollArea::setWidget makes it fill its background.
+void clearScrollContentBackground(QWidget* content);
+
+} // namespace qm
