@@ -67,40 +67,75 @@ void boxBlur(QImage& image, int radius)
     }
 }
 
-// The blurred mask of a rounded rectangle of the given size, cached since
-// cards repaint often with the same geometry.
-QImage shadowMask(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
+// What a shadow's picture depends on.
+QString shadowKey(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
 {
-    static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(qRound(cornerRadius * 10))
-                            .arg(qRound(sigma * 10))
-                            .arg(qRound(dpr * 100));
+    return QStringLiteral("%1x%2/%3/%4/%5")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(qRound(cornerRadius * 10))
+        .arg(qRound(sigma * 10))
+        .arg(qRound(dpr * 100));
+}
+
+template <typename Make>
+QImage cached(QHash<QString, QImage>& cache, const QString& key, Make make)
+{
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
-    const int margin = int(std::ceil(sigma * 3));
-    const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
-    QImage mask(pixels, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), cornerRadius, cornerRadius);
-        p.fillPath(path, Qt::black);
-    }
-    // Three box passes approximate a gaussian of the same sigma.
-    const int box = std::max(0, int(std::lround(sigma * dpr * 0.94)));
-    for (int pass = 0; pass < 3; ++pass)
-        boxBlur(mask, box);
-    mask.setDevicePixelRatio(dpr);
+    QImage made = make();
     if (cache.size() > 64)
         cache.clear();
-    cache.insert(key, mask);
-    return mask;
+    cache.insert(key, made);
+    return made;
+}
+
+// The blurred mask of a rounded rectangle of the given size, cached since
+// cards repaint often with the same geometry.
+QImage shadowMask(const QString& key, QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
+{
+    static QHash<QString, QImage> cache;
+    return cached(cache, key, [&] {
+        const int margin = int(std::ceil(sigma * 3));
+        const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
+        QImage mask(pixels, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), cornerRadius, cornerRadius);
+            p.fillPath(path, Qt::black);
+        }
+        // Three box passes approximate a gaussian of the same sigma.
+        const int box = std::max(0, int(std::lround(sigma * dpr * 0.94)));
+        for (int pass = 0; pass < 3; ++pass)
+            boxBlur(mask, box);
+        mask.setDevicePixelRatio(dpr);
+        return mask;
+    });
+}
+
+// The mask in the shadow's colour, cached as well: tinting is two passes
+// over every pixel of the picture, which the painter hands to a pool of
+// threads, and a page repaints its cards' shadows in the same colour again
+// and again (a theme change moves the colour: those tints come and go).
+QImage tintedShadow(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color)
+{
+    static QHash<QString, QImage> cache;
+    const QString key = shadowKey(size, cornerRadius, sigma, dpr);
+    return cached(cache, key + QLatin1Char('/') + QString::number(color.rgba64(), 16), [&] {
+        const QImage mask = shadowMask(key, size, cornerRadius, sigma, dpr);
+        QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.setDevicePixelRatio(dpr);
+        tinted.fill(Qt::transparent);
+        QPainter p(&tinted);
+        p.drawImage(QPointF(0, 0), mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), color);
+        return tinted;
+    });
 }
 
 } // namespace
@@ -121,16 +156,7 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, cons
         return;
     const qreal sigma = shadow.blurRadius > 0 ? shadow.blurRadius * 0.57735 + 0.5 : 0;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage mask = shadowMask(rect.size().toSize(), cornerRadius, sigma, dpr);
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.setDevicePixelRatio(dpr);
-    tinted.fill(Qt::transparent);
-    {
-        QPainter p(&tinted);
-        p.drawImage(QPointF(0, 0), mask);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), shadow.color);
-    }
+    const QImage tinted = tintedShadow(rect.size().toSize(), cornerRadius, sigma, dpr, shadow.color);
     const int margin = int(std::ceil(sigma * 3));
     painter.drawImage(rect.topLeft() + shadow.offset - QPointF(margin, margin), tinted);
 }
