@@ -181,6 +181,33 @@ TEST_F(LayoutsTest, textHeightFollowsItsTextLimitAndStyleAtTheSameWidth)
     EXPECT_GT(text->heightForWidth(90), many);
 }
 
+// The lines a text keeps for its paint follow every change that moves them:
+// its width, its text, its line limit and its style.
+TEST_F(LayoutsTest, textDrawsTheLinesOfItsCurrentWidthTextLimitAndStyle)
+{
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    auto* text = new KitText(words, TextRoles::bodyMedium());
+    text->setFixedWidth(90);
+    show(text);
+    const QStringList narrow = text->visibleLines();
+    EXPECT_EQ(narrow.size(), text->lineCountFor(90));
+    text->setFixedWidth(600);
+    QApplication::processEvents();
+    EXPECT_EQ(text->visibleLines(), QStringList{words});
+    text->setText(QStringLiteral("one two"));
+    EXPECT_EQ(text->visibleLines(), QStringList{QStringLiteral("one two")});
+    text->setText(words);
+    text->setFixedWidth(90);
+    QApplication::processEvents();
+    EXPECT_EQ(text->visibleLines(), narrow);
+    text->setMaxLines(1);
+    ASSERT_EQ(text->visibleLines().size(), 1);
+    EXPECT_TRUE(text->visibleLines().front().endsWith(QChar(0x2026)));
+    text->setMaxLines(0);
+    text->setStyle(TextRoles::headlineSmall());
+    EXPECT_GT(text->visibleLines().size(), narrow.size());
+}
+
 TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)
 {
     auto* text = new FitText(QStringLiteral("1,234,567,890 %"), TextRoles::stat());

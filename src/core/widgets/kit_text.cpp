@@ -192,10 +192,20 @@ qreal KitText::naturalWidth() const
 
 std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
 {
-    std::vector<Line> lines;
     if (m_text.isEmpty())
-        return lines;
-    const QFont font = style().font();
+        return {};
+    const TextStyle current = style();
+    if (!cut)
+        return wrappedLines(width, current, false);
+    if (!m_cutLines || m_cutLines->width != width || !(m_cutLines->style == current))
+        m_cutLines = CutLines{width, current, wrappedLines(width, current, true)};
+    return m_cutLines->lines;
+}
+
+std::vector<KitText::Line> KitText::wrappedLines(qreal width, const TextStyle& current, bool cut) const
+{
+    std::vector<Line> lines;
+    const QFont font = current.font();
     const QFontMetricsF metrics(font);
     if (m_singleLine) {
         const QString flat = flattened(m_text);
@@ -369,6 +379,7 @@ void KitText::changed()
 {
     m_heights = {};
     m_naturalWidth.reset();
+    m_cutLines.reset();
     updateGeometry();
     update();
 }

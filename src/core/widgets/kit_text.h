@@ -116,6 +116,7 @@ private:
         bool elided = false;
     };
     std::vector<Line> layoutLines(qreal width, bool cut) const;
+    std::vector<Line> wrappedLines(qreal width, const TextStyle& style, bool cut) const;
     qreal naturalWidth() const;
     qreal lineHeight() const;
     void changed();
@@ -137,6 +138,14 @@ private:
         qreal width;
     };
     mutable std::optional<NaturalWidth> m_naturalWidth;
+    // The lines as cut at the last width asked with its style: the layout
+    // settles the width before the first paint, which draws those lines.
+    struct CutLines {
+        qreal width;
+        TextStyle style;
+        std::vector<Line> lines;
+    };
+    mutable std::optional<CutLines> m_cutLines;
 
     QString m_text;
     TextRole m_style;
