@@ -112,7 +112,7 @@ void open(benchmark::State& state, const std::vector<QString>& ids, const Make& 
         QElapsedTimer timer;
         timer.start();
         {
-            QWidget window;
+            bench::AppWindow window;
             window.resize(400, 820);
             QWidget* screen = make(ids[next++ % ids.size()], &window);
             screen->resize(window.size());

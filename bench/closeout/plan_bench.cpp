@@ -108,7 +108,7 @@ void BM_PlanStepOpen(benchmark::State& state, bool reveal)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            QWidget window;
+            bench::AppWindow window;
             window.resize(400, 820);
             // The close-out screen as the stepper leaves it: every record read.
             auto* screen = new SummaryScreen(*opened().container, ids[next++ % ids.size()],
@@ -140,7 +140,7 @@ BENCHMARK_CAPTURE(BM_PlanStepOpen, still, false)->Unit(benchmark::kMillisecond)-
 
 void BM_PlanRevealFrame(benchmark::State& state)
 {
-    QWidget window;
+    bench::AppWindow window;
     window.resize(400, 820);
     PlanReveal::Content content;
     for (int i = 0; i < PlanRevealTimeline::kMaxDecks; ++i)

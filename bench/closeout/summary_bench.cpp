@@ -141,7 +141,7 @@ const std::vector<QString>& sessionsOf(const std::string& kind)
 }
 
 struct Frame {
-    QWidget window;
+    bench::AppWindow window;
     SummaryScreen* screen;
     explicit Frame(const QString& sessionId)
     {

@@ -111,7 +111,7 @@ void forgetEverything()
 
 template <typename Screen>
 struct Frame {
-    QWidget window;
+    bench::AppWindow window;
     Screen* screen;
     template <typename... Args>
     explicit Frame(Args&&... args)

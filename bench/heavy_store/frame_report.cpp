@@ -1,5 +1,8 @@
 #include "frame_report.h"
 
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,6 +23,11 @@ QString freshScreenFolder(const QString& name)
     QDir(inside).removeRecursively();
     QDir().mkpath(QDir(inside).filePath(QStringLiteral("prefs")));
     return inside;
+}
+
+AppWindow::AppWindow()
+{
+    (new ThemeController(false, this))->attach(this);
 }
 
 void printMedian(const std::string& what, const QList<double>& times)
@@ -46,6 +54,7 @@ int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, co
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    AppFonts::load(QStringLiteral(QM_BENCH_FONTS));
     prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -24,8 +25,17 @@ void printFrames(const std::string& what, QList<double> times);
 // folder kept for the run), emptied, with an empty "prefs" folder inside.
 QString freshScreenFolder(const QString& name);
 
-// Starts the application on the offscreen platform, runs prepare, then the
-// benchmarks the command line asks for, then report.
+// A window that looks as the application's does: the theme (its palette,
+// font and style sheet) attached, so that what the style sheet costs each
+// widget is measured too.
+class AppWindow : public QWidget {
+public:
+    AppWindow();
+};
+
+// Starts the application on the offscreen platform with the application's
+// font faces loaded, runs prepare, then the benchmarks the command line asks
+// for, then report.
 int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report);
 
 } // namespace qm::bench

@@ -159,7 +159,7 @@ QWidget& windowOf(int width)
 {
     std::unique_ptr<QWidget>& window = g_windows[width];
     if (!window) {
-        window = std::make_unique<QWidget>();
+        window = std::make_unique<bench::AppWindow>();
         window->resize(width, 900);
         window->show();
         runUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });

@@ -179,7 +179,7 @@ Opened& opened()
 }
 
 struct Frame {
-    QWidget window;
+    bench::AppWindow window;
     CardPlayScreen* screen;
     explicit Frame(int width)
     {

@@ -53,7 +53,7 @@ std::map<std::string, QList<double>> g_times;
 // A shown window of `rows` rows with `middle` between its two halves.
 std::unique_ptr<QWidget> pageAround(QWidget* middle, int rows)
 {
-    auto window = std::make_unique<QWidget>();
+    auto window = std::make_unique<bench::AppWindow>();
     auto* column = new QVBoxLayout(window.get());
     for (int i = 0; i < rows / 2; ++i)
         column->addWidget(row(i));

@@ -180,7 +180,7 @@ void measureOpen(benchmark::State& state, Client& client, const std::function<QW
         QElapsedTimer timer;
         timer.start();
         {
-            QWidget window;
+            bench::AppWindow window;
             window.resize(width, 900);
             QWidget* page = make(&window);
             page->resize(window.size());

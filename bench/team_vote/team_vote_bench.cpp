@@ -135,7 +135,7 @@ struct Client {
         for (auto& o : stage->clientOf(route.who))
             overrides.push_back(std::move(o));
         container = std::make_unique<qm::ProviderContainer>(std::move(overrides), &scheduler);
-        window = std::make_unique<QWidget>();
+        window = std::make_unique<bench::AppWindow>();
         ProviderScope::attach(window.get(), *container);
         window->resize(420, 900);
         open = make(*container, *stage);
