@@ -279,7 +279,9 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
+        // The theme restyles the window with a new style sheet, which every
+        // widget under it hears of, also where its palette stays the same.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
             restyle();
     }
 

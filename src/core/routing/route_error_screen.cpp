@@ -129,7 +129,9 @@ void RouteErrorScreen::showEvent(QShowEvent* event)
 void RouteErrorScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // A change of theme sets a new style sheet on the window, which every
+    // widget under it hears of.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         restyle();
 }
 
