@@ -1,5 +1,6 @@
 #include "support/kit_fixture.h"
 
+#include "core/theme/app_page.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
@@ -54,8 +55,7 @@ protected:
     {
         m_theme = std::make_unique<ThemeController>(dark);
         m_theme->attach(window());
-        window()->setProperty("appPage", true);
-        window()->setAttribute(Qt::WA_StyledBackground);
+        markAppPage(window());
         auto* page = new QWidget();
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(24, 24, 24, 24);
@@ -122,8 +122,7 @@ TEST_F(CardShadowTest, aBoxGrowingAroundAStillCardLeavesItsShadowUnpainted)
     column->addWidget(card, 0, Qt::AlignTop);
     m_theme = std::make_unique<ThemeController>(false);
     m_theme->attach(window());
-    window()->setProperty("appPage", true);
-    window()->setAttribute(Qt::WA_StyledBackground);
+    markAppPage(window());
     auto* page = new QWidget();
     auto* pageColumn = new QVBoxLayout(page);
     pageColumn->addWidget(box);
