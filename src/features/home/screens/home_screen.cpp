@@ -6,6 +6,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/after_first_paint.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
@@ -253,18 +254,6 @@ void HomeScreen::resizeEvent(QResizeEvent* event)
         layOut(two);
 }
 
-bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // The page's first frame (the column's body, which fills the scrolling
-    // area and paints under every part): queued from its paint, the rest is
-    // built once that frame is on screen.
-    if (m_list && watched == m_list->body() && event->type() == QEvent::Paint) {
-        watched->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &HomeScreen::buildLater, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QWidget* HomeScreen::later(int atLeast, std::function<void(QVBoxLayout* column)> fill)
 {
     m_later = staticContents(new QWidget);
@@ -384,7 +373,10 @@ void HomeScreen::layOut(bool twoColumns)
     }
     m_list->addStretch(1);
     staticContents(m_list->body());
-    m_list->body()->installEventFilter(this);
+    // The page's first frame is the column's body, which fills the scrolling
+    // area and paints under every part: the rest is built once it is on
+    // screen.
+    afterFirstPaint(m_list->body(), this, [this] { buildLater(); });
     m_host->layout()->addWidget(m_list);
 }
 

@@ -1,6 +1,7 @@
 #include "features/solo/play/wide_intro_panel.h"
 
 #include "core/theme/app_page.h"
+#include "core/widgets/after_first_paint.h"
 #include "core/widgets/layouts.h"
 #include "features/solo/play/deck_entrance.h"
 #include "features/solo/widgets/answer_guidance.h"
@@ -25,7 +26,10 @@ WideIntroPanel::WideIntroPanel(const SoloGameState& state, QWidget* parent)
     showPhase(state);
     setWidget(body);
     clearScrollContentBackground(body);
-    body->installEventFilter(this);
+    // The viewport, covered by the body (which the area fills), gets no
+    // paint of its own: once the body's first paint is on screen, the
+    // guidance is readied (in card intro; prepare checks).
+    afterFirstPaint(body, this, [this] { prepare(); });
 }
 
 void WideIntroPanel::showPhase(const SoloGameState& state)
@@ -59,18 +63,6 @@ void WideIntroPanel::buildGuidance()
     m_guidance->hide();
     // Below the entrance, above the stretch.
     m_column->insertWidget(m_column->count() - 1, m_guidance);
-}
-
-bool WideIntroPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    // The viewport, covered by the body (which the area fills), gets no
-    // paint of its own: the body's first paint at rest in card intro is on
-    // screen once the event loop is back, and the guidance is built then.
-    if (watched == widget() && event->type() == QEvent::Paint && !m_prepareAsked && m_phase == SoloPhase::cardIntro) {
-        m_prepareAsked = true;
-        QMetaObject::invokeMethod(this, &WideIntroPanel::prepare, Qt::QueuedConnection);
-    }
-    return QScrollArea::eventFilter(watched, event);
 }
 
 void WideIntroPanel::prepare()

@@ -32,9 +32,6 @@ public:
     QWidget* entrance() const { return m_entrance; }
     AnswerGuidance* guidance() const { return m_guidance; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // At rest in card intro, after the first paint: builds the guidance.
     void prepare();
@@ -46,7 +43,6 @@ private:
     QWidget* m_entrance = nullptr;
     bool m_entranceBuilt = false;
     AnswerGuidance* m_guidance = nullptr;
-    bool m_prepareAsked = false;
 };
 
 } // namespace qm
