@@ -205,7 +205,17 @@ TEST_F(LayoutsTest, textDrawsTheLinesOfItsCurrentWidthTextLimitAndStyle)
     EXPECT_TRUE(text->visibleLines().front().endsWith(QChar(0x2026)));
     text->setMaxLines(0);
     text->setStyle(TextRoles::headlineSmall());
-    EXPECT_GT(text->visibleLines().size(), narrow.size());
+    const QStringList headline = text->visibleLines();
+    EXPECT_GT(headline.size(), narrow.size());
+    // The text scale sizes every style's font without changing the style.
+    const int height = text->heightForWidth(90);
+    const qreal scale = currentTextScale();
+    setCurrentTextScale(1.6);
+    EXPECT_GT(text->visibleLines().size(), headline.size());
+    EXPECT_GT(text->heightForWidth(90), height);
+    setCurrentTextScale(scale);
+    EXPECT_EQ(text->visibleLines(), headline);
+    EXPECT_EQ(text->heightForWidth(90), height);
 }
 
 TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)

@@ -177,12 +177,17 @@ qreal KitText::lineHeight() const
     return style().lineHeight();
 }
 
+KitText::Measure KitText::measure() const
+{
+    return Measure{style(), currentTextScale()};
+}
+
 qreal KitText::naturalWidth() const
 {
-    const TextStyle current = style();
-    if (m_naturalWidth && m_naturalWidth->style == current)
+    const Measure current = measure();
+    if (m_naturalWidth && m_naturalWidth->measure == current)
         return m_naturalWidth->width;
-    const QFontMetricsF metrics(current.font());
+    const QFontMetricsF metrics(current.style.font());
     qreal widest = 0;
     for (const QString& line : m_text.split(QChar::LineFeed))
         widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -194,11 +199,11 @@ std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
 {
     if (m_text.isEmpty())
         return {};
-    const TextStyle current = style();
+    const Measure current = measure();
     if (!cut)
-        return wrappedLines(width, current, false);
-    if (!m_cutLines || m_cutLines->width != width || !(m_cutLines->style == current))
-        m_cutLines = CutLines{width, current, wrappedLines(width, current, true)};
+        return wrappedLines(width, current.style, false);
+    if (!m_cutLines || m_cutLines->width != width || !(m_cutLines->measure == current))
+        m_cutLines = CutLines{width, current, wrappedLines(width, current.style, true)};
     return m_cutLines->lines;
 }
 
@@ -288,13 +293,13 @@ int KitText::heightForWidth(int width) const
 {
     if (m_text.isEmpty())
         return 0;
-    const TextStyle current = style();
+    const Measure current = measure();
     for (const std::optional<HeightAt>& kept : m_heights) {
-        if (kept && kept->width == width && kept->style == current)
+        if (kept && kept->width == width && kept->measure == current)
             return kept->height;
     }
     const int lines = m_singleLine ? 1 : int(layoutLines(width, true).size());
-    const int height = int(std::ceil(lines * current.lineHeight()));
+    const int height = int(std::ceil(lines * current.style.lineHeight()));
     m_heights[m_nextHeight] = HeightAt{width, current, height};
     m_nextHeight = (m_nextHeight + 1) % kKeptHeights;
     return height;
@@ -370,9 +375,13 @@ void KitText::paintEvent(QPaintEvent*)
 void KitText::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // The root's font changes with the text scale: lay out again.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        changed();
+    // The root's font and style sheet change with the text scale and the
+    // theme: the layouts ask again, and what is kept answers for the
+    // measure it was made with only.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        update();
+    }
 }
 
 void KitText::changed()

@@ -121,20 +121,31 @@ private:
     qreal lineHeight() const;
     void changed();
 
+    // What the text's lines depend on besides its text and limits: its style
+    // and the text scale in force (which sizes the style's font).
+    struct Measure {
+        TextStyle style;
+        qreal scale;
+        bool operator==(const Measure&) const = default;
+    };
+    Measure measure() const;
+
     // Laying text out shapes it, and layouts ask a text's height for the same
     // widths many times over, by turns at its natural width (its size hint)
     // and at the width they give it: the last few answers are kept, each for
-    // its width and style, and the natural width for its style.
+    // its width and measure, and the natural width for its measure. A style
+    // change (a widget moved under the window's style sheet, a new theme)
+    // keeps them: what they depend on is in the measure.
     struct HeightAt {
         int width;
-        TextStyle style;
+        Measure measure;
         int height;
     };
     static constexpr std::size_t kKeptHeights = 4;
     mutable std::array<std::optional<HeightAt>, kKeptHeights> m_heights;
     mutable std::size_t m_nextHeight = 0;
     struct NaturalWidth {
-        TextStyle style;
+        Measure measure;
         qreal width;
     };
     mutable std::optional<NaturalWidth> m_naturalWidth;
@@ -142,7 +153,7 @@ private:
     // settles the width before the first paint, which draws those lines.
     struct CutLines {
         qreal width;
-        TextStyle style;
+        Measure measure;
         std::vector<Line> lines;
     };
     mutable std::optional<CutLines> m_cutLines;
