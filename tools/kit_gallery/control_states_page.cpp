@@ -1,6 +1,7 @@
 #include "control_states_page.h"
 
 #include "core/routing/app_shell.h"
+#include "core/theme/app_page.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
@@ -178,8 +179,7 @@ QPixmap capture(QWidget* page, const Row& row, State state, int width)
         theme->attach(cell);
         width = 400;
     }
-    cell->setProperty("appPage", true);
-    cell->setAttribute(Qt::WA_StyledBackground);
+    markAppPage(cell);
     CardShadow::markSurface(cell);
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(16, 12, 16, 20);
@@ -218,8 +218,7 @@ KitPage controlStatesPage()
         QStringLiteral("kit-control-states"),
         [](qm::ProviderContainer&) -> QWidget* {
             auto* page = new QWidget();
-            page->setProperty("appPage", true);
-            page->setAttribute(Qt::WA_StyledBackground);
+            markAppPage(page);
             auto* grid = new QGridLayout(page);
             grid->setContentsMargins(16, 16, 16, 16);
             grid->setHorizontalSpacing(8);

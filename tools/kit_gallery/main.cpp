@@ -13,6 +13,7 @@
 
 #include "core/motion/motion.h"
 #include "core/motion/reveal_in.h"
+#include "core/theme/app_page.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/focus_ring.h"
@@ -76,8 +77,7 @@ bool render(const qm::gallery::KitPage& page, const SizeClass& size, bool dark, 
             [prefsFolder, &clock](qm::Ref&) { return std::make_shared<qm::Prefs>(prefsFolder, clock); })},
         &scheduler);
     auto root = std::make_unique<QWidget>();
-    root->setProperty("appPage", true);
-    root->setAttribute(Qt::WA_StyledBackground);
+    qm::markAppPage(root.get());
     qm::ThemeController theme(dark);
     theme.attach(root.get());
     qm::ProviderScope::attach(root.get(), *container);
