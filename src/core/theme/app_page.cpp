@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace qm {
@@ -48,8 +49,9 @@ bool isAppPage(const QWidget* widget)
     return widget->property(kAppPage).toBool();
 }
 
-void clearScrollContentBackground(QWidget* content)
+void setScrollContent(QScrollArea* area, QWidget* content)
 {
+    area->setWidget(content);
     content->setAutoFillBackground(false);
 }
 

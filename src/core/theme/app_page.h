@@ -1,5 +1,6 @@
 #pragma once
 
+class QScrollArea;
 class QWidget;
 
 namespace qm {
@@ -12,8 +13,8 @@ namespace qm {
 void markAppPage(QWidget* page);
 bool isAppPage(const QWidget* widget);
 
-// The content of a scroll area shows what lies under the area:
-// QScrollArea::setWidget makes it fill its background.
-void clearScrollContentBackground(QWidget* content);
+// Puts the content in the scroll area, showing what lies under the area:
+// QScrollArea::setWidget alone makes the content fill its background.
+void setScrollContent(QScrollArea* area, QWidget* content);
 
 } // namespace qm

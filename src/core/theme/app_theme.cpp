@@ -284,8 +284,7 @@ QString AppTheme::styleSheet(qreal scale) const
                         " border-radius: 8px; font-size: %3px; }\n")
              .arg(ink, background)
              .arg(px(12, scale));
-    // The content inside is cleared by whoever puts it in
-    // (clearScrollContentBackground).
+    // The content inside is cleared as it is put in (setScrollContent).
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     s += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
                         "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"

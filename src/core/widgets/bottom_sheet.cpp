@@ -102,8 +102,7 @@ BottomSheetRoute::BottomSheetRoute(QWidget* context, const Builder& build, Sheet
                 name = first->text();
         }
         m_sheet->setAccessibleName(name);
-        m_scroll->setWidget(m_content);
-        clearScrollContentBackground(m_content);
+        setScrollContent(m_scroll, m_content);
         // The sheet follows its content's height.
         m_content->installEventFilter(this);
     }

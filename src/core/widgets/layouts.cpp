@@ -255,8 +255,7 @@ StepColumn::StepColumn(qreal maxWidth, QMarginsF insets, qreal minWindowWidth, Q
     m_body = new QWidget();
     m_column = new QVBoxLayout(m_body);
     m_column->setSpacing(0);
-    setWidget(m_body);
-    clearScrollContentBackground(m_body);
+    setScrollContent(this, m_body);
     refit();
 }
 

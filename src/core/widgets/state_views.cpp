@@ -80,8 +80,7 @@ QVBoxLayout* centredColumn(QWidget* view)
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
     column->addStretch(1);
-    scroll->setWidget(content);
-    clearScrollContentBackground(content);
+    setScrollContent(scroll, content);
     outer->addWidget(scroll);
     return column;
 }

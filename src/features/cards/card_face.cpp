@@ -125,8 +125,7 @@ public:
             column->addWidget(face->m_english);
         }
         column->addStretch(1);
-        setWidget(body);
-        clearScrollContentBackground(body);
+        setScrollContent(this, body);
         // Drawn on the card's own fill, whatever the style sheet says.
         viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);

@@ -20,8 +20,7 @@ QVBoxLayout* slideColumn(QWidget* slide)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(0);
-    scroll->setWidget(content);
-    clearScrollContentBackground(content);
+    setScrollContent(scroll, content);
     return column;
 }
 

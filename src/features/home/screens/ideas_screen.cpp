@@ -72,8 +72,7 @@ public:
                 m_chosen = chip;
         }
         layout->addStretch(1);
-        setWidget(row);
-        clearScrollContentBackground(row);
+        setScrollContent(this, row);
         // The row takes its full width only once laid out, after the bar is
         // shown: the scroll range, and so the chip's place, come with it
         // (the area already watches the row; eventFilter below follows).

@@ -15,8 +15,7 @@ QVBoxLayout* stageColumn(QScrollArea* area, QMargins insets, int spacing)
     area->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     auto* column = columnOf(body, spacing, insets);
-    area->setWidget(body);
-    clearScrollContentBackground(body);
+    setScrollContent(area, body);
     return column;
 }
 

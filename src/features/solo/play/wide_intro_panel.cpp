@@ -24,8 +24,7 @@ WideIntroPanel::WideIntroPanel(const SoloGameState& state, QWidget* parent)
     if (const std::optional<ThinkingCard> card = state.currentCard())
         m_deck = card->deck();
     showPhase(state);
-    setWidget(body);
-    clearScrollContentBackground(body);
+    setScrollContent(this, body);
     // The viewport, covered by the body (which the area fills), gets no
     // paint of its own: once the body's first paint is on screen, the
     // guidance is readied (in card intro; prepare checks).

@@ -122,8 +122,7 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
         holderColumn->addStretch(1);
         holderColumn->addWidget(m_panel);
         holderColumn->addStretch(1);
-        scroll->setWidget(holder);
-        clearScrollContentBackground(holder);
+        setScrollContent(scroll, holder);
         row->addWidget(left, 5);
         row->addWidget(scroll, 6);
         outer->addWidget(new MaxWidthBox(split, 1200, Qt::AlignTop | Qt::AlignHCenter, 0), 1);

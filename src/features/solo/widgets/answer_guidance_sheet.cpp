@@ -93,8 +93,7 @@ AnswerGuidanceSheet::AnswerGuidanceSheet(DeckId deck, QWidget* parent) : QScroll
         column->addSpacing(4);
         column->addWidget(new KitText(rule.body, TextRoles::bodySmall(), ColorRoles::inkMuted(), m_body));
     }
-    setWidget(m_body);
-    clearScrollContentBackground(m_body);
+    setScrollContent(this, m_body);
     // Drawn on the sheet's surface, whatever the style sheet says.
     viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
