@@ -238,6 +238,29 @@ TEST_F(FlipCardTest, reducedMotionCrossFadesWithoutRotationAndKeepsTheSideWhenMo
     EXPECT_EQ(Motion::fade(flip), std::chrono::milliseconds(80));
 }
 
+TEST_F(FlipCardTest, cardAtRestInItsEntranceDrawsAQuestionShrunkToFit)
+{
+    // A question too long for the card is drawn shrunk, by an effect of its
+    // own inside the entrance's: the window's own paint must draw it.
+    QString question;
+    for (int i = 0; i < 40; ++i)
+        question += QStringLiteral("งานนี้ต้องการความสามารถอะไรบ้างในวันนี้ ");
+    auto* face = new CardFace(makeCard(DeckId::build, 3, CardType::question, QStringLiteral("Long"), question), false);
+    auto* flip = new FlipCard(true, new CardBack(DeckId::build), face);
+    flip->setFixedSize(300, 460);
+    show(new WildEntrance(flip, false));
+    ASSERT_NE(face->questionBox()->child()->graphicsEffect(), nullptr) << "the question is not shrunk";
+
+    const QImage shot = window()->grab().toImage();
+    const QRect box(face->questionBox()->mapTo(window(), QPoint()), face->questionBox()->size());
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            ink += shot.pixelColor(x, y) != face->fillColor();
+    }
+    EXPECT_GT(ink, box.width() * box.height() / 50);
+}
+
 TEST(WildEntranceScaleTest, scaleRisesPastFullSizeThenSettles)
 {
     struct Case {

@@ -37,32 +37,50 @@ protected:
         const qreal opacity = m_owner->currentOpacity();
         if (opacity <= 0)
             return;
-        QPoint origin;
+        const qreal scale = m_owner->currentScale();
         // While the card turns or fades both its sides are hidden and it
         // draws nothing of its own: no picture of it to take each frame.
-        const QPixmap pixmap = m_owner->m_child->drawsLiveSide()
-                                   ? sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad)
-                                   : QPixmap();
+        const bool live = m_owner->m_child->drawsLiveSide();
+        if (opacity >= 1 && scale == 1) {
+            // At rest the card is drawn as it stands, straight onto the
+            // painter: a picture of it taken on every repaint (a tick of its
+            // timer, a press) would cost a new picture and a copy of the whole
+            // card. It is rendered through the painter, not drawn as the
+            // effect's source, so that an effect inside the card (a question
+            // shrunk to fit) paints with this painter instead of opening a
+            // second one on the same device, which Qt refuses.
+            paintOutside(*painter);
+            if (live)
+                m_owner->m_child->render(painter, m_owner->m_child->pos(), QRegion(), QWidget::DrawChildren);
+            return;
+        }
+        QPoint origin;
+        const QPixmap pixmap =
+            live ? sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad) : QPixmap();
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        const qreal scale = m_owner->currentScale();
         if (scale != 1) {
             const QPointF centre = QRectF(m_owner->rect()).center();
             painter->translate(centre);
             painter->scale(scale, scale);
             painter->translate(-centre);
         }
-        painter->save();
-        painter->translate(m_owner->m_child->pos());
-        m_owner->m_child->paintOutside(*painter);
-        painter->restore();
+        paintOutside(*painter);
         if (!pixmap.isNull())
             painter->drawPixmap(origin, pixmap);
         painter->restore();
     }
 
 private:
+    void paintOutside(QPainter& painter) const
+    {
+        painter.save();
+        painter.translate(m_owner->m_child->pos());
+        m_owner->m_child->paintOutside(painter);
+        painter.restore();
+    }
+
     WildEntrance* m_owner;
 };
 
