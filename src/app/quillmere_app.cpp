@@ -7,6 +7,7 @@
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/desktop_appearance.h"
+#include "core/theme/font_warm_up.h"
 #include "core/theme/media_settings.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/accessibility.h"
@@ -271,8 +272,12 @@ int runQuillmereApp(QApplication& application)
     }
     QuillmereApp root;
     // The faces are registered once the first frame is painted, before the
-    // splash shows any text: its first frame is the background alone.
-    AfterFirstFrame::of(&root).add(AfterFirstFrame::Step::fonts, [fonts] { AppFonts::load(fonts); });
+    // splash shows any text: its first frame is the background alone. Their
+    // engines are then made while the splash shows, not by the first screen.
+    AfterFirstFrame::of(&root).add(AfterFirstFrame::Step::fonts, [fonts, &root] {
+        AppFonts::load(fonts);
+        warmUpFonts(&root);
+    });
     root.watchDesktop();
     root.placeWindow();
     root.show();

@@ -8,10 +8,12 @@
 #include "core/theme/decision_style.h"
 #include "core/theme/deck_style.h"
 #include "core/theme/desktop_appearance.h"
+#include "core/theme/font_warm_up.h"
 #include "core/theme/palette_context.h"
 #include "core/theme/theme_controller.h"
 #include "qm/testsupport.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,6 +21,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qm {
 namespace {
@@ -463,6 +467,36 @@ TEST(AppIconTest, glyphTextsAreTheFontsCodepoints)
     EXPECT_EQ(AppIcons::homeOutlined.codepoint, AppIcons::home.codepoint);
     EXPECT_TRUE(AppIcons::homeOutlined.outlined);
     EXPECT_TRUE(AppIcon{}.isNull());
+}
+
+TEST(FontWarmUpTest, warmsOneFontATurnLeavesTheWindowAsItWasAndStopsWithIt)
+{
+    auto window = std::make_unique<QWidget>();
+    ThemeController controller(false);
+    controller.attach(window.get());
+    const int children = int(window->children().size());
+    int turns = 0;
+    bool done = false;
+    warmUpFonts(window.get(), [&done] { done = true; });
+    // The controls it reads the style sheet's fonts off are gone again.
+    EXPECT_EQ(window->children().size(), children);
+    EXPECT_FALSE(done);
+    while (!done && turns < 100) {
+        QCoreApplication::sendPostedEvents();
+        ++turns;
+    }
+    EXPECT_TRUE(done);
+    // The fifteen roles, the two named styles, the stock controls and the
+    // icon sizes, one a turn.
+    EXPECT_GT(turns, 17);
+
+    done = false;
+    warmUpFonts(window.get(), [&done] { done = true; });
+    QCoreApplication::sendPostedEvents();
+    window.reset();
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(done);
 }
 
 } // namespace

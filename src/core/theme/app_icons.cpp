@@ -16,14 +16,20 @@ QString iconText(AppIcon icon)
     return QString::fromUcs4(&code, 1);
 }
 
+QFont iconFont(int pixelSize)
+{
+    QFont font(AppFonts::iconFamily());
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color)
 {
     if (icon.isNull())
         return;
     const qreal size = std::min(rect.width(), rect.height());
-    QFont font(AppFonts::iconFamily());
-    font.setPixelSize(std::max(1, int(size)));
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont font = iconFont(int(size));
     const QString text = iconText(icon);
     QPainterPath path;
     path.addText(0, 0, font, text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QRectF>
 
@@ -47,5 +48,7 @@ void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor
 QIcon toQIcon(AppIcon icon, const QColor& color, int size = 24);
 // The glyph's text, for a label set in AppFonts::iconFamily().
 QString iconText(AppIcon icon);
+// The icon face at the pixel size glyphs are drawn at.
+QFont iconFont(int pixelSize);
 
 } // namespace qm
