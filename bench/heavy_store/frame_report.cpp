@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,12 @@ void printFrames(const std::string& what, QList<double> times)
     std::printf("%-34s %4lld frames  median %6.2f  p90 %6.2f  max %6.2f ms  (longest %s 8 ms, %s one 60 Hz frame)\n",
                 (what + ":").c_str(), static_cast<long long>(times.size()), median(times), percentile(times, 0.9),
                 longest, longest <= 8.0 ? "within" : "over", longest <= 1000.0 / 60.0 ? "within" : "over");
+}
+
+void registerFacesAsAtStartUp()
+{
+    QFontDatabase::removeAllApplicationFonts();
+    AppFonts::load(QStringLiteral(QM_BENCH_FONTS));
 }
 
 int runOffscreen(int argc, char** argv, const std::function<void()>& prepare, const std::function<void()>& report)

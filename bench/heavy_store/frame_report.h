@@ -33,6 +33,11 @@ public:
     AppWindow();
 };
 
+// Registers the application's font faces anew, as the start-up registers
+// them once its first frame is painted: every font engine made so far is
+// dropped, as it is then.
+void registerFacesAsAtStartUp();
+
 // Starts the application on the offscreen platform with the application's
 // font faces loaded, runs prepare, then the benchmarks the command line asks
 // for, then report.

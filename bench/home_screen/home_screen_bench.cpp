@@ -15,14 +15,19 @@
 //     the first frame already holds them all);
 //   - all: the two together;
 //   - paints: how many frames the page painted until it was complete.
-// BM_HomeFirstVisit/<width>: home's first visit after start-up, on a store
-// freshly opened as the start-up opens it (its figures derived as the
-// start-up derives them while the splash shows).
+// BM_HomeFirstVisit/<warm|cold>/<width>: home's first visit after start-up,
+// on a store freshly opened as the start-up opens it (its figures derived as
+// the start-up derives them while the splash shows), with the font faces
+// registered anew as the start-up registers them (which drops every font
+// engine made before) and, when warm, the engines made again as the splash
+// makes them; cold shows what the first visit would make itself.
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
 #include "app/bootstrap.h"
+#include "core/theme/font_warm_up.h"
+#include "core/theme/palette_context.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -41,6 +46,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -207,6 +213,14 @@ struct Frame {
     }
 };
 
+void shapeOnce(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("Quillmere \u0E01"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
 std::map<std::string, QList<double>> g_times;
 std::map<std::string, QList<double>> g_frames;
 
@@ -257,13 +271,22 @@ BENCHMARK_CAPTURE(BM_HomeOpen, afterSave, true)->Arg(400)->Arg(1280)->Unit(bench
 // Home's first visit after start-up: a store freshly opened as the start-up
 // opens it (its boxes read from disk, whatever the start-up decodes and
 // derives while the splash shows), then home made on it.
-void BM_HomeFirstVisit(benchmark::State& state)
+void BM_HomeFirstVisit(benchmark::State& state, bool warm)
 {
     const int width = int(state.range(0));
-    const std::string tag = "first visit/" + std::to_string(width);
+    const std::string tag = std::string(warm ? "first visit/" : "first visit, cold fonts/") + std::to_string(width);
     firstVisitFolder();
     for (auto _ : state) {
         state.PauseTiming();
+        bench::registerFacesAsAtStartUp();
+        if (warm) {
+            bool warmed = false;
+            warmUpFonts(&windowOf(width), [&warmed] { warmed = true; });
+            runUntil([&] { return warmed; });
+        } else {
+            // The splash's own text, which is laid out in any case.
+            shapeOnce(PaletteContext::theme(&windowOf(width)).textTheme.bodyMedium.font());
+        }
         auto store = std::make_unique<Store>(firstVisitFolder());
         store->openAsAtStartUp();
         QCoreApplication::processEvents();
@@ -277,7 +300,8 @@ void BM_HomeFirstVisit(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_HomeFirstVisit)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_HomeFirstVisit, warm, true)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_HomeFirstVisit, cold, false)->Arg(400)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace qm
