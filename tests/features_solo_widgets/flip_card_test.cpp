@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsEffect>
+#include <QPainter>
 
 #include <cmath>
 
@@ -238,27 +239,34 @@ TEST_F(FlipCardTest, reducedMotionCrossFadesWithoutRotationAndKeepsTheSideWhenMo
     EXPECT_EQ(Motion::fade(flip), std::chrono::milliseconds(80));
 }
 
-TEST_F(FlipCardTest, cardAtRestInItsEntranceDrawsAQuestionShrunkToFit)
+TEST_F(FlipCardTest, cardAtRestDrawsAQuestionShrunkToFit)
 {
     // A question too long for the card is drawn shrunk, by an effect of its
-    // own inside the entrance's: the window's own paint must draw it.
+    // own inside the card's (or its entrance's): the window's own paint must
+    // draw it.
     QString question;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 6; ++i)
         question += QStringLiteral("งานนี้ต้องการความสามารถอะไรบ้างในวันนี้ ");
-    auto* face = new CardFace(makeCard(DeckId::build, 3, CardType::question, QStringLiteral("Long"), question), false);
-    auto* flip = new FlipCard(true, new CardBack(DeckId::build), face);
-    flip->setFixedSize(300, 460);
-    show(new WildEntrance(flip, false));
-    ASSERT_NE(face->questionBox()->child()->graphicsEffect(), nullptr) << "the question is not shrunk";
+    for (const bool inEntrance : {true, false}) {
+        SCOPED_TRACE(inEntrance ? "in its entrance" : "on its own");
+        auto* face = new CardFace(makeCard(DeckId::build, 3, CardType::question, QStringLiteral("Long"), question), false);
+        auto* flip = new FlipCard(true, new CardBack(DeckId::build), face);
+        flip->setFixedSize(300, 460);
+        if (inEntrance)
+            show(new WildEntrance(flip, false));
+        else
+            show(flip);
+        ASSERT_NE(face->questionBox()->child()->graphicsEffect(), nullptr) << "the question is not shrunk";
 
-    const QImage shot = window()->grab().toImage();
-    const QRect box(face->questionBox()->mapTo(window(), QPoint()), face->questionBox()->size());
-    int ink = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x)
-            ink += shot.pixelColor(x, y) != face->fillColor();
+        const QRect box(face->questionBox()->mapTo(window(), QPoint()), face->questionBox()->size());
+        const QImage shot = window()->grab(box).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                ink += shot.pixelColor(x, y) != face->fillColor();
+        }
+        EXPECT_GT(ink, shot.width() * shot.height() / 50);
     }
-    EXPECT_GT(ink, box.width() * box.height() / 50);
 }
 
 TEST(WildEntranceScaleTest, scaleRisesPastFullSizeThenSettles)

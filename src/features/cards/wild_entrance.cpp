@@ -16,6 +16,12 @@ namespace {
 
 constexpr qreal kRise = 0.65;
 
+bool drawsThroughAnEffect(const QWidget* card)
+{
+    const QList<QWidget*> views = card->findChildren<QWidget*>();
+    return std::any_of(views.cbegin(), views.cend(), [](const QWidget* view) { return view->graphicsEffect(); });
+}
+
 } // namespace
 
 // Draws what the card paints outside its box, then the card, both scaled about the centre and
@@ -41,14 +47,13 @@ protected:
         // While the card turns or fades both its sides are hidden and it
         // draws nothing of its own: no picture of it to take each frame.
         const bool live = m_owner->m_child->drawsLiveSide();
-        if (opacity >= 1 && scale == 1) {
+        if (opacity >= 1 && scale == 1 && !drawsThroughAnEffect(m_owner->m_child)) {
             // At rest the card is drawn as it stands, straight onto the
             // painter: a picture of it taken on every repaint (a tick of its
             // timer, a press) would cost a new picture and a copy of the whole
-            // card. It is rendered through the painter, not drawn as the
-            // effect's source, so that an effect inside the card (a question
-            // shrunk to fit) paints with this painter instead of opening a
-            // second one on the same device, which Qt refuses.
+            // card. A card with a view inside that draws through an effect of
+            // its own (a question shrunk to fit) takes the picture: rendered
+            // straight, that view would not be drawn at all.
             paintOutside(*painter);
             if (live)
                 m_owner->m_child->render(painter, m_owner->m_child->pos(), QRegion(), QWidget::DrawChildren);
