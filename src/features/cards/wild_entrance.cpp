@@ -47,7 +47,7 @@ protected:
         // While the card turns or fades both its sides are hidden and it
         // draws nothing of its own: no picture of it to take each frame.
         const bool live = m_owner->m_child->drawsLiveSide();
-        if (opacity >= 1 && scale == 1 && !drawsThroughAnEffect(m_owner->m_child)) {
+        if (opacity >= 1 && scale == 1 && !(live && drawsThroughAnEffect(m_owner->m_child))) {
             // At rest the card is drawn as it stands, straight onto the
             // painter: a picture of it taken on every repaint (a tick of its
             // timer, a press) would cost a new picture and a copy of the whole
