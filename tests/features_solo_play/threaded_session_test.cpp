@@ -21,6 +21,34 @@ using qm::test::PlayWorld;
 
 const QStringList kSprint{"see_01", "see_02", "think_01", "imagine_01", "build_01", "prove_01"};
 
+// The painter's complaints Qt prints while the test runs: a view it could
+// not draw (an effect drawn straight with another inside it) says so here.
+class PainterComplaints {
+public:
+    PainterComplaints() { s_previous = qInstallMessageHandler(&PainterComplaints::handle); }
+    ~PainterComplaints() { qInstallMessageHandler(s_previous); }
+    PainterComplaints(const PainterComplaints&) = delete;
+    PainterComplaints& operator=(const PainterComplaints&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && (message.startsWith(QLatin1String("QPainter")) ||
+                                     message.startsWith(QLatin1String("QWidgetEffectSourcePrivate"))))
+            lines().append(message);
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 std::optional<Insight> record(PlayWorld& world, const QString& marker)
 {
     for (const Insight& insight : world.storedInsights()) {
@@ -79,6 +107,8 @@ QString fillLabel(PlayWorld& world)
 
 TEST(ThreadedSession, aGuidedSprintFromTheFirstCardToTheReframe)
 {
+    const PainterComplaints complaints;
+    PainterComplaints::lines().clear();
     PlayWorld world;
     world.seedSession(SoloMode::guidedSprint, kSprint);
     world.openPlay();
@@ -156,6 +186,8 @@ TEST(ThreadedSession, aGuidedSprintFromTheFirstCardToTheReframe)
     // "THE SIGNAL" names the success metric, ahead of the prove deck's blocks.
     EXPECT_EQ(canvas.successMetric(), "if under 10% we stop");
     EXPECT_EQ(canvas.filledCount(), 4);
+    // Every view of the way was drawn, the fading ones included.
+    EXPECT_EQ(PainterComplaints::lines(), QStringList());
 }
 
 // The anchor waits for its answer's fill: an answer filed into "user" while

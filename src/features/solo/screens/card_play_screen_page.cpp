@@ -6,6 +6,7 @@
 #include "core/layout/max_width_box.h"
 #include "core/motion/animated_value.h"
 #include "core/motion/motion.h"
+#include "core/motion/transform_effect.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -23,7 +24,6 @@
 #include "features/solo/thread/lens_line.h"
 #include "features/solo/thread/reframe_stage.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 
@@ -241,24 +241,26 @@ void CardPlayScreen::refreshEntrance(const SoloGameState& state)
     if (m_entranceShown == shown)
         return;
     m_entranceShown = shown;
-    // The block's views reveal themselves through effects of their own, and
-    // Qt cannot paint one effect inside another: the fade's effect lives only
-    // while the fade runs. A fade that replaces a running one goes on from
-    // where that one was.
+    // The block's views reveal themselves through effects of their own: the
+    // fade is the kit's effect, which draws the block through a picture of
+    // its own so that those inner effects are drawn too (Qt's opacity effect
+    // draws straight at full opacity, and an effect inside is then not drawn
+    // at all). It lives only while the fade runs. A fade that replaces a
+    // running one goes on from where that one was.
     const std::chrono::milliseconds duration = Motion::duration(this, 200ms);
     if (duration.count() <= 0) {
         m_entranceBlock->setGraphicsEffect(nullptr);
         m_entranceBlock->setVisible(shown);
         return;
     }
-    const auto* running = qobject_cast<QGraphicsOpacityEffect*>(m_entranceBlock->graphicsEffect());
+    const auto* running = qobject_cast<TransformEffect*>(m_entranceBlock->graphicsEffect());
     const qreal from = running ? running->opacity() : (shown ? 0.0 : 1.0);
-    auto* effect = new QGraphicsOpacityEffect(m_entranceBlock);
+    auto* effect = new TransformEffect(0, m_entranceBlock);
     effect->setOpacity(from);
     m_entranceBlock->setGraphicsEffect(effect);
     m_entranceBlock->setVisible(true);
     auto* fade = new AnimatedValue(from, effect);
-    connect(fade, &AnimatedValue::valueChanged, effect, &QGraphicsOpacityEffect::setOpacity);
+    connect(fade, &AnimatedValue::valueChanged, effect, &TransformEffect::setOpacity);
     connect(fade, &AnimatedValue::finished, effect, [block = QPointer<QWidget>(m_entranceBlock), shown] {
         if (!block)
             return;
