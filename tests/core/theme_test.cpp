@@ -486,8 +486,8 @@ TEST(FontWarmUpTest, warmsOneFontATurnLeavesTheWindowAsItWasAndStopsWithIt)
         ++turns;
     }
     EXPECT_TRUE(done);
-    // The fifteen roles, the two named styles, the stock controls and the
-    // icon sizes, one a turn.
+    // The fifteen roles and their bold, the two named styles, the stock
+    // controls and the icon sizes, one a turn.
     EXPECT_GT(turns, 17);
 
     done = false;

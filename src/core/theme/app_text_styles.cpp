@@ -81,6 +81,11 @@ TextStyle TextStyle::withWeight(int value) const
     return copyWith(*this, &TextStyle::weight, value);
 }
 
+TextStyle TextStyle::bold() const
+{
+    return withWeight(700);
+}
+
 TextStyle TextStyle::withItalic(bool value) const
 {
     return copyWith(*this, &TextStyle::italic, value);

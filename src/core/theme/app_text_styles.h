@@ -33,6 +33,8 @@ struct TextStyle {
     QString styleSheet(std::optional<qreal> textScale = std::nullopt) const;
 
     TextStyle withWeight(int value) const;
+    // The emphasis of the style: its weight made bold.
+    TextStyle bold() const;
     TextStyle withColor(const QColor& value) const;
     TextStyle withLetterSpacing(qreal value) const;
     TextStyle withHeight(qreal value) const;

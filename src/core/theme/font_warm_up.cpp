@@ -77,13 +77,21 @@ void warmUpFonts(QWidget* window, std::function<void()> done)
     warming->context = window;
     warming->done = std::move(done);
     const TextTheme& theme = PaletteContext::theme(window).textTheme;
-    // A Latin letter, a digit and a Thai letter: both text faces.
-    const QString text = QStringLiteral("Aa1 \u0E01");
+    // Latin letters and a digit, then a Thai run that carries a digit and a
+    // dash: both text faces, each through the engine of its own script. Qt
+    // shapes a run in its script's engine, and the Thai face has no digits
+    // or Latin punctuation, so the Thai engine looks up the Latin face for
+    // them the first time it meets one, a font match apiece (~1 ms).
+    const QString text = QStringLiteral("Aa1 \u0E01 1 \u2014 \u00B7");
     for (const TextStyle* style :
          {&theme.displayLarge, &theme.displayMedium, &theme.displaySmall, &theme.headlineLarge, &theme.headlineMedium,
           &theme.headlineSmall, &theme.titleLarge, &theme.titleMedium, &theme.titleSmall, &theme.bodyLarge,
-          &theme.bodyMedium, &theme.bodySmall, &theme.labelLarge, &theme.labelMedium, &theme.labelSmall})
+          &theme.bodyMedium, &theme.bodySmall, &theme.labelLarge, &theme.labelMedium, &theme.labelSmall}) {
         warming->fonts.append({style->font(), text});
+        // The kit's emphasis of the style (`TextRoles::bold`).
+        if (style->bold() != *style)
+            warming->fonts.append({style->bold().font(), text});
+    }
     warming->fonts.append({AppTextStyles::sectionLabel(theme).font(), text});
     warming->fonts.append({AppTextStyles::stat(theme).font(), text});
     for (const QFont& font : styledControlFonts(window))

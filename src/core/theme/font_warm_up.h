@@ -8,9 +8,10 @@ namespace qm {
 
 // Makes, ahead of the first screen, the font engines its texts and icons
 // are set in: the text faces (Thai and Latin) of every style of the window's
-// theme at the current text scale, the fonts the window's style sheet gives
-// its stock buttons and fields, and the icon face at the kit's icon sizes. Qt makes
-// an engine the first time a text in that face, size and weight is shaped,
+// theme and of its bold at the current text scale, the fonts the window's
+// style sheet gives its stock buttons and fields, and the icon face at the
+// kit's icon sizes. Qt makes an engine the first time a text in that face,
+// size and weight is shaped,
 // a millisecond or more apiece, and registering the app's faces at start-up
 // drops every engine made before: without this the first screen would make
 // twenty of them inside its first frame.

@@ -32,7 +32,7 @@ TextRole stat() { return [](const TextTheme& t) { return AppTextStyles::stat(t);
 TextRole fixed(TextStyle style) { return [style](const TextTheme&) { return style; }; }
 TextRole bold(TextRole role)
 {
-    return [role = std::move(role)](const TextTheme& t) { return role(t).withWeight(700); };
+    return [role = std::move(role)](const TextTheme& t) { return role(t).bold(); };
 }
 } // namespace TextRoles
 
