@@ -7,6 +7,7 @@
 #include "core/widgets/text_views.h"
 
 #include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -216,6 +217,76 @@ TEST_F(LayoutsTest, textDrawsTheLinesOfItsCurrentWidthTextLimitAndStyle)
     setCurrentTextScale(scale);
     EXPECT_EQ(text->visibleLines(), headline);
     EXPECT_EQ(text->heightForWidth(90), height);
+}
+
+// The lines the layout makes of the text at that width, each without the
+// break it ends at: what a text shows when nothing is cut.
+QStringList layoutLinesOf(const QString& text, const QFont& font, qreal width)
+{
+    QString broken = text;
+    broken.replace(QChar::LineFeed, QChar::LineSeparator);
+    QTextLayout layout(broken, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineFeed);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A text whose lines all fit is not laid out again at each width: its lines
+// are still the layout's, at its widest line's width and just under it
+// (where a last glyph that overhangs, as "x" does, moves a word down).
+TEST_F(LayoutsTest, textKeepsTheLayoutsLinesAtAndAroundTheWidthItsLinesNeed)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        TextRole role;
+    };
+    const std::vector<Case> cases{
+        {"latin", QStringLiteral("Think about something real."), TextRoles::bodyMedium()},
+        {"overhanging last glyph", QStringLiteral("ax"), TextRoles::bodyMedium()},
+        {"overhang in a spaced label", QStringLiteral("TWO BOX"), TextRoles::sectionLabel()},
+        {"thai with latin", QStringLiteral("ทีมตอบอีเมลลูกค้าช้า วันละ 68 · fox"), TextRoles::titleSmall()},
+        {"italic", QStringLiteral("fluff of"), TextRoles::fixed(TextStyle{}.withItalic())},
+        {"paragraphs", QStringLiteral("First line.\nsecond, longer line\n\nlast"), TextRoles::bodySmall()},
+        {"ends in a line feed", QStringLiteral("one\n"), TextRoles::bodyMedium()},
+        {"trailing space", QStringLiteral("a word "), TextRoles::bodyLarge()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* text = new KitText(c.text, c.role);
+        show(text);
+        const QFont font = text->style().font();
+        qreal widest = 0;
+        for (const QString& line : layoutLinesOf(c.text, font, 100000)) {
+            QTextLayout one(line, font);
+            one.beginLayout();
+            const QTextLine laid = one.createLine();
+            one.endLayout();
+            widest = std::max(widest, laid.naturalTextWidth());
+        }
+        for (const qreal width :
+             {widest - 1, std::floor(widest), widest, std::ceil(widest), widest + 0.5, widest + 40}) {
+            SCOPED_TRACE(width);
+            EXPECT_EQ(text->lineCountFor(width), layoutLinesOf(c.text, font, width).size());
+        }
+        for (const int width : {int(std::floor(widest)) - 1, int(std::floor(widest)), int(std::ceil(widest)), 600}) {
+            SCOPED_TRACE(width);
+            text->setFixedWidth(width);
+            QApplication::processEvents();
+            const QStringList expected = layoutLinesOf(c.text, font, width);
+            EXPECT_EQ(text->visibleLines(), expected);
+            EXPECT_EQ(text->heightForWidth(width), int(std::ceil(expected.size() * text->style().lineHeight())));
+        }
+        delete text;
+    }
 }
 
 TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)

@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -182,17 +183,30 @@ KitText::Measure KitText::measure() const
     return Measure{style(), currentTextScale()};
 }
 
+const std::vector<KitText::Paragraph>& KitText::paragraphs(const Measure& current) const
+{
+    if (!m_paragraphs || !(m_paragraphs->measure == current)) {
+        const QFont font = current.style.font();
+        std::vector<Paragraph> made;
+        for (const QString& text : m_text.split(QChar::LineFeed)) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            // Ending the layout lays its line out with no width limit.
+            layout.endLayout();
+            made.push_back(Paragraph{line.horizontalAdvance(), line.naturalTextWidth()});
+        }
+        m_paragraphs = Paragraphs{current, std::move(made)};
+    }
+    return m_paragraphs->paragraphs;
+}
+
 qreal KitText::naturalWidth() const
 {
-    const Measure current = measure();
-    if (m_naturalWidth && m_naturalWidth->measure == current)
-        return m_naturalWidth->width;
-    const QFontMetricsF metrics(current.style.font());
     qreal widest = 0;
-    for (const QString& line : m_text.split(QChar::LineFeed))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    m_naturalWidth = NaturalWidth{current, std::ceil(widest)};
-    return m_naturalWidth->width;
+    for (const Paragraph& paragraph : paragraphs(measure()))
+        widest = std::max(widest, paragraph.advance);
+    return std::ceil(widest);
 }
 
 std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
@@ -201,25 +215,14 @@ std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
         return {};
     const Measure current = measure();
     if (!cut)
-        return wrappedLines(width, current.style, false);
+        return wrappedLines(width, current, false);
     if (!m_cutLines || m_cutLines->width != width || !(m_cutLines->measure == current))
-        m_cutLines = CutLines{width, current, wrappedLines(width, current.style, true)};
+        m_cutLines = CutLines{width, current, wrappedLines(width, current, true)};
     return m_cutLines->lines;
 }
 
-std::vector<KitText::Line> KitText::wrappedLines(qreal width, const TextStyle& current, bool cut) const
+std::vector<KitText::Line> KitText::brokenLines(qreal width, const QFont& font) const
 {
-    std::vector<Line> lines;
-    const QFont font = current.font();
-    const QFontMetricsF metrics(font);
-    if (m_singleLine) {
-        const QString flat = flattened(m_text);
-        const qreal natural = metrics.horizontalAdvance(flat);
-        if (!cut || natural <= width + 0.5)
-            return {Line{flat, 0, int(flat.size()), natural, false}};
-        const QString elided = metrics.elidedText(flat, Qt::ElideRight, width);
-        return {Line{elided, 0, int(flat.size()), metrics.horizontalAdvance(elided), true}};
-    }
     // A line feed in the text is a line break; the layout breaks only at the
     // line separator (one code unit too, so the lines' positions still hold).
     QString broken = m_text;
@@ -229,6 +232,7 @@ std::vector<KitText::Line> KitText::wrappedLines(qreal width, const TextStyle& c
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    std::vector<Line> lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(1, width));
         QString text = m_text.mid(line.textStart(), line.textLength());
@@ -237,6 +241,46 @@ std::vector<KitText::Line> KitText::wrappedLines(qreal width, const TextStyle& c
         lines.push_back(Line{text, line.textStart(), line.textLength(), line.naturalTextWidth(), false});
     }
     layout.endLayout();
+    return lines;
+}
+
+std::vector<KitText::Line> KitText::wrappedLines(qreal width, const Measure& current, bool cut) const
+{
+    const QFont font = current.style.font();
+    const QFontMetricsF metrics(font);
+    if (m_singleLine) {
+        const QString flat = flattened(m_text);
+        const qreal natural = metrics.horizontalAdvance(flat);
+        if (!cut || natural <= width + 0.5)
+            return {Line{flat, 0, int(flat.size()), natural, false}};
+        const QString elided = metrics.elidedText(flat, Qt::ElideRight, width);
+        return {Line{elided, 0, int(flat.size()), metrics.horizontalAdvance(elided), true}};
+    }
+    // Where every paragraph fits, the layout makes each one line, as wide as
+    // it was shaped on its own: those stand in for shaping the text again at
+    // this width. A text with breaks or tabs of its own is left to it.
+    const std::vector<Paragraph>& shaped = paragraphs(current);
+    const bool plain = std::none_of(m_text.begin(), m_text.end(), [](QChar c) {
+        return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::Tabulation ||
+               c == QChar::CarriageReturn;
+    });
+    const qreal room = std::max<qreal>(1, width);
+    const bool fits = std::all_of(shaped.begin(), shaped.end(),
+                                  [room](const Paragraph& paragraph) { return paragraph.natural <= room; });
+    std::vector<Line> lines;
+    if (plain && fits) {
+        int start = 0;
+        for (const Paragraph& paragraph : shaped) {
+            const qsizetype end = m_text.indexOf(QChar::LineFeed, start);
+            const int length = int(end < 0 ? m_text.size() : end) - start;
+            // The layout's line holds the break it ends at.
+            lines.push_back(
+                Line{m_text.mid(start, length), start, length + (end < 0 ? 0 : 1), paragraph.natural, false});
+            start += length + 1;
+        }
+    } else {
+        lines = brokenLines(width, font);
+    }
     if (cut && m_maxLines > 0 && int(lines.size()) > m_maxLines) {
         lines.resize(m_maxLines);
         Line& last = lines.back();
@@ -387,7 +431,7 @@ void KitText::changeEvent(QEvent* event)
 void KitText::changed()
 {
     m_heights = {};
-    m_naturalWidth.reset();
+    m_paragraphs.reset();
     m_cutLines.reset();
     updateGeometry();
     update();

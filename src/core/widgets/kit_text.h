@@ -115,12 +115,6 @@ private:
         qreal width = 0;
         bool elided = false;
     };
-    std::vector<Line> layoutLines(qreal width, bool cut) const;
-    std::vector<Line> wrappedLines(qreal width, const TextStyle& style, bool cut) const;
-    qreal naturalWidth() const;
-    qreal lineHeight() const;
-    void changed();
-
     // What the text's lines depend on besides its text and limits: its style
     // and the text scale in force (which sizes the style's font).
     struct Measure {
@@ -129,13 +123,30 @@ private:
         bool operator==(const Measure&) const = default;
     };
     Measure measure() const;
+    std::vector<Line> layoutLines(qreal width, bool cut) const;
+    std::vector<Line> wrappedLines(qreal width, const Measure& current, bool cut) const;
+    // A line the text's line feeds make, shaped on its own: its advance (what
+    // the text measures), and the width it takes as the layout's one line,
+    // which is what the layout needs to keep it whole (its last glyph's
+    // overhang counts; spaces at its end do not).
+    struct Paragraph {
+        qreal advance;
+        qreal natural;
+    };
+    const std::vector<Paragraph>& paragraphs(const Measure& current) const;
+    std::vector<Line> brokenLines(qreal width, const QFont& font) const;
+    qreal naturalWidth() const;
+    qreal lineHeight() const;
+    void changed();
 
     // Laying text out shapes it, and layouts ask a text's height for the same
     // widths many times over, by turns at its natural width (its size hint)
     // and at the width they give it: the last few answers are kept, each for
-    // its width and measure, and the natural width for its measure. A style
-    // change (a widget moved under the window's style sheet, a new theme)
-    // keeps them: what they depend on is in the measure.
+    // its width and measure, and its paragraphs as shaped for its measure
+    // (where they all fit, the lines are those paragraphs, not the text
+    // shaped again at each width). A style change (a widget moved under the
+    // window's style sheet, a new theme) keeps them: what they depend on is
+    // in the measure.
     struct HeightAt {
         int width;
         Measure measure;
@@ -144,11 +155,11 @@ private:
     static constexpr std::size_t kKeptHeights = 4;
     mutable std::array<std::optional<HeightAt>, kKeptHeights> m_heights;
     mutable std::size_t m_nextHeight = 0;
-    struct NaturalWidth {
+    struct Paragraphs {
         Measure measure;
-        qreal width;
+        std::vector<Paragraph> paragraphs;
     };
-    mutable std::optional<NaturalWidth> m_naturalWidth;
+    mutable std::optional<Paragraphs> m_paragraphs;
     // The lines as cut at the last width asked with its style: the layout
     // settles the width before the first paint, which draws those lines.
     struct CutLines {
