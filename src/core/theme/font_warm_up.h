@@ -11,10 +11,9 @@ namespace qm {
 // theme and of its bold at the current text scale, the fonts the window's
 // style sheet gives its stock buttons and fields, and the icon face at the
 // kit's icon sizes. Qt makes an engine the first time a text in that face,
-// size and weight is shaped,
-// a millisecond or more apiece, and registering the app's faces at start-up
-// drops every engine made before: without this the first screen would make
-// twenty of them inside its first frame.
+// size and weight is shaped, a millisecond or more apiece, and registering
+// the app's faces at start-up drops every engine made before: without this
+// the first screen would make twenty of them inside its first frame.
 // One font per turn of the event loop, so that what runs meanwhile (the
 // splash's animation, the opening of the store) keeps its frames; `done`
 // runs after the last. Nothing more runs once `window` is gone.
