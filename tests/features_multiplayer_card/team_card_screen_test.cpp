@@ -334,8 +334,10 @@ TEST(TeamCardScreen, anAnswerAfterTheHostLockedTheCardIsRefusedAndKept)
     ana.world().click(QStringLiteral("team_submit_answer"));
     ASSERT_TRUE(team.until([&] { return !snackText(ana).isEmpty(); }));
     EXPECT_EQ(snackText(ana), QStringLiteral("Your answer did not send. It is still here — try again."));
+    // As with any refusal, the answering view is back once the engine's
+    // state without the pending answer is in, which may follow the snack bar.
+    ASSERT_TRUE(team.until([&] { return ana.world().shows(QStringLiteral("team_answering")); }));
     EXPECT_EQ(fieldText(ana), kConcrete);
-    EXPECT_TRUE(ana.world().shows(QStringLiteral("team_answering")));
     EXPECT_EQ(team.view(host).submittedCount, 0);
 }
 
