@@ -212,45 +212,20 @@ SplashScreen::SplashScreen(qm::ProviderContainer& container, QWidget* parent)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("splash_screen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(24, 0, 24, 0);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
 
     m_cardSlot = new QWidget(this);
     m_cardSlot->setObjectName(QStringLiteral("splash_card"));
     m_cardSlot->setFixedSize(kCardSize);
-    column->addWidget(m_cardSlot, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-
-    const AppTheme& theme = PaletteContext::theme(this);
-    m_tagline = new QLabel(kTagline, this);
-    m_tagline->setObjectName(QStringLiteral("splash_tagline"));
-    m_tagline->setTextFormat(Qt::PlainText);
-    m_tagline->setAlignment(Qt::AlignCenter);
-    m_tagline->setWordWrap(true);
-    m_tagline->setFont(theme.textTheme.bodyMedium.font());
-    m_tagline->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
-    m_taglineOpacity = new QGraphicsOpacityEffect(m_tagline);
-    m_taglineOpacity->setOpacity(0);
-    m_tagline->setGraphicsEffect(m_taglineOpacity);
-    // The texts show once the first frame is painted (showTexts): laying out
-    // a text opens the font database, which the first frame (the background
-    // alone) does not need.
-    m_tagline->hide();
-    column->addWidget(m_tagline);
-    column->addStretch(1);
-
-    m_failure = new QLabel(this);
-    m_failure->setObjectName(QStringLiteral("splash_failure"));
-    m_failure->setTextFormat(Qt::PlainText);
-    m_failure->setAlignment(Qt::AlignCenter);
-    m_failure->setFixedHeight(32);
-    m_failure->setFont(theme.textTheme.bodySmall.font());
-    m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
-    m_failure->hide();
-    column->addWidget(m_failure);
-    column->addSpacing(32);
+    m_column->addWidget(m_cardSlot, 0, Qt::AlignHCenter);
+    m_column->addSpacing(24);
+    // The tagline goes here, and the failure line below the stretch, once
+    // the first frame is painted (showTexts).
+    m_column->addStretch(1);
+    m_column->addSpacing(32);
     // The bootstrap starts once the first frame is on screen (showEvent).
 }
 
@@ -258,7 +233,7 @@ SplashScreen::~SplashScreen() = default;
 
 bool SplashScreen::failureLineShown() const
 {
-    return m_failure->text() == kFailureLine;
+    return m_failure && m_failure->text() == kFailureLine;
 }
 
 void SplashScreen::render(qm::WidgetRef& ref)
@@ -270,6 +245,7 @@ void SplashScreen::render(qm::WidgetRef& ref)
         return;
     const auto bootstrap = ref.watch(bootstrapProvider);
     // Shown whenever the state carries a failure, also while a retry is pending.
+    showTexts();
     m_failure->setText(bootstrap.hasError() ? kFailureLine : QString());
     ref.listen(bootstrapProvider, [this](const qm::AsyncValue<qm::Unit>&) { maybeNavigate(); });
 }
@@ -296,6 +272,33 @@ void SplashScreen::showEvent(QShowEvent* event)
 
 void SplashScreen::showTexts()
 {
+    if (m_tagline)
+        return;
+    // Made only now: a label's first text wakes the accessibility bridge and
+    // its colour the style sheet machinery, which the first frame (the
+    // background alone) does not need.
+    const AppTheme& theme = PaletteContext::theme(this);
+    const QString color = QStringLiteral("color: %1;").arg(muted().name());
+    m_tagline = new QLabel(kTagline, this);
+    m_tagline->setObjectName(QStringLiteral("splash_tagline"));
+    m_tagline->setTextFormat(Qt::PlainText);
+    m_tagline->setAlignment(Qt::AlignCenter);
+    m_tagline->setWordWrap(true);
+    m_tagline->setFont(theme.textTheme.bodyMedium.font());
+    m_tagline->setStyleSheet(color);
+    m_taglineOpacity = new QGraphicsOpacityEffect(m_tagline);
+    m_taglineOpacity->setOpacity(logoFadeAt(m_value));
+    m_tagline->setGraphicsEffect(m_taglineOpacity);
+    m_column->insertWidget(3, m_tagline);
+
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("splash_failure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setFixedHeight(32);
+    m_failure->setFont(theme.textTheme.bodySmall.font());
+    m_failure->setStyleSheet(color);
+    m_column->insertWidget(5, m_failure);
     m_tagline->show();
     m_failure->show();
 }
@@ -343,7 +346,8 @@ void SplashScreen::onCompleted()
 void SplashScreen::setValue(qreal t)
 {
     m_value = t;
-    m_taglineOpacity->setOpacity(logoFadeAt(t));
+    if (m_taglineOpacity)
+        m_taglineOpacity->setOpacity(logoFadeAt(t));
     m_cardSlot->setAccessibleName(flipAt(t) >= 0.5 ? QStringLiteral("QUILLMERE") : QString());
     update();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QVBoxLayout;
 class QGraphicsOpacityEffect;
 
 namespace qm {
@@ -56,10 +57,12 @@ private:
     void render(qm::WidgetRef& ref);
 
     qm::ProviderContainer* m_container;
+    QVBoxLayout* m_column;
     QWidget* m_cardSlot;
-    QLabel* m_tagline;
-    QGraphicsOpacityEffect* m_taglineOpacity;
-    QLabel* m_failure;
+    // Made once the first frame is painted.
+    QLabel* m_tagline = nullptr;
+    QGraphicsOpacityEffect* m_taglineOpacity = nullptr;
+    QLabel* m_failure = nullptr;
     qm::TimerHandle m_animationStart;
     qm::TimerHandle m_tick;
     qm::TimerHandle m_done;

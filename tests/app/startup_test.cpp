@@ -383,24 +383,24 @@ TEST_F(StartupTest, theWindowIsVeskAndTheRouterStartsAtTheSplash)
     EXPECT_EQ(m_attempts, 1); // the splash's first frame started the bootstrap
 }
 
-// Laying out a text opens the font database, which costs more than the
-// first frame itself: the splash's first frame is its background alone, and
-// its texts show once it is painted.
+// Laying out a text opens the font database, and a label's first text wakes
+// the accessibility bridge, which together cost more than the first frame
+// itself: the splash's first frame is its background alone, and its texts
+// are made and shown once it is painted.
 TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
 {
     m_app = std::make_unique<QuillmereApp>(std::vector<qm::Override>{bootstrapTaking(100ms), preferencesOverride()},
                                            &m_scheduler);
-    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
-    auto* failure = m_app->findChild<QLabel*>(QStringLiteral("splash_failure"));
-    ASSERT_NE(tagline, nullptr);
-    ASSERT_NE(failure, nullptr);
-    EXPECT_FALSE(tagline->isVisibleTo(m_app.get()));
-    EXPECT_FALSE(failure->isVisibleTo(m_app.get()));
+    EXPECT_EQ(m_app->findChild<QLabel*>(), nullptr);
     EXPECT_EQ(m_attempts, 0);
 
     m_app->resize(420, 760);
     m_app->show();
     settle();
+    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
+    auto* failure = m_app->findChild<QLabel*>(QStringLiteral("splash_failure"));
+    ASSERT_NE(tagline, nullptr);
+    ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(tagline->isVisible());
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(tagline->text(), QStringLiteral("Stop chasing AI. Start with real problems."));
@@ -414,12 +414,12 @@ TEST_F(StartupTest, afterTheFirstFrameTheFontsComeBeforeTheTextsAndTheTextsBefor
 {
     m_app = std::make_unique<QuillmereApp>(std::vector<qm::Override>{bootstrapTaking(100ms), preferencesOverride()},
                                            &m_scheduler);
-    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
-    ASSERT_NE(tagline, nullptr);
     AfterFirstFrame& hook = AfterFirstFrame::of(m_app.get());
     std::vector<QString> order;
     const auto note = [&](const char* step) {
-        order.push_back(QString::fromLatin1(step) + (tagline->isVisibleTo(m_app.get()) ? " texts shown" : " no texts") +
+        auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
+        const bool shown = tagline && tagline->isVisibleTo(m_app.get());
+        order.push_back(QString::fromLatin1(step) + (shown ? " texts shown" : " no texts") +
                         (m_attempts > 0 ? " bootstrap started" : ""));
     };
     hook.add(AfterFirstFrame::Step::bootstrap, [&] { note("bootstrap step"); });
