@@ -19,9 +19,11 @@ namespace qm {
 class AfterFirstFrame : public QObject {
     Q_OBJECT
 public:
-    // The order the steps run in: the font faces are registered before any
-    // text is laid out, and the texts show before the store is opened.
-    enum class Step { fonts, texts, bootstrap };
+    // The order the steps run in: the desktop's settings are followed first
+    // (asking for them opens the session bus), the font faces are
+    // registered before any text is laid out, and the texts show before the
+    // store is opened.
+    enum class Step { desktop, fonts, texts, bootstrap };
 
     // The hook of the widget's window, made on first use.
     static AfterFirstFrame& of(QWidget* widget);

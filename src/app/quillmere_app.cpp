@@ -274,11 +274,15 @@ int runQuillmereApp(QApplication& application)
     // The faces are registered once the first frame is painted, before the
     // splash shows any text: its first frame is the background alone. Their
     // engines are then made while the splash shows, not by the first screen.
-    AfterFirstFrame::of(&root).add(AfterFirstFrame::Step::fonts, [fonts, &root] {
+    AfterFirstFrame& afterFirstFrame = AfterFirstFrame::of(&root);
+    afterFirstFrame.add(AfterFirstFrame::Step::fonts, [fonts, &root] {
         AppFonts::load(fonts);
         warmUpFonts(&root);
     });
-    root.watchDesktop();
+    // The splash looks the same in both themes, and the portal's answers
+    // come in later turns anyway: the first frame does not wait for the
+    // calls that ask for them.
+    afterFirstFrame.add(AfterFirstFrame::Step::desktop, [&root] { root.watchDesktop(); });
     root.placeWindow();
     root.show();
     return application.exec();
