@@ -395,6 +395,46 @@ TEST(ShadowTest, paintsABlurredShadowBelowTheRectangle)
     EXPECT_EQ(qGray(image.pixel(2, 2)), 255);
 }
 
+// A long card's shadow is stretched from a shorter card's: it must be the
+// very picture the whole card blurred would give, at every size, corner,
+// blur and pixel ratio, also where the stand-in is no shorter (a small
+// card, a ratio between whole pixels).
+TEST(ShadowTest, aLongCardsShadowIsThePictureOfTheWholeCardBlurred)
+{
+    struct Case {
+        QSize size;
+        qreal radius;
+        qreal blur;
+        qreal dpr;
+    };
+    const Case cases[] = {
+        {{531, 72}, 28, 24, 1},   {{637, 72}, 28, 24, 1},   {{204, 104}, 28, 24, 1}, {{72, 420}, 20, 28, 1},
+        {{600, 500}, 16, 32, 1},  {{531, 72}, 28, 24, 2},   {{300, 90}, 12.5, 8, 2}, {{900, 64}, 40, 24, 1},
+        {{400, 300}, 0, 4, 1},    {{531, 72}, 28, 24, 1.25}, {{40, 40}, 12, 24, 1},  {{250, 60}, 8, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 radius %3 blur %4 at %5")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.radius)
+                         .arg(c.blur)
+                         .arg(c.dpr)
+                         .toStdString());
+        const qreal sigma = c.blur * 0.57735 + 0.5;
+        const QImage whole = blurredRoundedRect(c.size, c.radius, sigma, c.dpr);
+        const QImage picture = shadowPicture(c.size, c.radius, sigma, c.dpr, Qt::black);
+        ASSERT_EQ(picture.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                differing += qAlpha(line[x]) != whole.constScanLine(y)[x];
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(whole.constScanLine(whole.height() / 2)[whole.width() / 2], 0); // something was drawn
+    }
+}
+
 TEST(ShadowTest, theSameShadowInAnotherColourIsPaintedInThatColour)
 {
     const auto paintedAt = [](QColor color) {

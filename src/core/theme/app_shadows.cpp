@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -22,7 +23,8 @@ QColor withAlpha(QColor color, double alpha)
 // One pass of a box blur over the alpha channel, horizontally then vertically.
 // Both directions walk the pixels line by line through one pointer and the
 // line's stride: a scanLine call per pixel, down one column at a time, cost
-// most of the blur.
+// most of the blur. A window's sum is divided through a table: a division
+// per pixel and direction cost more than the sums.
 void boxBlur(QImage& image, int radius)
 {
     if (radius <= 0)
@@ -32,6 +34,9 @@ void boxBlur(QImage& image, int radius)
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int window = 2 * radius + 1;
+    std::vector<uchar> divided(size_t(255 * window + 1));
+    for (size_t sum = 0; sum < divided.size(); ++sum)
+        divided[sum] = uchar(sum / size_t(window));
     std::vector<int> line(w);
     for (int y = 0; y < h; ++y) {
         uchar* row = bits + y * stride;
@@ -39,7 +44,7 @@ void boxBlur(QImage& image, int radius)
         for (int x = -radius; x <= radius; ++x)
             sum += row[std::clamp(x, 0, w - 1)];
         for (int x = 0; x < w; ++x) {
-            line[x] = sum / window;
+            line[x] = divided[sum];
             sum += row[std::clamp(x + radius + 1, 0, w - 1)] - row[std::clamp(x - radius, 0, w - 1)];
         }
         for (int x = 0; x < w; ++x)
@@ -61,10 +66,21 @@ void boxBlur(QImage& image, int radius)
         const uchar* entering = rowAt(y + radius + 1);
         const uchar* leaving = rowAt(y - radius);
         for (int x = 0; x < w; ++x) {
-            row[x] = uchar(sums[x] / window);
+            row[x] = divided[sums[x]];
             sums[x] += entering[x] - leaving[x];
         }
     }
+}
+
+int shadowMargin(qreal sigma)
+{
+    return int(std::ceil(sigma * 3));
+}
+
+// The box of each of the three passes that approximate a gaussian of sigma.
+int blurBox(qreal sigma, qreal dpr)
+{
+    return std::max(0, int(std::lround(sigma * dpr * 0.94)));
 }
 
 // What a shadow's picture depends on.
@@ -90,55 +106,96 @@ QImage cached(QHash<QString, QImage>& cache, const QString& key, Make make)
     return made;
 }
 
-// The blurred mask of a rounded rectangle of the given size, cached since
-// cards repaint often with the same geometry.
-QImage shadowMask(const QString& key, QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
+// The rectangle whose shadow stands in for a longer one's: along a side
+// longer than its corners and the blur's reach need, every line of the
+// picture across the straight part is the same, so a picture made for a
+// shorter side, its middle line repeated, is the longer side's. Only at a
+// whole pixel ratio: there the far corner of the shorter rectangle falls on
+// the same part of a pixel as the longer one's.
+QSize standInSize(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
 {
-    static QHash<QString, QImage> cache;
-    return cached(cache, key, [&] {
-        const int margin = int(std::ceil(sigma * 3));
-        const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
-        QImage mask(pixels, QImage::Format_Alpha8);
-        mask.fill(0);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), cornerRadius, cornerRadius);
-            p.fillPath(path, Qt::black);
-        }
-        // Three box passes approximate a gaussian of the same sigma.
-        const int box = std::max(0, int(std::lround(sigma * dpr * 0.94)));
-        for (int pass = 0; pass < 3; ++pass)
-            boxBlur(mask, box);
-        mask.setDevicePixelRatio(dpr);
-        return mask;
-    });
+    const int scale = int(dpr);
+    if (scale < 1 || scale != dpr)
+        return size;
+    const int reach = 3 * blurBox(sigma, dpr); // device pixels, all passes
+    const int side = 2 * int(std::ceil(cornerRadius)) + 2 * ((reach + 2 + scale - 1) / scale) + 2;
+    return QSize(std::min(size.width(), side), std::min(size.height(), side));
 }
 
-// The mask in the shadow's colour, cached as well: tinting is two passes
-// over every pixel of the picture, which the painter hands to a pool of
-// threads, and a page repaints its cards' shadows in the same colour again
-// and again (a theme change moves the colour: those tints come and go).
-QImage tintedShadow(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color)
+// The picture of `standIn` (see standInSize) stretched to the shadow of
+// `size`: its middle column and row, in device pixels, repeated.
+template <typename Pixel>
+QImage stretched(const QImage& standIn, QSize size, QSize standInLogical, qreal sigma)
 {
-    static QHash<QString, QImage> cache;
-    const QString key = shadowKey(size, cornerRadius, sigma, dpr);
-    return cached(cache, key + QLatin1Char('/') + QString::number(color.rgba64(), 16), [&] {
-        const QImage mask = shadowMask(key, size, cornerRadius, sigma, dpr);
-        QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted.setDevicePixelRatio(dpr);
-        tinted.fill(Qt::transparent);
-        QPainter p(&tinted);
-        p.drawImage(QPointF(0, 0), mask);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), color);
-        return tinted;
-    });
+    const int scale = int(standIn.devicePixelRatio());
+    const int margin = shadowMargin(sigma);
+    const int extraX = (size.width() - standInLogical.width()) * scale;
+    const int extraY = (size.height() - standInLogical.height()) * scale;
+    const int middleX = (margin + standInLogical.width() / 2) * scale;
+    const int middleY = (margin + standInLogical.height() / 2) * scale;
+    const int width = standIn.width();
+    QImage image(width + extraX, standIn.height() + extraY, standIn.format());
+    image.setDevicePixelRatio(standIn.devicePixelRatio());
+    for (int y = 0; y < image.height(); ++y) {
+        const int from = y <= middleY ? y : (y <= middleY + extraY ? middleY : y - extraY);
+        const auto* source = reinterpret_cast<const Pixel*>(standIn.constScanLine(from));
+        auto* target = reinterpret_cast<Pixel*>(image.scanLine(y));
+        std::copy(source, source + middleX + 1, target);
+        std::fill(target + middleX + 1, target + middleX + 1 + extraX, source[middleX]);
+        std::copy(source + middleX + 1, source + width, target + middleX + 1 + extraX);
+    }
+    return image;
 }
 
 } // namespace
+
+QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
+{
+    const int margin = shadowMargin(sigma);
+    const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), cornerRadius, cornerRadius);
+        p.fillPath(path, Qt::black);
+    }
+    const int box = blurBox(sigma, dpr);
+    for (int pass = 0; pass < 3; ++pass)
+        boxBlur(mask, box);
+    mask.setDevicePixelRatio(dpr);
+    return mask;
+}
+
+// Cached: tinting is two passes over every pixel of the picture, which the
+// painter hands to a pool of threads, and a page repaints its cards' shadows
+// in the same colour again and again (a theme change moves the colour: those
+// tints come and go). A long card's is stretched from a shorter one's, which
+// is blurred and tinted once for every length.
+QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color)
+{
+    static QHash<QString, QImage> cache;
+    const QString tint = QLatin1Char('/') + QString::number(color.rgba64(), 16);
+    return cached(cache, shadowKey(size, cornerRadius, sigma, dpr) + tint, [&] {
+        const QSize standIn = standInSize(size, cornerRadius, sigma, dpr);
+        const QString standInKey = QStringLiteral("stand-in/") + shadowKey(standIn, cornerRadius, sigma, dpr) + tint;
+        const QImage small = cached(cache, standInKey, [&] {
+            const QImage mask = blurredRoundedRect(standIn, cornerRadius, sigma, dpr);
+            QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            tinted.setDevicePixelRatio(dpr);
+            tinted.fill(Qt::transparent);
+            QPainter p(&tinted);
+            p.drawImage(QPointF(0, 0), mask);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), color);
+            return tinted;
+        });
+        return standIn == size ? small : stretched<QRgb>(small, size, standIn, sigma);
+    });
+}
 
 std::vector<Shadow> AppShadows::card(const QWidget* context)
 {
@@ -156,8 +213,8 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, cons
         return;
     const qreal sigma = shadow.blurRadius > 0 ? shadow.blurRadius * 0.57735 + 0.5 : 0;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage tinted = tintedShadow(rect.size().toSize(), cornerRadius, sigma, dpr, shadow.color);
-    const int margin = int(std::ceil(sigma * 3));
+    const QImage tinted = shadowPicture(rect.size().toSize(), cornerRadius, sigma, dpr, shadow.color);
+    const int margin = shadowMargin(sigma);
     painter.drawImage(rect.topLeft() + shadow.offset - QPointF(margin, margin), tinted);
 }
 

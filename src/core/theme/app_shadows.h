@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 
@@ -30,5 +31,13 @@ struct AppShadows {
 // radius + 0.5.
 void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const Shadow& shadow);
 void paintShadows(QPainter& painter, const QRectF& rect, qreal cornerRadius, const std::vector<Shadow>& shadows);
+
+// What paintShadow draws for a rectangle of the given size, in device
+// pixels at the pixel ratio: the shadow in its colour with ceil(3 sigma) of
+// room on every side.
+QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color);
+// The shadow's alpha drawn and blurred whole: a rounded rectangle blurred by
+// three box passes, which approximate a gaussian of sigma.
+QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr);
 
 } // namespace qm
