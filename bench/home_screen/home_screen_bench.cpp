@@ -20,7 +20,12 @@
 // the start-up derives them while the splash shows), with the font faces
 // registered anew as the start-up registers them (which drops every font
 // engine made before) and, when warm, the engines made again as the splash
-// makes them; cold shows what the first visit would make itself.
+// makes them; cold shows what the first visit would make itself. Of the
+// first visit it prints the run's first as well: what the process keeps
+// once made (the cards' shadows, the painter's first pictures) is made
+// there, as on the app's first visit (run the bench with
+// --benchmark_filter=FirstVisit/warm for the 400 px one to be the process's
+// first home).
 // After the run it prints the medians against one 60 Hz frame.
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
@@ -311,6 +316,10 @@ int main(int argc, char** argv)
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         for (const auto& [name, times] : qm::g_times)
             qm::bench::printMedian("home " + name, times);
+        for (const auto& [name, times] : qm::g_times) {
+            if (name.rfind("first first visit", 0) == 0)
+                std::printf("home %s, the run's first: %.2f ms\n", name.c_str(), times.first());
+        }
         for (const auto& [name, frames] : qm::g_frames)
             std::printf("home paints %s (median): %g frames until complete\n", name.c_str(), qm::bench::median(frames));
         qm::g_windows.clear();
