@@ -124,7 +124,6 @@ QSize standInSize(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
 
 // The picture of `standIn` (see standInSize) stretched to the shadow of
 // `size`: its middle column and row, in device pixels, repeated.
-template <typename Pixel>
 QImage stretched(const QImage& standIn, QSize size, QSize standInLogical, qreal sigma)
 {
     const int scale = int(standIn.devicePixelRatio());
@@ -138,8 +137,8 @@ QImage stretched(const QImage& standIn, QSize size, QSize standInLogical, qreal 
     image.setDevicePixelRatio(standIn.devicePixelRatio());
     for (int y = 0; y < image.height(); ++y) {
         const int from = y <= middleY ? y : (y <= middleY + extraY ? middleY : y - extraY);
-        const auto* source = reinterpret_cast<const Pixel*>(standIn.constScanLine(from));
-        auto* target = reinterpret_cast<Pixel*>(image.scanLine(y));
+        const auto* source = reinterpret_cast<const QRgb*>(standIn.constScanLine(from));
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
         std::copy(source, source + middleX + 1, target);
         std::fill(target + middleX + 1, target + middleX + 1 + extraX, source[middleX]);
         std::copy(source + middleX + 1, source + width, target + middleX + 1 + extraX);
@@ -173,27 +172,30 @@ QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr
 // Cached: tinting is two passes over every pixel of the picture, which the
 // painter hands to a pool of threads, and a page repaints its cards' shadows
 // in the same colour again and again (a theme change moves the colour: those
-// tints come and go). A long card's is stretched from a shorter one's, which
-// is blurred and tinted once for every length.
+// tints come and go). A long card's is stretched from its stand-in's, which
+// is the shadow of a card of the stand-in's size, blurred and tinted once for
+// every length.
 QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color)
 {
     static QHash<QString, QImage> cache;
     const QString tint = QLatin1Char('/') + QString::number(color.rgba64(), 16);
     return cached(cache, shadowKey(size, cornerRadius, sigma, dpr) + tint, [&] {
         const QSize standIn = standInSize(size, cornerRadius, sigma, dpr);
-        const QString standInKey = QStringLiteral("stand-in/") + shadowKey(standIn, cornerRadius, sigma, dpr) + tint;
-        const QImage small = cached(cache, standInKey, [&] {
+        const auto tinted = [&] {
             const QImage mask = blurredRoundedRect(standIn, cornerRadius, sigma, dpr);
-            QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-            tinted.setDevicePixelRatio(dpr);
-            tinted.fill(Qt::transparent);
-            QPainter p(&tinted);
+            QImage picture(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
             p.drawImage(QPointF(0, 0), mask);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), color);
-            return tinted;
-        });
-        return standIn == size ? small : stretched<QRgb>(small, size, standIn, sigma);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(picture.size()) / dpr), color);
+            return picture;
+        };
+        if (standIn == size)
+            return tinted();
+        const QImage small = cached(cache, shadowKey(standIn, cornerRadius, sigma, dpr) + tint, tinted);
+        return stretched(small, size, standIn, sigma);
     });
 }
 
