@@ -32,6 +32,14 @@ public:
 
     QRectF boundingRectFor(const QRectF& rect) const override
     {
+        // rect is this view's, in its own coordinates or in its parent's.
+        const QRectF reach = reachFor(rect);
+        return m_owner->confinesDrawing() ? reach & QRectF(m_owner->m_motionBounds).translated(rect.topLeft()) : reach;
+    }
+
+    // What the card may draw unconfined: past its edges, grown by the entrance.
+    QRectF reachFor(const QRectF& rect) const
+    {
         const qreal grow = 0.05 * std::max(rect.width(), rect.height());
         const QMarginsF reach = m_owner->m_child->outsideReach();
         return rect.adjusted(-reach.left() - grow, -reach.top() - grow, reach.right() + grow, reach.bottom() + grow);
@@ -39,6 +47,19 @@ public:
 
 protected:
     void draw(QPainter* painter) override
+    {
+        if (!m_owner->confinesDrawing()) {
+            drawCard(painter);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(m_owner->m_motionBounds, Qt::IntersectClip);
+        drawCard(painter);
+        painter->restore();
+    }
+
+private:
+    void drawCard(QPainter* painter)
     {
         const qreal opacity = m_owner->currentOpacity();
         if (opacity <= 0)
@@ -77,7 +98,6 @@ protected:
         painter->restore();
     }
 
-private:
     void paintOutside(QPainter& painter) const
     {
         painter.save();
@@ -99,7 +119,7 @@ WildEntrance::WildEntrance(FlipCard* child, bool animate, std::chrono::milliseco
     m_effect = new Effect(this);
     setGraphicsEffect(m_effect);
     connect(m_controller, &AnimatedValue::valueChanged, m_effect, [this] { m_effect->update(); });
-    connect(child, &FlipCard::drawingChanged, m_effect, [this] { m_effect->update(); });
+    connect(child, &FlipCard::drawingChanged, m_effect, [this] { followDrawing(); });
 }
 
 WildEntrance::~WildEntrance()
@@ -135,6 +155,31 @@ qreal WildEntrance::currentScale() const
 qreal WildEntrance::currentOpacity() const
 {
     return plays() ? std::clamp(m_controller->value(), 0.0, 1.0) : 1.0;
+}
+
+void WildEntrance::setMotionBounds(const QRect& bounds)
+{
+    if (bounds == m_motionBounds)
+        return;
+    m_motionBounds = bounds;
+    followDrawing();
+}
+
+bool WildEntrance::confinesDrawing() const
+{
+    return !m_motionBounds.isEmpty() && (m_child->isTurning() || m_child->isFading());
+}
+
+void WildEntrance::followDrawing()
+{
+    const bool confined = confinesDrawing();
+    if (confined != m_confined) {
+        m_confined = confined;
+        // What was drawn at rest past the bounds goes, or comes back.
+        if (QWidget* parent = parentWidget(); parent && isVisible())
+            parent->update(m_effect->reachFor(QRectF(rect())).translated(pos()).toAlignedRect());
+    }
+    m_effect->update();
 }
 
 void WildEntrance::finish()

@@ -40,6 +40,12 @@ public:
     // The two-step scale at controller value t.
     static qreal scaleAt(qreal t);
 
+    // While the card turns or fades, what is drawn stays within bounds (this
+    // view's coordinates) and only that area is repainted: a host that draws
+    // the card at rest beneath its other views keeps a turn's frames off
+    // them. Empty: not confined.
+    void setMotionBounds(const QRect& bounds);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -49,6 +55,10 @@ protected:
 private:
     class Effect;
     bool plays() const;
+    bool confinesDrawing() const;
+    // Repaints what the card's drawing changed; when it becomes confined,
+    // or free again, all it may reach.
+    void followDrawing();
 
     FlipCard* m_child;
     bool m_animate;
@@ -56,6 +66,8 @@ private:
     AnimatedValue* m_controller;
     Effect* m_effect;
     bool m_started = false;
+    QRect m_motionBounds;
+    bool m_confined = false;
 };
 
 } // namespace qm

@@ -39,10 +39,6 @@ PlayingCard::PlayingCard(const ThinkingCard& card, bool revealed, bool showWildT
     m_entrance->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_box->raise();
     m_box->installEventFilter(this);
-    connect(m_flip, &FlipCard::drawingChanged, this, [this] {
-        if (m_entrance && (m_entrance->parentWidget() == this) == !(m_flip->isTurning() || m_flip->isFading()))
-            placeDrawing();
-    });
     m_box->setAttribute(Qt::WA_Hover);
 }
 
@@ -68,10 +64,7 @@ void PlayingCard::placeDrawing()
 {
     if (!m_entrance)
         return;
-    // A turn or a fade is drawn within this view, as its frames then repaint
-    // this view alone and not the bars that the glow reaches at rest.
-    const bool moving = m_flip->isTurning() || m_flip->isFading();
-    QWidget* drawnOn = m_host && !moving && m_host->isAncestorOf(this) ? m_host.data() : this;
+    QWidget* drawnOn = m_host && m_host->isAncestorOf(this) ? m_host.data() : this;
     if (m_entrance->parentWidget() != drawnOn) {
         m_entrance->setParent(drawnOn);
         if (drawnOn == this) {
@@ -149,6 +142,9 @@ void PlayingCard::place()
         return;
     QWidget* drawnOn = m_entrance->parentWidget();
     m_entrance->setGeometry(drawnOn == this ? card : QRect(mapTo(drawnOn, card.topLeft()), card.size()));
+    // A turn or a fade stays within this view, as its frames then repaint
+    // this view's area alone and not the bars that the glow reaches at rest.
+    m_entrance->setMotionBounds(rect().translated(-card.topLeft()));
 }
 
 bool PlayingCard::eventFilter(QObject* watched, QEvent* event)

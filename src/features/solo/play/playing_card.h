@@ -62,8 +62,8 @@ public:
     // Draws the card at rest on host, an ancestor, beneath host's other views,
     // once this view is shown inside it: its glow then reaches under the
     // views around this one (the bottom bar) instead of ending at this view's
-    // edge. A turn or a fade is drawn within this view. The card keeps this
-    // view's place and the box here still reads the pointer.
+    // edge. A turn or a fade stays within this view's area. The card keeps
+    // this view's place and the box here still reads the pointer.
     void drawOn(QWidget* host);
 
 protected:
@@ -75,7 +75,7 @@ protected:
 
 private:
     void place();
-    // Puts the card on host or on this view as the card stands, in its place.
+    // Puts the card on host, once it is inside it, or on this view, in its place.
     void placeDrawing();
     void longPressTimerFired();
 
