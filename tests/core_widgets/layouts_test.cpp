@@ -239,9 +239,11 @@ QStringList layoutLinesOf(const QString& text, const QFont& font, qreal width)
     return lines;
 }
 
-// A text whose lines all fit is not laid out again at each width: its lines
-// are still the layout's, at its widest line's width and just under it
-// (where a last glyph that overhangs, as "x" does, moves a word down).
+// A text whose lines all fit is not laid out again at each width, and one
+// that wraps is wrapped from its paragraphs as first shaped: its lines are
+// still the layout's of the whole text, at its widest line's width and just
+// under it (where a last glyph that overhangs, as "x" does, moves a word
+// down), and well under it.
 TEST_F(LayoutsTest, textKeepsTheLayoutsLinesAtAndAroundTheWidthItsLinesNeed)
 {
     struct Case {
@@ -272,12 +274,13 @@ TEST_F(LayoutsTest, textKeepsTheLayoutsLinesAtAndAroundTheWidthItsLinesNeed)
             one.endLayout();
             widest = std::max(widest, laid.naturalTextWidth());
         }
-        for (const qreal width :
-             {widest - 1, std::floor(widest), widest, std::ceil(widest), widest + 0.5, widest + 40}) {
+        for (const qreal width : {widest / 3, widest - 1, std::floor(widest), widest, std::ceil(widest), widest + 0.5,
+                                  widest + 40}) {
             SCOPED_TRACE(width);
             EXPECT_EQ(text->lineCountFor(width), layoutLinesOf(c.text, font, width).size());
         }
-        for (const int width : {int(std::floor(widest)) - 1, int(std::floor(widest)), int(std::ceil(widest)), 600}) {
+        for (const int width :
+             {int(widest / 3), int(std::floor(widest)) - 1, int(std::floor(widest)), int(std::ceil(widest)), 600}) {
             SCOPED_TRACE(width);
             text->setFixedWidth(width);
             QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qm {
@@ -86,6 +87,8 @@ KitText::KitText(const QString& text, TextRole style, ColorRole color, QWidget* 
     setAccessibleName(text);
     Accessibility::setRole(this, QAccessible::StaticText);
 }
+
+KitText::~KitText() = default;
 
 void KitText::setText(const QString& text)
 {
@@ -188,13 +191,18 @@ const std::vector<KitText::Paragraph>& KitText::paragraphs(const Measure& curren
     if (!m_paragraphs || !(m_paragraphs->measure == current)) {
         const QFont font = current.style.font();
         std::vector<Paragraph> made;
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         for (const QString& text : m_text.split(QChar::LineFeed)) {
-            QTextLayout layout(text, font);
-            layout.beginLayout();
-            const QTextLine line = layout.createLine();
-            // Ending the layout lays its line out with no width limit.
-            layout.endLayout();
-            made.push_back(Paragraph{line.horizontalAdvance(), line.naturalTextWidth()});
+            auto layout = std::make_unique<QTextLayout>(text, font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            // No width limit, as ending the layout lays its last line out. The
+            // layout stays open: ending or beginning it again would drop what
+            // it shaped, which wrapping the paragraph at a width reuses.
+            line.setNumColumns(INT_MAX);
+            made.push_back(Paragraph{line.horizontalAdvance(), line.naturalTextWidth(), std::move(layout)});
         }
         m_paragraphs = Paragraphs{current, std::move(made)};
     }
@@ -219,6 +227,27 @@ std::vector<KitText::Line> KitText::layoutLines(qreal width, bool cut) const
     if (!m_cutLines || m_cutLines->width != width || !(m_cutLines->measure == current))
         m_cutLines = CutLines{width, current, wrappedLines(width, current, true)};
     return m_cutLines->lines;
+}
+
+std::vector<KitText::Line> KitText::wrappedParagraphs(qreal width, const std::vector<Paragraph>& shaped) const
+{
+    std::vector<Line> lines;
+    int start = 0;
+    for (const Paragraph& paragraph : shaped) {
+        QTextLayout& layout = *paragraph.layout;
+        const QString& text = layout.text();
+        const bool broken = start + text.size() < m_text.size();
+        layout.clearLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            // The paragraph's last line holds the line feed it ends at.
+            const bool last = line.textStart() + line.textLength() >= text.size();
+            lines.push_back(Line{text.mid(line.textStart(), line.textLength()), start + line.textStart(),
+                                 line.textLength() + (last && broken ? 1 : 0), line.naturalTextWidth(), false});
+        }
+        start += int(text.size()) + 1;
+    }
+    return lines;
 }
 
 std::vector<KitText::Line> KitText::brokenLines(qreal width, const QFont& font) const
@@ -278,6 +307,8 @@ std::vector<KitText::Line> KitText::wrappedLines(qreal width, const Measure& cur
                 Line{m_text.mid(start, length), start, length + (end < 0 ? 0 : 1), paragraph.natural, false});
             start += length + 1;
         }
+    } else if (plain) {
+        lines = wrappedParagraphs(room, shaped);
     } else {
         lines = brokenLines(width, font);
     }

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QTextLayout;
 
 namespace qm {
 
@@ -65,6 +68,7 @@ class KitText : public QWidget {
 public:
     explicit KitText(const QString& text = {}, TextRole style = TextRoles::bodyMedium(),
                      ColorRole color = ColorRoles::ink(), QWidget* parent = nullptr);
+    ~KitText() override;
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -128,12 +132,17 @@ private:
     // A line the text's line feeds make, shaped on its own: its advance (what
     // the text measures), and the width it takes as the layout's one line,
     // which is what the layout needs to keep it whole (its last glyph's
-    // overhang counts; spaces at its end do not).
+    // overhang counts; spaces at its end do not). The layout is kept, shaped:
+    // wrapping the paragraph at a width lays it out again without shaping.
     struct Paragraph {
         qreal advance;
         qreal natural;
+        std::unique_ptr<QTextLayout> layout;
     };
     const std::vector<Paragraph>& paragraphs(const Measure& current) const;
+    // The paragraphs wrapped at the width, each from its kept layout.
+    std::vector<Line> wrappedParagraphs(qreal width, const std::vector<Paragraph>& shaped) const;
+    // The whole text laid out at the width: for a text with breaks or tabs of its own.
     std::vector<Line> brokenLines(qreal width, const QFont& font) const;
     qreal naturalWidth() const;
     qreal lineHeight() const;
@@ -143,8 +152,8 @@ private:
     // widths many times over, by turns at its natural width (its size hint)
     // and at the width they give it: the last few answers are kept, each for
     // its width and measure, and its paragraphs as shaped for its measure
-    // (where they all fit, the lines are those paragraphs, not the text
-    // shaped again at each width). A style change (a widget moved under the
+    // (where they all fit, the lines are those paragraphs; where they do not,
+    // those paragraphs wrapped, not the text shaped again at each width). A style change (a widget moved under the
     // window's style sheet, a new theme) keeps them: what they depend on is
     // in the measure.
     struct HeightAt {
