@@ -156,5 +156,59 @@ TEST_F(CardShadowTest, aBoxGrowingAroundAStillCardLeavesItsShadowUnpainted)
     delete page;
 }
 
+// Cards built into views not yet placed (a row in a section in a column, as
+// screens build them) get no layer on any of those views on the way: the
+// surface they land on paints their shadows on one layer. A window built
+// with its cards paints them once it is shown.
+TEST_F(CardShadowTest, cardsBuiltBeforeTheirViewIsPlacedShareTheLayerOfTheSurfaceTheyLandOn)
+{
+    const auto layersIn = [](QWidget* view) {
+        return view->findChildren<QWidget*>(QStringLiteral("shadow_layer")).size();
+    };
+    m_theme = std::make_unique<ThemeController>(false);
+    m_theme->attach(window());
+    markAppPage(window());
+    show(new QWidget());
+    auto* column = new QWidget();
+    auto* columnLayout = new QVBoxLayout(column);
+    std::vector<QWidget*> cards;
+    for (int i = 0; i < 2; ++i) {
+        auto* section = new QWidget();
+        auto* sectionLayout = new QVBoxLayout(section);
+        auto* row = new QWidget();
+        auto* rowLayout = new QHBoxLayout(row);
+        for (const CardCase& c : cardCases()) {
+            cards.push_back(c.make());
+            rowLayout->addWidget(cards.back());
+        }
+        sectionLayout->addWidget(row);
+        columnLayout->addWidget(section);
+    }
+    EXPECT_EQ(layersIn(column), 0);
+    show(column);
+    EXPECT_EQ(layersIn(column), 0);
+    EXPECT_EQ(window()->findChildren<QWidget*>(QStringLiteral("shadow_layer"), Qt::FindDirectChildrenOnly).size(), 1);
+    for (QWidget* card : cards) {
+        const CardShadow* shadow = card->findChild<CardShadow*>();
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(shadow->surface(), window());
+    }
+
+    // A window of its own, shown only once its cards are in.
+    auto* dialog = new QWidget();
+    auto* dialogLayout = new QVBoxLayout(dialog);
+    auto* card = new AppCard(new KitText(QStringLiteral("In a window"), TextRoles::bodyMedium()));
+    dialogLayout->setContentsMargins(24, 24, 24, 24);
+    dialogLayout->addWidget(card);
+    ThemeController dialogTheme(false);
+    dialogTheme.attach(dialog);
+    EXPECT_EQ(layersIn(dialog), 0);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(card->findChild<CardShadow*>()->surface(), dialog);
+    EXPECT_EQ(layersIn(dialog), 1);
+    delete dialog;
+}
+
 } // namespace
 } // namespace qm::test

@@ -19,9 +19,13 @@ namespace {
 constexpr const char* kSurface = "quillShadowSurface";
 constexpr const char* kLayer = "quillShadowLayer";
 
+// A view not yet placed is a window of its own: it counts only once shown,
+// so that cards built into a view before it is put in its place wait for the
+// surface they land on instead of each view they pass through on the way
+// getting a layer of its own.
 bool isSurface(const QWidget* widget)
 {
-    return widget->isWindow() || isAppPage(widget) || widget->property(kSurface).toBool();
+    return (widget->isWindow() && widget->isVisible()) || isAppPage(widget) || widget->property(kSurface).toBool();
 }
 
 QWidget* surfaceOf(QWidget* card)
@@ -265,8 +269,8 @@ void CardShadow::watchChain(QWidget* surface)
     m_watched.clear();
     // The card moves on its surface when it or any widget between them moves,
     // resizes, shows or hides; a new parent of any of them, the surface
-    // included (a view not yet placed is a window of its own), may mean a new
-    // surface.
+    // included, may mean a new surface, and so may the window a card without
+    // one waits in being shown.
     for (QWidget* w = m_card; w; w = w->parentWidget()) {
         w->installEventFilter(this);
         m_watched.emplace_back(w);
@@ -290,9 +294,14 @@ bool CardShadow::eventFilter(QObject* watched, QEvent* event)
         attachToSurface();
         repaint();
         break;
+    case QEvent::Show:
+        // The window the card waited in may be shown now.
+        if (!m_layer)
+            attachToSurface();
+        repaint();
+        break;
     case QEvent::Resize:
     case QEvent::Move:
-    case QEvent::Show:
     case QEvent::Hide:
         repaint();
         break;
