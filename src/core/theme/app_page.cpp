@@ -1,6 +1,7 @@
 #include "core/theme/app_page.h"
 
 #include "core/theme/palette_context.h"
+#include "core/widgets/view_mark.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -12,7 +13,11 @@ namespace qm {
 
 namespace {
 
-constexpr const char* kAppPage = "appPage";
+ViewMark<bool>& pages()
+{
+    static auto* marked = new ViewMark<bool>; // lives for the whole run
+    return *marked;
+}
 
 // Fills each page's background before the page paints itself, in the
 // colours of the moment, as the kit's own views paint theirs.
@@ -40,13 +45,13 @@ protected:
 
 void markAppPage(QWidget* page)
 {
-    page->setProperty(kAppPage, true);
+    pages().set(page, true);
     page->installEventFilter(&PageBackground::instance());
 }
 
 bool isAppPage(const QWidget* widget)
 {
-    return widget->property(kAppPage).toBool();
+    return pages().has(widget);
 }
 
 void setScrollContent(QScrollArea* area, QWidget* content)

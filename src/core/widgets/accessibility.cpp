@@ -1,5 +1,7 @@
 #include "core/widgets/accessibility.h"
 
+#include "core/widgets/view_mark.h"
+
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -27,6 +29,15 @@ constexpr const char* kQuietLabel = "quillA11yQuietLabel";
 constexpr const char* kLive = "quillA11yLive";
 constexpr const char* kAnnouncer = "accessibility_announcer";
 constexpr const char* kFallbackName = "quillA11yFallbackName";
+
+// The views given a role, a quiet label, a range or one node for all they
+// hold: assistive technology reads them through the kit's node. Asked of
+// every view it reads.
+ViewMark<bool>& kitNodes()
+{
+    static auto* marked = new ViewMark<bool>; // lives for the whole run
+    return *marked;
+}
 
 // The numeric value of a slider-like view.
 class RangeSource : public QObject {
@@ -246,9 +257,7 @@ public:
 
 bool wantsKitNode(const QWidget* widget)
 {
-    return widget->property(kSingleNode).toBool() || widget->property(kRole).isValid()
-        || widget->property(kQuietLabel).isValid() || qobject_cast<const QAbstractButton*>(widget)
-        || rangeOf(widget);
+    return kitNodes().has(widget) || qobject_cast<const QAbstractButton*>(widget);
 }
 
 QAccessibleInterface* factory(const QString&, QObject* object)
@@ -297,6 +306,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setGeometry(0, 0, 1, 1);
         setProperty(kRole, int(QAccessible::Notification));
+        kitNodes().set(this, true);
         hide(); // until its first message
     }
 
@@ -395,6 +405,7 @@ void Accessibility::makeSingleNode(QWidget* view, QAccessible::Role role, const 
     installFactory();
     view->setProperty(kSingleNode, true);
     view->setProperty(kRole, int(role));
+    kitNodes().set(view, true);
     refreshNode(view);
     setLabel(view, label);
 }
@@ -436,6 +447,7 @@ bool Accessibility::isSingleNode(const QWidget* view)
 void Accessibility::setRole(QWidget* view, QAccessible::Role role)
 {
     view->setProperty(kRole, int(role));
+    kitNodes().set(view, true);
     refreshNode(view);
 }
 
@@ -443,6 +455,7 @@ void Accessibility::setQuietLabel(QWidget* view, const QString& label)
 {
     const bool first = !view->property(kQuietLabel).isValid();
     view->setProperty(kQuietLabel, label);
+    kitNodes().set(view, true);
     if (first)
         refreshNode(view);
 }
@@ -468,6 +481,7 @@ void Accessibility::setRange(QWidget* view, int min, int max, std::function<int(
 {
     delete rangeOf(view);
     new RangeSource(view, min, max, step, std::move(current), std::move(set));
+    kitNodes().set(view, true);
     refreshNode(view);
 }
 

@@ -3,6 +3,7 @@
 #include "core/motion/transform_effect.h"
 #include "core/theme/app_page.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/view_mark.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -16,8 +17,11 @@ namespace qm {
 
 namespace {
 
-constexpr const char* kSurface = "quillShadowSurface";
-constexpr const char* kLayer = "quillShadowLayer";
+ViewMark<bool>& surfaces()
+{
+    static auto* marked = new ViewMark<bool>; // lives for the whole run
+    return *marked;
+}
 
 // A view not yet placed is a window of its own: it counts only once shown,
 // so that cards built into a view before it is put in its place wait for the
@@ -25,7 +29,7 @@ constexpr const char* kLayer = "quillShadowLayer";
 // getting a layer of its own.
 bool isSurface(const QWidget* widget)
 {
-    return (widget->isWindow() && widget->isVisible()) || isAppPage(widget) || widget->property(kSurface).toBool();
+    return (widget->isWindow() && widget->isVisible()) || isAppPage(widget) || surfaces().has(widget);
 }
 
 QWidget* surfaceOf(QWidget* card)
@@ -100,8 +104,8 @@ class ShadowLayer : public QWidget {
 public:
     static ShadowLayer* of(QWidget* surface)
     {
-        if (auto* layer = dynamic_cast<ShadowLayer*>(surface->property(kLayer).value<QObject*>()))
-            return layer;
+        if (const std::optional<QPointer<ShadowLayer>> layer = layers().value(surface); layer && *layer)
+            return *layer;
         return new ShadowLayer(surface);
     }
 
@@ -120,7 +124,7 @@ public:
         std::erase_if(m_shadows, [shadow](const Entry& e) { return !e.shadow || e.shadow == shadow; });
         if (m_shadows.empty()) {
             // A surface without cards keeps no layer.
-            parentWidget()->setProperty(kLayer, QVariant());
+            layers().clear(parentWidget());
             parentWidget()->removeEventFilter(this);
             deleteLater();
         }
@@ -179,6 +183,13 @@ protected:
     }
 
 private:
+    // Each surface's layer, while it has cards.
+    static ViewMark<QPointer<ShadowLayer>>& layers()
+    {
+        static auto* marked = new ViewMark<QPointer<ShadowLayer>>; // lives for the whole run
+        return *marked;
+    }
+
     struct Entry {
         QPointer<CardShadow> shadow;
         QRect painted; // where its shadow was last drawn
@@ -194,7 +205,7 @@ private:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         Accessibility::makeSingleNode(this, QAccessible::NoRole, QString());
-        surface->setProperty(kLayer, QVariant::fromValue<QObject*>(this));
+        layers().set(surface, this);
         surface->installEventFilter(this);
         setGeometry(surface->rect());
         // Beneath everything the surface holds, above its own background.
@@ -233,7 +244,7 @@ QWidget* CardShadow::surface() const
 
 void CardShadow::markSurface(QWidget* widget)
 {
-    widget->setProperty(kSurface, true);
+    surfaces().set(widget, true);
 }
 
 void CardShadow::refreshWithin(QWidget* root)

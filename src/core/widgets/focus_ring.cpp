@@ -2,6 +2,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
+#include "core/widgets/view_mark.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -12,7 +13,11 @@ namespace qm {
 
 namespace {
 
-constexpr const char* kRingProperty = "quillFocusRing";
+ViewMark<QPointer<FocusRing>>& rings()
+{
+    static auto* marked = new ViewMark<QPointer<FocusRing>>; // lives for the whole run
+    return *marked;
+}
 
 bool isModifier(int key)
 {
@@ -190,7 +195,10 @@ void FocusRing::setKeyboardInUse(bool keyboard)
 
 FocusRing* FocusRing::of(const QWidget* control)
 {
-    return control ? qobject_cast<FocusRing*>(control->property(kRingProperty).value<QObject*>()) : nullptr;
+    if (!control)
+        return nullptr;
+    const std::optional<QPointer<FocusRing>> ring = rings().value(control);
+    return ring ? ring->data() : nullptr;
 }
 
 FocusRing::FocusRing(QWidget* control, Shape shape) : QFocusFrame(control), m_control(control), m_shape(std::move(shape))
@@ -199,7 +207,7 @@ FocusRing::FocusRing(QWidget* control, Shape shape) : QFocusFrame(control), m_co
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    control->setProperty(kRingProperty, QVariant::fromValue<QObject*>(this));
+    rings().set(control, this);
     control->installEventFilter(this);
     hide();
 }

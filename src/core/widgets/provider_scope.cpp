@@ -1,12 +1,18 @@
 #include "core/widgets/provider_scope.h"
 
+#include "core/widgets/view_mark.h"
+
 #include <QWidget>
 
 namespace qm {
 
 namespace {
 
-constexpr const char* kContainerProperty = "quillProviderContainer";
+ViewMark<qm::ProviderContainer*>& containers()
+{
+    static auto* marked = new ViewMark<qm::ProviderContainer*>; // lives for the whole run
+    return *marked;
+}
 
 qm::ProviderContainer* g_applicationContainer = nullptr;
 
@@ -15,15 +21,14 @@ qm::ProviderContainer* g_applicationContainer = nullptr;
 void ProviderScope::attach(QWidget* widget, qm::ProviderContainer& container)
 {
     if (widget)
-        widget->setProperty(kContainerProperty, QVariant::fromValue<void*>(&container));
+        containers().set(widget, &container);
 }
 
 qm::ProviderContainer* ProviderScope::of(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(kContainerProperty);
-        if (value.isValid())
-            return static_cast<qm::ProviderContainer*>(value.value<void*>());
+        if (const std::optional<qm::ProviderContainer*> container = containers().value(w))
+            return *container;
     }
     return g_applicationContainer;
 }
