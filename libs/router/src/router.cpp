@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -196,11 +197,6 @@ private:
     TransitionLayer* m_transition;
 };
 
-QStringList patternSegments(const QString& pattern)
-{
-    return pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
 QString joinPath(const QStringList& segments)
 {
     return QLatin1Char('/') + segments.join(QLatin1Char('/'));
@@ -298,18 +294,22 @@ struct Router::Impl {
     bool matchRoute(const Route& route, const QStringList& segments, int position, const QString& parentPattern,
         const QStringList& parentMatched, std::vector<std::pair<QString, QString>> parameters, Match& match) const
     {
-        const QStringList pattern = patternSegments(route.path);
+        // Views into the pattern, not copies: every route is tried against
+        // every location, and most fail at their first segment.
+        QVarLengthArray<QStringView, 8> pattern;
+        for (QStringView part : QStringView(route.path).tokenize(u'/', Qt::SkipEmptyParts))
+            pattern.append(part);
         if (position + pattern.size() > segments.size())
             return false;
-        QStringList matched = parentMatched;
-        for (int i = 0; i < pattern.size(); ++i) {
-            const QString& want = pattern[i];
-            const QString& have = segments[position + i];
-            if (want.startsWith(QLatin1Char(':'))) {
-                parameters.emplace_back(want.mid(1), QUrl::fromPercentEncoding(have.toUtf8()));
-            } else if (want != have) {
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            if (!pattern[i].startsWith(QLatin1Char(':')) && pattern[i] != segments[position + i])
                 return false;
-            }
+        }
+        QStringList matched = parentMatched;
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QString& have = segments[position + i];
+            if (pattern[i].startsWith(QLatin1Char(':')))
+                parameters.emplace_back(pattern[i].mid(1).toString(), QUrl::fromPercentEncoding(have.toUtf8()));
             matched << have;
         }
         const int next = position + int(pattern.size());
