@@ -20,10 +20,12 @@ class AfterFirstFrame : public QObject {
     Q_OBJECT
 public:
     // The order the steps run in: the desktop's settings are followed first
-    // (asking for them opens the session bus), the font faces are
-    // registered before any text is laid out, and the texts show before the
-    // store is opened.
-    enum class Step { desktop, fonts, texts, bootstrap };
+    // (asking for them opens the session bus), the window's style sheet is
+    // set once the desktop has chosen the scheme it is made for, the font
+    // faces are registered before any text is laid out (the faces the style
+    // sheet gives the stock controls among them), and the texts show before
+    // the store is opened.
+    enum class Step { desktop, styleSheet, fonts, texts, bootstrap };
 
     // The hook of the widget's window, made on first use.
     static AfterFirstFrame& of(QWidget* widget);

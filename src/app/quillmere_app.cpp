@@ -127,7 +127,12 @@ QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* s
     ProviderScope::attach(this, *m_container);
     // Every committed local write reaches the views that show it from here on.
     m_container->read(localWriteRefreshProvider);
-    m_theme->attach(this);
+    // The first frame is the splash's background alone, which no rule of
+    // the style sheet reaches: the sheet is made and parsed, and the widgets
+    // polished under it, once that frame is on screen (and after the
+    // desktop's scheme is known, so that a dark desktop parses one sheet).
+    m_theme->attach(this, ThemeController::StyleSheet::later);
+    AfterFirstFrame::of(this).add(AfterFirstFrame::Step::styleSheet, [this] { m_theme->applyStyleSheet(); });
     applyAppearance(false);
 
     m_container->notifier(appScreensProvider).set(std::make_shared<const AppScreens>(standardScreens(*m_container)));

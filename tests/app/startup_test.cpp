@@ -407,6 +407,30 @@ TEST_F(StartupTest, theSplashShowsItsTextsOnlyOnceItsFirstFrameIsPainted)
     EXPECT_EQ(m_attempts, 1);
 }
 
+// The first frame shows the splash's background alone, which no rule of the
+// style sheet reaches: the window's sheet is parsed, and its widgets polished
+// under it, only once that frame is painted, before the fonts and the texts.
+TEST_F(StartupTest, theWindowsStyleSheetIsSetOnceItsFirstFrameIsPaintedBeforeTheFonts)
+{
+    m_app = std::make_unique<QuillmereApp>(std::vector<qm::Override>{bootstrapTaking(100ms), preferencesOverride()},
+                                           &m_scheduler);
+    EXPECT_TRUE(m_app->styleSheet().isEmpty());
+    EXPECT_EQ(m_app->palette().color(QPalette::Window), AppPalette::light().background);
+    bool styledAtFonts = false;
+    AfterFirstFrame::of(m_app.get()).add(AfterFirstFrame::Step::fonts,
+                                         [&] { styledAtFonts = !m_app->styleSheet().isEmpty(); });
+
+    m_app->resize(420, 760);
+    m_app->show();
+    settle();
+    EXPECT_TRUE(styledAtFonts);
+    EXPECT_FALSE(m_app->theme().styleSheetHeld());
+    EXPECT_EQ(m_app->styleSheet(), m_app->theme().theme().styleSheet(m_app->theme().textScale()));
+    auto* tagline = m_app->findChild<QLabel*>(QStringLiteral("splash_tagline"));
+    ASSERT_NE(tagline, nullptr);
+    EXPECT_EQ(tagline->palette().color(QPalette::WindowText), AppPalette::light().inkMuted);
+}
+
 // Start-up work waits for the window's first frame in one place and runs in
 // one order: the fonts, then the splash's texts, then the bootstrap, whatever
 // the order it was added in; work added after that frame runs at once.

@@ -339,6 +339,46 @@ TEST(PaletteContextTest, viewWithoutThemeGetsTheLightPaletteAndUnderOneItsColour
     EXPECT_EQ(raised.blurRadius, 28);
 }
 
+// A root whose first frame shows no stock widget takes its palette at once
+// and its style sheet only when asked: the sheet it then gets is the one of
+// the theme the latest change left, and later changes set it again.
+TEST(PaletteContextTest, aHeldStyleSheetIsSetOnlyOnceAppliedAndFollowsTheLatestTheme)
+{
+    QWidget root;
+    auto* label = new QLabel(QStringLiteral("text"), &root);
+    ThemeController controller(false);
+    controller.attach(&root, ThemeController::StyleSheet::later);
+    EXPECT_TRUE(controller.styleSheetHeld());
+    EXPECT_TRUE(root.styleSheet().isEmpty());
+    EXPECT_EQ(root.palette().color(QPalette::Window), AppPalette::light().background);
+
+    // A change while it is held reaches the palette, not the style sheet.
+    controller.setDark(true);
+    EXPECT_TRUE(root.styleSheet().isEmpty());
+    EXPECT_EQ(root.palette().color(QPalette::Window), AppPalette::dark().background);
+
+    controller.applyStyleSheet();
+    EXPECT_FALSE(controller.styleSheetHeld());
+    EXPECT_EQ(root.styleSheet(), AppTheme::dark().styleSheet(1.0));
+    label->ensurePolished();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), AppPalette::dark().ink);
+
+    // Applied once: a second call changes nothing, a change restyles.
+    controller.applyStyleSheet();
+    EXPECT_EQ(root.styleSheet(), AppTheme::dark().styleSheet(1.0));
+    controller.setDark(false);
+    EXPECT_EQ(root.styleSheet(), AppTheme::light().styleSheet(1.0));
+    controller.setPlatformTextScale(1.3);
+    EXPECT_EQ(root.styleSheet(), AppTheme::light().styleSheet(1.3));
+
+    // Attached at once, as by default, nothing is held.
+    QWidget other;
+    ThemeController now(false);
+    now.attach(&other);
+    EXPECT_FALSE(now.styleSheetHeld());
+    EXPECT_EQ(other.styleSheet(), AppTheme::light().styleSheet(1.0));
+}
+
 TEST(PaletteContextTest, shownWindowAnimatesThePaletteToItsTarget)
 {
     QWidget root;

@@ -62,14 +62,26 @@ ThemeController::~ThemeController()
     detachThemeController(this);
 }
 
-void ThemeController::attach(QWidget* root)
+void ThemeController::attach(QWidget* root, StyleSheet styleSheet)
 {
     detachThemeController(this);
     m_root = root;
+    m_styleSheetHeld = root && styleSheet == StyleSheet::later;
     if (!root)
         return;
     attachedThemeControllers().push_back(this);
     restyle();
+}
+
+void ThemeController::applyStyleSheet()
+{
+    if (!m_styleSheetHeld)
+        return;
+    m_styleSheetHeld = false;
+    if (!m_root)
+        return;
+    m_root->setStyleSheet(m_styled.styleSheet(m_textScale));
+    m_root->update();
 }
 
 bool ThemeController::isAnimating() const
@@ -142,7 +154,9 @@ void ThemeController::restyle()
     setCurrentTextScale(m_textScale);
     m_root->setPalette(m_styled.qtPalette());
     m_root->setFont(m_styled.textTheme.bodyMedium.font(m_textScale));
-    m_root->setStyleSheet(m_styled.styleSheet(m_textScale));
+    // A held style sheet is neither made nor parsed until it is applied.
+    if (!m_styleSheetHeld)
+        m_root->setStyleSheet(m_styled.styleSheet(m_textScale));
     m_root->update();
 }
 

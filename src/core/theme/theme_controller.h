@@ -26,9 +26,19 @@ public:
     explicit ThemeController(bool dark = false, QObject* parent = nullptr);
     ~ThemeController() override;
 
-    // The widget whose subtree carries this theme; styled at once.
-    void attach(QWidget* root);
+    // When attach sets the root's style sheet: at once, or only at
+    // applyStyleSheet(). The palette and the font are set at once either way.
+    enum class StyleSheet { now, later };
+
+    // The widget whose subtree carries this theme; styled at once, its style
+    // sheet held back until applyStyleSheet() when asked for later.
+    void attach(QWidget* root, StyleSheet styleSheet = StyleSheet::now);
     QWidget* root() const { return m_root; }
+    // Sets the style sheet that attach held back, made from the theme of the
+    // latest restyle; from then on every restyle sets it again. Does nothing
+    // when none is held back.
+    void applyStyleSheet();
+    bool styleSheetHeld() const { return m_styleSheetHeld; }
 
     void setDark(bool dark, bool animate = true);
     bool isDark() const { return m_dark; }
@@ -63,6 +73,7 @@ private:
     qreal m_textScale = 1.0;
     QVariantAnimation m_animation;
     qint64 m_lastRestyle = -1;
+    bool m_styleSheetHeld = false;
 };
 
 } // namespace qm
