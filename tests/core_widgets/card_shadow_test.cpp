@@ -136,15 +136,7 @@ TEST_F(CardShadowTest, aBoxGrowingAroundAStillCardLeavesItsShadowUnpainted)
     const QRect shadowArea = cardOnLayer.adjusted(-60, -60, 60, 80);
     ASSERT_LT(shadowArea.bottom(), box->mapTo(window(), QPoint(0, box->height())).y());
 
-    struct Painted : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } painted;
+    PaintedRegion painted;
     layer->installEventFilter(&painted);
     const QPoint before = card->mapTo(window(), QPoint(0, 0));
     box->setFixedHeight(400);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPaintEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -55,17 +54,6 @@ protected:
     QWidget* bar = nullptr;
 };
 
-// Painted regions a view receives.
-struct Painted : QObject {
-    QRegion region;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
 // At rest the card's shadow reaches under the bar below it; a turn is drawn
 // within the card's own view, and its frames repaint nothing of the bar; once
 // the card settles its shadow is under the bar again.
@@ -90,9 +78,9 @@ TEST_F(PlayingCardTest, aTurnStaysWithinTheCardsViewWhileAtRestItsShadowFallsUnd
     QImage drawn = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(onScreen().convertToFormat(QImage::Format_RGB32), drawn);
 
-    Painted painted;
+    test::PaintedRegion painted;
     bar->installEventFilter(&painted);
-    Painted cardPainted;
+    test::PaintedRegion cardPainted;
     card->installEventFilter(&cardPainted);
     flip->holdTurnAt(0.3);
     ASSERT_TRUE(test::runUntil([&] { return !cardPainted.region.isEmpty(); }));

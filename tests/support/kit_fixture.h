@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,6 +31,18 @@
 #include <vector>
 
 namespace qm::test {
+
+// What a view paints, as the paint events it receives say, while installed
+// as its event filter.
+struct PaintedRegion : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 class KitFixture : public ::testing::Test {
 protected:
