@@ -18,11 +18,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -472,6 +476,73 @@ TEST(ShadowTest, aLongCardsShadowIsThePictureOfTheWholeCardBlurred)
         }
         EXPECT_EQ(differing, 0);
         EXPECT_GT(whole.constScanLine(whole.height() / 2)[whole.width() / 2], 0); // something was drawn
+    }
+}
+
+// The shadow's blur, pixel for pixel: three passes, each a box of
+// round(0.94 sigma) pixels either side along every row and then down every
+// column, the edge pixels repeated past the picture's edges, each sum divided
+// down. Drawn here the plain way, one pixel and one clamp at a time.
+TEST(ShadowTest, theBlurIsThreeBoxPassesWithTheEdgesRepeated)
+{
+    const auto reference = [](QSize size, qreal radius, qreal sigma, qreal dpr) {
+        const int margin = int(std::ceil(sigma * 3));
+        const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
+        QImage mask(pixels, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
+            p.fillPath(path, Qt::black);
+        }
+        const int box = std::max(0, int(std::lround(sigma * dpr * 0.94)));
+        const int w = mask.width();
+        const int h = mask.height();
+        std::vector<int> a(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                a[size_t(y * w + x)] = mask.constScanLine(y)[x];
+        const auto at = [&](const std::vector<int>& v, int x, int y) {
+            return v[size_t(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
+        };
+        for (int pass = 0; pass < 3 && box > 0; ++pass) {
+            for (const bool alongRows : {true, false}) {
+                std::vector<int> b(a.size());
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        int sum = 0;
+                        for (int d = -box; d <= box; ++d)
+                            sum += alongRows ? at(a, x + d, y) : at(a, x, y + d);
+                        b[size_t(y * w + x)] = sum / (2 * box + 1);
+                    }
+                }
+                a = std::move(b);
+            }
+        }
+        return a;
+    };
+    struct Case {
+        QSize size;
+        qreal radius;
+        qreal blur;
+        qreal dpr;
+    };
+    const Case cases[] = {{{140, 72}, 28, 24, 1}, {{111, 104}, 28, 24, 1}, {{60, 30}, 12.5, 8, 2},
+                          {{40, 40}, 12, 2, 3},   {{50, 20}, 4, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 blur %3 at %4").arg(c.size.width()).arg(c.size.height()).arg(c.blur).arg(c.dpr).toStdString());
+        const qreal sigma = c.blur * 0.57735 + 0.5;
+        const QImage blurred = blurredRoundedRect(c.size, c.radius, sigma, c.dpr);
+        const std::vector<int> expected = reference(c.size, c.radius, sigma, c.dpr);
+        ASSERT_EQ(size_t(blurred.width() * blurred.height()), expected.size());
+        int differing = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x)
+                differing += blurred.constScanLine(y)[x] != expected[size_t(y * blurred.width() + x)];
+        EXPECT_EQ(differing, 0);
     }
 }
 

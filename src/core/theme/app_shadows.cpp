@@ -37,25 +37,30 @@ void boxBlur(QImage& image, int radius)
     std::vector<uchar> divided(size_t(255 * window + 1));
     for (size_t sum = 0; sum < divided.size(); ++sum)
         divided[sum] = uchar(sum / size_t(window));
-    std::vector<int> line(w);
+    // Along each row from a copy of it with its end pixels repeated `radius`
+    // times past each edge (and once more at the right, where the window
+    // leaves): the window then slides with no bounds to check.
+    std::vector<uchar> padded(size_t(w + 2 * radius + 1));
     for (int y = 0; y < h; ++y) {
         uchar* row = bits + y * stride;
+        std::fill(padded.begin(), padded.begin() + radius, row[0]);
+        std::copy(row, row + w, padded.begin() + radius);
+        std::fill(padded.begin() + radius + w, padded.end(), row[w - 1]);
         int sum = 0;
-        for (int x = -radius; x <= radius; ++x)
-            sum += row[std::clamp(x, 0, w - 1)];
+        for (int i = 0; i <= 2 * radius; ++i)
+            sum += padded[size_t(i)];
+        const uchar* leaving = padded.data();
+        const uchar* entering = padded.data() + 2 * radius + 1;
         for (int x = 0; x < w; ++x) {
-            line[x] = divided[sum];
-            sum += row[std::clamp(x + radius + 1, 0, w - 1)] - row[std::clamp(x - radius, 0, w - 1)];
+            row[x] = divided[sum];
+            sum += entering[x] - leaving[x];
         }
-        for (int x = 0; x < w; ++x)
-            row[x] = uchar(line[x]);
     }
     // Down every column at once: one running sum a column, read from a copy
     // of the rows so that each line can be written as soon as it is summed.
     const std::vector<uchar> source(bits, bits + h * stride);
     const auto rowAt = [&source, stride, h](int y) { return source.data() + std::clamp(y, 0, h - 1) * stride; };
-    std::vector<int>& sums = line;
-    std::fill(sums.begin(), sums.end(), 0);
+    std::vector<int> sums(size_t(w), 0);
     for (int y = -radius; y <= radius; ++y) {
         const uchar* row = rowAt(y);
         for (int x = 0; x < w; ++x)
