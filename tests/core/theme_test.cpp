@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -486,18 +485,17 @@ TEST(ShadowTest, aLongCardsShadowIsThePictureOfTheWholeCardBlurred)
 TEST(ShadowTest, theBlurIsThreeBoxPassesWithTheEdgesRepeated)
 {
     const auto reference = [](QSize size, qreal radius, qreal sigma, qreal dpr) {
-        const int margin = int(std::ceil(sigma * 3));
-        const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
-        QImage mask(pixels, QImage::Format_Alpha8);
+        // The card's rounded rectangle, 3 sigma of room around it.
+        const int room = int(std::ceil(sigma * 3));
+        QImage mask(((QSizeF(size) + QSizeF(2 * room, 2 * room)) * dpr).toSize(), QImage::Format_Alpha8);
         mask.fill(0);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
-            p.fillPath(path, Qt::black);
-        }
+        QPainter card(&mask);
+        card.setRenderHint(QPainter::Antialiasing);
+        card.setPen(Qt::NoPen);
+        card.setBrush(Qt::black);
+        card.scale(dpr, dpr);
+        card.drawRoundedRect(QRectF(QPointF(room, room), QSizeF(size)), radius, radius);
+        card.end();
         const int box = std::max(0, int(std::lround(sigma * dpr * 0.94)));
         const int w = mask.width();
         const int h = mask.height();
