@@ -24,10 +24,13 @@ QColor withAlpha(QColor color, double alpha)
 // Both directions walk the pixels line by line through one pointer and the
 // line's stride: a scanLine call per pixel, down one column at a time, cost
 // most of the blur. A window's sum is divided through a table: a division
-// per pixel and direction cost more than the sums.
-void boxBlur(QImage& image, int radius)
+// per pixel and direction cost more than the sums. Only `extent` holds
+// anything but zeros: outside it every window sums to nothing, so each
+// direction works on the extent grown by the window alone, and grows it.
+void boxBlur(QImage& image, int radius, QRect& extent)
 {
-    if (radius <= 0)
+    extent &= image.rect();
+    if (radius <= 0 || extent.isEmpty())
         return;
     const int w = image.width();
     const int h = image.height();
@@ -40,41 +43,51 @@ void boxBlur(QImage& image, int radius)
     // Along each row from a copy of it with its end pixels repeated `radius`
     // times past each edge (and once more at the right, where the window
     // leaves): the window then slides with no bounds to check.
+    const int left = std::max(0, extent.left() - radius);
+    const int right = std::min(w - 1, extent.right() + radius);
     std::vector<uchar> padded(size_t(w + 2 * radius + 1));
-    for (int y = 0; y < h; ++y) {
+    for (int y = extent.top(); y <= extent.bottom(); ++y) {
         uchar* row = bits + y * stride;
         std::fill(padded.begin(), padded.begin() + radius, row[0]);
         std::copy(row, row + w, padded.begin() + radius);
         std::fill(padded.begin() + radius + w, padded.end(), row[w - 1]);
+        // Pixel x's window is padded[x, x + 2 radius].
         int sum = 0;
-        for (int i = 0; i <= 2 * radius; ++i)
+        for (int i = left; i <= left + 2 * radius; ++i)
             sum += padded[size_t(i)];
         const uchar* leaving = padded.data();
         const uchar* entering = padded.data() + 2 * radius + 1;
-        for (int x = 0; x < w; ++x) {
+        for (int x = left; x <= right; ++x) {
             row[x] = divided[sum];
             sum += entering[x] - leaving[x];
         }
     }
-    // Down every column at once: one running sum a column, read from a copy
-    // of the rows so that each line can be written as soon as it is summed.
+    extent.setLeft(left);
+    extent.setRight(right);
+    // Down every column of the extent at once: one running sum a column,
+    // read from a copy of the rows so that each line can be written as soon
+    // as it is summed.
+    const int top = std::max(0, extent.top() - radius);
+    const int bottom = std::min(h - 1, extent.bottom() + radius);
     const std::vector<uchar> source(bits, bits + h * stride);
     const auto rowAt = [&source, stride, h](int y) { return source.data() + std::clamp(y, 0, h - 1) * stride; };
     std::vector<int> sums(size_t(w), 0);
-    for (int y = -radius; y <= radius; ++y) {
+    for (int y = top - radius; y <= top + radius; ++y) {
         const uchar* row = rowAt(y);
-        for (int x = 0; x < w; ++x)
+        for (int x = left; x <= right; ++x)
             sums[x] += row[x];
     }
-    for (int y = 0; y < h; ++y) {
+    for (int y = top; y <= bottom; ++y) {
         uchar* row = bits + y * stride;
         const uchar* entering = rowAt(y + radius + 1);
         const uchar* leaving = rowAt(y - radius);
-        for (int x = 0; x < w; ++x) {
+        for (int x = left; x <= right; ++x) {
             row[x] = divided[sums[x]];
             sums[x] += entering[x] - leaving[x];
         }
     }
+    extent.setTop(top);
+    extent.setBottom(bottom);
 }
 
 int shadowMargin(qreal sigma)
@@ -167,9 +180,11 @@ QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr
         path.addRoundedRect(QRectF(margin, margin, size.width(), size.height()), cornerRadius, cornerRadius);
         p.fillPath(path, Qt::black);
     }
+    // What the card covers, a pixel wider for the antialiased edge.
+    QRect extent = QRectF(QPointF(margin, margin) * dpr, QSizeF(size) * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
     const int box = blurBox(sigma, dpr);
     for (int pass = 0; pass < 3; ++pass)
-        boxBlur(mask, box);
+        boxBlur(mask, box, extent);
     mask.setDevicePixelRatio(dpr);
     return mask;
 }
