@@ -131,6 +131,32 @@ TEST_F(FocusRingTest, mousePressLeavesNoRingAndTabbingToTheControlDrawsOne)
     }
 }
 
+// A ring that has never shown is no view of its control's: the control's
+// polish and every move of its tree pass it by. It still goes with its
+// control, shown or not.
+TEST_F(FocusRingTest, aRingJoinsItsControlOnlyWhenFirstShownAndGoesWithIt)
+{
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown once" : "never shown");
+        QWidget* control = filledButton(QStringLiteral("NEXT"), [] {});
+        showBetweenButtons(control, false);
+        QPointer<FocusRing> ring = FocusRing::of(control);
+        ASSERT_NE(ring, nullptr);
+        EXPECT_FALSE(control->isAncestorOf(ring));
+        EXPECT_FALSE(ring->isShowing());
+        if (shown) {
+            m_before->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(window(), Qt::Key_Tab);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_TRUE(ring->isShowing());
+            EXPECT_EQ(ring->parentWidget(), control);
+            EXPECT_EQ(ring->geometry(), control->rect());
+        }
+        delete control->parentWidget();
+        EXPECT_EQ(ring, nullptr);
+    }
+}
+
 TEST_F(FocusRingTest, keyboardUseAfterAClickBringsTheRingBack)
 {
     auto* button = outlinedButton(QStringLiteral("LATER"), [] {});

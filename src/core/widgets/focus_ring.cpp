@@ -201,7 +201,11 @@ FocusRing* FocusRing::of(const QWidget* control)
     return ring ? ring->data() : nullptr;
 }
 
-FocusRing::FocusRing(QWidget* control, Shape shape) : QFocusFrame(control), m_control(control), m_shape(std::move(shape))
+// Made on its own and put over its control only when first shown: until
+// then it is no child of the control, so the control's polish under the
+// window's style sheet, and each move of the control's tree, pass it by.
+// Most rings of a page never show. It goes with its control either way.
+FocusRing::FocusRing(QWidget* control, Shape shape) : m_control(control), m_shape(std::move(shape))
 {
     setObjectName(QStringLiteral("focus_ring"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -209,7 +213,10 @@ FocusRing::FocusRing(QWidget* control, Shape shape) : QFocusFrame(control), m_co
     setFocusPolicy(Qt::NoFocus);
     rings().set(control, this);
     control->installEventFilter(this);
-    hide();
+    connect(control, &QObject::destroyed, this, [this] {
+        if (!parent())
+            delete this;
+    });
 }
 
 void FocusRing::setShape(Shape shape)
@@ -228,6 +235,8 @@ void FocusRing::setShowing(bool showing)
     if (!m_control)
         return;
     if (showing) {
+        if (parentWidget() != m_control)
+            setParent(m_control);
         setGeometry(m_control->rect());
         raise();
         show();

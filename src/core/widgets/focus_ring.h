@@ -17,10 +17,10 @@ namespace qm {
 // focus that moves on after a press because the focused control went (Qt
 // gives it as Tab) shows none.
 //
-// The ring is a mouse-transparent child laid over the control, drawn inside
-// the control's rectangle, so no layout or parent can clip it. It is a focus
-// frame only so that assistive technology leaves it out of the tree; it
-// follows its control itself.
+// The ring is a mouse-transparent child laid over the control (from the
+// first time it shows), drawn inside the control's rectangle, so no layout or
+// parent can clip it. It is a focus frame only so that assistive technology
+// leaves it out of the tree; it follows its control itself.
 class FocusRing : public QFocusFrame {
     Q_OBJECT
 public:
