@@ -531,7 +531,12 @@ TEST(ShadowTest, theBlurIsThreeBoxPassesWithTheEdgesRepeated)
     const Case cases[] = {{{140, 72}, 28, 24, 1}, {{111, 104}, 28, 24, 1}, {{60, 30}, 12.5, 8, 2},
                           {{40, 40}, 12, 2, 3},   {{50, 20}, 4, 1, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2 blur %3 at %4").arg(c.size.width()).arg(c.size.height()).arg(c.blur).arg(c.dpr).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1x%2 blur %3 at %4")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.blur)
+                         .arg(c.dpr)
+                         .toStdString());
         const qreal sigma = c.blur * 0.57735 + 0.5;
         const QImage blurred = blurredRoundedRect(c.size, c.radius, sigma, c.dpr);
         const std::vector<int> expected = reference(c.size, c.radius, sigma, c.dpr);

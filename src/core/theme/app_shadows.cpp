@@ -20,14 +20,25 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+// Every sum of a window of that many pixels, divided by its size: a division
+// per pixel and direction cost more than the sums. Made once for a blur's
+// passes, which share one window.
+std::vector<uchar> divisionTable(int window)
+{
+    std::vector<uchar> divided(size_t(255 * window + 1));
+    for (size_t sum = 0; sum < divided.size(); ++sum)
+        divided[sum] = uchar(sum / size_t(window));
+    return divided;
+}
+
 // One pass of a box blur over the alpha channel, horizontally then vertically.
 // Both directions walk the pixels line by line through one pointer and the
 // line's stride: a scanLine call per pixel, down one column at a time, cost
-// most of the blur. A window's sum is divided through a table: a division
-// per pixel and direction cost more than the sums. Only `extent` holds
-// anything but zeros: outside it every window sums to nothing, so each
-// direction works on the extent grown by the window alone, and grows it.
-void boxBlur(QImage& image, int radius, QRect& extent)
+// most of the blur. A window's sum is divided through `divided`
+// (divisionTable of the window). Only `extent` holds anything but zeros:
+// outside it every window sums to nothing, so each direction works on the
+// extent grown by the window alone, and grows it.
+void boxBlur(QImage& image, int radius, const std::vector<uchar>& divided, QRect& extent)
 {
     extent &= image.rect();
     if (radius <= 0 || extent.isEmpty())
@@ -36,10 +47,6 @@ void boxBlur(QImage& image, int radius, QRect& extent)
     const int h = image.height();
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const int window = 2 * radius + 1;
-    std::vector<uchar> divided(size_t(255 * window + 1));
-    for (size_t sum = 0; sum < divided.size(); ++sum)
-        divided[sum] = uchar(sum / size_t(window));
     // Along each row from a copy of it with its end pixels repeated `radius`
     // times past each edge (and once more at the right, where the window
     // leaves): the window then slides with no bounds to check.
@@ -183,8 +190,9 @@ QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr
     // What the card covers, a pixel wider for the antialiased edge.
     QRect extent = QRectF(QPointF(margin, margin) * dpr, QSizeF(size) * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
     const int box = blurBox(sigma, dpr);
+    const std::vector<uchar> divided = divisionTable(2 * box + 1);
     for (int pass = 0; pass < 3; ++pass)
-        boxBlur(mask, box, extent);
+        boxBlur(mask, box, divided, extent);
     mask.setDevicePixelRatio(dpr);
     return mask;
 }

@@ -153,9 +153,9 @@ private:
     // and at the width they give it: the last few answers are kept, each for
     // its width and measure, and its paragraphs as shaped for its measure
     // (where they all fit, the lines are those paragraphs; where they do not,
-    // those paragraphs wrapped, not the text shaped again at each width). A style change (a widget moved under the
-    // window's style sheet, a new theme) keeps them: what they depend on is
-    // in the measure.
+    // those paragraphs wrapped, not the text shaped again at each width). A
+    // style change (a widget moved under the window's style sheet, a new
+    // theme) keeps them: what they depend on is in the measure.
     struct HeightAt {
         int width;
         Measure measure;
