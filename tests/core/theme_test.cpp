@@ -528,8 +528,10 @@ TEST(ShadowTest, theBlurIsThreeBoxPassesWithTheEdgesRepeated)
         qreal blur;
         qreal dpr;
     };
+    // Among them cards whose straight sides give rows that repeat, short and
+    // tall.
     const Case cases[] = {{{140, 72}, 28, 24, 1}, {{111, 104}, 28, 24, 1}, {{60, 30}, 12.5, 8, 2},
-                          {{40, 40}, 12, 2, 3},   {{50, 20}, 4, 1, 1}};
+                          {{40, 40}, 12, 2, 3},   {{50, 20}, 4, 1, 1},     {{40, 90}, 12, 8, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2 blur %3 at %4")
                          .arg(c.size.width())
@@ -564,6 +566,37 @@ TEST(ShadowTest, theSameShadowInAnotherColourIsPaintedInThatColour)
     EXPECT_GT(red.red(), red.blue());
     EXPECT_GT(blue.blue(), blue.red());
     EXPECT_EQ(paintedAt(QColor(255, 0, 0, 160)), red);
+}
+
+// The picture's colour is the blurred mask filled with the colour through it
+// (the painter's source-in), pixel for pixel, at any colour and alpha.
+TEST(ShadowTest, thePictureIsTheBlurredMaskFilledWithTheColour)
+{
+    const QSize size(120, 60);
+    const qreal sigma = 24 * 0.57735 + 0.5;
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QImage mask = blurredRoundedRect(size, 28, sigma, dpr);
+        for (const QColor& color : {QColor(0, 0, 0, 15), QColor(255, 255, 255, 26), QColor(201, 77, 13, 160),
+                                    QColor(12, 140, 255, 255), QColor(90, 90, 90, 1)}) {
+            SCOPED_TRACE(color.name(QColor::HexArgb).toStdString() + " at " + std::to_string(dpr));
+            QImage expected(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.setDevicePixelRatio(dpr);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.drawImage(QPointF(0, 0), mask);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(QRectF(QPointF(0, 0), QSizeF(expected.size()) / dpr), color);
+            painter.end();
+            const QImage picture = shadowPicture(size, 28, sigma, dpr, color);
+            ASSERT_EQ(picture.size(), expected.size());
+            EXPECT_EQ(picture.devicePixelRatio(), dpr);
+            int differing = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    differing += picture.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 // A page with a stock label on it under a theme, as the app's window holds

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qm {
@@ -20,25 +21,42 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// Every sum of a window of that many pixels, divided by its size: a division
-// per pixel and direction cost more than the sums. Made once for a blur's
-// passes, which share one window.
-std::vector<uchar> divisionTable(int window)
+// A window's sum divided by the window's size, as a multiply and a shift:
+// exact for every sum of up to 255 a pixel (the shift makes 2^shift larger
+// than 255 window^2), and unlike a division or a table lookup it lets the
+// compiler work on many columns at once. The product stays within 32 bits
+// for windows of up to 256 pixels (kLongestBox).
+struct WindowDivision {
+    explicit WindowDivision(int window)
+    {
+        while ((quint64(1) << shift) <= quint64(255) * quint64(window) * quint64(window))
+            ++shift;
+        multiplier = quint32(((quint64(1) << shift) + quint64(window) - 1) / quint64(window));
+    }
+    uchar operator()(quint32 sum) const { return uchar((sum * multiplier) >> shift); }
+    quint32 multiplier = 0;
+    int shift = 0;
+};
+
+// One line of the downward pass: each column's running sum divided into
+// `out`, then moved one row down. The lines never overlap, which lets the
+// loop run over many columns at once.
+void sumDown(uchar* __restrict out, const uchar* __restrict entering, const uchar* __restrict leaving,
+             quint32* __restrict sums, int columns, WindowDivision divided)
 {
-    std::vector<uchar> divided(size_t(255 * window + 1));
-    for (size_t sum = 0; sum < divided.size(); ++sum)
-        divided[sum] = uchar(sum / size_t(window));
-    return divided;
+    for (int x = 0; x < columns; ++x) {
+        out[x] = divided(sums[x]);
+        sums[x] += quint32(entering[x]) - quint32(leaving[x]);
+    }
 }
 
 // One pass of a box blur over the alpha channel, horizontally then vertically.
 // Both directions walk the pixels line by line through one pointer and the
 // line's stride: a scanLine call per pixel, down one column at a time, cost
-// most of the blur. A window's sum is divided through `divided`
-// (divisionTable of the window). Only `extent` holds anything but zeros:
-// outside it every window sums to nothing, so each direction works on the
-// extent grown by the window alone, and grows it.
-void boxBlur(QImage& image, int radius, const std::vector<uchar>& divided, QRect& extent)
+// most of the blur. Only `extent` holds anything but zeros: outside it every
+// window sums to nothing, so each direction works on the extent grown by the
+// window alone, and grows it.
+void boxBlur(QImage& image, int radius, WindowDivision divided, QRect& extent)
 {
     extent &= image.rect();
     if (radius <= 0 || extent.isEmpty())
@@ -49,24 +67,30 @@ void boxBlur(QImage& image, int radius, const std::vector<uchar>& divided, QRect
     const qsizetype stride = image.bytesPerLine();
     // Along each row from a copy of it with its end pixels repeated `radius`
     // times past each edge (and once more at the right, where the window
-    // leaves): the window then slides with no bounds to check.
+    // leaves): the window then slides with no bounds to check. A row the
+    // same as the one above (the straight sides of a card) comes out the
+    // same, and is copied.
     const int left = std::max(0, extent.left() - radius);
     const int right = std::min(w - 1, extent.right() + radius);
     std::vector<uchar> padded(size_t(w + 2 * radius + 1));
     for (int y = extent.top(); y <= extent.bottom(); ++y) {
         uchar* row = bits + y * stride;
+        if (y > extent.top() && std::equal(row, row + w, padded.begin() + radius)) {
+            std::copy(row - stride + left, row - stride + right + 1, row + left);
+            continue;
+        }
         std::fill(padded.begin(), padded.begin() + radius, row[0]);
         std::copy(row, row + w, padded.begin() + radius);
         std::fill(padded.begin() + radius + w, padded.end(), row[w - 1]);
         // Pixel x's window is padded[x, x + 2 radius].
-        int sum = 0;
+        quint32 sum = 0;
         for (int i = left; i <= left + 2 * radius; ++i)
             sum += padded[size_t(i)];
         const uchar* leaving = padded.data();
         const uchar* entering = padded.data() + 2 * radius + 1;
         for (int x = left; x <= right; ++x) {
-            row[x] = divided[sum];
-            sum += entering[x] - leaving[x];
+            row[x] = divided(sum);
+            sum += quint32(entering[x]) - quint32(leaving[x]);
         }
     }
     extent.setLeft(left);
@@ -77,22 +101,18 @@ void boxBlur(QImage& image, int radius, const std::vector<uchar>& divided, QRect
     const int top = std::max(0, extent.top() - radius);
     const int bottom = std::min(h - 1, extent.bottom() + radius);
     const std::vector<uchar> source(bits, bits + h * stride);
-    const auto rowAt = [&source, stride, h](int y) { return source.data() + std::clamp(y, 0, h - 1) * stride; };
-    std::vector<int> sums(size_t(w), 0);
+    const auto rowAt = [&source, stride, h, left](int y) {
+        return source.data() + std::clamp(y, 0, h - 1) * stride + left;
+    };
+    const int columns = right - left + 1;
+    std::vector<quint32> sums(size_t(columns), 0);
     for (int y = top - radius; y <= top + radius; ++y) {
         const uchar* row = rowAt(y);
-        for (int x = left; x <= right; ++x)
-            sums[x] += row[x];
+        for (int x = 0; x < columns; ++x)
+            sums[size_t(x)] += row[x];
     }
-    for (int y = top; y <= bottom; ++y) {
-        uchar* row = bits + y * stride;
-        const uchar* entering = rowAt(y + radius + 1);
-        const uchar* leaving = rowAt(y - radius);
-        for (int x = left; x <= right; ++x) {
-            row[x] = divided[sums[x]];
-            sums[x] += entering[x] - leaving[x];
-        }
-    }
+    for (int y = top; y <= bottom; ++y)
+        sumDown(bits + y * stride + left, rowAt(y + radius + 1), rowAt(y - radius), sums.data(), columns, divided);
     extent.setTop(top);
     extent.setBottom(bottom);
 }
@@ -102,10 +122,13 @@ int shadowMargin(qreal sigma)
     return int(std::ceil(sigma * 3));
 }
 
-// The box of each of the three passes that approximate a gaussian of sigma.
+// The box of each of the three passes that approximate a gaussian of sigma,
+// in pixels either side: at most kLongestBox, a window of 255 pixels, far
+// beyond any shadow the kit draws.
+constexpr int kLongestBox = 127;
 int blurBox(qreal sigma, qreal dpr)
 {
-    return std::max(0, int(std::lround(sigma * dpr * 0.94)));
+    return std::clamp(int(std::lround(sigma * dpr * 0.94)), 0, kLongestBox);
 }
 
 // What a shadow's picture depends on.
@@ -171,6 +194,32 @@ QImage stretched(const QImage& standIn, QSize size, QSize standInLogical, qreal 
     return image;
 }
 
+// The colour at each alpha of the mask: the colour premultiplied, each
+// channel times alpha / 255 and rounded, as the painter's source-in fill
+// of the mask gives it, one table lookup a pixel instead of the painter's
+// passes.
+QImage tint(const QImage& mask, QColor color)
+{
+    const QRgb premultiplied = color.rgba64().premultiplied().toArgb32();
+    std::array<QRgb, 256> tints;
+    for (uint alpha = 0; alpha < 256; ++alpha) {
+        const auto times = [alpha](uint channel) {
+            const uint product = channel * alpha;
+            return (product + (product >> 8) + 0x80) >> 8;
+        };
+        tints[alpha] = qRgba(int(times(qRed(premultiplied))), int(times(qGreen(premultiplied))),
+                             int(times(qBlue(premultiplied))), int(times(qAlpha(premultiplied))));
+    }
+    QImage picture(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(mask.devicePixelRatio());
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* alphas = mask.constScanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        std::transform(alphas, alphas + mask.width(), line, [&tints](uchar alpha) { return tints[alpha]; });
+    }
+    return picture;
+}
+
 } // namespace
 
 QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
@@ -190,39 +239,28 @@ QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr
     // What the card covers, a pixel wider for the antialiased edge.
     QRect extent = QRectF(QPointF(margin, margin) * dpr, QSizeF(size) * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
     const int box = blurBox(sigma, dpr);
-    const std::vector<uchar> divided = divisionTable(2 * box + 1);
+    const WindowDivision divided(2 * box + 1);
     for (int pass = 0; pass < 3; ++pass)
         boxBlur(mask, box, divided, extent);
     mask.setDevicePixelRatio(dpr);
     return mask;
 }
 
-// Cached: tinting is two passes over every pixel of the picture, which the
-// painter hands to a pool of threads, and a page repaints its cards' shadows
-// in the same colour again and again (a theme change moves the colour: those
-// tints come and go). A long card's is stretched from its stand-in's, which
-// is the shadow of a card of the stand-in's size, blurred and tinted once for
-// every length.
+// Cached: a page repaints its cards' shadows in the same colour again and
+// again, and each picture is a blur and a tint of every pixel (a theme
+// change moves the colour: those tints come and go). A long card's is
+// stretched from its stand-in's, which is the shadow of a card of the
+// stand-in's size, blurred and tinted once for every length.
 QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QColor color)
 {
     static QHash<QString, QImage> cache;
-    const QString tint = QLatin1Char('/') + QString::number(color.rgba64(), 16);
-    return cached(cache, shadowKey(size, cornerRadius, sigma, dpr) + tint, [&] {
+    const QString colourKey = QLatin1Char('/') + QString::number(color.rgba64(), 16);
+    return cached(cache, shadowKey(size, cornerRadius, sigma, dpr) + colourKey, [&] {
         const QSize standIn = standInSize(size, cornerRadius, sigma, dpr);
-        const auto tinted = [&] {
-            const QImage mask = blurredRoundedRect(standIn, cornerRadius, sigma, dpr);
-            QImage picture(mask.size(), QImage::Format_ARGB32_Premultiplied);
-            picture.setDevicePixelRatio(dpr);
-            picture.fill(Qt::transparent);
-            QPainter p(&picture);
-            p.drawImage(QPointF(0, 0), mask);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(0, 0), QSizeF(picture.size()) / dpr), color);
-            return picture;
-        };
+        const auto tinted = [&] { return tint(blurredRoundedRect(standIn, cornerRadius, sigma, dpr), color); };
         if (standIn == size)
             return tinted();
-        const QImage small = cached(cache, shadowKey(standIn, cornerRadius, sigma, dpr) + tint, tinted);
+        const QImage small = cached(cache, shadowKey(standIn, cornerRadius, sigma, dpr) + colourKey, tinted);
         return stretched(small, size, standIn, sigma);
     });
 }
