@@ -8,12 +8,15 @@
 #include "core/widgets/card_shadow.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "core/widgets/layouts.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
 
 #include <QHBoxLayout>
 #include <QImage>
 #include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -200,6 +203,56 @@ TEST_F(CardShadowTest, cardsBuiltBeforeTheirViewIsPlacedShareTheLayerOfTheSurfac
     EXPECT_EQ(card->findChild<CardShadow*>()->surface(), dialog);
     EXPECT_EQ(layersIn(dialog), 1);
     delete dialog;
+}
+
+// Cards in a scrolled column, one in sight and one below it: each shows its
+// shadow on screen where it is, the one below once it is scrolled to, also
+// where only the strip below a card is painted again.
+TEST_F(CardShadowTest, aCardScrolledIntoSightShowsItsShadow)
+{
+    m_theme = std::make_unique<ThemeController>(false);
+    m_theme->attach(window());
+    markAppPage(window());
+    auto* area = new StepColumn();
+    area->setFixedHeight(320);
+    QWidget* column = area->body();
+    auto* first = new AppCard(new KitText(QStringLiteral("In sight"), TextRoles::bodyMedium()));
+    auto* later = new AppCard(new KitText(QStringLiteral("Below"), TextRoles::bodyMedium()));
+    area->addSpacing(16);
+    area->addWidget(first);
+    area->addSpacing(700);
+    area->addWidget(later);
+    area->addSpacing(80);
+    auto* page = new QWidget();
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(area);
+    pageLayout->addStretch(1);
+    show(page);
+    const QColor background = PaletteContext::palette(page).background;
+    // What the window shows, not a fresh rendering of it: just below the
+    // card's middle, darker than the page.
+    const auto shadowBelow = [&](QWidget* card) {
+        QApplication::processEvents();
+        const QImage shown = window()->screen()->grabWindow(window()->winId()).toImage();
+        const QPoint below = card->mapTo(window(), QPoint(card->width() / 2, card->height() + 6));
+        return luminance(shown.pixelColor(below)) < luminance(background);
+    };
+    ASSERT_TRUE(area->viewport()->rect().contains(first->geometry()));
+    EXPECT_TRUE(shadowBelow(first));
+
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_TRUE(area->viewport()->rect().contains(
+        QRect(later->mapTo(area->viewport(), QPoint(0, 0)), later->size() + QSize(0, 6))));
+    EXPECT_TRUE(shadowBelow(later));
+
+    // Only a strip under the card painted again: its shadow is painted there.
+    column->update(QRect(later->geometry().bottomLeft() + QPoint(0, 2), QSize(later->width(), 10)));
+    EXPECT_TRUE(shadowBelow(later));
+
+    area->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(shadowBelow(first));
+    delete page;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -159,7 +160,7 @@ protected:
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         for (Entry& entry : m_shadows) {
@@ -169,7 +170,12 @@ protected:
             if (!placement)
                 continue;
             const std::vector<Shadow> shadows = entry.shadow->shadows();
-            entry.painted |= shadowBounds(*placement, shadows);
+            const QRect bounds = shadowBounds(*placement, shadows);
+            entry.painted |= bounds;
+            // A card scrolled out of sight, or away from what is repainted:
+            // its shadow's picture is not made for nothing.
+            if (!event->region().intersects(bounds))
+                continue;
             painter.save();
             // The shadow falls below the card: inside the card's upper half
             // (its top corners) only its faint fringe would show, as a tint.
