@@ -6,8 +6,9 @@
 // layout and paint are what that loop's next pass delivers), then until
 // every section has rendered from its provider and the page is painted
 // again, either with the home figures already derived (a return to the tab)
-// or right after invalidateSessionData, so that every figure is derived
-// again (the first visit after a save). Per case it keeps
+// or right after a real save of one answer and invalidateSessionData, so
+// that the figures that read the answers are derived again (the first visit
+// after a save). Per case it keeps
 //   - made: the screen made (its sections rendered from what their
 //     providers hold);
 //   - first: made and painted, the page's first frame;
@@ -49,6 +50,7 @@
 #include "qm/scheduler.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextLayout>
@@ -252,6 +254,20 @@ void measure(qm::ProviderContainer& container, int width, const std::string& tag
     g_frames[tag] << frame.painted.frames;
 }
 
+// What playing a card leaves behind: one answer saved (its text changed
+// back and forth, so the store keeps its size) and the session data marked
+// stale, as every committed write marks it.
+void saveOneAnswer(Store& store)
+{
+    static int round = 0;
+    SessionRepositoryImpl& repository = *store.repository;
+    Answer::Fields fields = QCoro::waitFor(repository.answersFor(bench::heavySessionId(1))).first().fields();
+    static const QString original = fields.content;
+    fields.content = ++round % 2 ? original + QStringLiteral(" 12") : original;
+    QCoro::waitFor(repository.saveAnswer(Answer(fields)));
+    invalidateSessionData(*store.container);
+}
+
 void BM_HomeOpen(benchmark::State& state, bool afterSave)
 {
     const int width = int(state.range(0));
@@ -259,7 +275,7 @@ void BM_HomeOpen(benchmark::State& state, bool afterSave)
     for (auto _ : state) {
         state.PauseTiming();
         if (afterSave)
-            invalidateSessionData(*opened().container);
+            saveOneAnswer(opened());
         QCoreApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer timer;
