@@ -210,9 +210,6 @@ TEST_F(CardShadowTest, cardsBuiltBeforeTheirViewIsPlacedShareTheLayerOfTheSurfac
 // where only the strip below a card is painted again.
 TEST_F(CardShadowTest, aCardScrolledIntoSightShowsItsShadow)
 {
-    m_theme = std::make_unique<ThemeController>(false);
-    m_theme->attach(window());
-    markAppPage(window());
     auto* area = new StepColumn();
     area->setFixedHeight(320);
     QWidget* column = area->body();
@@ -223,12 +220,7 @@ TEST_F(CardShadowTest, aCardScrolledIntoSightShowsItsShadow)
     area->addSpacing(700);
     area->addWidget(later);
     area->addSpacing(80);
-    auto* page = new QWidget();
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(area);
-    pageLayout->addStretch(1);
-    show(page);
+    QWidget* page = showOnPage(area, false);
     const QColor background = PaletteContext::palette(page).background;
     // What the window shows, not a fresh rendering of it: just below the
     // card's middle, darker than the page.
