@@ -30,6 +30,15 @@ QCoro::Task<> runStep(std::function<QCoro::Task<>()> step, std::shared_ptr<Outco
     ++outcomes->finished;
 }
 
+void readFigure(const qm::ProviderAccess& ref, const FigureRefresh::Read& read, const char* when)
+{
+    try {
+        read(ref);
+    } catch (...) {
+        qDebug().noquote() << "deriving a figure" << when << "failed:" << qm::errorText(std::current_exception());
+    }
+}
+
 // Lets the event loop turn once (a frame of the splash) before going on.
 QCoro::Task<> nextTurn()
 {
@@ -63,12 +72,26 @@ QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<vo
 {
     for (const auto& read : reads) {
         co_await nextTurn();
-        try {
-            read(ref);
-        } catch (...) {
-            qDebug().noquote() << "deriving a figure at start-up failed:" << qm::errorText(std::current_exception());
-        }
+        readFigure(ref, read, "at start-up");
     }
+}
+
+FigureRefresh::FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<Read> reads)
+    : m_access(std::move(access)), m_scheduler(scheduler), m_reads(std::move(reads))
+{
+}
+
+void FigureRefresh::afterWrite()
+{
+    if (!m_reads.empty())
+        m_next = m_scheduler.after(settle, [this] { readFrom(0); });
+}
+
+void FigureRefresh::readFrom(std::size_t index)
+{
+    readFigure(m_access, m_reads[index], "after a write");
+    if (index + 1 < m_reads.size())
+        m_next = m_scheduler.after(std::chrono::milliseconds(0), [this, index] { readFrom(index + 1); });
 }
 
 QCoro::Task<> runBootstrap(BootstrapSteps steps)
@@ -144,12 +167,16 @@ void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write)
         ref.invalidate(dueRecallProvider);
 }
 
-const qm::Provider<std::shared_ptr<const qm::Subscription>> localWriteRefreshProvider(
-    [](qm::Ref& ref) -> std::shared_ptr<const qm::Subscription> {
+const qm::Provider<std::shared_ptr<const LocalWriteFollower>> localWriteRefreshProvider(
+    [](qm::Ref& ref) -> std::shared_ptr<const LocalWriteFollower> {
         const std::shared_ptr<LocalWrites> writes = ref.watch(localWritesProvider);
         const qm::ProviderAccess access = ref;
-        return std::make_shared<const qm::Subscription>(
-            writes->stream().listen([access](const LocalWrite& write) { refreshAfterWrite(access, write); }));
+        auto follower = std::make_shared<LocalWriteFollower>(access, ref.scheduler(), HomeScreen::figureReads());
+        follower->subscription = writes->stream().listen([access, figures = &follower->figures](const LocalWrite& write) {
+            refreshAfterWrite(access, write);
+            figures->afterWrite();
+        });
+        return follower;
     },
     {.name = "localWriteRefreshProvider"});
 

@@ -2,11 +2,13 @@
 
 #include "data/local/local_writes.h"
 #include "domain/repositories/session_repository.h"
+#include "qm/scheduler.h"
 #include "qm/state.h"
 #include "qm/streams.h"
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -49,9 +51,48 @@ extern const qm::FutureProvider<void> bootstrapProvider;
 // records, and the due recall after a review or a daily decision.
 void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write);
 
+// Home's figures derived again after the store was written, so that the next
+// visit home finds them made instead of deriving them while its screen is
+// built (while another route shows, nothing watches them). Each write starts
+// the wait of `settle` over and stops a pass under way, so that a burst of
+// writes (a close-out's) makes one pass; then the reads run in order, one a
+// turn of the event loop, on the scheduler. A read that throws is logged and
+// the next one runs. Destroying it drops what is pending.
+class FigureRefresh {
+public:
+    using Read = std::function<void(const qm::ProviderAccess&)>;
+    static constexpr std::chrono::milliseconds settle{250};
+
+    FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<Read> reads);
+    // Its timers call back to it where it stands.
+    FigureRefresh(const FigureRefresh&) = delete;
+    FigureRefresh& operator=(const FigureRefresh&) = delete;
+    void afterWrite();
+
+private:
+    void readFrom(std::size_t index);
+
+    qm::ProviderAccess m_access;
+    qm::Scheduler& m_scheduler;
+    std::vector<Read> m_reads;
+    qm::TimerHandle m_next;
+};
+
+// What follows the local store's writes: the refresh of home's figures, and
+// the subscription that feeds it (ended first, as the last member).
+struct LocalWriteFollower {
+    LocalWriteFollower(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<FigureRefresh::Read> reads)
+        : figures(std::move(access), scheduler, std::move(reads))
+    {
+    }
+    FigureRefresh figures;
+    qm::Subscription subscription;
+};
+
 // The one follower of the local store's writes: read once at start-up by the
-// root view, it applies refreshAfterWrite to every committed write for as
-// long as the container lives.
-extern const qm::Provider<std::shared_ptr<const qm::Subscription>> localWriteRefreshProvider;
+// root view, it applies refreshAfterWrite to every committed write, and
+// derives home's figures again once the writes settle (FigureRefresh over
+// HomeScreen::figureReads), for as long as the container lives.
+extern const qm::Provider<std::shared_ptr<const LocalWriteFollower>> localWriteRefreshProvider;
 
 } // namespace qm

@@ -14,6 +14,7 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
 #include "features/home/data/home_providers.h"
+#include "support/records.h"
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
@@ -260,6 +261,89 @@ TEST(DeriveFiguresTest, eachReadRunsInATurnOfItsOwnAndAFailedOneStopsNone)
     qm::await(std::move(task));
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (std::vector<QString>{"a", "a posted", "b", "b posted", "c", "c posted"}));
+}
+
+// --- FigureRefresh -----------------------------------------------------------------
+
+TEST(FigureRefreshTest, theReadsWaitForTheWritesToSettleThenRunOneATurnAndAWriteStartsThemOver)
+{
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container({}, &scheduler);
+    std::vector<QString> log;
+    const auto read = [&log](QString name, bool fails = false) -> FigureRefresh::Read {
+        return [&log, name, fails](const qm::ProviderAccess&) {
+            log.push_back(name);
+            if (fails)
+                throw qm::ContentError(QStringLiteral("no figure"));
+        };
+    };
+    auto refresh = std::make_unique<FigureRefresh>(
+        container, scheduler, std::vector{read(QStringLiteral("a")), read(QStringLiteral("b"), true), read(QStringLiteral("c"))});
+
+    refresh->afterWrite();
+    scheduler.advance(FigureRefresh::settle - 1ms);
+    refresh->afterWrite();
+    scheduler.advance(FigureRefresh::settle - 1ms);
+    EXPECT_TRUE(log.empty()) << "each write starts the wait over";
+
+    ASSERT_TRUE(scheduler.runNext());
+    EXPECT_EQ(log, (std::vector<QString>{"a"}));
+    EXPECT_EQ(scheduler.pendingDelays(), (std::vector<std::chrono::milliseconds>{0ms})) << "the next read waits for a turn";
+    ASSERT_TRUE(scheduler.runNext());
+    EXPECT_EQ(log, (std::vector<QString>{"a", "b"}));
+
+    refresh->afterWrite();
+    scheduler.advance(FigureRefresh::settle - 1ms);
+    EXPECT_EQ(log, (std::vector<QString>{"a", "b"})) << "a write stops the pass under way";
+    scheduler.advance(1ms);
+    EXPECT_EQ(log, (std::vector<QString>{"a", "b", "a", "b", "c"})) << "a failed read stops none after it";
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    refresh->afterWrite();
+    refresh.reset();
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "what is pending goes with it";
+}
+
+TEST(FigureRefreshTest, aCommittedWriteHasHomesFiguresDerivedAgainWhileNoScreenWatchesThem)
+{
+    QTemporaryDir boxes;
+    ASSERT_TRUE(boxes.isValid());
+    auto clock = std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 7, 9, 0));
+    auto store = std::make_shared<SessionRepositoryImpl>(boxes.path(), clock);
+    qm::await(store->init());
+    auto cards = std::make_shared<CardRepositoryImpl>(std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SOURCE_ASSETS)));
+    qm::await(cards->init());
+    qm::FakeScheduler scheduler;
+    auto container = std::make_unique<qm::ProviderContainer>(
+        std::vector<qm::Override>{
+            sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(store)),
+            cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
+            clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
+        },
+        &scheduler);
+    container->read(localWriteRefreshProvider);
+
+    const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
+    qm::await(sessions->save(test::session(QStringLiteral("s1"), clock->now())));
+    qm::await(sessions->saveAnswer(test::answer(QStringLiteral("s1"), QStringLiteral("see_1"),
+                                                QStringLiteral("Twelve of forty asked for it"), clock->now())));
+    EXPECT_FALSE(container->exists(thinkingStatsProvider)) << "nothing is derived before the writes settle";
+    scheduler.advance(FigureRefresh::settle);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container->exists(thinkingStatsProvider));
+    EXPECT_TRUE(container->exists(pendingSprintsProvider));
+    EXPECT_TRUE(container->exists(recentSessionsProvider));
+    const qm::AsyncValue<ThinkingStats> stats = container->read(thinkingStatsProvider);
+    ASSERT_TRUE(stats.hasData() && !stats.isLoading());
+    EXPECT_EQ(stats.value().completedSessions, 1);
+    EXPECT_EQ(stats.value().seeAnswers, 1);
+
+    qm::await(sessions->saveAnswer(
+        test::answer(QStringLiteral("s1"), QStringLiteral("see_2"), QStringLiteral("Most of them"), clock->now())));
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    container.reset();
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "what is pending goes with the container";
+    scheduler.advance(FigureRefresh::settle);
 }
 
 // --- The root view, the splash and the start-up route -----------------------------
