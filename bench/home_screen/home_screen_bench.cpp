@@ -6,9 +6,10 @@
 // layout and paint are what that loop's next pass delivers), then until
 // every section has rendered from its provider and the page is painted
 // again, either with the home figures already derived (a return to the tab)
-// or right after a real save of one answer and invalidateSessionData, so
-// that the figures that read the answers are derived again (the first visit
-// after a save). Per case it keeps
+// or after a real save of one answer through the app's announcing store,
+// with what the app does once the writes settle done first (the figures
+// derived again while the play route still shows): the first visit after a
+// save. Per case it keeps
 //   - made: the screen made (its sections rendered from what their
 //     providers hold);
 //   - first: made and painted, the page's first frame;
@@ -103,13 +104,15 @@ struct Store {
         repository = std::make_shared<SessionRepositoryImpl>(folder, clockShared);
         container = std::make_unique<qm::ProviderContainer>(
             std::vector<qm::Override>{
-                sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                // Under the app's own announcing store, as in the running app.
+                sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
                 cardRepositoryProvider.overrideWithValue(cards()),
                 clockProvider.overrideWithValue(clockShared),
                 preferencesProvider.overrideWith(
                     [path = prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(path, clock()); }),
             },
             &scheduler);
+        container->read(localWriteRefreshProvider);
     }
     // The start-up's own opening of the store and derivation of home's
     // figures, run to its end.
@@ -254,18 +257,19 @@ void measure(qm::ProviderContainer& container, int width, const std::string& tag
     g_frames[tag] << frame.painted.frames;
 }
 
-// What playing a card leaves behind: one answer saved (its text changed
-// back and forth, so the store keeps its size) and the session data marked
-// stale, as every committed write marks it.
+// What playing a card leaves behind: one answer saved through the app's
+// store (its text changed back and forth, so the store keeps its size), and
+// what follows once the writes settle, while the play route still shows.
 void saveOneAnswer(Store& store)
 {
     static int round = 0;
-    SessionRepositoryImpl& repository = *store.repository;
-    Answer::Fields fields = QCoro::waitFor(repository.answersFor(bench::heavySessionId(1))).first().fields();
+    const std::shared_ptr<SessionRepository> repository = store.container->read(sessionRepositoryProvider);
+    Answer::Fields fields = QCoro::waitFor(repository->answersFor(bench::heavySessionId(1))).first().fields();
     static const QString original = fields.content;
     fields.content = ++round % 2 ? original + QStringLiteral(" 12") : original;
-    QCoro::waitFor(repository.saveAnswer(Answer(fields)));
-    invalidateSessionData(*store.container);
+    QCoro::waitFor(repository->saveAnswer(Answer(fields)));
+    store.scheduler.advance(FigureRefresh::settle);
+    QCoreApplication::processEvents();
 }
 
 void BM_HomeOpen(benchmark::State& state, bool afterSave)
