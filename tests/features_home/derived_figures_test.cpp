@@ -67,6 +67,55 @@ TEST(DerivedMemo, derivesAgainForAnyReadThatIsNotTheKeptOne)
     }
 }
 
+TEST(DerivedEachMemo, derivesAgainOnlyTheListsThatAreNotKept)
+{
+    const QList<QList<int>> kept = {{1}, {2, 2}, {3, 3, 3}};
+    struct Case {
+        const char* name;
+        std::function<QList<QList<int>>()> read;
+        QList<int> figures;
+        int derivedAgain;
+    };
+    const std::vector<Case> cases = {
+        {"the same lists", [&] { return kept; }, {1, 2, 3}, 0},
+        {"the same lists in another order",
+         [&] { return QList<QList<int>>{kept[2], kept[0], kept[1]}; }, {3, 1, 2}, 0},
+        {"one list changed",
+         [&] {
+             QList<QList<int>> changed = kept;
+             changed[1].append(2);
+             return changed;
+         },
+         {1, 3, 3}, 1},
+        {"equal records in another list", [&] { return QList<QList<int>>{kept[0], {2, 2}, kept[2]}; }, {1, 2, 3}, 1},
+        {"a list added and one dropped", [&] { return QList<QList<int>>{kept[0], {4, 4, 4, 4}}; }, {1, 4}, 1},
+        {"an empty list, derived each time", [&] { return QList<QList<int>>{kept[0], {}}; }, {1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DerivedEachMemo<int, int> memo;
+        int derived = 0;
+        const auto derive = [&](const QList<int>& list) {
+            ++derived;
+            return int(list.size());
+        };
+        EXPECT_EQ(memo.get(kept, derive), (QList<int>{1, 2, 3}));
+        EXPECT_EQ(memo.get(c.read(), derive), c.figures);
+        EXPECT_EQ(derived, 3 + c.derivedAgain);
+    }
+    // What a read no longer holds is not kept past it.
+    DerivedEachMemo<int, int> memo;
+    int derived = 0;
+    const auto derive = [&](const QList<int>& list) {
+        ++derived;
+        return int(list.size());
+    };
+    memo.get(kept, derive);
+    memo.get({kept[0]}, derive);
+    memo.get(kept, derive);
+    EXPECT_EQ(derived, 5);
+}
+
 struct RealStore {
     RealStore()
         : clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 1, 9, 0))),
@@ -126,6 +175,37 @@ TEST(DerivedFigures, thinkingStatsFollowEverySaveToTheStore)
     stats = store.read(thinkingStatsProvider);
     EXPECT_EQ(stats.seeAnswers, 1);
     EXPECT_EQ(stats.seeConcrete, 0);
+}
+
+TEST(DerivedFigures, thinkingStatsCountEverySessionAfterASaveToOneOrToTheInsights)
+{
+    RealStore store;
+    qm::test::await(store.repository->save(SoloSession({.id = "s2",
+                                                        .mode = SoloMode::guidedSprint,
+                                                        .status = SessionStatus::active,
+                                                        .startedAt = store.clock->now() - 24h})));
+    qm::test::await(store.repository->saveAnswer(Answer({.id = Answer::idFor("s2", "see_1"),
+                                                         .sessionId = "s2",
+                                                         .cardId = "see_1",
+                                                         .content = "3 of them called twice",
+                                                         .createdAt = store.clock->now()})));
+    store.saveAnswer("see_1", "they wait");
+    ThinkingStats stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats, (ThinkingStats{.completedSessions = 1, .seeAnswers = 2, .seeConcrete = 1}));
+
+    qm::test::await(store.repository->saveInsight(Insight({.id = "prompt_s1",
+                                                           .sessionId = "s1",
+                                                           .cardId = ReservedInsight::promptMarker,
+                                                           .text = "Ask about [your data]",
+                                                           .createdAt = store.clock->now()})));
+    invalidateSessionData(store.container);
+    stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats, (ThinkingStats{.completedSessions = 1, .seeAnswers = 2, .seeConcrete = 1, .promptInsights = 1}));
+
+    store.saveAnswer("see_1", "5 customers wait a day");
+    invalidateSessionData(store.container);
+    stats = store.read(thinkingStatsProvider);
+    EXPECT_EQ(stats, (ThinkingStats{.completedSessions = 1, .seeAnswers = 2, .seeConcrete = 2, .promptInsights = 1}));
 }
 
 TEST(DerivedFigures, aParkedDailyComesDueWhenTheClockReachesItsDate_withTheStoreUnchanged)

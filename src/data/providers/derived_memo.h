@@ -83,6 +83,48 @@ private:
     std::optional<Kept> m_kept;
 };
 
+// A figure of each list of a read of lists (the answers of each session),
+// kept per list: a read in which one list changed derives that list's figure
+// alone. A list is matched by its storage, as DerivedMemo matches a read (the
+// kept lists are held, so a storage found again is the same records); an
+// empty list shares no storage and is derived each time.
+template <typename Result, typename T>
+class DerivedEachMemo {
+public:
+    // The figure of each list, in order; derive(const QList<T>&) gives one.
+    template <typename Derive>
+    QList<Result> get(const QList<QList<T>>& lists, Derive&& derive)
+    {
+        std::unordered_map<const T*, Kept> kept;
+        kept.reserve(std::size_t(lists.size()));
+        QList<Result> results;
+        results.reserve(lists.size());
+        for (const QList<T>& list : lists) {
+            if (list.isEmpty()) {
+                results.append(derive(list));
+                continue;
+            }
+            const auto found = m_kept.find(list.constData());
+            if (found != m_kept.end() && found->second.list.isSharedWith(list)) {
+                results.append(found->second.result);
+                kept.insert(m_kept.extract(found));
+                continue;
+            }
+            results.append(derive(list));
+            kept.emplace(list.constData(), Kept{list, results.last()});
+        }
+        m_kept = std::move(kept);
+        return results;
+    }
+
+private:
+    struct Kept {
+        QList<T> list;
+        Result result;
+    };
+    std::unordered_map<const T*, Kept> m_kept;
+};
+
 // The memos of one provider container, one per figure: a figure names its
 // memo by a tag type of its own.
 class DerivedMemos {

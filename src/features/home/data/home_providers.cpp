@@ -26,26 +26,35 @@ struct RecentSessionsFigure {};
 struct ContinueFigure {};
 struct CalibrationFigure {};
 struct StatsFigure {};
+struct InsightStatsFigure {};
+struct SeeCountsFigure {};
 struct SprintAnswersFigure {};
 struct SprintsFigure {};
 
-ThinkingStats thinkingStats(const QList<SoloSession>& sessions, const QList<QList<Answer>>& answersOfEach,
-                            const QList<Insight>& insights, const ReservedRecords& records)
+// What one session's answers add to the statistics.
+struct SeeCounts {
+    int answers = 0;
+    int concrete = 0;
+};
+
+SeeCounts seeCounts(const QList<Answer>& answers)
+{
+    SeeCounts counts;
+    for (const Answer& answer : answers) {
+        if (!answer.cardId().startsWith(QStringView(u"see_")) || answer.content().trimmed().isEmpty())
+            continue;
+        ++counts.answers;
+        if (hasConcreteNumber(answer.content()))
+            ++counts.concrete;
+    }
+    return counts;
+}
+
+// The statistics the insights give (the prompts, the calibration, the
+// retests), with the session and answer counters left at 0.
+ThinkingStats insightStats(const QList<Insight>& insights, const ReservedRecords& records)
 {
     ThinkingStats stats;
-    for (const SoloSession& session : sessions) {
-        if (session.status() == SessionStatus::completed)
-            ++stats.completedSessions;
-    }
-    for (const QList<Answer>& answers : answersOfEach) {
-        for (const Answer& answer : answers) {
-            if (!answer.cardId().startsWith(QStringView(u"see_")) || answer.content().trimmed().isEmpty())
-                continue;
-            ++stats.seeAnswers;
-            if (hasConcreteNumber(answer.content()))
-                ++stats.seeConcrete;
-        }
-    }
     for (const auto& [insight, prompt] : records.of<PromptCodec>(insights)) {
         if (prompt.trimmed().isEmpty())
             continue;
@@ -64,6 +73,25 @@ ThinkingStats thinkingStats(const QList<SoloSession>& sessions, const QList<QLis
         ++stats.recallNotSkipped;
         if (isPassing(review.verdict))
             ++stats.recallHeld;
+    }
+    return stats;
+}
+
+// A save touches one session's answers or the insights, so each part is
+// kept apart: the answers' counts per session, the insights' as a whole.
+ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessions,
+                            const QList<QList<Answer>>& answersOfEach, const QList<Insight>& insights,
+                            const ReservedRecords& records)
+{
+    ThinkingStats stats = memos.of<InsightStatsFigure, DerivedMemo<ThinkingStats, QList<Insight>>>().get(
+        insights, [&] { return insightStats(insights, records); });
+    for (const SoloSession& session : sessions) {
+        if (session.status() == SessionStatus::completed)
+            ++stats.completedSessions;
+    }
+    for (const SeeCounts& counts : memos.of<SeeCountsFigure, DerivedEachMemo<SeeCounts, Answer>>().get(answersOfEach, seeCounts)) {
+        stats.seeAnswers += counts.answers;
+        stats.seeConcrete += counts.concrete;
     }
     return stats;
 }
@@ -157,7 +185,8 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
         QList<QString> ids = sessionIdsOf(*memos, sessions);
         const QList<QList<Answer>> answers = co_await repository->answersForSessions(std::move(ids));
         auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>, QList<Insight>>>();
-        co_return memo.get(sessions, answers, insights, [&] { return thinkingStats(sessions, answers, insights, *records); });
+        co_return memo.get(sessions, answers, insights,
+                           [&] { return thinkingStats(*memos, sessions, answers, insights, *records); });
     },
     {.name = "thinkingStatsProvider"});
 
