@@ -11,7 +11,10 @@
 // runs and reopenings.
 //
 // The sorted list is kept until the next put: a whole-box read shares it
-// instead of copying and sorting the box again. Records with a session id are
+// instead of copying and sorting the box again. The order itself is sorted
+// once and then kept in step by each put, which moves its one record to
+// its place, so that the read after a put copies the records out in order
+// instead of sorting them all again. Records with a session id are
 // indexed by it, so that the records of one session cost what they are, not
 // what the box holds; a session's sorted list is kept until a put changes
 // one of its records.
@@ -71,13 +74,21 @@ public:
     {
         load();
         if (!m_sorted) {
-            QList<Record> records;
-            records.reserve(qsizetype(m_slots.size()));
-            for (const auto& [key, slot] : m_slots) {
-                if (slot.record)
-                    records.append(*slot.record);
+            if (!m_order) {
+                std::vector<SlotRef> order;
+                order.reserve(m_slots.size());
+                for (auto at = m_slots.cbegin(); at != m_slots.cend(); ++at) {
+                    if (at->second.record)
+                        order.push_back(at);
+                }
+                std::stable_sort(order.begin(), order.end(),
+                                 [](SlotRef a, SlotRef b) { return Before()(*a->second.record, *b->second.record); });
+                m_order = std::move(order);
             }
-            std::stable_sort(records.begin(), records.end(), Before());
+            QList<Record> records;
+            records.reserve(qsizetype(m_order->size()));
+            for (const SlotRef at : *m_order)
+                records.append(*at->second.record);
             m_sorted = std::move(records);
         }
         return *m_sorted;
@@ -133,6 +144,7 @@ private:
     // Keyed by the stored key, so that every key the data file can hold
     // (integer keys included) has its place and one fixed order.
     using Slots = std::map<QByteArray, Slot>;
+    using SlotRef = typename Slots::const_iterator;
     // A session's slots in stored-key order, and their records sorted until
     // the next put that changes one of them.
     struct Session {
@@ -154,8 +166,10 @@ private:
     void store(const QByteArray& key, const QString& value) const
     {
         auto [at, added] = m_slots.try_emplace(key);
-        if (!added)
+        if (!added) {
             unindex(at);
+            unorder(at);
+        }
         Slot& slot = at->second;
         slot = Slot{};
         try {
@@ -165,6 +179,8 @@ private:
             qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
                                       .arg(name(), qm::errorText(slot.failure));
         }
+        if (m_order && slot.record)
+            m_order->insert(std::upper_bound(m_order->begin(), m_order->end(), SlotRef(at), inOrder), at);
         if constexpr (kIndexed) {
             if (slot.record) {
                 Session& own = m_bySession[slot.record->sessionId()];
@@ -189,8 +205,31 @@ private:
         }
     }
 
+    // Takes the slot's record, still the one it held, out of the order.
+    void unorder(SlotRef at) const
+    {
+        if (!m_order || !at->second.record)
+            return;
+        const auto place = std::lower_bound(m_order->begin(), m_order->end(), at, inOrder);
+        if (place != m_order->end() && *place == at)
+            m_order->erase(place);
+    }
+
     static bool keyBefore(typename Slots::const_iterator a, typename Slots::const_iterator b)
     {
+        return a->first < b->first;
+    }
+
+    // The box's order, records that Before does not tell apart in the order
+    // of their stored keys: what a stable sort of the slots gives.
+    static bool inOrder(SlotRef a, SlotRef b)
+    {
+        const Record& first = *a->second.record;
+        const Record& second = *b->second.record;
+        if (Before()(first, second))
+            return true;
+        if (Before()(second, first))
+            return false;
         return a->first < b->first;
     }
 
@@ -199,6 +238,9 @@ private:
     mutable bool m_loaded = false;
     mutable Slots m_slots;
     mutable std::unordered_map<QString, Session, IdHash> m_bySession;
+    // The slots with a record in the box's order, once a whole-box read
+    // sorted them; then kept in step by every put.
+    mutable std::optional<std::vector<SlotRef>> m_order;
     mutable std::optional<QList<Record>> m_sorted;
     struct OfSessions {
         QList<QString> ids;
