@@ -81,8 +81,7 @@ public:
                     if (at->second.record)
                         order.push_back(at);
                 }
-                std::stable_sort(order.begin(), order.end(),
-                                 [](SlotRef a, SlotRef b) { return Before()(*a->second.record, *b->second.record); });
+                std::sort(order.begin(), order.end(), inOrder);
                 m_order = std::move(order);
             }
             QList<Record> records;
@@ -221,7 +220,8 @@ private:
     }
 
     // The box's order, records that Before does not tell apart in the order
-    // of their stored keys: what a stable sort of the slots gives.
+    // of their stored keys (what a stable sort of the slots would give). Keys
+    // are unique, so no two slots are in the same place.
     static bool inOrder(SlotRef a, SlotRef b)
     {
         const Record& first = *a->second.record;
