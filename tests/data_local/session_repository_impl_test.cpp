@@ -308,7 +308,7 @@ TEST_F(SessionRepositoryTest, answersForSessions_givesEachSessionsAnswersInTheOr
     EXPECT_EQ(ids(await(m_repo->answersForSessions(same))[0]), QStringList({"a_s1_early", "a_s1_late", "a_s1_added"}));
 }
 
-TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTurnUntilAPut)
+TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTurn_throughPutsToOtherSessions)
 {
     openRepo();
     await(m_repo->saveAnswer(answer("s1", "early", at(1, 12, 1))));
@@ -327,7 +327,8 @@ TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTu
     const QList<QList<Answer>> copyRead = await(m_repo->answersForSessions(QStringList{"s1", "s2"}));
     EXPECT_FALSE(copyRead.isSharedWith(everyRead));
     EXPECT_EQ(copyRead, everyRead);
-    // After a put neither list is answered from what was kept.
+    // After a put both lists hold it; the answers of the session it did not
+    // touch are still the ones handed out before.
     await(m_repo->saveAnswer(answer("s2", "other", at(1, 12, 0), "changed")));
     const QList<QList<Answer>> afterEvery = await(m_repo->answersForSessions(every));
     const QList<QList<Answer>> afterSome = await(m_repo->answersForSessions(some));
@@ -335,6 +336,19 @@ TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTu
     EXPECT_FALSE(afterSome.isSharedWith(someRead));
     EXPECT_EQ(afterEvery[1].first().content(), "changed");
     EXPECT_EQ(afterSome[0].first().content(), "changed");
+    EXPECT_TRUE(afterEvery[0].isSharedWith(everyRead[0]));
+    EXPECT_EQ(everyRead[1].first().content(), "ok") << "a list handed out stays as it was";
+
+    // A record moved to another session leaves the one and joins the other.
+    Answer moved = answer("s2", "other", at(1, 12, 0), "moved");
+    Answer::Fields fields = moved.fields();
+    fields.sessionId = QStringLiteral("s1");
+    await(m_repo->saveAnswer(Answer(fields)));
+    const QList<QList<Answer>> afterMove = await(m_repo->answersForSessions(every));
+    EXPECT_EQ(ids(afterMove[0]), QStringList({"a_s2_other", "a_s1_early"}));
+    EXPECT_TRUE(afterMove[1].isEmpty());
+    EXPECT_TRUE(await(m_repo->answersForSessions(some)).first().isEmpty());
+    EXPECT_EQ(afterMove, await(m_repo->answersForSessions(QStringList{"s1", "s2"}))) << "the same as a fresh look-up";
 }
 
 TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)

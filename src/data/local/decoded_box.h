@@ -50,10 +50,24 @@ public:
     void put(const QString& key, const QString& value)
     {
         m_box->put(key, value);
-        if (m_loaded)
-            store(qm::Box::storedKey(key), value);
         m_sorted.reset();
-        m_lastOfSessions.clear();
+        if (!m_loaded)
+            return;
+        const QByteArray stored = qm::Box::storedKey(key);
+        const std::optional<QString> before = sessionAt(stored);
+        store(stored, value);
+        const std::optional<QString> after = sessionAt(stored);
+        // The kept answers of ofSessions follow the put: the lists of the
+        // sessions it left and joined are read again, the others stay.
+        // (The ids are read through at(): a detached copy would no longer
+        // be the readers' list.)
+        for (OfSessions& kept : m_lastOfSessions) {
+            for (qsizetype i = 0; i < kept.ids.size(); ++i) {
+                const QString& id = kept.ids.at(i);
+                if (id == before || id == after)
+                    kept.lists[i] = ofSession(id);
+            }
+        }
     }
 
     // The decoded value under the key: none without one, the decoding
@@ -114,11 +128,12 @@ public:
     }
 
     // ofSession for each of the ids, in their order. The last few answers
-    // are kept until the next put: asked again with one of those lists of ids
-    // (one that shares its storage), the box hands its answer out without a
-    // look-up per id. More than one, because readers that ask for different
-    // lists in turn (every session, and those a figure needs) would otherwise
-    // push each other's answer out and pay a look-up per id every time.
+    // are kept, and each put changes in them the lists of the sessions it
+    // touched: asked again with one of those lists of ids (one that shares
+    // its storage), the box hands its answer out without a look-up per id.
+    // More than one, because readers that ask for different lists in turn
+    // (every session, and those a figure needs) would otherwise push each
+    // other's answer out and pay a look-up per id every time.
     QList<QList<Record>> ofSessions(const QList<QString>& sessionIds) const
     {
         for (const OfSessions& kept : m_lastOfSessions) {
@@ -202,6 +217,17 @@ private:
             if (found->second.members.empty())
                 m_bySession.erase(found);
         }
+    }
+
+    // The session of the record under the stored key, if it has one.
+    std::optional<QString> sessionAt(const QByteArray& key) const
+    {
+        if constexpr (kIndexed) {
+            const auto found = m_slots.find(key);
+            if (found != m_slots.end() && found->second.record)
+                return found->second.record->sessionId();
+        }
+        return std::nullopt;
     }
 
     // Takes the slot's record, still the one it held, out of the order.
