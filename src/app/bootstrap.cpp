@@ -30,7 +30,7 @@ QCoro::Task<> runStep(std::function<QCoro::Task<>()> step, std::shared_ptr<Outco
     ++outcomes->finished;
 }
 
-void readFigure(const qm::ProviderAccess& ref, const FigureRefresh::Read& read, const char* when)
+void readFigure(const qm::ProviderAccess& ref, const FigureRead& read, const char* when)
 {
     try {
         read(ref);
@@ -68,7 +68,7 @@ QCoro::Task<> openStore(SessionRepository& repository)
     }
 }
 
-QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<void(const qm::ProviderAccess&)>> reads)
+QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<FigureRead> reads)
 {
     for (const auto& read : reads) {
         co_await nextTurn();
@@ -76,7 +76,7 @@ QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<vo
     }
 }
 
-FigureRefresh::FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<Read> reads)
+FigureRefresh::FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<FigureRead> reads)
     : m_access(std::move(access)), m_scheduler(scheduler), m_reads(std::move(reads))
 {
 }

@@ -35,11 +35,15 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps);
 // as open.
 QCoro::Task<> openStore(SessionRepository& repository);
 
+// A read of one of home's figures (HomeScreen::figureReads), which derives
+// it and keeps it in the container.
+using FigureRead = std::function<void(const qm::ProviderAccess&)>;
+
 // Runs each read in a turn of the event loop of its own, in order, so that
 // the splash keeps moving while home's figures (HomeScreen::figureReads) are
 // derived. A read that throws is logged and the next one runs: a figure
 // that failed is the screen's to report when it watches it.
-QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<std::function<void(const qm::ProviderAccess&)>> reads);
+QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<FigureRead> reads);
 
 // Completes or fails; watched (and so started) by the splash alone, never
 // disposed. A failure is retried by the container's policy, which runs all
@@ -60,10 +64,9 @@ void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write);
 // the next one runs. Destroying it drops what is pending.
 class FigureRefresh {
 public:
-    using Read = std::function<void(const qm::ProviderAccess&)>;
     static constexpr std::chrono::milliseconds settle{250};
 
-    FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<Read> reads);
+    FigureRefresh(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<FigureRead> reads);
     // Its timers call back to it where it stands.
     FigureRefresh(const FigureRefresh&) = delete;
     FigureRefresh& operator=(const FigureRefresh&) = delete;
@@ -74,14 +77,14 @@ private:
 
     qm::ProviderAccess m_access;
     qm::Scheduler& m_scheduler;
-    std::vector<Read> m_reads;
+    std::vector<FigureRead> m_reads;
     qm::TimerHandle m_next;
 };
 
 // What follows the local store's writes: the refresh of home's figures, and
 // the subscription that feeds it (ended first, as the last member).
 struct LocalWriteFollower {
-    LocalWriteFollower(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<FigureRefresh::Read> reads)
+    LocalWriteFollower(qm::ProviderAccess access, qm::Scheduler& scheduler, std::vector<FigureRead> reads)
         : figures(std::move(access), scheduler, std::move(reads))
     {
     }

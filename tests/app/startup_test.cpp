@@ -270,7 +270,7 @@ TEST(FigureRefreshTest, theReadsWaitForTheWritesToSettleThenRunOneATurnAndAWrite
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container({}, &scheduler);
     std::vector<QString> log;
-    const auto read = [&log](QString name, bool fails = false) -> FigureRefresh::Read {
+    const auto read = [&log](QString name, bool fails = false) -> FigureRead {
         return [&log, name, fails](const qm::ProviderAccess&) {
             log.push_back(name);
             if (fails)
