@@ -10,7 +10,11 @@
 //     change is the one kept from those reads.
 //   - home/afterWrite: the same after a real save of one answer, which
 //     changes the answers box, so the figures that read it derive again.
+//   - home/afterInsightWrite: every home and other derived figure after a
+//     real save of one card note, which changes the insights box.
 //   - home/<provider>: the same for one provider at a time.
+//   - insightWrite/<provider>: one provider at a time after a save of one
+//     card note.
 //   - derived/<provider>: the other providers that read the whole store (due
 //     recall, pending dailies, due reopens, due check-ins, ideas), each after
 //     invalidating it.
@@ -206,6 +210,53 @@ void homeAfterWrite(benchmark::State& state, Store* store)
     }
 }
 
+// One card note saved again, its text alternating, then the figures read
+// (every figure home derives again after a write, or one of them), as the
+// app reads them once the writes have settled: the insights box changed, so
+// every figure that reads the insights derives again.
+void afterInsightWrite(benchmark::State& state, Store* store, const Reader& read)
+{
+    qm::ProviderContainer& container = *store->container;
+    read(container);
+    const QString sessionId = bench::heavySessionId(1);
+    Insight::Fields fields;
+    for (const Insight& insight : settle(store->repository->insightsFor(sessionId))) {
+        if (!insight.isReserved())
+            fields = insight.fields();
+    }
+    if (fields.id.isEmpty()) {
+        state.SkipWithError("the session has no card note");
+        return;
+    }
+    const QString original = fields.text;
+    int round = 0;
+    for (auto _ : state) {
+        fields.text = ++round % 2 ? original + QStringLiteral(" 12") : original;
+        settle(store->repository->saveInsight(Insight(fields)));
+        invalidateSessionData(container);
+        container.invalidate(dueRecallProvider);
+        container.invalidate(dueCheckInsProvider);
+        read(container);
+    }
+}
+
+// The home readers and the other derived ones, each once.
+std::vector<const Named*> everyReader()
+{
+    std::vector<const Named*> readers;
+    for (const Named& reader : homeReaders())
+        readers.push_back(&reader);
+    for (const auto& [reader, invalidate] : derivedReaders())
+        readers.push_back(&reader);
+    return readers;
+}
+
+void readEveryFigure(qm::ProviderContainer& container)
+{
+    for (const Named* reader : everyReader())
+        reader->read(container);
+}
+
 void homeProvider(benchmark::State& state, Store* store, const Reader* read)
 {
     qm::ProviderContainer& container = *store->container;
@@ -342,12 +393,18 @@ int main(int argc, char** argv)
     for (Store* store : {&heavy, &small, &series250, &series1000, &series4000}) {
         add("home/recompute", *store, [store](benchmark::State& state) { homeRecompute(state, store); });
         add("home/afterWrite", *store, [store](benchmark::State& state) { homeAfterWrite(state, store); });
+        add("home/afterInsightWrite", *store,
+            [store](benchmark::State& state) { afterInsightWrite(state, store, readEveryFigure); });
         for (const Named& reader : homeReaders())
             add("home/" + reader.name, *store,
                 [store, read = &reader.read](benchmark::State& state) { homeProvider(state, store, read); });
         for (const auto& [reader, invalidate] : derivedReaders())
             add("derived/" + reader.name, *store, [store, read = &reader.read, inv = &invalidate](benchmark::State& state) {
                 derivedProvider(state, store, read, inv);
+            });
+        for (const Named* reader : everyReader())
+            add("insightWrite/" + reader->name, *store, [store, read = &reader->read](benchmark::State& state) {
+                afterInsightWrite(state, store, *read);
             });
         add("read/answersFor", *store, [store](benchmark::State& state) { perSessionRead(state, store, answersFor); });
         add("read/insightsFor", *store, [store](benchmark::State& state) { perSessionRead(state, store, insightsFor); });
