@@ -114,6 +114,7 @@ TEST_F(SessionRepositoryTest, beforeInit_everyOperationFailsWithTheStateErrorOfI
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveInsight(insight("i", "s", "c", at(1, 9))); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.insightsFor("s"); }},
         {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allInsights(); }},
+        {"insights", [](SessionRepository& r) -> QCoro::Task<> { co_await r.insightsBySession(); }},
         {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.saveOpportunity(opportunity("o", "s", at(1, 9))); }},
         {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.allOpportunities(); }},
         {"opportunities", [](SessionRepository& r) -> QCoro::Task<> { co_await r.opportunityForSession("s"); }},
@@ -349,6 +350,59 @@ TEST_F(SessionRepositoryTest, answersForSessions_keepsTheAnswersOfListsAskedInTu
     EXPECT_TRUE(afterMove[1].isEmpty());
     EXPECT_TRUE(await(m_repo->answersForSessions(some)).first().isEmpty());
     EXPECT_EQ(afterMove, await(m_repo->answersForSessions(QStringList{"s1", "s2"}))) << "the same as a fresh look-up";
+}
+
+TEST_F(SessionRepositoryTest, insightsBySession_givesEverySessionsInsights_andKeepsTheListsAPutDidNotTouch)
+{
+    openRepo();
+    // What the plain grouping of allInsights gives, which every read must equal.
+    const auto grouped = [&] { return await(m_repo->SessionRepository::insightsBySession()); };
+    EXPECT_TRUE(await(m_repo->insightsBySession()).isEmpty());
+    await(m_repo->saveInsight(insight("i2", "s2", "see_1", at(1, 12, 0))));
+    await(m_repo->saveInsight(insight("i1a", "s1", "see_1", at(1, 12, 1))));
+    await(m_repo->saveInsight(insight("i1b", "s1", "see_2", at(1, 12, 5))));
+    const QList<QList<Insight>> first = await(m_repo->insightsBySession());
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(ids(first[0]), QStringList({"i1b", "i1a"})) << "sessions by id, each newest first";
+    EXPECT_EQ(first[0], await(m_repo->insightsFor("s1")));
+    EXPECT_EQ(first[1], await(m_repo->insightsFor("s2")));
+    EXPECT_EQ(first, grouped());
+    EXPECT_TRUE(await(m_repo->insightsBySession()).isSharedWith(first)) << "kept until a put";
+
+    // A put changes the list of the session it touched; the other's is the one handed out.
+    await(m_repo->saveInsight(insight("i2", "s2", "see_1", at(1, 12, 0), "changed")));
+    const QList<QList<Insight>> afterPut = await(m_repo->insightsBySession());
+    EXPECT_TRUE(afterPut[0].isSharedWith(first[0]));
+    EXPECT_EQ(afterPut[1].first().text(), "changed");
+    EXPECT_EQ(first[1].first().text(), "note") << "a read handed out stays as it was";
+    EXPECT_EQ(afterPut, grouped());
+
+    // A new session takes its place among the ids; a record moved away
+    // leaves its session, which goes when it holds none.
+    struct Step {
+        Insight put;
+        QList<QStringList> expected;
+    };
+    const std::vector<Step> steps = {
+        {insight("i0", "s0", "see_1", at(1, 13, 0)), {{"i0"}, {"i1b", "i1a"}, {"i2"}}},
+        {insight("i0", "s1", "see_1", at(1, 13, 0)), {{"i0", "i1b", "i1a"}, {"i2"}}},
+        {insight("i2", "s1", "see_1", at(1, 11, 0)), {{"i0", "i1b", "i1a", "i2"}}},
+    };
+    for (const Step& step : steps) {
+        const QList<QList<Insight>> before = await(m_repo->insightsBySession());
+        await(m_repo->saveInsight(step.put));
+        const QList<QList<Insight>> read = await(m_repo->insightsBySession());
+        QList<QStringList> readIds;
+        for (const QList<Insight>& list : read)
+            readIds.append(ids(list));
+        EXPECT_EQ(readIds, step.expected) << step.put.id().toStdString();
+        EXPECT_EQ(read, grouped()) << step.put.id().toStdString();
+        EXPECT_FALSE(read.isSharedWith(before));
+    }
+
+    m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+    openRepo();
+    EXPECT_EQ(await(m_repo->insightsBySession()), grouped()) << "the same after reopening";
 }
 
 TEST_F(SessionRepositoryTest, recordsForASession_matchTheSessionIdFieldWhateverItsCharacters)

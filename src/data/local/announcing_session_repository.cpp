@@ -80,6 +80,11 @@ QCoro::Task<QList<Insight>> AnnouncingSessionRepository::allInsights()
     return m_store->allInsights();
 }
 
+QCoro::Task<QList<QList<Insight>>> AnnouncingSessionRepository::insightsBySession()
+{
+    return m_store->insightsBySession();
+}
+
 QCoro::Task<> AnnouncingSessionRepository::saveOpportunity(Opportunity opportunity)
 {
     LocalWrite write{.kind = LocalWriteKind::opportunity, .sessionId = opportunity.sessionId()};

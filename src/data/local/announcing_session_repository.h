@@ -29,6 +29,7 @@ public:
     QCoro::Task<> saveInsight(Insight insight) override;
     QCoro::Task<QList<Insight>> insightsFor(QString sessionId) override;
     QCoro::Task<QList<Insight>> allInsights() override;
+    QCoro::Task<QList<QList<Insight>>> insightsBySession() override;
 
     QCoro::Task<> saveOpportunity(Opportunity opportunity) override;
     QCoro::Task<QList<Opportunity>> allOpportunities() override;

@@ -17,7 +17,7 @@
 // instead of sorting them all again. Records with a session id are
 // indexed by it, so that the records of one session cost what they are, not
 // what the box holds; a session's sorted list is kept until a put changes
-// one of its records.
+// one of its records, and so is the read of every session's records.
 
 #include "domain/models/id_hash.h"
 #include "qm/boxstore.h"
@@ -66,6 +66,15 @@ public:
                 const QString& id = kept.ids.at(i);
                 if (id == before || id == after)
                     kept.lists[i] = ofSession(id);
+            }
+        }
+        // So do the kept groups of bySession, unless the put made or emptied a session.
+        if (m_groups) {
+            for (const std::optional<QString>& touched : {before, after}) {
+                if (touched && !regroup(*touched)) {
+                    m_groups.reset();
+                    break;
+                }
             }
         }
     }
@@ -150,6 +159,28 @@ public:
         return lists;
     }
 
+    // The records of every session the box holds, one list for each session
+    // id in the order of the ids, each as ofSession gives it. Kept until a
+    // put, which changes only the lists of the sessions it touched: a
+    // reader that keeps a figure per list derives again only those.
+    QList<QList<Record>> bySession() const
+    {
+        static_assert(kIndexed, "the records have no session id");
+        load();
+        if (!m_groups) {
+            Groups groups;
+            groups.ids.reserve(qsizetype(m_bySession.size()));
+            for (const auto& [id, own] : m_bySession)
+                groups.ids.append(id);
+            std::sort(groups.ids.begin(), groups.ids.end());
+            groups.lists.reserve(groups.ids.size());
+            for (const QString& id : groups.ids)
+                groups.lists.append(ofSession(id));
+            m_groups = std::move(groups);
+        }
+        return m_groups->lists;
+    }
+
 private:
     struct Slot {
         std::optional<Record> record;
@@ -219,6 +250,17 @@ private:
         }
     }
 
+    // The kept group of the session read again; false when the session is
+    // new to the groups or no longer holds a record.
+    bool regroup(const QString& sessionId) const
+    {
+        const auto place = std::lower_bound(m_groups->ids.cbegin(), m_groups->ids.cend(), sessionId);
+        if (place == m_groups->ids.cend() || *place != sessionId || !m_bySession.contains(sessionId))
+            return false;
+        m_groups->lists[place - m_groups->ids.cbegin()] = ofSession(sessionId);
+        return true;
+    }
+
     // The session of the record under the stored key, if it has one.
     std::optional<QString> sessionAt(const QByteArray& key) const
     {
@@ -275,6 +317,11 @@ private:
     static constexpr std::size_t kKeptOfSessions = 4;
     // Oldest first.
     mutable std::vector<OfSessions> m_lastOfSessions;
+    struct Groups {
+        QList<QString> ids; // sorted
+        QList<QList<Record>> lists;
+    };
+    mutable std::optional<Groups> m_groups;
 };
 
 } // namespace qm

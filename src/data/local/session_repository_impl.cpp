@@ -127,6 +127,11 @@ QCoro::Task<QList<Insight>> SessionRepositoryImpl::allInsights()
     co_return box(m_insights, StoreBox::insights).all();
 }
 
+QCoro::Task<QList<QList<Insight>>> SessionRepositoryImpl::insightsBySession()
+{
+    co_return box(m_insights, StoreBox::insights).bySession();
+}
+
 QCoro::Task<> SessionRepositoryImpl::saveOpportunity(Opportunity opportunity)
 {
     box(m_opportunities, StoreBox::opportunities).put(opportunity.id(), qm::toJsonText(opportunity.toJson()));

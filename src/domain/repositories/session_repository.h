@@ -16,6 +16,7 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <map>
 #include <optional>
 
 namespace qm {
@@ -59,6 +60,22 @@ public:
     virtual QCoro::Task<QList<Insight>> insightsFor(QString sessionId) = 0;
     // Newest first.
     virtual QCoro::Task<QList<Insight>> allInsights() = 0;
+    // The insights of every session that has any, one list per session id in
+    // the order of the ids, each as insightsFor gives it. This one sorts
+    // allInsights into sessions; a store that keeps them by session hands
+    // out the lists it keeps.
+    virtual QCoro::Task<QList<QList<Insight>>> insightsBySession()
+    {
+        const QList<Insight> insights = co_await allInsights();
+        std::map<QString, QList<Insight>> bySession;
+        for (const Insight& insight : insights)
+            bySession[insight.sessionId()].append(insight);
+        QList<QList<Insight>> lists;
+        lists.reserve(qsizetype(bySession.size()));
+        for (auto& [sessionId, list] : bySession)
+            lists.append(std::move(list));
+        co_return lists;
+    }
 
     virtual QCoro::Task<> saveOpportunity(Opportunity opportunity) = 0;
     // Most recently updated first.
