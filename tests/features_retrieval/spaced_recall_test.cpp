@@ -1,5 +1,6 @@
 #include "features/retrieval/spaced_recall.h"
 
+#include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "features/closeout/bridge_line.h"
 #include "features/home/data/home_providers.h"
@@ -7,6 +8,10 @@
 #include "qm/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace qm;
 using namespace std::chrono_literals;
@@ -370,6 +375,106 @@ TEST(DueRecallProvider, recomputesOnlyWhenItsUsersInvalidateIt)
     ASSERT_TRUE(due);
     EXPECT_EQ(due->item.id, QStringLiteral("a_s1_see_01"));
     EXPECT_EQ(due->schedule, (RecallSchedule{0, day(3)}));
+}
+
+// A store on disk as the app opens it: its reads keep their lists until a
+// put, so the provider derives again only the session a save touched.
+struct SavedRecall {
+    SavedRecall()
+    {
+        qm::test::await(repository->init());
+        for (const auto& [id, started] : {std::pair{"s9", day(-10)}, std::pair{"s10", day(-5)}})
+            qm::test::await(repository->save(session(QString::fromLatin1(id), started)));
+        saveAnswer("s9", "see_01", day(5));
+        saveAnswer("s10", "see_01", day(6));
+    }
+
+    std::vector<qm::Override> overrides() const
+    {
+        return {sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+                cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
+                clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock))};
+    }
+
+    void saveAnswer(const char* sessionId, const char* cardId, qm::Instant at)
+    {
+        const QString id = QString::fromLatin1(sessionId);
+        qm::test::await(repository->saveAnswer(answer(id, QString::fromLatin1(cardId), QStringLiteral("40 ฉบับ"), at)));
+    }
+
+    void saveBridge(const char* sessionId, qm::Instant at)
+    {
+        clock->set(at);
+        qm::test::await(qm::saveBridge(*repository, card(QStringLiteral("see_01"), DeckId::see),
+                                       QString::fromLatin1(sessionId), QStringLiteral("ใช้กับทีม"), *clock));
+    }
+
+    // A review as recallReviewInsight writes it, under the session given.
+    void saveReview(const char* itemId, const char* sessionId, const char* verdict, qm::Instant at)
+    {
+        qm::test::await(repository->saveInsight(
+            insight(QStringLiteral("recall_%1_%2").arg(QString::fromLatin1(itemId), QString::fromLatin1(sessionId)),
+                    QString::fromLatin1(sessionId), QStringLiteral("__recall__"),
+                    QStringLiteral(R"({"item_id":"%1","verdict":"%2"})").arg(QString::fromLatin1(itemId), QString::fromLatin1(verdict)),
+                    at)));
+    }
+
+    QTemporaryDir folder;
+    qm::FakeScheduler scheduler;
+    std::shared_ptr<qm::FakeClock> clock = std::make_shared<qm::FakeClock>(day(0));
+    std::shared_ptr<SessionRepositoryImpl> repository = std::make_shared<SessionRepositoryImpl>(folder.path(), clock);
+    std::shared_ptr<test::CardShelf> cards = std::make_shared<test::CardShelf>(
+        QList<ThinkingCard>{card(QStringLiteral("see_01"), DeckId::see), card(QStringLiteral("think_02"), DeckId::think)});
+    qm::ProviderContainer container{overrides(), &scheduler};
+};
+
+struct SaveStep {
+    const char* name;
+    std::function<void(SavedRecall&)> save;
+    const char* earliest;
+};
+
+TEST(DueRecallProvider, afterEachSaveToOneSession_givesWhatAFreshReadGives)
+{
+    const QList<SaveStep> steps{
+        {"nothingSavedYet", [](SavedRecall&) {}, "a_s9_see_01"},
+        {"anAnswerDueFirst", [](SavedRecall& s) { s.saveAnswer("s10", "think_02", day(4)); }, "a_s10_think_02"},
+        {"aReviewPushesItBack", [](SavedRecall& s) { s.saveReview("a_s10_think_02", "s10", "held", day(7)); },
+         "a_s9_see_01"},
+        // Both due on day 8: the newer session's answer comes first.
+        {"answersTieAcrossSessions", [](SavedRecall& s) { s.saveAnswer("s10", "see_01", day(5)); }, "a_s10_see_01"},
+        {"aBridgeLineDueFirst", [](SavedRecall& s) { s.saveBridge("s10", day(2)); }, "bridge_s10_see_01"},
+        // Saved at the same moment: the store's order of the two records
+        // decides, neither the sessions' order nor their ids'.
+        {"bridgeLinesTieAcrossSessions", [](SavedRecall& s) { s.saveBridge("s9", day(2)); }, "bridge_s9_see_01"},
+        {"aCardNoteChangesNothing",
+         [](SavedRecall& s) {
+             qm::test::await(s.repository->saveInsight(
+                 insight(QStringLiteral("note_s9"), QStringLiteral("s9"), QStringLiteral("see_01"), QStringLiteral("โน้ต"), day(3))));
+         },
+         "bridge_s9_see_01"},
+        // Stored under the other session: it still counts for its item.
+        {"aReviewUnderAnotherSession", [](SavedRecall& s) { s.saveReview("bridge_s9_see_01", "s10", "held", day(5)); },
+         "bridge_s10_see_01"},
+        {"aReviewOfAnItemNoLongerOffered", [](SavedRecall& s) { s.saveReview("a_s9_gone", "s9", "changed", day(1)); },
+         "bridge_s10_see_01"},
+        {"aBridgeLineOfASessionTheBoxDoesNotHold", [](SavedRecall& s) { s.saveBridge("s0", day(1)); },
+         "bridge_s0_see_01"},
+    };
+    SavedRecall store;
+    for (const SaveStep& step : steps) {
+        step.save(store);
+        store.clock->set(day(60));
+        invalidateSessionData(store.container);
+        store.container.invalidate(dueRecallProvider);
+        const std::optional<DueRecall> due = qm::test::await(store.container.readFuture(dueRecallProvider));
+        qm::ProviderContainer fresh(store.overrides(), &store.scheduler);
+        EXPECT_EQ(due, qm::test::await(fresh.readFuture(dueRecallProvider))) << step.name;
+        const CollectedRecall collected = qm::test::await(loadRecall(*store.repository, *store.cards));
+        EXPECT_EQ(due, pickDueRecall(collected.items, collected.reviews, day(60))) << step.name;
+        ASSERT_TRUE(due) << step.name;
+        EXPECT_EQ(due->item.id, QString::fromLatin1(step.earliest)) << step.name;
+    }
 }
 
 TEST(Enumerations, printAsTypeDotValue)

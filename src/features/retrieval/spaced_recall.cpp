@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <numeric>
+#include <utility>
+#include <vector>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 
@@ -94,8 +98,9 @@ RecallItem completed(const PendingItem& pending, const CardRepository& cards)
 }
 
 // What the items and reviews come from: every session's answers (sessions
-// newest first) and every insight.
+// newest first, read by the sessions' ids) and every insight.
 struct RecallReads {
+    QList<QString> sessionIds;
     QList<QList<Answer>> answers;
     QList<Insight> insights;
 };
@@ -105,60 +110,54 @@ QCoro::Task<RecallReads> readRecall(SessionRepository& sessions, DerivedMemos* m
 {
     RecallReads reads;
     const QList<SoloSession> all = co_await sessions.all();
+    reads.sessionIds = memos ? sessionIdsOf(*memos, all) : idsOfSessions(all);
     // Named before the await: a temporary made inside a co_await expression
     // is destroyed twice by this compiler.
-    QList<QString> ids = memos ? sessionIdsOf(*memos, all) : idsOfSessions(all);
+    QList<QString> ids = reads.sessionIds;
     reads.answers = co_await sessions.answersForSessions(std::move(ids));
     reads.insights = co_await sessions.allInsights();
     co_return reads;
 }
 
-// Every item and review of the store, in load order: the answers of each
-// session on a known card, then the bridge lines.
-RecallSources collectRecall(const RecallReads& reads, const CardRepository& cards, const ReservedRecords& records)
-{
-    RecallSources sources;
-    // Whether a card id names a card of the decks, asked once per card.
-    std::unordered_map<QString, bool, IdHash> known;
-    qsizetype answerCount = 0;
-    for (const QList<Answer>& answers : reads.answers)
-        answerCount += answers.size();
-    sources.pending.reserve(answerCount);
-    for (const QList<Answer>& answers : reads.answers) {
-        for (const Answer& answer : answers) {
-            // Trimmed only for the item picked (completed): blank is all that counts here.
-            const QString& text = answer.content();
-            if (isBlank(text) || ReservedInsight::isReservedCardId(answer.cardId()))
-                continue;
-            auto [at, added] = known.try_emplace(answer.cardId(), false);
-            if (added)
-                at->second = cards.byId(answer.cardId()).has_value();
-            if (!at->second)
-                continue;
-            sources.pending.append(PendingItem{
-                .item = RecallItem{.id = answer.id(),
-                                   .kind = RecallKind::answer,
-                                   .sessionId = answer.sessionId(),
-                                   .text = text,
-                                   .createdAt = answer.createdAt(),
-                                   .card = std::nullopt,
-                                   .principle = std::nullopt},
-                .cardId = answer.cardId(),
-                .lineDeck = std::nullopt,
-                .linePrinciple = std::nullopt,
-            });
-        }
-    }
+// Whether a card id names a card of the decks, asked once per card.
+using KnownCards = std::unordered_map<QString, bool, IdHash>;
 
-    const QList<Insight>& insights = reads.insights;
-    const ReservedList<RecallReviewCodec> reviews = records.of<RecallReviewCodec>(insights);
-    sources.reviews.reserve(reviews.size());
-    for (const auto& [insight, review] : reviews)
-        sources.reviews.append(review);
+// The items of one session's answers: those on a known card, in their order.
+void appendAnswerItems(QList<PendingItem>& items, const QList<Answer>& answers, const CardRepository& cards,
+                       KnownCards& known)
+{
+    for (const Answer& answer : answers) {
+        // Trimmed only for the item picked (completed): blank is all that counts here.
+        const QString& text = answer.content();
+        if (isBlank(text) || ReservedInsight::isReservedCardId(answer.cardId()))
+            continue;
+        auto [at, added] = known.try_emplace(answer.cardId(), false);
+        if (added)
+            at->second = cards.byId(answer.cardId()).has_value();
+        if (!at->second)
+            continue;
+        items.append(PendingItem{
+            .item = RecallItem{.id = answer.id(),
+                               .kind = RecallKind::answer,
+                               .sessionId = answer.sessionId(),
+                               .text = text,
+                               .createdAt = answer.createdAt(),
+                               .card = std::nullopt,
+                               .principle = std::nullopt},
+            .cardId = answer.cardId(),
+            .lineDeck = std::nullopt,
+            .linePrinciple = std::nullopt,
+        });
+    }
+}
+
+// The items of the bridge lines among the insights, in their order.
+void appendBridgeItems(QList<PendingItem>& items, const QList<Insight>& insights, const ReservedRecords& records)
+{
     for (const auto& [insight, line] : records.of<BridgeLineCodec>(insights)) {
         if (!line)
             continue;
-        sources.pending.append(PendingItem{
+        items.append(PendingItem{
             .item = RecallItem{.id = insight.id(),
                                .kind = RecallKind::bridge,
                                .sessionId = insight.sessionId(),
@@ -171,7 +170,45 @@ RecallSources collectRecall(const RecallReads& reads, const CardRepository& card
             .linePrinciple = line->principle(),
         });
     }
+}
+
+QList<RecallReview> valuesOf(const ReservedList<RecallReviewCodec>& reviews)
+{
+    QList<RecallReview> values;
+    values.reserve(reviews.size());
+    for (const auto& [insight, review] : reviews)
+        values.append(review);
+    return values;
+}
+
+// Every item and review of the store, in load order: the answers of each
+// session on a known card, then the bridge lines.
+RecallSources collectRecall(const RecallReads& reads, const CardRepository& cards, const ReservedRecords& records)
+{
+    RecallSources sources;
+    KnownCards known;
+    qsizetype answerCount = 0;
+    for (const QList<Answer>& answers : reads.answers)
+        answerCount += answers.size();
+    sources.pending.reserve(answerCount);
+    for (const QList<Answer>& answers : reads.answers)
+        appendAnswerItems(sources.pending, answers, cards, known);
+    sources.reviews = valuesOf(records.of<RecallReviewCodec>(reads.insights));
+    appendBridgeItems(sources.pending, reads.insights, records);
     return sources;
+}
+
+// Each item's reviews, in their order: scheduleFor over them gives what it
+// gives over all reviews, without a walk of every review per item.
+using ReviewsByItem = std::unordered_map<QString, QList<RecallReview>, IdHash>;
+
+ReviewsByItem byItem(const QList<RecallReview>& reviews)
+{
+    ReviewsByItem own;
+    own.reserve(std::size_t(reviews.size()));
+    for (const RecallReview& review : reviews)
+        own[review.itemId].append(review);
+    return own;
 }
 
 struct DueAt {
@@ -182,22 +219,16 @@ struct DueAt {
 // The unfinished item due first (the first in list order on equal times),
 // however far off: whether anything is due at a moment is whether this one is.
 template <typename ItemAt>
-std::optional<DueAt> earliestScheduled(qsizetype count, ItemAt itemAt, const QList<RecallReview>& reviews)
+std::optional<DueAt> earliestScheduled(qsizetype count, ItemAt itemAt, const ReviewsByItem& reviews)
 {
-    // Each item's reviews, in their order: scheduleFor over them gives what
-    // it gives over all reviews, without a walk of every review per item.
-    std::unordered_map<QString, QList<RecallReview>, IdHash> byItem;
-    byItem.reserve(std::size_t(reviews.size()));
-    for (const RecallReview& review : reviews)
-        byItem[review.itemId].append(review);
     const QList<RecallReview> none;
     std::optional<DueAt> kept;
     for (qsizetype i = 0; i < count; ++i) {
         const RecallItem& item = itemAt(i);
         if (isBlank(item.text))
             continue;
-        const auto own = byItem.find(item.id);
-        RecallSchedule schedule = scheduleFor(item, own == byItem.end() ? none : own->second);
+        const auto own = reviews.find(item.id);
+        RecallSchedule schedule = scheduleFor(item, own == reviews.end() ? none : own->second);
         if (schedule.finished())
             continue;
         if (!kept || schedule.dueAt->isBefore(*kept->schedule.dueAt))
@@ -211,8 +242,279 @@ bool isDue(const RecallSchedule& schedule, const qm::Instant& now)
     return !schedule.finished() && !schedule.dueAt->isAfter(now);
 }
 
-// The tag of the earliest item's memo (DerivedMemos).
+// Whether insight a comes before insight b in allInsights: newest first, and
+// on equal times as the store orders them, which only the read itself knows.
+bool insightBefore(const qm::Instant& aAt, const QString& aId, const qm::Instant& bAt, const QString& bId,
+                   const QList<Insight>& insights)
+{
+    if (!aAt.isAtSameMomentAs(bAt))
+        return aAt.isAfter(bAt);
+    struct NewerFirst {
+        bool operator()(const Insight& insight, const qm::Instant& at) const { return insight.createdAt().isAfter(at); }
+        bool operator()(const qm::Instant& at, const Insight& insight) const { return at.isAfter(insight.createdAt()); }
+    };
+    const auto [from, to] = std::equal_range(insights.cbegin(), insights.cend(), aAt, NewerFirst());
+    const auto first = std::find_if(from, to, [&](const Insight& insight) { return insight.id() == aId || insight.id() == bId; });
+    return first != to && first->id() == aId;
+}
+
+struct Scheduled {
+    PendingItem pending;
+    RecallSchedule schedule;
+};
+
+// The earliest of a session's answers and of its bridge lines.
+struct Earliest {
+    std::optional<Scheduled> answer;
+    std::optional<Scheduled> bridge;
+};
+
+// One session's items and reviews. A review is stored under its item's
+// session (recallReviewInsight), so a session's reviews are nearly always
+// all its items have; the others (strays: of an item no longer offered, or
+// of another session's item in a store written otherwise) count for the
+// item they name wherever it is, as in loadRecall.
+struct SessionRecall {
+    QList<PendingItem> items;  // the answers' items, then the bridge lines'
+    qsizetype answerCount = 0;
+    ReservedList<RecallReviewCodec> reviews;
+    ReservedList<RecallReviewCodec> strays;  // those of no item of the session
+    Earliest own;  // under the session's reviews alone
+};
+
+Earliest earliestOf(const SessionRecall& part, const ReviewsByItem& reviews)
+{
+    const auto earliestIn = [&](qsizetype from, qsizetype to) -> std::optional<Scheduled> {
+        const auto at = earliestScheduled(
+            to - from, [&](qsizetype i) -> const RecallItem& { return part.items[from + i].item; }, reviews);
+        if (!at)
+            return std::nullopt;
+        return Scheduled{part.items[from + at->index], at->schedule};
+    };
+    return Earliest{earliestIn(0, part.answerCount), earliestIn(part.answerCount, part.items.size())};
+}
+
+SessionRecall sessionRecall(const QList<Answer>& answers, const QList<Insight>& insights, const CardRepository& cards,
+                            const ReservedRecords& records)
+{
+    SessionRecall part;
+    KnownCards known;
+    appendAnswerItems(part.items, answers, cards, known);
+    part.answerCount = part.items.size();
+    appendBridgeItems(part.items, insights, records);
+    part.reviews = records.of<RecallReviewCodec>(insights);
+    std::unordered_set<QString, IdHash> ids;
+    for (const PendingItem& pending : part.items)
+        ids.insert(pending.item.id);
+    for (const Reserved<RecallReview>& review : part.reviews) {
+        if (!ids.contains(review.value.itemId))
+            part.strays.append(review);
+    }
+    part.own = earliestOf(part, byItem(valuesOf(part.reviews)));
+    return part;
+}
+
+// Every session's strays, by the item they name.
+using StraysByItem = std::unordered_map<QString, ReservedList<RecallReviewCodec>, IdHash>;
+
+// The session's earliest items under its reviews and the strays of its
+// items; none when no stray names one of them (own holds).
+std::optional<Earliest> earliestWithStrays(const SessionRecall& part, const StraysByItem& strays,
+                                           const QList<Insight>& insights)
+{
+    std::unordered_map<QString, ReservedList<RecallReviewCodec>, IdHash> reviews;
+    for (const PendingItem& pending : part.items) {
+        const auto found = strays.find(pending.item.id);
+        if (found != strays.end())
+            reviews.try_emplace(pending.item.id, found->second);
+    }
+    if (reviews.empty())
+        return std::nullopt;
+    for (const Reserved<RecallReview>& review : part.reviews)
+        reviews[review.value.itemId].append(review);
+    ReviewsByItem ordered;
+    for (auto& [itemId, list] : reviews) {
+        // In allInsights' order, as loadRecall reads them.
+        std::sort(list.begin(), list.end(), [&](const Reserved<RecallReview>& a, const Reserved<RecallReview>& b) {
+            return insightBefore(a.insight.createdAt(), a.insight.id(), b.insight.createdAt(), b.insight.id(), insights);
+        });
+        ordered.emplace(itemId, valuesOf(list));
+    }
+    return earliestOf(part, ordered);
+}
+
+// One session's lists in a read: its answers (empty for a session the
+// sessions box does not hold) and its insights.
+struct SessionLists {
+    const QList<Answer>* answers;
+    const QList<Insight>* insights;
+};
+
+// Each session's lists: the sessions of the box in their order, then the
+// insights of sessions it does not hold (their bridge lines are items too).
+// The insights come one list per session id in the ids' order, so the
+// sessions are walked in that order beside them.
+std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const QList<qsizetype>& sessionsById,
+                                          const QList<QList<Insight>>& insightsOfEach)
+{
+    static const QList<Answer> noAnswers;
+    static const QList<Insight> noInsights;
+    std::vector<SessionLists> lists;
+    lists.reserve(std::size_t(reads.sessionIds.size() + insightsOfEach.size()));
+    for (const QList<Answer>& answers : reads.answers)
+        lists.push_back(SessionLists{&answers, &noInsights});
+    qsizetype next = 0;
+    bool paired = false;
+    for (const qsizetype at : sessionsById) {
+        const QString& id = reads.sessionIds[at];
+        for (; next < insightsOfEach.size() && insightsOfEach[next].first().sessionId() < id; ++next, paired = false) {
+            if (!paired)
+                lists.push_back(SessionLists{&noAnswers, &insightsOfEach[next]});
+        }
+        if (next < insightsOfEach.size() && insightsOfEach[next].first().sessionId() == id) {
+            lists[std::size_t(at)].insights = &insightsOfEach[next];
+            paired = true;
+        }
+    }
+    for (; next < insightsOfEach.size(); ++next, paired = false) {
+        if (!paired)
+            lists.push_back(SessionLists{&noAnswers, &insightsOfEach[next]});
+    }
+    return lists;
+}
+
+// Each session's SessionRecall, kept beside the session's two lists and
+// derived again only for a session one of whose lists changed: a list is
+// matched by its storage, as DerivedEachMemo matches one. The strays are
+// gathered again only when a session derived again holds other strays than
+// before, and only then does every session look for its items among them.
+class SessionRecallMemo {
+public:
+    // Each session's earliest items, in the order of the sessions.
+    template <typename Derive>
+    std::vector<const Earliest*> get(const std::vector<SessionLists>& sessions, const QList<Insight>& insights,
+                                     Derive&& derive)
+    {
+        Kept kept;
+        kept.reserve(sessions.size());
+        std::vector<Part*> parts;
+        parts.reserve(sessions.size());
+        ReservedList<RecallReviewCodec> newStrays;
+        for (const SessionLists& lists : sessions) {
+            if (lists.answers->isEmpty() && lists.insights->isEmpty())
+                continue;
+            const Key key{storageOf(*lists.answers), storageOf(*lists.insights)};
+            auto found = m_kept.find(key);
+            if (found != m_kept.end() && found->second.holds(lists)) {
+                parts.push_back(&kept.insert(m_kept.extract(found)).position->second);
+                continue;
+            }
+            // A session read twice (an id the sessions box holds twice) is found among the new ones.
+            found = kept.find(key);
+            if (found == kept.end() || !found->second.holds(lists)) {
+                found = kept.insert_or_assign(key, Part{*lists.answers, *lists.insights, derive(lists)}).first;
+                newStrays.append(found->second.recall.strays);
+            }
+            parts.push_back(&found->second);
+        }
+        ReservedList<RecallReviewCodec> oldStrays;
+        for (const auto& [key, part] : m_kept)
+            oldStrays.append(part.recall.strays);
+        m_kept = std::move(kept);
+        if (newStrays != oldStrays) {
+            ++m_straysRead;
+            m_strays.clear();
+            for (const auto& [key, part] : m_kept) {
+                for (const Reserved<RecallReview>& stray : part.recall.strays)
+                    m_strays[stray.value.itemId].append(stray);
+            }
+        }
+        std::vector<const Earliest*> earliest;
+        earliest.reserve(parts.size());
+        for (Part* part : parts) {
+            if (part->straysRead != m_straysRead) {
+                part->withStrays = m_strays.empty() ? std::nullopt
+                                                    : earliestWithStrays(part->recall, m_strays, insights);
+                part->straysRead = m_straysRead;
+            }
+            earliest.push_back(part->withStrays ? &*part->withStrays : &part->recall.own);
+        }
+        return earliest;
+    }
+
+private:
+    struct Part {
+        QList<Answer> answers;
+        QList<Insight> insights;
+        SessionRecall recall;
+        // Under the strays of m_straysRead, when one names an item of the session.
+        std::optional<Earliest> withStrays;
+        std::uint64_t straysRead = 0;
+        bool holds(const SessionLists& lists) const
+        {
+            return sameList(answers, *lists.answers) && sameList(insights, *lists.insights);
+        }
+    };
+    using Key = std::pair<const void*, const void*>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    using Kept = std::unordered_map<Key, Part, KeyHash>;
+
+    template <typename T>
+    static const void* storageOf(const QList<T>& list)
+    {
+        return list.isEmpty() ? nullptr : list.constData();
+    }
+    // Two empty lists hold the same records: none.
+    template <typename T>
+    static bool sameList(const QList<T>& kept, const QList<T>& read)
+    {
+        return kept.isEmpty() ? read.isEmpty() : kept.isSharedWith(read);
+    }
+
+    Kept m_kept;
+    StraysByItem m_strays;
+    // Counts the gatherings of m_strays; 0 is none yet.
+    std::uint64_t m_straysRead = 1;
+};
+
+// The earliest of the sessions' items, as earliestScheduled over every
+// session's answers in the sessions' order, then the bridge lines in
+// allInsights' order, picks it: the first answer of the earliest due time in
+// the sessions' order, unless a bridge line is due strictly before it, the
+// first of those in allInsights' order.
+std::optional<Scheduled> earliestOfSessions(const std::vector<const Earliest*>& sessions, const QList<Insight>& insights)
+{
+    const Scheduled* answer = nullptr;
+    const Scheduled* bridge = nullptr;
+    for (const Earliest* session : sessions) {
+        if (session->answer && (!answer || session->answer->schedule.dueAt->isBefore(*answer->schedule.dueAt)))
+            answer = &*session->answer;
+        if (!session->bridge)
+            continue;
+        const Scheduled& candidate = *session->bridge;
+        const RecallItem& item = candidate.pending.item;
+        if (!bridge || candidate.schedule.dueAt->isBefore(*bridge->schedule.dueAt)
+            || (candidate.schedule.dueAt->isAtSameMomentAs(*bridge->schedule.dueAt)
+                && insightBefore(item.createdAt, item.id, bridge->pending.item.createdAt, bridge->pending.item.id,
+                                 insights)))
+            bridge = &candidate;
+    }
+    const Scheduled* first = answer;
+    if (bridge && (!first || bridge->schedule.dueAt->isBefore(*first->schedule.dueAt)))
+        first = bridge;
+    return first ? std::optional(*first) : std::nullopt;
+}
+
+// The tags of the memos (DerivedMemos): the earliest item, the sessions'
+// parts of it and the sessions in the order of their ids.
 struct EarliestRecallFigure {};
+struct SessionRecallFigure {};
+struct SessionsByIdFigure {};
 
 } // namespace
 
@@ -258,7 +560,8 @@ RecallSchedule scheduleFor(const RecallItem& item, const QList<RecallReview>& re
 std::optional<DueRecall> pickDueRecall(const QList<RecallItem>& items, const QList<RecallReview>& reviews,
                                        const qm::Instant& now)
 {
-    const auto due = earliestScheduled(items.size(), [&](qsizetype i) -> const RecallItem& { return items[i]; }, reviews);
+    const auto due =
+        earliestScheduled(items.size(), [&](qsizetype i) -> const RecallItem& { return items[i]; }, byItem(reviews));
     if (!due || !isDue(due->schedule, now))
         return std::nullopt;
     return DueRecall{items[due->index], due->schedule};
@@ -302,17 +605,31 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         const RecallReads reads = co_await readRecall(*sessions, memos.get());
+        const QList<QList<Insight>> insightsOfEach = co_await sessions->insightsBySession();
         // pickDueRecall over loadRecall, with only the picked item's card
-        // copied; the earliest item stays the same until the store changes.
-        using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<Insight>>;
-        std::optional<DueRecall> earliest = memos->of<EarliestRecallFigure, Figure>().get(reads.answers, reads.insights, [&] {
-            const RecallSources sources = collectRecall(reads, *cards, *records);
-            const auto at = earliestScheduled(
-                sources.pending.size(), [&](qsizetype i) -> const RecallItem& { return sources.pending[i].item; },
-                sources.reviews);
-            return at ? std::optional(DueRecall{completed(sources.pending[at->index], *cards), at->schedule})
-                      : std::nullopt;
-        });
+        // copied; the earliest item stays the same until the store changes,
+        // and a save derives again only the parts of the session it touched.
+        using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<Insight>, QList<QList<Insight>>>;
+        std::optional<DueRecall> earliest = memos->of<EarliestRecallFigure, Figure>().get(
+            reads.answers, reads.insights, insightsOfEach, [&]() -> std::optional<DueRecall> {
+                using Order = DerivedMemo<QList<qsizetype>, QList<QString>>;
+                const QList<qsizetype> byId = memos->of<SessionsByIdFigure, Order>().get(reads.sessionIds, [&] {
+                    QList<qsizetype> order(reads.sessionIds.size());
+                    std::iota(order.begin(), order.end(), qsizetype(0));
+                    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                        return reads.sessionIds[a] < reads.sessionIds[b];
+                    });
+                    return order;
+                });
+                const std::vector<const Earliest*> earliestOfEach = memos->of<SessionRecallFigure, SessionRecallMemo>().get(
+                    listsOfSessions(reads, byId, insightsOfEach), reads.insights, [&](const SessionLists& lists) {
+                        return sessionRecall(*lists.answers, *lists.insights, *cards, *records);
+                    });
+                const std::optional<Scheduled> first = earliestOfSessions(earliestOfEach, reads.insights);
+                if (!first)
+                    return std::nullopt;
+                return DueRecall{completed(first->pending, *cards), first->schedule};
+            });
         if (!earliest || !isDue(earliest->schedule, clock->now()))
             co_return std::nullopt;
         co_return earliest;
