@@ -432,6 +432,7 @@ struct SaveStep {
     const char* name;
     std::function<void(SavedRecall&)> save;
     const char* earliest;
+    std::optional<RecallSchedule> schedule = std::nullopt;
 };
 
 TEST(DueRecallProvider, afterEachSaveToOneSession_givesWhatAFreshReadGives)
@@ -458,6 +459,14 @@ TEST(DueRecallProvider, afterEachSaveToOneSession_givesWhatAFreshReadGives)
          "bridge_s10_see_01"},
         {"aReviewOfAnItemNoLongerOffered", [](SavedRecall& s) { s.saveReview("a_s9_gone", "s9", "changed", day(1)); },
          "bridge_s10_see_01"},
+        // Of one moment: the store's order tells which came last, and the
+        // last one's verdict sets the floor (a skip's day, not a change's three).
+        {"reviewsOfOneMomentUnderTwoSessions",
+         [](SavedRecall& s) {
+             s.saveReview("bridge_s10_see_01", "s10", "changed", day(5));
+             s.saveReview("bridge_s10_see_01", "s100", "skipped", day(5));
+         },
+         "bridge_s10_see_01", RecallSchedule{0, day(6)}},
         {"aBridgeLineOfASessionTheBoxDoesNotHold", [](SavedRecall& s) { s.saveBridge("s0", day(1)); },
          "bridge_s0_see_01"},
     };
@@ -474,6 +483,8 @@ TEST(DueRecallProvider, afterEachSaveToOneSession_givesWhatAFreshReadGives)
         EXPECT_EQ(due, pickDueRecall(collected.items, collected.reviews, day(60))) << step.name;
         ASSERT_TRUE(due) << step.name;
         EXPECT_EQ(due->item.id, QString::fromLatin1(step.earliest)) << step.name;
+        if (step.schedule)
+            EXPECT_EQ(due->schedule, *step.schedule) << step.name;
     }
 }
 

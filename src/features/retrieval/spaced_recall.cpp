@@ -105,7 +105,8 @@ struct RecallReads {
     QList<Insight> insights;
 };
 
-// With memos, the ids of the sessions read are the kept ones (sessionIdsOf).
+// The sessions and their answers; with memos, the ids of the sessions read
+// are the kept ones (sessionIdsOf).
 QCoro::Task<RecallReads> readRecall(SessionRepository& sessions, DerivedMemos* memos)
 {
     RecallReads reads;
@@ -115,7 +116,6 @@ QCoro::Task<RecallReads> readRecall(SessionRepository& sessions, DerivedMemos* m
     // is destroyed twice by this compiler.
     QList<QString> ids = reads.sessionIds;
     reads.answers = co_await sessions.answersForSessions(std::move(ids));
-    reads.insights = co_await sessions.allInsights();
     co_return reads;
 }
 
@@ -242,13 +242,17 @@ bool isDue(const RecallSchedule& schedule, const qm::Instant& now)
     return !schedule.finished() && !schedule.dueAt->isAfter(now);
 }
 
-// Whether insight a comes before insight b in allInsights: newest first, and
-// on equal times as the store orders them, which only the read itself knows.
-bool insightBefore(const qm::Instant& aAt, const QString& aId, const qm::Instant& bAt, const QString& bId,
-                   const QList<Insight>& insights)
+// Whether insight a comes before insight b in allInsights (the order, when
+// read): newest first, and on equal times as the store orders them, which
+// only its whole read tells; none when that is needed and not read.
+std::optional<bool> insightBefore(const qm::Instant& aAt, const QString& aId, const qm::Instant& bAt,
+                                  const QString& bId, const QList<Insight>* order)
 {
     if (!aAt.isAtSameMomentAs(bAt))
         return aAt.isAfter(bAt);
+    if (!order)
+        return std::nullopt;
+    const QList<Insight>& insights = *order;
     struct NewerFirst {
         bool operator()(const Insight& insight, const qm::Instant& at) const { return insight.createdAt().isAfter(at); }
         bool operator()(const qm::Instant& at, const Insight& insight) const { return at.isAfter(insight.createdAt()); }
@@ -273,7 +277,8 @@ struct Earliest {
 // session (recallReviewInsight), so a session's reviews are nearly always
 // all its items have; the others (strays: of an item no longer offered, or
 // of another session's item in a store written otherwise) count for the
-// item they name wherever it is, as in loadRecall.
+// item they name wherever it is, as in loadRecall. An id names one item:
+// answers ("a_...") and bridge lines ("bridge_...") are stored under theirs.
 struct SessionRecall {
     QList<PendingItem> items;  // the answers' items, then the bridge lines'
     qsizetype answerCount = 0;
@@ -317,10 +322,15 @@ SessionRecall sessionRecall(const QList<Answer>& answers, const QList<Insight>& 
 // Every session's strays, by the item they name.
 using StraysByItem = std::unordered_map<QString, ReservedList<RecallReviewCodec>, IdHash>;
 
+bool namedByStrays(const SessionRecall& part, const StraysByItem& strays)
+{
+    return std::any_of(part.items.cbegin(), part.items.cend(),
+                       [&](const PendingItem& pending) { return strays.contains(pending.item.id); });
+}
+
 // The session's earliest items under its reviews and the strays of its
-// items; none when no stray names one of them (own holds).
-std::optional<Earliest> earliestWithStrays(const SessionRecall& part, const StraysByItem& strays,
-                                           const QList<Insight>& insights)
+// items, which come from other sessions: only allInsights orders them.
+Earliest earliestWithStrays(const SessionRecall& part, const StraysByItem& strays, const QList<Insight>& order)
 {
     std::unordered_map<QString, ReservedList<RecallReviewCodec>, IdHash> reviews;
     for (const PendingItem& pending : part.items) {
@@ -328,15 +338,13 @@ std::optional<Earliest> earliestWithStrays(const SessionRecall& part, const Stra
         if (found != strays.end())
             reviews.try_emplace(pending.item.id, found->second);
     }
-    if (reviews.empty())
-        return std::nullopt;
     for (const Reserved<RecallReview>& review : part.reviews)
         reviews[review.value.itemId].append(review);
     ReviewsByItem ordered;
     for (auto& [itemId, list] : reviews) {
         // In allInsights' order, as loadRecall reads them.
         std::sort(list.begin(), list.end(), [&](const Reserved<RecallReview>& a, const Reserved<RecallReview>& b) {
-            return insightBefore(a.insight.createdAt(), a.insight.id(), b.insight.createdAt(), b.insight.id(), insights);
+            return *insightBefore(a.insight.createdAt(), a.insight.id(), b.insight.createdAt(), b.insight.id(), &order);
         });
         ordered.emplace(itemId, valuesOf(list));
     }
@@ -390,10 +398,11 @@ std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const QList<
 // before, and only then does every session look for its items among them.
 class SessionRecallMemo {
 public:
-    // Each session's earliest items, in the order of the sessions.
+    // Each session's earliest items, in the order of the sessions; none when
+    // a session's items named by strays need allInsights (order) to tell.
     template <typename Derive>
-    std::vector<const Earliest*> get(const std::vector<SessionLists>& sessions, const QList<Insight>& insights,
-                                     Derive&& derive)
+    std::optional<std::vector<const Earliest*>> get(const std::vector<SessionLists>& sessions,
+                                                    const QList<Insight>* order, Derive&& derive)
     {
         Kept kept;
         kept.reserve(sessions.size());
@@ -431,14 +440,21 @@ public:
         }
         std::vector<const Earliest*> earliest;
         earliest.reserve(parts.size());
+        bool needsOrder = false;
         for (Part* part : parts) {
             if (part->straysRead != m_straysRead) {
-                part->withStrays = m_strays.empty() ? std::nullopt
-                                                    : earliestWithStrays(part->recall, m_strays, insights);
+                const bool named = !m_strays.empty() && namedByStrays(part->recall, m_strays);
+                if (named && !order) {
+                    needsOrder = true;
+                    continue;
+                }
+                part->withStrays = named ? std::optional(earliestWithStrays(part->recall, m_strays, *order)) : std::nullopt;
                 part->straysRead = m_straysRead;
             }
             earliest.push_back(part->withStrays ? &*part->withStrays : &part->recall.own);
         }
+        if (needsOrder)
+            return std::nullopt;
         return earliest;
     }
 
@@ -487,7 +503,12 @@ private:
 // allInsights' order, picks it: the first answer of the earliest due time in
 // the sessions' order, unless a bridge line is due strictly before it, the
 // first of those in allInsights' order.
-std::optional<Scheduled> earliestOfSessions(const std::vector<const Earliest*>& sessions, const QList<Insight>& insights)
+struct Picked {
+    std::optional<Scheduled> earliest;
+    bool needsOrder = false;  // two bridge lines due together, saved at the same time
+};
+
+Picked earliestOfSessions(const std::vector<const Earliest*>& sessions, const QList<Insight>* order)
 {
     const Scheduled* answer = nullptr;
     const Scheduled* bridge = nullptr;
@@ -497,24 +518,64 @@ std::optional<Scheduled> earliestOfSessions(const std::vector<const Earliest*>& 
         if (!session->bridge)
             continue;
         const Scheduled& candidate = *session->bridge;
+        if (!bridge || candidate.schedule.dueAt->isBefore(*bridge->schedule.dueAt)) {
+            bridge = &candidate;
+            continue;
+        }
+        if (!candidate.schedule.dueAt->isAtSameMomentAs(*bridge->schedule.dueAt))
+            continue;
         const RecallItem& item = candidate.pending.item;
-        if (!bridge || candidate.schedule.dueAt->isBefore(*bridge->schedule.dueAt)
-            || (candidate.schedule.dueAt->isAtSameMomentAs(*bridge->schedule.dueAt)
-                && insightBefore(item.createdAt, item.id, bridge->pending.item.createdAt, bridge->pending.item.id,
-                                 insights)))
+        const std::optional<bool> before =
+            insightBefore(item.createdAt, item.id, bridge->pending.item.createdAt, bridge->pending.item.id, order);
+        if (!before)
+            return Picked{std::nullopt, true};
+        if (*before)
             bridge = &candidate;
     }
     const Scheduled* first = answer;
     if (bridge && (!first || bridge->schedule.dueAt->isBefore(*first->schedule.dueAt)))
         first = bridge;
-    return first ? std::optional(*first) : std::nullopt;
+    return Picked{first ? std::optional(*first) : std::nullopt, false};
 }
 
-// The tags of the memos (DerivedMemos): the earliest item, the sessions'
-// parts of it and the sessions in the order of their ids.
+// The earliest item to offer, or that allInsights is needed to tell it.
+struct RecallPick {
+    std::optional<DueRecall> earliest;
+    bool needsOrder = false;
+};
+
+// The tags of the memos (DerivedMemos): the earliest item, told without and
+// with allInsights, the sessions' parts of it and the sessions in the order
+// of their ids.
 struct EarliestRecallFigure {};
+struct OrderedRecallFigure {};
 struct SessionRecallFigure {};
 struct SessionsByIdFigure {};
+
+// The earliest of every session's items; order is allInsights when read.
+RecallPick pickOfSessions(DerivedMemos& memos, const RecallReads& reads, const QList<QList<Insight>>& insightsOfEach,
+                          const QList<Insight>* order, const CardRepository& cards, const ReservedRecords& records)
+{
+    using Order = DerivedMemo<QList<qsizetype>, QList<QString>>;
+    const QList<qsizetype> byId = memos.of<SessionsByIdFigure, Order>().get(reads.sessionIds, [&] {
+        QList<qsizetype> sorted(reads.sessionIds.size());
+        std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](qsizetype a, qsizetype b) { return reads.sessionIds[a] < reads.sessionIds[b]; });
+        return sorted;
+    });
+    const auto earliestOfEach = memos.of<SessionRecallFigure, SessionRecallMemo>().get(
+        listsOfSessions(reads, byId, insightsOfEach), order,
+        [&](const SessionLists& lists) { return sessionRecall(*lists.answers, *lists.insights, cards, records); });
+    if (!earliestOfEach)
+        return RecallPick{std::nullopt, true};
+    const Picked picked = earliestOfSessions(*earliestOfEach, order);
+    if (picked.needsOrder)
+        return RecallPick{std::nullopt, true};
+    if (!picked.earliest)
+        return RecallPick{};
+    return RecallPick{DueRecall{completed(picked.earliest->pending, cards), picked.earliest->schedule}, false};
+}
 
 } // namespace
 
@@ -523,7 +584,8 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
     // A one-off read: the records decode afresh, into a store that holds the
     // repository without owning it.
     const ReservedRecords records(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), &sessions));
-    const RecallReads reads = co_await readRecall(sessions, nullptr);
+    RecallReads reads = co_await readRecall(sessions, nullptr);
+    reads.insights = co_await sessions.allInsights();
     const RecallSources sources = collectRecall(reads, cards, records);
     CollectedRecall collected;
     collected.items.reserve(sources.pending.size());
@@ -609,30 +671,21 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         // pickDueRecall over loadRecall, with only the picked item's card
         // copied; the earliest item stays the same until the store changes,
         // and a save derives again only the parts of the session it touched.
-        using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<Insight>, QList<QList<Insight>>>;
-        std::optional<DueRecall> earliest = memos->of<EarliestRecallFigure, Figure>().get(
-            reads.answers, reads.insights, insightsOfEach, [&]() -> std::optional<DueRecall> {
-                using Order = DerivedMemo<QList<qsizetype>, QList<QString>>;
-                const QList<qsizetype> byId = memos->of<SessionsByIdFigure, Order>().get(reads.sessionIds, [&] {
-                    QList<qsizetype> order(reads.sessionIds.size());
-                    std::iota(order.begin(), order.end(), qsizetype(0));
-                    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-                        return reads.sessionIds[a] < reads.sessionIds[b];
-                    });
-                    return order;
-                });
-                const std::vector<const Earliest*> earliestOfEach = memos->of<SessionRecallFigure, SessionRecallMemo>().get(
-                    listsOfSessions(reads, byId, insightsOfEach), reads.insights, [&](const SessionLists& lists) {
-                        return sessionRecall(*lists.answers, *lists.insights, *cards, *records);
-                    });
-                const std::optional<Scheduled> first = earliestOfSessions(earliestOfEach, reads.insights);
-                if (!first)
-                    return std::nullopt;
-                return DueRecall{completed(first->pending, *cards), first->schedule};
+        using Figure = DerivedMemo<RecallPick, QList<QList<Answer>>, QList<QList<Insight>>>;
+        RecallPick pick = memos->of<EarliestRecallFigure, Figure>().get(reads.answers, insightsOfEach, [&] {
+            return pickOfSessions(*memos, reads, insightsOfEach, nullptr, *cards, *records);
+        });
+        if (pick.needsOrder) {
+            // Read only then: after a put, that read copies every insight out of the box again.
+            const QList<Insight> order = co_await sessions->allInsights();
+            using Ordered = DerivedMemo<RecallPick, QList<QList<Answer>>, QList<QList<Insight>>, QList<Insight>>;
+            pick = memos->of<OrderedRecallFigure, Ordered>().get(reads.answers, insightsOfEach, order, [&] {
+                return pickOfSessions(*memos, reads, insightsOfEach, &order, *cards, *records);
             });
-        if (!earliest || !isDue(earliest->schedule, clock->now()))
+        }
+        if (!pick.earliest || !isDue(pick.earliest->schedule, clock->now()))
             co_return std::nullopt;
-        co_return earliest;
+        co_return pick.earliest;
     },
     {.name = "dueRecallProvider"});
 
