@@ -6,6 +6,8 @@
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/closeout/close_draft.h"
+#include "features/closeout/next_action_record.h"
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/daily_decision.h"
 #include "qm/scheduler.h"
@@ -206,6 +208,110 @@ TEST(DerivedFigures, thinkingStatsCountEverySessionAfterASaveToOneOrToTheInsight
     invalidateSessionData(store.container);
     stats = store.read(thinkingStatsProvider);
     EXPECT_EQ(stats, (ThinkingStats{.completedSessions = 1, .seeAnswers = 2, .seeConcrete = 2, .promptInsights = 1}));
+}
+
+// Each save below touches one session's insights: a figure kept per session
+// must still equal the one a container that keeps nothing derives.
+TEST(DerivedFigures, insightFiguresEqualAFreshDerivationAfterEachSaveToOneSession)
+{
+    RealStore store;
+    const qm::Instant now = store.clock->now();
+    // All finish at the same time: the list's tie keeps the sessions' order, newest start first.
+    for (const auto& [id, startedAt] : {std::pair{"c", now - 4h}, std::pair{"a", now - 5h}, std::pair{"b", now - 6h}}) {
+        qm::test::await(store.repository->save(SoloSession({.id = id,
+                                                            .mode = SoloMode::guidedSprint,
+                                                            .problem = QStringLiteral("ตอบอีเมลช้า"),
+                                                            .status = SessionStatus::completed,
+                                                            .startedAt = startedAt,
+                                                            .finishedAt = now - 1h})));
+        qm::test::await(store.repository->saveOpportunity(Opportunity(
+            {.id = QStringLiteral("o_") + id, .sessionId = id, .decision = Decision::kill, .createdAt = now, .updatedAt = now})));
+    }
+    const auto put = [&](const QString& id, const QString& sessionId, QLatin1String marker, const QString& text) {
+        qm::test::await(store.repository->saveInsight(
+            Insight({.id = id, .sessionId = sessionId, .cardId = marker, .text = text, .createdAt = now})));
+    };
+    const auto outcome = [&](const QString& sessionId, int round, int confidence, const char* result) {
+        put(ReservedInsight::outcomeId(sessionId, round), sessionId, ReservedInsight::outcomeMarker,
+            QStringLiteral(R"({"confidence":%1,"outcome":"%2","round":%3})").arg(confidence).arg(QLatin1String(result)).arg(round));
+    };
+    const auto saveRecord = [&](const Insight& insight) { qm::test::await(store.repository->saveInsight(insight)); };
+    const NextAction reasoned(NextAction::Fields{.reason = QStringLiteral("ตลาดเล็กเกินไป")});
+    outcome("b", 1, 80, "worked");
+    put(ReservedInsight::promptId("b"), "b", ReservedInsight::promptMarker, "พร้อมใช้");
+    saveRecord(closeDraftInsight("b", CloseDraft(reasoned, {}, true), now));
+    // What the entries of b and c count: c's once it has an open draft.
+    for (const char* id : {"b", "c"}) {
+        qm::test::await(store.repository->saveAnswer(Answer({.id = Answer::idFor(id, "prove_01"),
+                                                             .sessionId = id,
+                                                             .cardId = "prove_01",
+                                                             .content = QStringLiteral("ลูกค้าจะจ่าย"),
+                                                             .basis = "assumption",
+                                                             .createdAt = now})));
+    }
+
+    struct Step {
+        const char* name;
+        std::function<void()> save;
+    };
+    const std::vector<Step> steps = {
+        {"an outcome, a prompt, a retest and an open draft added to a",
+         [&] {
+             outcome("a", 1, 80, "didNotWork");
+             put(ReservedInsight::promptId("a"), "a", ReservedInsight::promptMarker, "ส่ง [ข้อมูล]");
+             put("recall_a", "a", ReservedInsight::recallMarker, R"({"item_id":"x","verdict":"held"})");
+             saveRecord(closeDraftInsight("a", CloseDraft(reasoned, {}, true), now));
+         }},
+        {"a's outcome of a later round, its prompt ready, its draft emptied",
+         [&] {
+             outcome("a", 2, 30, "didNotWork");
+             put(ReservedInsight::promptId("a"), "a", ReservedInsight::promptMarker, "พร้อมใช้");
+             saveRecord(closeDraftInsight("a", CloseDraft(NextAction(), {}, true), now));
+         }},
+        {"a's records emptied, its draft closed behind a saved plan",
+         [&] {
+             put(ReservedInsight::outcomeId("a", 1), "a", ReservedInsight::outcomeMarker, "{}");
+             put(ReservedInsight::outcomeId("a", 2), "a", ReservedInsight::outcomeMarker, "{}");
+             put(ReservedInsight::promptId("a"), "a", ReservedInsight::promptMarker, "  ");
+             put("recall_a", "a", ReservedInsight::recallMarker, R"({"item_id":"x","verdict":"skipped"})");
+             saveRecord(nextActionInsight("a", reasoned, now));
+             saveRecord(closeDraftInsight("a", CloseDraft(reasoned, {}, false), now));
+         }},
+        {"c's first insights, a plan among them: its answers are no longer read",
+         [&] {
+             outcome("c", 1, 95, "worked");
+             saveRecord(nextActionInsight("c", reasoned, now));
+         }},
+        {"c's open draft: its answers are read again",
+         [&] { saveRecord(closeDraftInsight("c", CloseDraft(NextAction(), {}, true), now)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        store.read(calibrationBandsProvider);
+        store.read(thinkingStatsProvider);
+        store.read(pendingSprintsProvider);
+        step.save();
+        invalidateSessionData(store.container);
+        qm::ProviderContainer fresh({sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(store.repository)),
+                                     clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(store.clock))},
+                                    &store.scheduler);
+        const auto expectFresh = [&](const auto& provider) {
+            EXPECT_EQ(store.read(provider), qm::test::await(fresh.readFuture(provider)));
+        };
+        expectFresh(calibrationBandsProvider);
+        expectFresh(thinkingStatsProvider);
+        expectFresh(pendingSprintsProvider);
+    }
+    // What the steps led to, so that the comparisons above were of figures that changed.
+    const QList<PendingSprint> pending = store.read(pendingSprintsProvider);
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].sessionId, "c");
+    EXPECT_EQ(pending[0].stepsLeft, 3);
+    EXPECT_EQ(pending[1].sessionId, "b");
+    EXPECT_EQ(store.read(thinkingStatsProvider),
+              (ThinkingStats{.completedSessions = 4, .promptInsights = 1, .promptsReady = 1, .calibrationCounted = 2,
+                             .calibrationHits = 2, .recallSkipped = 1}));
+    EXPECT_EQ(store.read(calibrationBandsProvider)[3], CalibrationBand(90, 100, 1, 1, 0));
 }
 
 TEST(DerivedFigures, aParkedDailyComesDueWhenTheClockReachesItsDate_withTheStoreUnchanged)

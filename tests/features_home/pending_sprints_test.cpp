@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace qm;
 using namespace std::chrono_literals;
 using qm::test::answer;
@@ -43,13 +45,40 @@ const NextAction kParked(NextAction::Fields{.dueDate = qm::Instant::local(2025, 
                                             .reason = QStringLiteral("เมื่อมีงบประมาณปีหน้า"),
                                             .parkCounter = QStringLiteral("ลูกค้าไม่เคยขอเรื่องนี้เลยสักครั้ง")});
 
+// The insights one list per session, as the store gives them.
+QList<QList<Insight>> bySession(const QList<Insight>& insights)
+{
+    std::map<QString, QList<Insight>> lists;
+    for (const Insight& insight : insights)
+        lists[insight.sessionId()].append(insight);
+    QList<QList<Insight>> grouped;
+    for (const auto& [sessionId, list] : lists)
+        grouped.append(list);
+    return grouped;
+}
+
 struct World {
     QList<SoloSession> sessions;
     QList<Opportunity> opportunities;
     QList<Insight> insights;
     QHash<QString, QList<Answer>> answers;
 
-    QList<PendingSprint> pending() const { return pendingSprints(sessions, opportunities, insights, answers); }
+    // What the list reads of the store and what it lists, from a list that keeps nothing yet.
+    PendingSprintList::Read read(PendingSprintList& list, const ReservedRecords& records) const
+    {
+        return list.read(sessions, opportunities, bySession(insights), records);
+    }
+
+    QList<PendingSprint> pending() const
+    {
+        PendingSprintList list;
+        const ReservedRecords records(nullptr);
+        const PendingSprintList::Read read = this->read(list, records);
+        QList<QList<Answer>> answersOfRead;
+        for (const QString& sessionId : read.answerSessions())
+            answersOfRead.append(answers.value(sessionId));
+        return list.list(read, answersOfRead);
+    }
 };
 
 struct SprintCase {
@@ -158,8 +187,10 @@ TEST(PendingSprintAnswers, readForDraftsAndForDecidedSessionsWithoutAPlan)
     const QList<Insight> insights{draftOf(QStringLiteral("drafted"), NextAction(), false),
                                   nextActionInsight(QStringLiteral("drafted"), NextAction(), T),
                                   nextActionInsight(QStringLiteral("planned"), NextAction(), T)};
-    EXPECT_EQ(pendingSprintAnswerSessions(sessions, opportunities, insights),
-              (QList<QString>{QStringLiteral("drafted"), QStringLiteral("bare")}));
+    const World world{sessions, opportunities, insights, {}};
+    PendingSprintList list;
+    const ReservedRecords records(nullptr);
+    EXPECT_EQ(world.read(list, records).answerSessions(), (QList<QString>{QStringLiteral("drafted"), QStringLiteral("bare")}));
 }
 
 struct DraftCase {

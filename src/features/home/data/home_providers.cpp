@@ -25,10 +25,12 @@ struct VisibleOpportunitiesFigure {};
 struct RecentSessionsFigure {};
 struct ContinueFigure {};
 struct CalibrationFigure {};
+struct CalibrationPointsFigure {};
 struct StatsFigure {};
 struct InsightStatsFigure {};
 struct SeeCountsFigure {};
-struct SprintAnswersFigure {};
+struct SprintReadFigure {};
+struct SprintListFigure {};
 struct SprintsFigure {};
 
 // What one session's answers add to the statistics.
@@ -50,8 +52,10 @@ SeeCounts seeCounts(const QList<Answer>& answers)
     return counts;
 }
 
-// The statistics the insights give (the prompts, the calibration, the
-// retests), with the session and answer counters left at 0.
+// What one session's insights add to the statistics (the prompts, the
+// calibration, the retests), with the session and answer counters left at 0.
+// Every counter is a sum over sessions, and a calibration point is one
+// session's, so the sessions' parts add up to the whole.
 ThinkingStats insightStats(const QList<Insight>& insights, const ReservedRecords& records)
 {
     ThinkingStats stats;
@@ -77,14 +81,13 @@ ThinkingStats insightStats(const QList<Insight>& insights, const ReservedRecords
     return stats;
 }
 
-// A save touches one session's answers or the insights, so each part is
-// kept apart: the answers' counts per session, the insights' as a whole.
+// A save touches one session's answers or insights, so each session's part
+// is kept apart: its answers' counts and its insights' counts.
 ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessions,
-                            const QList<QList<Answer>>& answersOfEach, const QList<Insight>& insights,
+                            const QList<QList<Answer>>& answersOfEach, const QList<QList<Insight>>& insightsOfEach,
                             const ReservedRecords& records)
 {
-    ThinkingStats stats = memos.of<InsightStatsFigure, DerivedMemo<ThinkingStats, QList<Insight>>>().get(
-        insights, [&] { return insightStats(insights, records); });
+    ThinkingStats stats;
     for (const SoloSession& session : sessions) {
         if (session.status() == SessionStatus::completed)
             ++stats.completedSessions;
@@ -93,7 +96,34 @@ ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessi
         stats.seeAnswers += counts.answers;
         stats.seeConcrete += counts.concrete;
     }
+    const auto ofSession = [&](const QList<Insight>& insights) { return insightStats(insights, records); };
+    for (const ThinkingStats& part :
+         memos.of<InsightStatsFigure, DerivedEachMemo<ThinkingStats, Insight>>().get(insightsOfEach, ofSession)) {
+        stats.promptInsights += part.promptInsights;
+        stats.promptsReady += part.promptsReady;
+        stats.calibrationCounted += part.calibrationCounted;
+        stats.calibrationHits += part.calibrationHits;
+        stats.recallNotSkipped += part.recallNotSkipped;
+        stats.recallSkipped += part.recallSkipped;
+        stats.recallHeld += part.recallHeld;
+    }
     return stats;
+}
+
+// The bands count each session's one point, whatever the points' order, so
+// each session's point is kept apart and the bands are counted over them.
+QList<CalibrationBand> calibrationBandsOf(DerivedMemos& memos, const QList<QList<Insight>>& insightsOfEach,
+                                          const ReservedRecords& records)
+{
+    const auto ofSession = [&](const QList<Insight>& insights) {
+        return calibrationPointsFrom(records.of<OutcomeCodec>(insights));
+    };
+    QList<CalibrationPoint> points;
+    points.reserve(insightsOfEach.size());
+    for (const QList<CalibrationPoint>& own :
+         memos.of<CalibrationPointsFigure, DerivedEachMemo<QList<CalibrationPoint>, Insight>>().get(insightsOfEach, ofSession))
+        points.append(own);
+    return calibrationBands(points);
 }
 
 } // namespace
@@ -166,12 +196,19 @@ const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider(
     },
     {.name = "continueSessionProvider"});
 
+// The figures below read every session's insights from the repository, not
+// through allInsightsProvider: after a put the whole box's read copies every
+// record, while the per-session lists are kept but the one the put touched.
+// So invalidateSessionData names them.
+
 const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CalibrationBand>> {
-        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
+        const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
-        auto& memo = ref.watch(derivedMemosProvider)->of<CalibrationFigure, DerivedMemo<QList<CalibrationBand>, QList<Insight>>>();
-        co_return memo.get(insights, [&] { return calibrationBands(calibrationPointsFrom(records->of<OutcomeCodec>(insights))); });
+        const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
+        const QList<QList<Insight>> insights = co_await repository->insightsBySession();
+        auto& memo = memos->of<CalibrationFigure, DerivedMemo<QList<CalibrationBand>, QList<QList<Insight>>>>();
+        co_return memo.get(insights, [&] { return calibrationBandsOf(*memos, insights, *records); });
     },
     {.name = "calibrationBandsProvider"});
 
@@ -181,10 +218,11 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         const QList<SoloSession> sessions = co_await repository->all();
-        const QList<Insight> insights = co_await repository->allInsights();
+        const QList<QList<Insight>> insights = co_await repository->insightsBySession();
         QList<QString> ids = sessionIdsOf(*memos, sessions);
         const QList<QList<Answer>> answers = co_await repository->answersForSessions(std::move(ids));
-        auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>, QList<Insight>>>();
+        auto& memo = memos->of<StatsFigure, DerivedMemo<ThinkingStats, QList<SoloSession>, QList<QList<Answer>>,
+                                                        QList<QList<Insight>>>>();
         co_return memo.get(sessions, answers, insights,
                            [&] { return thinkingStats(*memos, sessions, answers, insights, *records); });
     },
@@ -193,23 +231,20 @@ const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
 const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<PendingSprint>> {
         const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
-        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
-        const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const QList<Opportunity> opportunities = co_await ref.watchFuture(allOpportunitiesProvider);
+        const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
-        using Reads = DerivedMemo<QList<QString>, QList<SoloSession>, QList<Opportunity>, QList<Insight>>;
-        const QList<QString> needed = memos->of<SprintAnswersFigure, Reads>().get(
-            sessions, opportunities, insights, [&] { return pendingSprintAnswerSessions(sessions, opportunities, insights); });
-        const QList<QList<Answer>> answersOfNeeded = co_await repository->answersForSessions(needed);
-        using Figure = DerivedMemo<QList<PendingSprint>, QList<SoloSession>, QList<Opportunity>, QList<Insight>,
+        const QList<QList<Insight>> insights = co_await repository->insightsBySession();
+        PendingSprintList& list = memos->of<SprintListFigure, PendingSprintList>();
+        using Reads = DerivedMemo<PendingSprintList::Read, QList<SoloSession>, QList<Opportunity>, QList<QList<Insight>>>;
+        const PendingSprintList::Read read = memos->of<SprintReadFigure, Reads>().get(
+            sessions, opportunities, insights, [&] { return list.read(sessions, opportunities, insights, *records); });
+        const QList<QList<Answer>> answers = co_await repository->answersForSessions(read.answerSessions());
+        using Figure = DerivedMemo<QList<PendingSprint>, QList<SoloSession>, QList<Opportunity>, QList<QList<Insight>>,
                                    QList<QList<Answer>>>;
-        co_return memos->of<SprintsFigure, Figure>().get(sessions, opportunities, insights, answersOfNeeded, [&] {
-            QHash<QString, QList<Answer>> answers;
-            for (qsizetype i = 0; i < needed.size(); ++i)
-                answers.insert(needed[i], answersOfNeeded[i]);
-            return pendingSprints(sessions, opportunities, insights, records->of<CloseDraftCodec>(insights), answers);
-        });
+        co_return memos->of<SprintsFigure, Figure>().get(sessions, opportunities, insights, answers,
+                                                         [&] { return list.list(read, answers); });
     },
     {.name = "pendingSprintsProvider"});
 
@@ -223,6 +258,7 @@ void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QS
     ref.invalidate(continueSessionProvider);
     ref.invalidate(thinkingStatsProvider);
     ref.invalidate(calibrationBandsProvider);
+    ref.invalidate(pendingSprintsProvider);
     ref.invalidate(recentSessionsProvider);
     ref.invalidate(opportunitiesProvider);
     ref.invalidate(opportunityByIdProvider);

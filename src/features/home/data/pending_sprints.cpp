@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qm {
 
@@ -22,34 +21,18 @@ bool isListable(const SoloSession& session)
     return session.mode() != SoloMode::dailyThinking && session.status() == SessionStatus::completed;
 }
 
-using IdSet = std::unordered_set<QString, IdHash>;
 template <typename T>
 using ById = std::unordered_map<QString, T, IdHash>;
 
-// A later opportunity of a session replaces an earlier one.
-ById<const Opportunity*> opportunitiesBySession(const QList<Opportunity>& opportunities)
-{
-    ById<const Opportunity*> bySession;
-    bySession.reserve(std::size_t(opportunities.size()));
-    for (const Opportunity& opportunity : opportunities)
-        bySession[opportunity.sessionId()] = &opportunity;
-    return bySession;
-}
-
-std::optional<Decision> decisionOf(const ById<const Opportunity*>& bySession, const QString& sessionId)
+const Opportunity* canvasOf(const ById<const Opportunity*>& bySession, const QString& sessionId)
 {
     const auto found = bySession.find(sessionId);
-    return found == bySession.end() ? std::nullopt : found->second->decision();
+    return found == bySession.end() ? nullptr : found->second;
 }
 
-IdSet sessionsWithNextAction(const QList<Insight>& insights)
+qm::Instant timeOf(const SoloSession& session)
 {
-    IdSet ids;
-    for (const Insight& insight : insights) {
-        if (insight.cardId() == ReservedInsight::nextActionMarker)
-            ids.insert(insight.sessionId());
-    }
-    return ids;
+    return session.finishedAt().value_or(session.startedAt());
 }
 
 // The session-end bridge: "bridge_" + its session id + "_end". The length
@@ -59,6 +42,39 @@ bool isSessionBridge(const Insight& insight)
     const QString& id = insight.id();
     return id.size() == insight.sessionId().size() + 11 && id.startsWith(QLatin1String("bridge_"))
         && id == ReservedInsight::sessionBridgeId(insight.sessionId());
+}
+
+// The session's entry: none when it is not listed. answers: the session's,
+// read where the entry needs them (see Read::answerSessions).
+std::optional<PendingSprint> pendingSprintOf(const SoloSession& session, const Opportunity* canvas,
+                                             const SprintRecords& records, const QList<Answer>& answers)
+{
+    const QString problem = session.problem().trimmed();
+    const QString title = problem.isEmpty() ? pendingSprintFallbackTitle(session.mode()) : problem;
+    const qm::Instant time = timeOf(session);
+    const std::optional<Decision> decision = canvas ? canvas->decision() : std::nullopt;
+    if (!decision)
+        return PendingSprint{session.id(), title, time, 0};
+
+    const std::optional<CloseDraft>& draft = records.openDraft;
+    if (!draft && records.savedAction)
+        return std::nullopt;
+    const bool hasAssumptions = !taggedAssumptions(answers).isEmpty();
+
+    NextAction action = NextAction::empty();
+    if (draft) {
+        const std::optional<NextAction> stored =
+            records.savedAction ? std::optional(NextAction::decode(*records.savedAction)) : std::nullopt;
+        const bool savedComplete = stored && !stored->isEmpty() && !nextActionBlocker(decision, *stored, hasAssumptions);
+        action = savedComplete ? *stored : draft->action();
+    }
+    // A decided session with neither a draft nor a plan is counted from
+    // an empty plan: it is listed by what it still needs, not as undecided.
+    const int stepsLeft = closeStepsLeft(action, answers, canvas ? std::optional<Opportunity>(*canvas) : std::nullopt,
+                                         decision, hasAssumptions, records.bridged, session.problem());
+    if (stepsLeft < 1)
+        return std::nullopt;
+    return PendingSprint{session.id(), title, time, stepsLeft};
 }
 
 } // namespace
@@ -100,108 +116,141 @@ QString pendingSprintFallbackTitle(SoloMode mode)
     return {};
 }
 
-QList<QString> pendingSprintAnswerSessions(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                           const QList<Insight>& insights)
+SprintRecords sprintRecords(const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts)
 {
-    IdSet withDraft;
+    SprintRecords records;
+    for (const auto& [insight, draft] : drafts) {
+        if (draft.open()) {
+            records.openDraft = draft;
+            break;
+        }
+    }
     for (const Insight& insight : insights) {
         if (insight.cardId() == ReservedInsight::closeDraftMarker)
-            withDraft.insert(insight.sessionId());
-    }
-    const ById<const Opportunity*> bySession = opportunitiesBySession(opportunities);
-    const IdSet withAction = sessionsWithNextAction(insights);
-    QList<QString> ids;
-    IdSet seen;
-    for (const SoloSession& session : sessions) {
-        const QString& id = session.id();
-        const bool decidedWithoutPlan = isListable(session) && decisionOf(bySession, id) && !withAction.contains(id);
-        if ((withDraft.contains(id) || decidedWithoutPlan) && seen.insert(id).second)
-            ids.append(id);
-    }
-    return ids;
-}
-
-QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                    const QList<Insight>& insights,
-                                    const QHash<QString, QList<Answer>>& answersBySession)
-{
-    ReservedList<CloseDraftCodec> drafts;
-    for (const Insight& insight : insights) {
-        if (insight.cardId() != CloseDraftCodec::marker)
-            continue;
-        if (auto draft = CloseDraftCodec::decode(insight))
-            drafts.append({insight, std::move(*draft)});
-    }
-    return pendingSprints(sessions, opportunities, insights, drafts, answersBySession);
-}
-
-QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                    const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts,
-                                    const QHash<QString, QList<Answer>>& answersBySession)
-{
-    const ById<const Opportunity*> bySession = opportunitiesBySession(opportunities);
-
-    // Each session's open draft: the first open one in the insights' order,
-    // as openCloseDraft picks it.
-    ById<const CloseDraft*> openDrafts;
-    for (const auto& [insight, draft] : drafts) {
-        if (draft.open())
-            openDrafts.try_emplace(insight.sessionId(), &draft);
-    }
-    // The first next-action record of each session, decoded only where a
-    // draft makes its content matter.
-    ById<const Insight*> actions;
-    IdSet bridged;
-    for (const Insight& insight : insights) {
-        if (insight.cardId() == ReservedInsight::nextActionMarker)
-            actions.try_emplace(insight.sessionId(), &insight);
+            records.drafted = true;
+        if (insight.cardId() == ReservedInsight::nextActionMarker && !records.savedAction)
+            records.savedAction = insight.text();
         if (isSessionBridge(insight) && !insight.text().trimmed().isEmpty())
-            bridged.insert(insight.sessionId());
+            records.bridged = true;
     }
+    return records;
+}
 
+PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessions,
+                                                const QList<Opportunity>& opportunities,
+                                                const QList<QList<Insight>>& insightsBySession,
+                                                const ReservedRecords& records)
+{
+    const QList<std::shared_ptr<const SprintRecords>> ofEach =
+        m_records.get(insightsBySession, [&](const QList<Insight>& insights) {
+            return std::make_shared<const SprintRecords>(sprintRecords(insights, records.of<CloseDraftCodec>(insights)));
+        });
+    if (!m_sessions || !m_sessions->sessions.isSharedWith(sessions)
+        || !m_sessions->opportunities.isSharedWith(opportunities)) {
+        auto joined = std::make_shared<Sessions>(Sessions{sessions, opportunities, {}, {}, {}});
+        ById<const Opportunity*> canvases;
+        canvases.reserve(std::size_t(opportunities.size()));
+        for (const Opportunity& opportunity : std::as_const(joined->opportunities))
+            canvases[opportunity.sessionId()] = &opportunity;
+        ById<qsizetype> firstOfId;
+        firstOfId.reserve(std::size_t(sessions.size()));
+        for (qsizetype i = 0; i < sessions.size(); ++i) {
+            const QString& id = sessions[i].id();
+            joined->canvases.push_back(canvasOf(canvases, id));
+            joined->firstOfId.push_back(firstOfId.try_emplace(id, i).first->second);
+            if (isListable(sessions[i]))
+                joined->order.push_back(i);
+        }
+        std::stable_sort(joined->order.begin(), joined->order.end(),
+                         [&](qsizetype a, qsizetype b) { return timeOf(sessions[a]).isAfter(timeOf(sessions[b])); });
+        m_sessions = std::move(joined);
+        m_listSessions.reset();
+    }
+    joinLists(insightsBySession);
+
+    Read read;
+    read.m_sessions = m_sessions;
+    read.m_records.reserve(sessions.size());
+    read.m_answersAt = QList<qsizetype>(sessions.size(), -1);
+    QList<QString> answerSessions;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const SoloSession& session = sessions[i];
+        const qsizetype list = m_listOf[std::size_t(i)];
+        std::shared_ptr<const SprintRecords> own = list < 0 ? nullptr : ofEach[list];
+        const Opportunity* canvas = m_sessions->canvases[std::size_t(i)];
+        const bool drafted = own && own->drafted;
+        const bool decidedWithoutPlan =
+            isListable(session) && canvas && canvas->decision() && !(own && own->savedAction);
+        if (drafted || decidedWithoutPlan) {
+            // A session listed twice reads its answers once, where it is first read.
+            qsizetype& first = read.m_answersAt[m_sessions->firstOfId[std::size_t(i)]];
+            if (first < 0) {
+                first = answerSessions.size();
+                answerSessions.append(session.id());
+            }
+            read.m_answersAt[i] = first;
+        }
+        read.m_records.append(std::move(own));
+    }
+    if (answerSessions != m_answerSessions)
+        m_answerSessions = std::move(answerSessions);
+    read.m_answerSessions = m_answerSessions;
+    return read;
+}
+
+// Each list holds one session's insights, so its first names the session. A
+// put changes the lists' sessions only when a session gains its first insight
+// or loses its last; until then each session keeps its place among them.
+void PendingSprintList::joinLists(const QList<QList<Insight>>& insightsBySession)
+{
+    const auto sessionOf = [&](qsizetype list) {
+        return insightsBySession[list].isEmpty() ? QString() : insightsBySession[list].first().sessionId();
+    };
+    bool same = m_listSessions && m_listSessions->size() == insightsBySession.size();
+    for (qsizetype i = 0; same && i < insightsBySession.size(); ++i)
+        same = sessionOf(i) == m_listSessions->at(i);
+    if (same)
+        return;
+    QList<QString> listSessions;
+    ById<qsizetype> listOf;
+    listOf.reserve(std::size_t(insightsBySession.size()));
+    for (qsizetype i = 0; i < insightsBySession.size(); ++i) {
+        listSessions.append(sessionOf(i));
+        listOf.try_emplace(listSessions.last(), i);
+    }
+    m_listSessions = std::move(listSessions);
+    const QList<SoloSession>& sessions = m_sessions->sessions;
+    m_listOf.assign(std::size_t(sessions.size()), -1);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const auto found = listOf.find(sessions[i].id());
+        if (found != listOf.end())
+            m_listOf[std::size_t(i)] = found->second;
+    }
+}
+
+QList<PendingSprint> PendingSprintList::list(const Read& read, const QList<QList<Answer>>& answers)
+{
+    const Sessions& joined = *read.m_sessions;
+    if (m_listed != read.m_sessions) {
+        m_entries.assign(std::size_t(joined.sessions.size()), std::nullopt);
+        m_listed = read.m_sessions;
+    }
+    static const SprintRecords none;
+    static const QList<Answer> unread;
     QList<PendingSprint> pending;
-    for (const SoloSession& session : sessions) {
-        if (!isListable(session))
-            continue;
-        const QString& id = session.id();
-        const QString problem = session.problem().trimmed();
-        const QString title = problem.isEmpty() ? pendingSprintFallbackTitle(session.mode()) : problem;
-        const qm::Instant time = session.finishedAt().value_or(session.startedAt());
-
-        const auto opportunity = bySession.find(id);
-        const std::optional<Opportunity> canvas =
-            opportunity == bySession.end() ? std::nullopt : std::optional<Opportunity>(*opportunity->second);
-        const std::optional<Decision> decision = canvas ? canvas->decision() : std::nullopt;
-        if (!decision) {
-            pending.append(PendingSprint{id, title, time, 0});
-            continue;
+    for (const qsizetype i : joined.order) {
+        const std::shared_ptr<const SprintRecords>& records = read.m_records[i];
+        const qsizetype at = read.m_answersAt[i];
+        const QList<Answer>& own = at < 0 ? unread : answers[at];
+        std::optional<Entry>& entry = m_entries[std::size_t(i)];
+        // Kept lists are held, so a shared one holds the same answers.
+        if (!entry || entry->records != records || !entry->answers.isSharedWith(own)) {
+            entry = Entry{records, own,
+                          pendingSprintOf(joined.sessions[i], joined.canvases[std::size_t(i)], records ? *records : none, own)};
         }
-
-        const auto own = openDrafts.find(id);
-        const std::optional<CloseDraft> draft = own == openDrafts.end() ? std::nullopt : std::optional(*own->second);
-        const auto saved = actions.find(id);
-        if (!draft && saved != actions.end())
-            continue;
-        const QList<Answer> answers = answersBySession.value(id);
-        const bool hasAssumptions = !taggedAssumptions(answers).isEmpty();
-
-        NextAction action = NextAction::empty();
-        if (draft) {
-            const std::optional<NextAction> stored =
-                saved == actions.end() ? std::nullopt : std::optional(NextAction::decode(saved->second->text()));
-            const bool savedComplete = stored && !stored->isEmpty() && !nextActionBlocker(decision, *stored, hasAssumptions);
-            action = savedComplete ? *stored : draft->action();
-        }
-        // A decided session with neither a draft nor a plan is counted from
-        // an empty plan: it is listed by what it still needs, not as undecided.
-        const int stepsLeft = closeStepsLeft(action, answers, canvas, decision, hasAssumptions, bridged.contains(id),
-                                             session.problem());
-        if (stepsLeft < 1)
-            continue;
-        pending.append(PendingSprint{id, title, time, stepsLeft});
+        if (entry->pending)
+            pending.append(*entry->pending);
     }
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const PendingSprint& a, const PendingSprint& b) { return a.time.isAfter(b.time); });
     return pending;
 }
 

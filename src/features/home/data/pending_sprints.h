@@ -3,16 +3,22 @@
 // which ideas the ideas list shows.
 
 #include "data/local/reserved_records.h"
+#include "data/providers/derived_memo.h"
 #include "domain/models/answer.h"
+#include "domain/models/id_hash.h"
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
 #include "features/closeout/close_draft.h"
 #include "qm/time.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace qm {
 
@@ -39,21 +45,92 @@ QList<Opportunity> visibleOpportunities(const QList<Opportunity>& opportunities)
 // "Quick Flip", "Guided Sprint", "Deep Dive": the title of a sprint without a problem.
 QString pendingSprintFallbackTitle(SoloMode mode);
 
-// The completed non-daily sessions whose close-out is not done, newest first:
-// undecided ones, decided ones with an open draft and steps left, and decided
-// ones with neither a draft nor a next action (by the steps they still need).
-// answersBySession needs the sessions with a close draft and those decided
-// ones; others may be left out.
-QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                    const QList<Insight>& insights,
-                                    const QHash<QString, QList<Answer>>& answersBySession);
-// The same with the close drafts already decoded from those insights.
-QList<PendingSprint> pendingSprints(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                    const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts,
-                                    const QHash<QString, QList<Answer>>& answersBySession);
+// What one session's insights tell its entry in the list, read from that
+// session's insights alone (newest first, as insightsFor gives them), so that
+// a save to one session derives only that session's part again.
+struct SprintRecords {
+    bool drafted = false;                // a close-draft record, decodable or not
+    std::optional<CloseDraft> openDraft; // the first open one, as openCloseDraft picks it
+    std::optional<QString> savedAction;  // the text of the first next-action record
+    bool bridged = false;                // a session-end bridge with text
 
-// The sessions whose answers pendingSprints reads.
-QList<QString> pendingSprintAnswerSessions(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-                                           const QList<Insight>& insights);
+    friend bool operator==(const SprintRecords&, const SprintRecords&) = default;
+};
+
+// drafts: the decodable close drafts among the insights, in their order.
+SprintRecords sprintRecords(const QList<Insight>& insights, const ReservedList<CloseDraftCodec>& drafts);
+
+// The completed non-daily sessions whose close-out is not done, newest first
+// (finished, else started; equal times in the sessions' order): undecided
+// ones, decided ones with an open draft and steps left, and decided ones with
+// neither a draft nor a next action (by the steps they still need).
+//
+// Kept per session: an entry is derived again only when its session's
+// insights or answers changed, or when the sessions or the opportunities are
+// another read; a read whose lists share their storage with the kept ones
+// holds the same records (see DerivedEachMemo).
+class PendingSprintList {
+    // A read of the sessions and of the opportunities, and what each session
+    // takes from them, so that a read of the same two needs no look-up.
+    struct Sessions {
+        QList<SoloSession> sessions;
+        QList<Opportunity> opportunities;
+        // Per session: its opportunity (a later one replaces an earlier one),
+        // and the first session of its id, whose answers it shares.
+        std::vector<const Opportunity*> canvases;
+        std::vector<qsizetype> firstOfId;
+        // The listable sessions, newest finish (else start) first; equal
+        // times in the sessions' order.
+        std::vector<qsizetype> order;
+    };
+
+public:
+    // A read of the store but the answers: each session's part, and the
+    // sessions whose answers the entries need.
+    class Read {
+    public:
+        // In the sessions' order: those with a close draft, and the decided
+        // ones without a next action. The same list while it holds the same
+        // ids, so that the store answers a read of them from its kept read.
+        const QList<QString>& answerSessions() const { return m_answerSessions; }
+
+    private:
+        friend class PendingSprintList;
+        std::shared_ptr<const Sessions> m_sessions;
+        // Per session: its records (none without insights), and where its
+        // answers are in answerSessions (-1: not read).
+        QList<std::shared_ptr<const SprintRecords>> m_records;
+        QList<qsizetype> m_answersAt;
+        QList<QString> m_answerSessions;
+    };
+
+    // insightsBySession: every session's insights, one list per session, as
+    // SessionRepository::insightsBySession gives them.
+    Read read(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
+              const QList<QList<Insight>>& insightsBySession, const ReservedRecords& records);
+    // answers: those of the read's answerSessions, in their order.
+    QList<PendingSprint> list(const Read& read, const QList<QList<Answer>>& answers);
+
+private:
+    void joinLists(const QList<QList<Insight>>& insightsBySession);
+
+    DerivedEachMemo<std::shared_ptr<const SprintRecords>, Insight> m_records;
+    std::shared_ptr<const Sessions> m_sessions;
+    // Where each session's insights are among the lists (-1: none), and the
+    // session of each list, for as long as the lists are of the same sessions.
+    std::vector<qsizetype> m_listOf;
+    std::optional<QList<QString>> m_listSessions;
+    QList<QString> m_answerSessions;
+
+    // The entry of each listable session of the last list, with what it was
+    // derived from; valid for its read of the sessions.
+    struct Entry {
+        std::shared_ptr<const SprintRecords> records;
+        QList<Answer> answers;
+        std::optional<PendingSprint> pending;
+    };
+    std::shared_ptr<const Sessions> m_listed;
+    std::vector<std::optional<Entry>> m_entries;
+};
 
 } // namespace qm
