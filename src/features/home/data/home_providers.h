@@ -30,9 +30,9 @@ extern const qm::Provider<qm::AsyncValue<QList<Opportunity>>> visibleOpportuniti
 extern const qm::FutureProvider<QList<SoloSession>> recentSessionsProvider;
 // The active session the continue card offers; never a daily one.
 extern const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider;
+// These three read the repository itself (every session's insights, and the
+// statistics every session's answers), so invalidateSessionData names them.
 extern const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider;
-// Reads the repository itself (answers of every session), so
-// invalidateSessionData names it.
 extern const qm::FutureProvider<ThinkingStats> thinkingStatsProvider;
 extern const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider;
 
