@@ -28,6 +28,7 @@ struct CalibrationFigure {};
 struct CalibrationPointsFigure {};
 struct StatsFigure {};
 struct InsightStatsFigure {};
+struct SessionInsightStatsFigure {};
 struct SeeCountsFigure {};
 struct SprintReadFigure {};
 struct SprintListFigure {};
@@ -82,12 +83,29 @@ ThinkingStats insightStats(const QList<Insight>& insights, const ReservedRecords
 }
 
 // A save touches one session's answers or insights, so each session's part
-// is kept apart: its answers' counts and its insights' counts.
+// is kept apart: its answers' counts and its insights' counts. The insights'
+// total is kept as well, so that a save of an answer does not look up every
+// session's insights part.
 ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessions,
                             const QList<QList<Answer>>& answersOfEach, const QList<QList<Insight>>& insightsOfEach,
                             const ReservedRecords& records)
 {
-    ThinkingStats stats;
+    ThinkingStats stats = memos.of<InsightStatsFigure, DerivedMemo<ThinkingStats, QList<QList<Insight>>>>().get(
+        insightsOfEach, [&] {
+            ThinkingStats total;
+            const auto ofSession = [&](const QList<Insight>& insights) { return insightStats(insights, records); };
+            using Parts = DerivedEachMemo<ThinkingStats, Insight>;
+            for (const ThinkingStats& part : memos.of<SessionInsightStatsFigure, Parts>().get(insightsOfEach, ofSession)) {
+                total.promptInsights += part.promptInsights;
+                total.promptsReady += part.promptsReady;
+                total.calibrationCounted += part.calibrationCounted;
+                total.calibrationHits += part.calibrationHits;
+                total.recallNotSkipped += part.recallNotSkipped;
+                total.recallSkipped += part.recallSkipped;
+                total.recallHeld += part.recallHeld;
+            }
+            return total;
+        });
     for (const SoloSession& session : sessions) {
         if (session.status() == SessionStatus::completed)
             ++stats.completedSessions;
@@ -95,17 +113,6 @@ ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessi
     for (const SeeCounts& counts : memos.of<SeeCountsFigure, DerivedEachMemo<SeeCounts, Answer>>().get(answersOfEach, seeCounts)) {
         stats.seeAnswers += counts.answers;
         stats.seeConcrete += counts.concrete;
-    }
-    const auto ofSession = [&](const QList<Insight>& insights) { return insightStats(insights, records); };
-    for (const ThinkingStats& part :
-         memos.of<InsightStatsFigure, DerivedEachMemo<ThinkingStats, Insight>>().get(insightsOfEach, ofSession)) {
-        stats.promptInsights += part.promptInsights;
-        stats.promptsReady += part.promptsReady;
-        stats.calibrationCounted += part.calibrationCounted;
-        stats.calibrationHits += part.calibrationHits;
-        stats.recallNotSkipped += part.recallNotSkipped;
-        stats.recallSkipped += part.recallSkipped;
-        stats.recallHeld += part.recallHeld;
     }
     return stats;
 }
