@@ -1,11 +1,20 @@
 #include "features/retrieval/daily_decision.h"
 
+#include "data/local/session_repository_impl.h"
+#include "data/providers/local_data_providers.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/next_action_record.h"
+#include "features/home/data/home_providers.h"
 #include "support/memory_store.h"
+#include "qm/scheduler.h"
 #include "qm/testsupport.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace qm;
 using namespace std::chrono_literals;
@@ -205,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                               QString(60, QChar(0x0E01)).replace(QStringLiteral("ก"), QStringLiteral("กิ"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The store's pending dailies, derived afresh.
+QList<PendingDaily> pendingIn(test::MemoryStore& store)
+{
+    DerivedMemos memos;
+    return pendingDailies(memos, qm::test::await(store.all()), qm::test::await(store.insightsBySession()));
+}
+
 TEST(SaveDailyDecision, keepWritesTheNextActionBeforeItsDecision)
 {
     test::MemoryStore store;
@@ -250,12 +266,12 @@ TEST(SaveDailyDecision, failedNextAction_leavesTheDailyPendingForAnotherTry)
                                                    DailyDecision::keep, QStringLiteral("d1"), clock)),
                  qm::IoError);
     EXPECT_FALSE(store.insights.contains(QStringLiteral("daily_decision_d1")));
-    EXPECT_EQ(pendingDailies(store.sessions.values(), store.insights.values()).size(), 1);
+    EXPECT_EQ(pendingIn(store).size(), 1);
 
     store.failing.clear();
     qm::test::await(saveDailyDecision(store, QStringLiteral("see_03"), form({.nextStep = QStringLiteral("x")}),
                                       DailyDecision::keep, QStringLiteral("d1"), clock));
-    EXPECT_TRUE(pendingDailies(store.sessions.values(), store.insights.values()).isEmpty());
+    EXPECT_TRUE(pendingIn(store).isEmpty());
 }
 
 TEST(SaveDailyDecision, parkAndKillStoreNoNextAction)
@@ -304,6 +320,17 @@ struct DailyWorld {
     {
         insights.append(insight(QString::fromLatin1(id), QString::fromLatin1(sessionId), cardId, text, at));
     }
+    // The insights as insightsBySession groups them, each session's in their order.
+    QList<QList<Insight>> insightsBySession() const
+    {
+        std::map<QString, QList<Insight>> bySession;
+        for (const Insight& own : insights)
+            bySession[own.sessionId()].append(own);
+        QList<QList<Insight>> lists;
+        for (const auto& [sessionId, list] : bySession)
+            lists.append(list);
+        return lists;
+    }
 };
 
 TEST(PendingDailies, openAnsweredUndecidedDailiesNewestFirst)
@@ -331,7 +358,8 @@ TEST(PendingDailies, openAnsweredUndecidedDailiesNewestFirst)
     w.note("a5", "d5", QStringLiteral("see_05"), QStringLiteral("ตอบแล้ว"), kNow - 3h);
     w.note("a6", "d6", QStringLiteral("see_06"), QStringLiteral("ตอบแล้ว"), kNow - 2h);
 
-    const QList<PendingDaily> pending = pendingDailies(w.sessions, w.insights);
+    DerivedMemos memos;
+    const QList<PendingDaily> pending = pendingDailies(memos, w.sessions, w.insightsBySession());
 
     ASSERT_EQ(pending.size(), 2);
     EXPECT_EQ(pending[0], (PendingDaily{QStringLiteral("d2"), QStringLiteral("see_02"),
@@ -352,7 +380,10 @@ Insight parkRecord(const char* sessionId, const QString& json, qm::Instant at)
 
 TEST(DueDailyReopens, dueFromTheReopenDateUntilAnswered)
 {
-    test::MemoryStore store;
+    const auto shared = std::make_shared<test::MemoryStore>();
+    test::MemoryStore& store = *shared;
+    const ReservedRecords records(shared);
+    DerivedMemos memos;
     qm::FakeClock clock(kNow);
     const qm::Instant today = qm::Instant::local(2025, 3, 10);
     store.put(parkRecord("p1", QStringLiteral(R"({"card_id":"see_01","decision":"park","why":"","reopen_reason":"r1",)"
@@ -368,9 +399,9 @@ TEST(DueDailyReopens, dueFromTheReopenDateUntilAnswered)
                          kNow - 300h));
     store.put(insight(QStringLiteral("i_p1"), QStringLiteral("p1"), QStringLiteral("see_01"), QStringLiteral("คำตอบเดิม"), kNow - 241h));
 
-    const QList<Insight> stored = qm::test::await(store.allInsights());
-    EXPECT_EQ(dueDailyReopens(stored, today - 1us).size(), 1);  // only p2, long due
-    const QList<DueReopen> due = dueDailyReopens(stored, today);
+    const QList<QList<Insight>> stored = qm::test::await(store.insightsBySession());
+    EXPECT_EQ(dueDailyReopens(memos, stored, records, today - 1us).size(), 1);  // only p2, long due
+    const QList<DueReopen> due = dueDailyReopens(memos, stored, records, today);
     ASSERT_EQ(due.size(), 2);
     EXPECT_EQ(due[0].sessionId, QStringLiteral("p2"));
     EXPECT_EQ(due[0].answer, QString());
@@ -387,9 +418,9 @@ TEST(DueDailyReopens, dueFromTheReopenDateUntilAnswered)
     EXPECT_EQ(store.insights.value(QStringLiteral("daily_decision_p2")).text(),
               QStringLiteral(R"({"card_id":"see_02","decision":"park","why":"","reopen_reason":"","reopen_date":"2025-04-09T15:30:00.000"})"));
 
-    const QList<Insight> after = qm::test::await(store.allInsights());
-    EXPECT_TRUE(dueDailyReopens(after, kNow + 719h).size() == 1);  // p4 only
-    const QList<DueReopen> later = dueDailyReopens(after, kNow + 720h);
+    const QList<QList<Insight>> after = qm::test::await(store.insightsBySession());
+    EXPECT_TRUE(dueDailyReopens(memos, after, records, kNow + 719h).size() == 1);  // p4 only
+    const QList<DueReopen> later = dueDailyReopens(memos, after, records, kNow + 720h);
     ASSERT_EQ(later.size(), 2);
     EXPECT_EQ(later[0].sessionId, QStringLiteral("p4"));
     EXPECT_EQ(later[1].sessionId, QStringLiteral("p2"));
@@ -405,6 +436,119 @@ TEST(StoredDailyDecision, tryDecode)
     EXPECT_FALSE(read(QStringLiteral(R"({"decision":"Park"})")));
     EXPECT_FALSE(read(QStringLiteral("{")));
     EXPECT_FALSE(read(QStringLiteral(R"({"decision":"park"})"), "__daily_draft__"));
+}
+
+// On the real store, whose reads keep the list of every session a save did
+// not touch, the figures after each save to one session are what a new
+// container derives from the same store. s9 and s10 tie on their reopen
+// date and the time of their records, and the box orders equal times by
+// stored key, shorter keys first: s9's record before s10's.
+class DailyFiguresOnDisk : public testing::Test {
+protected:
+    DailyFiguresOnDisk()
+    {
+        qm::test::await(m_repo->init());
+        const qm::Instant started = kNow - 48h;
+        for (const char* id : {"s9", "s10", "s100"})
+            save(session(QString::fromLatin1(id), started, SoloMode::dailyThinking, SessionStatus::active,
+                         {QStringLiteral("see_01"), QStringLiteral("x")}));
+        save(session(QStringLiteral("m1"), started, SoloMode::guidedSprint, SessionStatus::completed,
+                     {QStringLiteral("see_01")}));
+        note("s9", QStringLiteral("answer of s9"));
+        note("s100", QStringLiteral("answer of s100"));
+        note("m1", QStringLiteral("a note elsewhere"));
+        save(parkRecord("s9", parked(), kRecorded));
+    }
+
+    void save(const SoloSession& stored) { qm::test::await(m_repo->save(stored)); }
+    void save(const Insight& stored) { qm::test::await(m_repo->saveInsight(stored)); }
+    void note(const char* sessionId, const QString& text)
+    {
+        const QString id = QString::fromLatin1(sessionId);
+        save(insight(Insight::noteIdFor(id, QStringLiteral("see_01")), id, QStringLiteral("see_01"), text, kNow - 40h));
+    }
+    static QString parked()
+    {
+        return QStringLiteral(R"({"card_id":"see_01","decision":"park","why":"","reopen_reason":"r",)"
+                              R"("reopen_date":"2025-03-01T00:00:00.000"})");
+    }
+
+    // Each figure as "session: answer".
+    static QStringList shown(const std::optional<PendingDaily>& pending)
+    {
+        return pending ? QStringList{pending->sessionId + QStringLiteral(": ") + pending->answer} : QStringList();
+    }
+    static QStringList shown(const QList<DueReopen>& reopens)
+    {
+        QStringList lines;
+        for (const DueReopen& reopen : reopens)
+            lines.append(reopen.sessionId + QStringLiteral(": ") + reopen.answer);
+        return lines;
+    }
+
+    // The figure after the app's refresh, checked against a new container's.
+    template <typename P>
+    QStringList figure(const P& provider)
+    {
+        invalidateSessionData(m_container);
+        const auto kept = qm::test::await(m_container.readFuture(provider));
+        qm::FakeScheduler scheduler;
+        qm::ProviderContainer fresh(overrides(), &scheduler);
+        EXPECT_EQ(kept, qm::test::await(fresh.readFuture(provider)));
+        return shown(kept);
+    }
+
+    std::vector<qm::Override> overrides() const
+    {
+        return {sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_repo)),
+                clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock))};
+    }
+
+    const qm::Instant kRecorded = kNow - 24h;
+    QTemporaryDir m_folder;
+    std::shared_ptr<qm::FakeClock> m_clock = std::make_shared<qm::FakeClock>(kNow);
+    std::shared_ptr<SessionRepositoryImpl> m_repo = std::make_shared<SessionRepositoryImpl>(m_folder.path(), m_clock);
+    qm::FakeScheduler m_scheduler;
+    qm::ProviderContainer m_container{overrides(), &m_scheduler};
+};
+
+TEST_F(DailyFiguresOnDisk, afterEachSaveToOneSession_areWhatAFreshDerivationGives)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> save;
+        QStringList pending;
+        QStringList reopens;
+    };
+    const std::vector<Step> steps = {
+        {"before any save", [] {}, {"s100: answer of s100"}, {"s9: answer of s9"}},
+        // s10 and s100 started together: the sessions' order puts s10 first.
+        {"s10 answered", [&] { note("s10", QStringLiteral("first")); }, {"s10: first"}, {"s9: answer of s9"}},
+        {"s10's answer changed", [&] { note("s10", QStringLiteral("second")); }, {"s10: second"}, {"s9: answer of s9"}},
+        {"s10 parked", [&] { save(parkRecord("s10", parked(), kRecorded)); }, {"s100: answer of s100"},
+         {"s9: answer of s9", "s10: second"}},
+        {"s10's answer changed once parked", [&] { note("s10", QStringLiteral("third")); }, {"s100: answer of s100"},
+         {"s9: answer of s9", "s10: third"}},
+        {"s10's reopen closed",
+         [&] {
+             const QList<DueReopen> due = qm::test::await(m_container.readFuture(dueDailyReopensProvider));
+             qm::test::await(answerReopen(*m_repo, due.last(), QStringLiteral("held"), std::nullopt, *m_clock));
+         },
+         {"s100: answer of s100"}, {"s9: answer of s9"}},
+        // A save of a session: the open dailies are read again.
+        {"s100 finished",
+         [&] {
+             save(session(QStringLiteral("s100"), kNow - 48h, SoloMode::dailyThinking, SessionStatus::completed,
+                          {QStringLiteral("see_01"), QStringLiteral("x")}));
+         },
+         {}, {"s9: answer of s9"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.save();
+        EXPECT_EQ(figure(pendingDailyProvider), step.pending);
+        EXPECT_EQ(figure(dueDailyReopensProvider), step.reopens);
+    }
 }
 
 } // namespace

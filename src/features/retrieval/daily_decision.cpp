@@ -2,12 +2,12 @@
 
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
-#include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
 #include "features/closeout/text_measures.h"
+#include "qm/boxstore.h"
 #include "qm/date_utils.h"
 #include "qm/lenient_json.h"
 
@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_map>
-#include <vector>
 
 namespace qm {
 
@@ -404,108 +402,145 @@ QString dailySessionTitle(const QString& prefix, const QString& text)
     return head + QStringLiteral(" · ") + line;
 }
 
-QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights)
-{
-    // The insights of each unfinished daily session, in their order.
-    std::unordered_map<QString, QList<const Insight*>, IdHash> bySession;
-    for (const SoloSession& session : sessions) {
-        if (session.mode() == SoloMode::dailyThinking && session.status() == SessionStatus::active)
-            bySession.try_emplace(session.id());
-    }
-    for (const Insight& insight : insights) {
-        if (const auto own = bySession.find(insight.sessionId()); own != bySession.end())
-            own->second.append(&insight);
-    }
-    QList<std::pair<qm::Instant, PendingDaily>> collected;
-    for (const SoloSession& session : sessions) {
-        if (session.mode() != SoloMode::dailyThinking || session.status() != SessionStatus::active
-            || session.cardIds().isEmpty())
-            continue;
-        const auto found = bySession.find(session.id());
-        if (found == bySession.end())
-            continue;
-        const QList<const Insight*>& own = found->second;
-        const bool decided = std::any_of(own.cbegin(), own.cend(), [](const Insight* insight) {
-            return insight->cardId() == ReservedInsight::dailyDecisionMarker;
-        });
-        if (decided)
-            continue;
-        const QString firstCard = session.cardIds().first();
-        const auto answer = std::find_if(own.cbegin(), own.cend(), [&](const Insight* insight) {
-            return insight->cardId() == firstCard && !insight->text().trimmed().isEmpty();
-        });
-        if (answer == own.cend())
-            continue;
-
-        const QString title = session.problem().trimmed().isEmpty() ? (*answer)->text() : session.problem();
-        QString bridge;
-        std::optional<DailyDraft> draft;
-        bool bridgeSeen = false;
-        bool draftSeen = false;
-        for (const Insight* insight : own) {
-            if (!bridgeSeen && insight->cardId() == BridgeLineCodec::marker) {
-                bridgeSeen = true;
-                const auto line = BridgeLineCodec::decode(*insight);
-                bridge = line && *line ? (*line)->text() : insight->text();
-            } else if (!draftSeen && insight->cardId() == DailyDraftCodec::marker) {
-                draftSeen = true;
-                draft = DailyDraftCodec::decode(*insight);
-            }
-        }
-        collected.append({session.startedAt(), PendingDaily{session.id(), firstCard, std::move(draft), title,
-                                                            (*answer)->text(), bridge}});
-    }
-    std::stable_sort(collected.begin(), collected.end(),
-                     [](const auto& a, const auto& b) { return a.first.isAfter(b.first); });
-    QList<PendingDaily> pending;
-    pending.reserve(collected.size());
-    for (auto& [startedAt, daily] : collected)
-        pending.append(std::move(daily));
-    return pending;
-}
-
-QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now)
-{
-    ReservedList<StoredDailyDecisionCodec> decisions;
-    for (const Insight& insight : insights) {
-        if (auto decision = StoredDailyDecision::tryDecode(insight))
-            decisions.append({insight, std::move(*decision)});
-    }
-    return dueDailyReopens(decisions, insights, now);
-}
-
 namespace {
+
+// The open dailies (active, with a first card), newest started first, equal
+// starts in the sessions' order: the order of the pending list.
+QList<SoloSession> openDailies(const QList<SoloSession>& sessions)
+{
+    QList<SoloSession> open;
+    for (const SoloSession& session : sessions) {
+        if (session.mode() == SoloMode::dailyThinking && session.status() == SessionStatus::active
+            && !session.cardIds().isEmpty())
+            open.append(session);
+    }
+    std::stable_sort(open.begin(), open.end(),
+                     [](const SoloSession& a, const SoloSession& b) { return a.startedAt().isAfter(b.startedAt()); });
+    return open;
+}
+
+// The daily's list in a read of insightsBySession, whose lists come in the
+// order of their session ids; none when the session has no insight.
+QList<Insight> insightsOfDaily(const QList<QList<Insight>>& insightsBySession, const QString& sessionId)
+{
+    const auto found = std::lower_bound(
+        insightsBySession.cbegin(), insightsBySession.cend(), sessionId,
+        [](const QList<Insight>& own, const QString& id) { return own.first().sessionId() < id; });
+    if (found == insightsBySession.cend() || found->first().sessionId() != sessionId)
+        return {};
+    return *found;
+}
+
+// What a daily's own insights (newest first) give its pending entry; the
+// session says which card's answer counts, so every card's first is kept.
+struct DailyNotes {
+    bool decided = false;
+    QList<Insight> answers;  // the first with text of each card, in the insights' order
+    std::optional<DailyDraft> draft;
+    QString bridge;
+};
+
+DailyNotes dailyNotes(const QList<Insight>& own)
+{
+    DailyNotes notes;
+    bool bridgeSeen = false;
+    bool draftSeen = false;
+    for (const Insight& insight : own) {
+        // Any decision record, decodable or not, settles the daily.
+        if (insight.cardId() == ReservedInsight::dailyDecisionMarker)
+            return DailyNotes{.decided = true};
+        if (!bridgeSeen && insight.cardId() == BridgeLineCodec::marker) {
+            bridgeSeen = true;
+            const auto line = BridgeLineCodec::decode(insight);
+            notes.bridge = line && *line ? (*line)->text() : insight.text();
+        } else if (!draftSeen && insight.cardId() == DailyDraftCodec::marker) {
+            draftSeen = true;
+            notes.draft = DailyDraftCodec::decode(insight);
+        }
+        const bool cardAnswered = std::any_of(notes.answers.cbegin(), notes.answers.cend(), [&](const Insight& answer) {
+            return answer.cardId() == insight.cardId();
+        });
+        if (!cardAnswered && !insight.text().trimmed().isEmpty())
+            notes.answers.append(insight);
+    }
+    return notes;
+}
+
+std::optional<PendingDaily> pendingDaily(const SoloSession& session, const DailyNotes& notes)
+{
+    if (notes.decided)
+        return std::nullopt;
+    const QString& firstCard = session.cardIds().first();
+    const auto answer = std::find_if(notes.answers.cbegin(), notes.answers.cend(),
+                                     [&](const Insight& insight) { return insight.cardId() == firstCard; });
+    if (answer == notes.answers.cend())
+        return std::nullopt;
+    const QString title = session.problem().trimmed().isEmpty() ? answer->text() : session.problem();
+    return PendingDaily{session.id(), firstCard, notes.draft, title, answer->text(), notes.bridge};
+}
+
+// A parked decision and where its record stands in allInsights' order.
+struct ParkedReopen {
+    DueReopen reopen;
+    qm::Instant recordedAt;
+    QString recordId;
+};
+
+// The session's parked decisions with a reopen date, not yet reopened, in
+// the order of its insights, each with its answer: the first insight of its
+// card.
+QList<ParkedReopen> parkedReopensOf(const QList<Insight>& own, const ReservedRecords& records)
+{
+    QList<ParkedReopen> parked;
+    for (const Reserved<StoredDailyDecision>& record : records.of<StoredDailyDecisionCodec>(own)) {
+        const StoredDailyDecision& decision = record.value;
+        if (decision.decision != DailyDecision::park || !decision.reopenDate || decision.reopenedAt)
+            continue;
+        const auto answer = std::find_if(own.cbegin(), own.cend(),
+                                         [&](const Insight& note) { return note.cardId() == decision.cardId; });
+        parked.append({DueReopen{record.insight.sessionId(), decision.cardId, decision.parkCounter,
+                                 answer == own.cend() ? QString() : answer->text(), decision.reopenReason,
+                                 *decision.reopenDate},
+                       record.insight.createdAt(), record.insight.id()});
+    }
+    return parked;
+}
+
+// Earliest reopen date first; equal dates in allInsights' order of their
+// records: newest first, equal times in the order of the box's stored keys
+// (shorter keys first, so "s9" before "s10").
+bool reopensBefore(const ParkedReopen& a, const ParkedReopen& b)
+{
+    if (!a.reopen.reopenDate.isAtSameMomentAs(b.reopen.reopenDate))
+        return a.reopen.reopenDate.isBefore(b.reopen.reopenDate);
+    if (!a.recordedAt.isAtSameMomentAs(b.recordedAt))
+        return a.recordedAt.isAfter(b.recordedAt);
+    return qm::Box::storedKey(a.recordId) < qm::Box::storedKey(b.recordId);
+}
+
+// The tags of the figures' memos (DerivedMemos).
+struct PendingDailyFigure {};
+struct OpenDailiesFigure {};
+struct DailyNotesFigure {};
+struct ParkedReopensFigure {};
+struct SessionReopensFigure {};
 
 // Every parked decision with a reopen date, not yet reopened, with its answer,
 // earliest reopen date first: those due at a moment are the front of it.
-QList<DueReopen> parkedDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
-                                    const QList<Insight>& insights)
+// Each session's part is kept until its insights change.
+QList<DueReopen> parkedDailyReopens(DerivedMemos& memos, const QList<QList<Insight>>& insightsBySession,
+                                    const ReservedRecords& records)
 {
+    auto& ofEach = memos.of<SessionReopensFigure, DerivedEachMemo<QList<ParkedReopen>, Insight>>();
+    QList<ParkedReopen> parked;
+    for (const QList<ParkedReopen>& own :
+         ofEach.get(insightsBySession, [&](const QList<Insight>& list) { return parkedReopensOf(list, records); }))
+        parked.append(own);
+    std::sort(parked.begin(), parked.end(), reopensBefore);
     QList<DueReopen> due;
-    // The due ones by session, as positions in due, for the answer look-up.
-    std::unordered_map<QString, QList<qsizetype>, IdHash> bySession;
-    for (const auto& [insight, decision] : decisions) {
-        if (decision.decision != DailyDecision::park || !decision.reopenDate || decision.reopenedAt)
-            continue;
-        bySession[insight.sessionId()].append(due.size());
-        due.append(DueReopen{insight.sessionId(), decision.cardId, decision.parkCounter, QString(),
-                             decision.reopenReason, *decision.reopenDate});
-    }
-    // The answer a reopen shows: the first insight of its session and card.
-    std::vector<bool> answered(std::size_t(due.size()), false);
-    for (const Insight& insight : insights) {
-        const auto own = bySession.find(insight.sessionId());
-        if (own == bySession.end())
-            continue;
-        for (const qsizetype at : own->second) {
-            if (!answered[std::size_t(at)] && insight.cardId() == due[at].cardId) {
-                due[at].answer = insight.text();
-                answered[std::size_t(at)] = true;
-            }
-        }
-    }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const DueReopen& a, const DueReopen& b) { return a.reopenDate.isBefore(b.reopenDate); });
+    due.reserve(parked.size());
+    for (const ParkedReopen& reopen : parked)
+        due.append(reopen.reopen);
     return due;
 }
 
@@ -517,16 +552,35 @@ QList<DueReopen> dueDailyReopensBy(const QList<DueReopen>& parked, const qm::Ins
     return count == parked.size() ? parked : parked.first(count);
 }
 
-// The tags of the figures' memos (DerivedMemos).
-struct PendingDailyFigure {};
-struct ParkedReopensFigure {};
-
 } // namespace
 
-QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
-                                 const QList<Insight>& insights, const qm::Instant& now)
+QList<PendingDaily> pendingDailies(DerivedMemos& memos, const QList<SoloSession>& sessions,
+                                   const QList<QList<Insight>>& insightsBySession)
 {
-    return dueDailyReopensBy(parkedDailyReopens(decisions, insights), now);
+    using Open = DerivedMemo<QList<SoloSession>, QList<SoloSession>>;
+    const QList<SoloSession> open =
+        memos.of<OpenDailiesFigure, Open>().get(sessions, [&] { return openDailies(sessions); });
+    QList<QList<Insight>> insightsOfOpen;
+    insightsOfOpen.reserve(open.size());
+    for (const SoloSession& session : open)
+        insightsOfOpen.append(insightsOfDaily(insightsBySession, session.id()));
+    const QList<DailyNotes> notes =
+        memos.of<DailyNotesFigure, DerivedEachMemo<DailyNotes, Insight>>().get(insightsOfOpen, dailyNotes);
+    QList<PendingDaily> pending;
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        if (std::optional<PendingDaily> daily = pendingDaily(open[i], notes[i]))
+            pending.append(std::move(*daily));
+    }
+    return pending;
+}
+
+QList<DueReopen> dueDailyReopens(DerivedMemos& memos, const QList<QList<Insight>>& insightsBySession,
+                                 const ReservedRecords& records, const qm::Instant& now)
+{
+    using Parked = DerivedMemo<QList<DueReopen>, QList<QList<Insight>>>;
+    const QList<DueReopen> parked = memos.of<ParkedReopensFigure, Parked>().get(
+        insightsBySession, [&] { return parkedDailyReopens(memos, insightsBySession, records); });
+    return dueDailyReopensBy(parked, now);
 }
 
 QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::optional<QString> parkCounterVerdict,
@@ -537,14 +591,20 @@ QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::o
     co_await sessions.saveInsight(record);
 }
 
+// Both figures are computed again at every refresh of the session data,
+// which reads the sessions again, and read the insights from the store: the
+// whole box's read (allInsightsProvider, which insightsBySessionProvider
+// waits for) would copy every insight again after each save.
+
 const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<PendingDaily>> {
+        const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
-        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
+        const QList<QList<Insight>> insights = co_await repository->insightsBySession();
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
-        using Figure = DerivedMemo<std::optional<PendingDaily>, QList<SoloSession>, QList<Insight>>;
+        using Figure = DerivedMemo<std::optional<PendingDaily>, QList<SoloSession>, QList<QList<Insight>>>;
         co_return memos->of<PendingDailyFigure, Figure>().get(sessions, insights, [&]() -> std::optional<PendingDaily> {
-            const QList<PendingDaily> pending = pendingDailies(sessions, insights);
+            const QList<PendingDaily> pending = pendingDailies(*memos, sessions, insights);
             if (pending.isEmpty())
                 return std::nullopt;
             return pending.first();
@@ -555,12 +615,12 @@ const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
 const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<DueReopen>> {
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
-        const QList<Insight> insights = co_await ref.watchFuture(allInsightsProvider);
+        const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
+        co_await ref.watchFuture(allSessionsProvider);
+        const QList<QList<Insight>> insights = co_await repository->insightsBySession();
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
-        const QList<DueReopen> parked = memos->of<ParkedReopensFigure, DerivedMemo<QList<DueReopen>, QList<Insight>>>().get(
-            insights, [&] { return parkedDailyReopens(records->of<StoredDailyDecisionCodec>(insights), insights); });
-        co_return dueDailyReopensBy(parked, clock->now());
+        co_return dueDailyReopens(*memos, insights, *records, clock->now());
     },
     {.name = "dueDailyReopensProvider"});
 

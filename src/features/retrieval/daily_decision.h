@@ -8,6 +8,7 @@
 // be looked at again.
 
 #include "data/local/reserved_records.h"
+#include "data/providers/derived_memo.h"
 #include "domain/models/enum_names.h"
 #include "domain/models/insight.h"
 #include "domain/models/reserved_insight.h"
@@ -215,13 +216,17 @@ QString dailyDraftId(const QString& sessionId);
 // "prefix · text" with the text on one line and cut to 60 characters ("…").
 QString dailySessionTitle(const QString& prefix, const QString& text);
 
+// Both figures read the insights as SessionRepository::insightsBySession
+// gives them and keep each session's part in the memos until its list
+// changes, so that after a save only the session it touched is derived again.
+
 // Open daily sessions with an answer and no decision record, newest first.
-QList<PendingDaily> pendingDailies(const QList<SoloSession>& sessions, const QList<Insight>& insights);
-// Parked decisions due at now and not yet reopened, earliest reopen date first.
-QList<DueReopen> dueDailyReopens(const QList<Insight>& insights, const qm::Instant& now);
-// The same with the decision records already decoded from those insights.
-QList<DueReopen> dueDailyReopens(const ReservedList<StoredDailyDecisionCodec>& decisions,
-                                 const QList<Insight>& insights, const qm::Instant& now);
+QList<PendingDaily> pendingDailies(DerivedMemos& memos, const QList<SoloSession>& sessions,
+                                   const QList<QList<Insight>>& insightsBySession);
+// Parked decisions due at now and not yet reopened, earliest reopen date
+// first; equal dates in the order of their records in allInsights.
+QList<DueReopen> dueDailyReopens(DerivedMemos& memos, const QList<QList<Insight>>& insightsBySession,
+                                 const ReservedRecords& records, const qm::Instant& now);
 
 // Answers a due reopen: without a new date it is closed for good (reopened
 // now); with one it is snoozed to that date.
