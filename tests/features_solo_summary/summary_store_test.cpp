@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace qm;
@@ -403,6 +405,89 @@ TEST(SummaryStoreOnDisk, dueCheckInsFollowTheClockAndTheWritesOverAKeptSchedule)
     clock->set(at(3, 31, 8));
     ASSERT_EQ(dueNow().size(), 1);
     EXPECT_EQ(dueNow().first().round(), 2);
+}
+
+// After each save to one session's insights, the kept parts of the schedule
+// give what a new container derives from the same store. s9 and s10 fall due
+// together: the sessions' order (equal starts, s9's shorter key first) breaks
+// the tie.
+TEST(SummaryStoreOnDisk, dueCheckInsAfterEachSaveToOneSession_areWhatAFreshDerivationGives)
+{
+    QTemporaryDir dir;
+    const auto clock = std::make_shared<qm::FakeClock>(at(12, 31));
+    const auto repository = std::make_shared<SessionRepositoryImpl>(dir.path(), clock);
+    await(repository->init());
+    for (const char* id : {"s3", "s9", "s10"})
+        await(repository->save(test::session(QString::fromLatin1(id), at(1, 1), SoloMode::guidedSprint,
+                                             SessionStatus::completed, {QStringLiteral("see_01")})));
+    const auto act = [&](const char* id, qm::Instant due, const char* experiment) {
+        await(saveNextAction(*repository, QString::fromLatin1(id),
+                             NextAction({.experiment = QString::fromLatin1(experiment), .dueDate = due}), *clock));
+    };
+    act("s3", at(2, 1), "x");
+    act("s9", at(3, 10), "y");
+
+    const std::vector<qm::Override> overrides = {
+        clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
+        sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))};
+    qm::FakeScheduler scheduler;
+    qm::ProviderContainer container{overrides, &scheduler};
+    const auto due = [&] {
+        container.invalidate(dueCheckInsProvider);
+        const QList<CheckIn> kept = await(container.readFuture(dueCheckInsProvider));
+        qm::FakeScheduler freshScheduler;
+        qm::ProviderContainer fresh{overrides, &freshScheduler};
+        EXPECT_EQ(kept, await(fresh.readFuture(dueCheckInsProvider)));
+        QStringList shown;
+        for (const CheckIn& checkIn : kept)
+            shown.append(QStringLiteral("%1 round %2: %3")
+                             .arg(checkIn.session().id())
+                             .arg(checkIn.round())
+                             .arg(checkIn.action().experiment()));
+        return shown;
+    };
+    // The outcomes are saved early in the year: round 2 is due three weeks on, on January 31.
+    const qm::FakeClock early(at(1, 10));
+    const auto saveOutcomeOfS10 = [&] {
+        const QList<CheckIn> listed = await(container.readFuture(dueCheckInsProvider));
+        const auto own = std::find_if(listed.begin(), listed.end(),
+                                      [](const CheckIn& checkIn) { return checkIn.session().id() == "s10"; });
+        ASSERT_NE(own, listed.end());
+        await(saveOutcome(*repository, {}, *own, Outcome::worked, std::nullopt, early));
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> save;
+        QStringList due;
+    };
+    const std::vector<Step> steps = {
+        {"before any save", [] {}, {"s3 round 1: x", "s9 round 1: y"}},
+        {"s10's action", [&] { act("s10", at(3, 10), "z"); }, {"s3 round 1: x", "s9 round 1: y", "s10 round 1: z"}},
+        {"s10's first outcome", saveOutcomeOfS10, {"s10 round 2: z", "s3 round 1: x", "s9 round 1: y"}},
+        {"s10's action changed", [&] { act("s10", at(3, 10), "w"); },
+         {"s10 round 2: w", "s3 round 1: x", "s9 round 1: y"}},
+        {"s10's second outcome", saveOutcomeOfS10, {"s3 round 1: x", "s9 round 1: y"}},
+        // Saves elsewhere: a session's follow-up carries the session as it is now.
+        {"s9's problem named",
+         [&] {
+             await(repository->save(test::session(QStringLiteral("s9"), at(1, 1), SoloMode::guidedSprint,
+                                                  SessionStatus::completed, {QStringLiteral("see_01")},
+                                                  QStringLiteral("slow replies"))));
+         },
+         {"s3 round 1: x", "s9 round 1: y"}},
+        {"s3 killed on its canvas",
+         [&] {
+             await(repository->saveOpportunity(canvas({.sessionId = QStringLiteral("s3"), .decision = Decision::kill,
+                                                       .createdAt = at(1, 2), .updatedAt = at(1, 2)})));
+         },
+         {"s9 round 1: y"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.save();
+        EXPECT_EQ(due(), step.due);
+    }
 }
 
 } // namespace summary_store_test

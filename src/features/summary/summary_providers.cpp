@@ -7,33 +7,114 @@
 #include "features/summary/check_in_record.h"
 #include "features/summary/growth_plan_record.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 namespace qm {
 
 namespace {
 
 // The tags of the check-in figures' memos (DerivedMemos).
 struct CheckInScheduleFigure {};
+struct CheckInPartsFigure {};
 struct DueCheckInsFigure {};
 
-CheckInSources checkInSources(const QList<Insight>& insights, const QList<Opportunity>& opportunities,
-                              const ReservedRecords& records)
+// What one session's insights (newest first) give its follow-up: its last
+// stored action (each decoded once, not at every refresh), and the times of
+// its outcomes and reviews.
+CheckInSources checkInSources(const QList<Insight>& own, const ReservedRecords& records)
 {
     CheckInSources sources;
-    // Each stored action decoded once, not at every refresh; a session's last one counts.
-    for (const auto& [insight, action] : records.of<NextActionCodec>(insights))
+    for (const auto& [insight, action] : records.of<NextActionCodec>(own))
         sources.actions.insert(insight.sessionId(), action);
-    for (const Insight& insight : insights) {
+    for (const Insight& insight : own) {
         if (insight.cardId() == OutcomeCodec::marker)
             sources.outcomeTimes[insight.sessionId()].append(insight.createdAt());
         else if (insight.cardId() == ParkReviewCodec::marker)
             sources.parkReviewTimes[insight.sessionId()].append(insight.createdAt());
     }
-    // Opportunities come most recently updated first; a session's first one is its canvas.
-    for (const Opportunity& opportunity : opportunities) {
-        if (!sources.decisions.contains(opportunity.sessionId()))
-            sources.decisions.insert(opportunity.sessionId(), opportunity.decision());
-    }
     return sources;
+}
+
+// A session's follow-up and the session's place in the read of the
+// sessions, which breaks ties of equal times.
+struct PlacedCheckIn {
+    qsizetype place;
+    ScheduledCheckIn scheduled;
+};
+
+// The follow-up of each session's insights, kept per list of them. A list's
+// follow-up depends on its session and its canvas too, so the parts are kept
+// only for one read of the sessions and of the opportunities.
+struct CheckInParts {
+    QHash<QString, qsizetype> places;
+    // Opportunities come most recently updated first; a session's first one is its canvas.
+    QHash<QString, std::optional<Decision>> decisions;
+    DerivedEachMemo<std::optional<PlacedCheckIn>, Insight> ofEach;
+};
+
+std::shared_ptr<CheckInParts> checkInParts(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities)
+{
+    auto parts = std::make_shared<CheckInParts>();
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        parts->places.insert(sessions[i].id(), i);
+    for (const Opportunity& opportunity : opportunities) {
+        if (!parts->decisions.contains(opportunity.sessionId()))
+            parts->decisions.insert(opportunity.sessionId(), opportunity.decision());
+    }
+    return parts;
+}
+
+std::optional<PlacedCheckIn> placedCheckIn(const QList<Insight>& own, const QList<SoloSession>& sessions,
+                                           const CheckInParts& parts, const ReservedRecords& records)
+{
+    // Decoded before anything else: a stored action that fails to decode
+    // fails the figure whether or not its session is still there.
+    CheckInSources sources = checkInSources(own, records);
+    if (own.isEmpty())
+        return std::nullopt;
+    const QString& sessionId = own.first().sessionId();
+    const auto place = parts.places.constFind(sessionId);
+    if (place == parts.places.constEnd())
+        return std::nullopt;
+    if (const auto decision = parts.decisions.constFind(sessionId); decision != parts.decisions.constEnd())
+        sources.decisions.insert(sessionId, *decision);
+    const QList<ScheduledCheckIn> scheduled = scheduledCheckIns(sources, {sessions[*place]});
+    if (scheduled.isEmpty())
+        return std::nullopt;
+    return PlacedCheckIn{*place, scheduled.first()};
+}
+
+// scheduledCheckIns over every session, with each session's part kept until
+// its insights change: earliest due first, sessions in their order breaking ties.
+QList<ScheduledCheckIn> checkInSchedule(DerivedMemos& memos, const QList<SoloSession>& sessions,
+                                        const QList<QList<Insight>>& insightsBySession,
+                                        const QList<Opportunity>& opportunities, const ReservedRecords& records)
+{
+    using Parts = DerivedMemo<std::shared_ptr<CheckInParts>, QList<SoloSession>, QList<Opportunity>>;
+    const std::shared_ptr<CheckInParts> parts = memos.of<CheckInPartsFigure, Parts>().get(
+        sessions, opportunities, [&] { return checkInParts(sessions, opportunities); });
+    const auto derive = [&](const QList<Insight>& own) { return placedCheckIn(own, sessions, *parts, records); };
+    QList<PlacedCheckIn> placed;
+    for (const std::optional<PlacedCheckIn>& own : parts->ofEach.get(insightsBySession, derive)) {
+        if (own)
+            placed.append(*own);
+    }
+    std::sort(placed.begin(), placed.end(), [](const PlacedCheckIn& a, const PlacedCheckIn& b) {
+        if (a.scheduled.at < b.scheduled.at)
+            return true;
+        if (b.scheduled.at < a.scheduled.at)
+            return false;
+        return a.place < b.place;
+    });
+    QList<ScheduledCheckIn> scheduled;
+    scheduled.reserve(placed.size());
+    for (const PlacedCheckIn& own : placed)
+        scheduled.append(own.scheduled);
+    return scheduled;
 }
 
 } // namespace
@@ -79,7 +160,7 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
         // invalidation of this provider alone reads them fresh too.
         co_await ref.watchFuture(allSessionsProvider);
         const QList<SoloSession> all = co_await sessions->all();
-        const QList<Insight> insights = co_await sessions->allInsights();
+        const QList<QList<Insight>> insights = co_await sessions->insightsBySession();
         const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
 
         // The schedule stays while the store hands out the same reads; only
@@ -87,9 +168,9 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
         auto& schedule = memos->of<CheckInScheduleFigure, DerivedMemo<QList<ScheduledCheckIn>, QList<SoloSession>,
-                                                                      QList<Insight>, QList<Opportunity>>>();
+                                                                      QList<QList<Insight>>, QList<Opportunity>>>();
         const QList<ScheduledCheckIn> scheduled = schedule.get(all, insights, opportunities, [&] {
-            return scheduledCheckIns(checkInSources(insights, opportunities, *records), all);
+            return checkInSchedule(*memos, all, insights, opportunities, *records);
         });
         // The due ones are the schedule's first: the list stays until another
         // falls due (a search of the schedule), not built again per refresh.
