@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace qm {
 
@@ -532,15 +533,19 @@ QList<DueReopen> parkedDailyReopens(DerivedMemos& memos, const QList<QList<Insig
                                     const ReservedRecords& records)
 {
     auto& ofEach = memos.of<SessionReopensFigure, DerivedEachMemo<QList<ParkedReopen>, Insight>>();
-    QList<ParkedReopen> parked;
-    for (const QList<ParkedReopen>& own :
-         ofEach.get(insightsBySession, [&](const QList<Insight>& list) { return parkedReopensOf(list, records); }))
-        parked.append(own);
-    std::sort(parked.begin(), parked.end(), reopensBefore);
+    const QList<QList<ParkedReopen>> parts =
+        ofEach.get(insightsBySession, [&](const QList<Insight>& list) { return parkedReopensOf(list, records); });
+    std::vector<const ParkedReopen*> parked;
+    for (const QList<ParkedReopen>& own : parts) {
+        for (const ParkedReopen& reopen : own)
+            parked.push_back(&reopen);
+    }
+    std::sort(parked.begin(), parked.end(),
+              [](const ParkedReopen* a, const ParkedReopen* b) { return reopensBefore(*a, *b); });
     QList<DueReopen> due;
-    due.reserve(parked.size());
-    for (const ParkedReopen& reopen : parked)
-        due.append(reopen.reopen);
+    due.reserve(qsizetype(parked.size()));
+    for (const ParkedReopen* reopen : parked)
+        due.append(reopen->reopen);
     return due;
 }
 

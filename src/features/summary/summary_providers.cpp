@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -98,22 +99,23 @@ QList<ScheduledCheckIn> checkInSchedule(DerivedMemos& memos, const QList<SoloSes
     const std::shared_ptr<CheckInParts> parts = memos.of<CheckInPartsFigure, Parts>().get(
         sessions, opportunities, [&] { return checkInParts(sessions, opportunities); });
     const auto derive = [&](const QList<Insight>& own) { return placedCheckIn(own, sessions, *parts, records); };
-    QList<PlacedCheckIn> placed;
-    for (const std::optional<PlacedCheckIn>& own : parts->ofEach.get(insightsBySession, derive)) {
+    const QList<std::optional<PlacedCheckIn>> ofEach = parts->ofEach.get(insightsBySession, derive);
+    std::vector<const PlacedCheckIn*> placed;
+    for (const std::optional<PlacedCheckIn>& own : ofEach) {
         if (own)
-            placed.append(*own);
+            placed.push_back(&*own);
     }
-    std::sort(placed.begin(), placed.end(), [](const PlacedCheckIn& a, const PlacedCheckIn& b) {
-        if (a.scheduled.at < b.scheduled.at)
+    std::sort(placed.begin(), placed.end(), [](const PlacedCheckIn* a, const PlacedCheckIn* b) {
+        if (a->scheduled.at < b->scheduled.at)
             return true;
-        if (b.scheduled.at < a.scheduled.at)
+        if (b->scheduled.at < a->scheduled.at)
             return false;
-        return a.place < b.place;
+        return a->place < b->place;
     });
     QList<ScheduledCheckIn> scheduled;
-    scheduled.reserve(placed.size());
-    for (const PlacedCheckIn& own : placed)
-        scheduled.append(own.scheduled);
+    scheduled.reserve(qsizetype(placed.size()));
+    for (const PlacedCheckIn* own : placed)
+        scheduled.append(own->scheduled);
     return scheduled;
 }
 
