@@ -115,22 +115,6 @@ TEST_F(LocalDataProvidersTest, readProviders_giveTheirRepositoryCalls)
     EXPECT_EQ(m_container.read(cardByIdProvider("nope")), std::nullopt);
 }
 
-TEST_F(LocalDataProvidersTest, insightsBySession_isReadAgainWithTheWholeBoxsRead)
-{
-    await(m_repo->saveInsight(insight("i1", "ten", at(1, 10))));
-    await(m_repo->saveInsight(insight("i2", "nine", at(1, 11))));
-    EXPECT_EQ(value(insightsBySessionProvider), await(m_repo->insightsBySession()));
-    EXPECT_EQ(value(insightsBySessionProvider).size(), 2);
-
-    await(m_repo->saveInsight(insight("i3", "ten", at(1, 12))));
-    EXPECT_EQ(value(insightsBySessionProvider).size(), 2) << "no invalidation yet: the read it holds";
-    m_container.invalidate(allInsightsProvider);
-    const QList<QList<Insight>> read = value(insightsBySessionProvider);
-    ASSERT_EQ(read.size(), 2);
-    EXPECT_EQ(read[1], await(m_repo->insightsFor("ten")));
-    EXPECT_EQ(read[1].size(), 2);
-}
-
 TEST_F(LocalDataProvidersTest, twoWatchersOfOneSession_shareOneRead_twoSessionsReadTwice)
 {
     auto first = m_container.listen(answersForSessionProvider("s1"), [](const auto&) {});

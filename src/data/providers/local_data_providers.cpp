@@ -114,16 +114,6 @@ const qm::FutureProvider<QList<Insight>> allInsightsProvider(
     },
     {.name = "allInsightsProvider"});
 
-const qm::FutureProvider<QList<QList<Insight>>> insightsBySessionProvider(
-    [](qm::Ref& ref) -> QCoro::Task<QList<QList<Insight>>> {
-        // Read again whenever the whole box's read is, so that it needs no
-        // invalidation of its own.
-        co_await ref.watchFuture(allInsightsProvider);
-        const auto sessions = ref.watch(sessionRepositoryProvider);
-        co_return co_await sessions->insightsBySession();
-    },
-    {.name = "insightsBySessionProvider"});
-
 const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityForSessionProvider(
     [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<std::optional<Opportunity>> {
         const auto sessions = ref.watch(sessionRepositoryProvider);

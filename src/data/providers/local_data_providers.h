@@ -51,8 +51,6 @@ extern const qm::FutureProvider<std::optional<SoloSession>> latestActiveSessionP
 extern const qm::FutureProviderFamily<QList<Answer>, QString> answersForSessionProvider;
 extern const qm::FutureProviderFamily<QList<Insight>, QString> insightsForSessionProvider;
 extern const qm::FutureProvider<QList<Insight>> allInsightsProvider;
-// SessionRepository::insightsBySession, read again with allInsightsProvider.
-extern const qm::FutureProvider<QList<QList<Insight>>> insightsBySessionProvider;
 extern const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityForSessionProvider;
 extern const qm::FutureProvider<QList<Opportunity>> allOpportunitiesProvider;
 
