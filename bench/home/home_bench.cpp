@@ -52,6 +52,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace qm {
@@ -192,52 +193,56 @@ void homeRecompute(benchmark::State& state, Store* store)
     }
 }
 
-// One answer saved again, its text alternating, then every home provider
-// read: what a real save costs the home data, the box's own bookkeeping
-// and the providers' derivations from the changed box included.
-void homeAfterWrite(benchmark::State& state, Store* store)
-{
-    qm::ProviderContainer& container = *store->container;
-    readHome(container);
-    Answer::Fields fields = settle(store->repository->answersFor(bench::heavySessionId(1))).first().fields();
-    const QString original = fields.content;
-    int round = 0;
-    for (auto _ : state) {
-        fields.content = ++round % 2 ? original + QStringLiteral(" 12") : original;
-        settle(store->repository->saveAnswer(Answer(fields)));
-        invalidateSessionData(container);
-        readHome(container);
-    }
-}
-
-// One card note saved again, its text alternating, then the figures read
-// (every figure home derives again after a write, or one of them), as the
-// app reads them once the writes have settled: the insights box changed, so
-// every figure that reads the insights derives again.
-void afterInsightWrite(benchmark::State& state, Store* store, const Reader& read)
+// A record saved again and again, its text alternating so that the store
+// keeps its size, each save followed by the invalidations a write makes and
+// then the read: what a real save costs the figures read, the box's own
+// bookkeeping and the providers' derivations from the changed box included.
+template <typename Record, typename Save>
+void afterSave(benchmark::State& state, Store* store, Record record, QString Record::Fields::*text, Save save,
+               const Reader& read)
 {
     qm::ProviderContainer& container = *store->container;
     read(container);
-    const QString sessionId = bench::heavySessionId(1);
-    Insight::Fields fields;
-    for (const Insight& insight : settle(store->repository->insightsFor(sessionId))) {
-        if (!insight.isReserved())
-            fields = insight.fields();
-    }
-    if (fields.id.isEmpty()) {
-        state.SkipWithError("the session has no card note");
-        return;
-    }
-    const QString original = fields.text;
+    typename Record::Fields fields = record.fields();
+    const QString original = fields.*text;
     int round = 0;
     for (auto _ : state) {
-        fields.text = ++round % 2 ? original + QStringLiteral(" 12") : original;
-        settle(store->repository->saveInsight(Insight(fields)));
+        fields.*text = ++round % 2 ? original + QStringLiteral(" 12") : original;
+        settle(save(*store->repository, Record(fields)));
         invalidateSessionData(container);
         container.invalidate(dueRecallProvider);
         container.invalidate(dueCheckInsProvider);
         read(container);
     }
+}
+
+// One answer saved again, then every home provider read.
+void homeAfterWrite(benchmark::State& state, Store* store)
+{
+    const Answer answer = settle(store->repository->answersFor(bench::heavySessionId(1))).first();
+    afterSave(state, store, answer, &Answer::Fields::content,
+              [](SessionRepository& repository, Answer saved) { return repository.saveAnswer(std::move(saved)); },
+              readHome);
+}
+
+// One card note saved again, then the figures read (every figure home
+// derives again after a write, or one of them), as the app reads them once
+// the writes have settled: the insights box changed, so every figure that
+// reads the insights derives again.
+void afterInsightWrite(benchmark::State& state, Store* store, const Reader& read)
+{
+    std::optional<Insight> note;
+    for (const Insight& insight : settle(store->repository->insightsFor(bench::heavySessionId(1)))) {
+        if (!insight.isReserved())
+            note = insight;
+    }
+    if (!note) {
+        state.SkipWithError("the session has no card note");
+        return;
+    }
+    afterSave(state, store, *note, &Insight::Fields::text,
+              [](SessionRepository& repository, Insight saved) { return repository.saveInsight(std::move(saved)); },
+              read);
 }
 
 // The home readers and the other derived ones, each once.

@@ -246,8 +246,8 @@ TEST(DerivedFigures, insightFiguresEqualAFreshDerivationAfterEachSaveToOneSessio
                                                              .sessionId = id,
                                                              .cardId = "prove_01",
                                                              .content = QStringLiteral("ลูกค้าจะจ่าย"),
-                                                             .basis = "assumption",
-                                                             .createdAt = now})));
+                                                             .createdAt = now,
+                                                             .basis = "assumption"})));
     }
 
     struct Step {

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace qm;
 using namespace std::chrono_literals;
 using qm::test::answer;
@@ -45,18 +43,6 @@ const NextAction kParked(NextAction::Fields{.dueDate = qm::Instant::local(2025, 
                                             .reason = QStringLiteral("เมื่อมีงบประมาณปีหน้า"),
                                             .parkCounter = QStringLiteral("ลูกค้าไม่เคยขอเรื่องนี้เลยสักครั้ง")});
 
-// The insights one list per session, as the store gives them.
-QList<QList<Insight>> bySession(const QList<Insight>& insights)
-{
-    std::map<QString, QList<Insight>> lists;
-    for (const Insight& insight : insights)
-        lists[insight.sessionId()].append(insight);
-    QList<QList<Insight>> grouped;
-    for (const auto& [sessionId, list] : lists)
-        grouped.append(list);
-    return grouped;
-}
-
 struct World {
     QList<SoloSession> sessions;
     QList<Opportunity> opportunities;
@@ -66,7 +52,7 @@ struct World {
     // What the list reads of the store and what it lists, from a list that keeps nothing yet.
     PendingSprintList::Read read(PendingSprintList& list, const ReservedRecords& records) const
     {
-        return list.read(sessions, opportunities, bySession(insights), records);
+        return list.read(sessions, opportunities, groupedBySession(insights), records);
     }
 
     QList<PendingSprint> pending() const

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 using namespace qm;
 using namespace std::chrono_literals;
@@ -321,16 +320,7 @@ struct DailyWorld {
         insights.append(insight(QString::fromLatin1(id), QString::fromLatin1(sessionId), cardId, text, at));
     }
     // The insights as insightsBySession groups them, each session's in their order.
-    QList<QList<Insight>> insightsBySession() const
-    {
-        std::map<QString, QList<Insight>> bySession;
-        for (const Insight& own : insights)
-            bySession[own.sessionId()].append(own);
-        QList<QList<Insight>> lists;
-        for (const auto& [sessionId, list] : bySession)
-            lists.append(list);
-        return lists;
-    }
+    QList<QList<Insight>> insightsBySession() const { return groupedBySession(insights); }
 };
 
 TEST(PendingDailies, openAnsweredUndecidedDailiesNewestFirst)

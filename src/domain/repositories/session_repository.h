@@ -21,6 +21,20 @@
 
 namespace qm {
 
+// The insights one list per session id, in the order of the ids, each in
+// the insights' order: what insightsBySession gives for allInsights.
+inline QList<QList<Insight>> groupedBySession(const QList<Insight>& insights)
+{
+    std::map<QString, QList<Insight>> bySession;
+    for (const Insight& insight : insights)
+        bySession[insight.sessionId()].append(insight);
+    QList<QList<Insight>> lists;
+    lists.reserve(qsizetype(bySession.size()));
+    for (auto& [sessionId, list] : bySession)
+        lists.append(std::move(list));
+    return lists;
+}
+
 class SessionRepository {
 public:
     virtual ~SessionRepository() = default;
@@ -67,14 +81,7 @@ public:
     virtual QCoro::Task<QList<QList<Insight>>> insightsBySession()
     {
         const QList<Insight> insights = co_await allInsights();
-        std::map<QString, QList<Insight>> bySession;
-        for (const Insight& insight : insights)
-            bySession[insight.sessionId()].append(insight);
-        QList<QList<Insight>> lists;
-        lists.reserve(qsizetype(bySession.size()));
-        for (auto& [sessionId, list] : bySession)
-            lists.append(std::move(list));
-        co_return lists;
+        co_return groupedBySession(insights);
     }
 
     virtual QCoro::Task<> saveOpportunity(Opportunity opportunity) = 0;
