@@ -30,6 +30,7 @@ struct StatsFigure {};
 struct InsightStatsFigure {};
 struct SessionInsightStatsFigure {};
 struct SeeCountsFigure {};
+struct SeeTotalFigure {};
 struct SprintReadFigure {};
 struct SprintListFigure {};
 struct SprintsFigure {};
@@ -83,9 +84,9 @@ ThinkingStats insightStats(const QList<Insight>& insights, const ReservedRecords
 }
 
 // A save touches one session's answers or insights, so each session's part
-// is kept apart: its answers' counts and its insights' counts. The insights'
-// total is kept as well, so that a save of an answer does not look up every
-// session's insights part.
+// is kept apart: its answers' counts and its insights' counts. Each total is
+// kept as well, so that a save of an answer does not look up every session's
+// insights part, nor a save of an insight every session's answers part.
 ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessions,
                             const QList<QList<Answer>>& answersOfEach, const QList<QList<Insight>>& insightsOfEach,
                             const ReservedRecords& records)
@@ -110,10 +111,16 @@ ThinkingStats thinkingStats(DerivedMemos& memos, const QList<SoloSession>& sessi
         if (session.status() == SessionStatus::completed)
             ++stats.completedSessions;
     }
-    for (const SeeCounts& counts : memos.of<SeeCountsFigure, DerivedEachMemo<SeeCounts, Answer>>().get(answersOfEach, seeCounts)) {
-        stats.seeAnswers += counts.answers;
-        stats.seeConcrete += counts.concrete;
-    }
+    const SeeCounts see = memos.of<SeeTotalFigure, DerivedMemo<SeeCounts, QList<QList<Answer>>>>().get(answersOfEach, [&] {
+        SeeCounts total;
+        for (const SeeCounts& counts : memos.of<SeeCountsFigure, DerivedEachMemo<SeeCounts, Answer>>().get(answersOfEach, seeCounts)) {
+            total.answers += counts.answers;
+            total.concrete += counts.concrete;
+        }
+        return total;
+    });
+    stats.seeAnswers = see.answers;
+    stats.seeConcrete = see.concrete;
     return stats;
 }
 
