@@ -17,12 +17,7 @@ std::string modulePathBeside(const std::string& executablePath)
 
 int runModule(const std::string& modulePath, const std::vector<std::string>& arguments)
 {
-    // Functions are bound at their first call, as the loader binds a
-    // program's own libraries: binding every function of the module and of
-    // the libraries it brings along up front would hold the first frame
-    // back. A symbol missing from them still fails here when data refers
-    // to it, else at the call, with the loader's message naming it.
-    void* module = dlopen(modulePath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "Vesk: cannot load the application module %s: %s\n", modulePath.c_str(), dlerror());
         return 1;
