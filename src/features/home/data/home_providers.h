@@ -1,10 +1,10 @@
 #pragma once
 // The read-only data of the home dashboard, the ideas list, the opportunity
-// detail, the profile and the mode select, derived from the whole local store
-// at every computation after an invalidation (nothing derived is kept
-// between computations), and invalidateSessionData, which the app runs after
-// every committed local write (and home's refresh runs on demand). None of
-// these providers is disposed for want of listeners.
+// detail, the profile and the mode select, computed again from the local
+// store after an invalidation (what the store hands out unchanged gives back
+// the figure kept from it, see derived_memo.h), and invalidateSessionData,
+// which the app runs after every committed local write (and home's refresh
+// runs on demand). None of these providers is disposed for want of listeners.
 
 #include "domain/models/opportunity.h"
 #include "domain/models/solo_session.h"
