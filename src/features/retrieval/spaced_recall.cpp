@@ -97,12 +97,11 @@ RecallItem completed(const PendingItem& pending, const CardRepository& cards)
     return item;
 }
 
-// What the items and reviews come from: every session's answers (sessions
-// newest first, read by the sessions' ids) and every insight.
+// The answers the items come from: every session's (sessions newest first),
+// read by the sessions' ids.
 struct RecallReads {
     QList<QString> sessionIds;
     QList<QList<Answer>> answers;
-    QList<Insight> insights;
 };
 
 // The sessions and their answers; with memos, the ids of the sessions read
@@ -182,8 +181,9 @@ QList<RecallReview> valuesOf(const ReservedList<RecallReviewCodec>& reviews)
 }
 
 // Every item and review of the store, in load order: the answers of each
-// session on a known card, then the bridge lines.
-RecallSources collectRecall(const RecallReads& reads, const CardRepository& cards, const ReservedRecords& records)
+// session on a known card, then the bridge lines among the insights.
+RecallSources collectRecall(const RecallReads& reads, const QList<Insight>& insights, const CardRepository& cards,
+                            const ReservedRecords& records)
 {
     RecallSources sources;
     KnownCards known;
@@ -193,8 +193,8 @@ RecallSources collectRecall(const RecallReads& reads, const CardRepository& card
     sources.pending.reserve(answerCount);
     for (const QList<Answer>& answers : reads.answers)
         appendAnswerItems(sources.pending, answers, cards, known);
-    sources.reviews = valuesOf(records.of<RecallReviewCodec>(reads.insights));
-    appendBridgeItems(sources.pending, reads.insights, records);
+    sources.reviews = valuesOf(records.of<RecallReviewCodec>(insights));
+    appendBridgeItems(sources.pending, insights, records);
     return sources;
 }
 
@@ -584,9 +584,9 @@ QCoro::Task<CollectedRecall> loadRecall(SessionRepository& sessions, const CardR
     // A one-off read: the records decode afresh, into a store that holds the
     // repository without owning it.
     const ReservedRecords records(std::shared_ptr<SessionRepository>(std::shared_ptr<void>(), &sessions));
-    RecallReads reads = co_await readRecall(sessions, nullptr);
-    reads.insights = co_await sessions.allInsights();
-    const RecallSources sources = collectRecall(reads, cards, records);
+    const RecallReads reads = co_await readRecall(sessions, nullptr);
+    const QList<Insight> insights = co_await sessions.allInsights();
+    const RecallSources sources = collectRecall(reads, insights, cards, records);
     CollectedRecall collected;
     collected.items.reserve(sources.pending.size());
     for (const PendingItem& pending : sources.pending)
