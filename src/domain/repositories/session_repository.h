@@ -16,6 +16,7 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -33,6 +34,16 @@ inline QList<QList<Insight>> groupedBySession(const QList<Insight>& insights)
     for (auto& [sessionId, list] : bySession)
         lists.append(std::move(list));
     return lists;
+}
+
+// Where the session's list is among insights grouped by session
+// (groupedBySession, insightsBySession), whose lists are never empty and
+// come in the order of their ids; -1 when the session has no insight.
+inline qsizetype placeOfSession(const QList<QList<Insight>>& bySession, const QString& sessionId)
+{
+    const auto found = std::lower_bound(bySession.cbegin(), bySession.cend(), sessionId,
+                                        [](const QList<Insight>& own, const QString& id) { return own.first().sessionId() < id; });
+    return found != bySession.cend() && found->first().sessionId() == sessionId ? found - bySession.cbegin() : -1;
 }
 
 class SessionRepository {

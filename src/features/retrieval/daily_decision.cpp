@@ -420,18 +420,6 @@ QList<SoloSession> openDailies(const QList<SoloSession>& sessions)
     return open;
 }
 
-// The daily's list in a read of insightsBySession, whose lists come in the
-// order of their session ids; none when the session has no insight.
-QList<Insight> insightsOfDaily(const QList<QList<Insight>>& insightsBySession, const QString& sessionId)
-{
-    const auto found = std::lower_bound(
-        insightsBySession.cbegin(), insightsBySession.cend(), sessionId,
-        [](const QList<Insight>& own, const QString& id) { return own.first().sessionId() < id; });
-    if (found == insightsBySession.cend() || found->first().sessionId() != sessionId)
-        return {};
-    return *found;
-}
-
 // What a daily's own insights (newest first) give its pending entry; the
 // session says which card's answer counts, so every card's first is kept.
 struct DailyNotes {
@@ -567,8 +555,10 @@ QList<PendingDaily> pendingDailies(DerivedMemos& memos, const QList<SoloSession>
         memos.of<OpenDailiesFigure, Open>().get(sessions, [&] { return openDailies(sessions); });
     QList<QList<Insight>> insightsOfOpen;
     insightsOfOpen.reserve(open.size());
-    for (const SoloSession& session : open)
-        insightsOfOpen.append(insightsOfDaily(insightsBySession, session.id()));
+    for (const SoloSession& session : open) {
+        const qsizetype at = placeOfSession(insightsBySession, session.id());
+        insightsOfOpen.append(at < 0 ? QList<Insight>() : insightsBySession[at]);
+    }
     const QList<DailyNotes> notes =
         memos.of<DailyNotesFigure, DerivedEachMemo<DailyNotes, Insight>>().get(insightsOfOpen, dailyNotes);
     QList<PendingDaily> pending;

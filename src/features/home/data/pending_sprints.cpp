@@ -203,29 +203,20 @@ PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessio
 // or loses its last; until then each session keeps its place among them.
 void PendingSprintList::joinLists(const QList<QList<Insight>>& insightsBySession)
 {
-    const auto sessionOf = [&](qsizetype list) {
-        return insightsBySession[list].isEmpty() ? QString() : insightsBySession[list].first().sessionId();
-    };
+    const auto sessionOf = [&](qsizetype list) { return insightsBySession[list].first().sessionId(); };
     bool same = m_listSessions && m_listSessions->size() == insightsBySession.size();
     for (qsizetype i = 0; same && i < insightsBySession.size(); ++i)
         same = sessionOf(i) == m_listSessions->at(i);
     if (same)
         return;
     QList<QString> listSessions;
-    ById<qsizetype> listOf;
-    listOf.reserve(std::size_t(insightsBySession.size()));
-    for (qsizetype i = 0; i < insightsBySession.size(); ++i) {
+    for (qsizetype i = 0; i < insightsBySession.size(); ++i)
         listSessions.append(sessionOf(i));
-        listOf.try_emplace(listSessions.last(), i);
-    }
     m_listSessions = std::move(listSessions);
     const QList<SoloSession>& sessions = m_sessions->sessions;
     m_listOf.assign(std::size_t(sessions.size()), -1);
-    for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const auto found = listOf.find(sessions[i].id());
-        if (found != listOf.end())
-            m_listOf[std::size_t(i)] = found->second;
-    }
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        m_listOf[std::size_t(i)] = placeOfSession(insightsBySession, sessions[i].id());
 }
 
 QList<PendingSprint> PendingSprintList::list(const Read& read, const QList<QList<Answer>>& answers)
