@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -100,9 +99,9 @@ public:
             if (!m_order) {
                 std::vector<SlotRef> order;
                 order.reserve(m_slots.size());
-                for (auto at = m_slots.cbegin(); at != m_slots.cend(); ++at) {
-                    if (at->second.record)
-                        order.push_back(at);
+                for (const auto& slot : m_slots) {
+                    if (slot.second.record)
+                        order.push_back(&slot);
                 }
                 std::sort(order.begin(), order.end(), inOrder);
                 m_order = std::move(order);
@@ -187,13 +186,16 @@ private:
         std::exception_ptr failure;
     };
     // Keyed by the stored key, so that every key the data file can hold
-    // (integer keys included) has its place and one fixed order.
-    using Slots = std::map<QByteArray, Slot>;
-    using SlotRef = typename Slots::const_iterator;
+    // (integer keys included) has its place. The table's own order is not
+    // the box's: every order below compares the keys themselves. A slot
+    // stays where it is until it is removed, so the order and the sessions
+    // hold it by its address.
+    using Slots = std::unordered_map<QByteArray, Slot, IdHash>;
+    using SlotRef = const typename Slots::value_type*;
     // A session's slots in stored-key order, and their records sorted until
     // the next put that changes one of them.
     struct Session {
-        std::vector<typename Slots::const_iterator> members;
+        std::vector<SlotRef> members;
         std::optional<QList<Record>> sorted;
     };
     static constexpr bool kIndexed = requires(const Record& record) { record.sessionId(); };
@@ -203,6 +205,7 @@ private:
         if (m_loaded)
             return;
         const QList<qm::Box::Entry> entries = m_box->entries();
+        m_slots.reserve(std::size_t(entries.size()));
         for (const qm::Box::Entry& entry : entries)
             store(entry.key, entry.value);
         m_loaded = true;
@@ -210,12 +213,13 @@ private:
 
     void store(const QByteArray& key, const QString& value) const
     {
-        auto [at, added] = m_slots.try_emplace(key);
+        auto [found, added] = m_slots.try_emplace(key);
+        const SlotRef at = &*found;
         if (!added) {
             unindex(at);
             unorder(at);
         }
-        Slot& slot = at->second;
+        Slot& slot = found->second;
         slot = Slot{};
         try {
             slot.record = Record::fromJson(qm::json::requireObject(qm::parseJson(value)));
@@ -225,7 +229,7 @@ private:
                                       .arg(name(), qm::errorText(slot.failure));
         }
         if (m_order && slot.record)
-            m_order->insert(std::upper_bound(m_order->begin(), m_order->end(), SlotRef(at), inOrder), at);
+            m_order->insert(std::upper_bound(m_order->begin(), m_order->end(), at, inOrder), at);
         if constexpr (kIndexed) {
             if (slot.record) {
                 Session& own = m_bySession[slot.record->sessionId()];
@@ -235,7 +239,7 @@ private:
         }
     }
 
-    void unindex(typename Slots::iterator at) const
+    void unindex(SlotRef at) const
     {
         if constexpr (kIndexed) {
             if (!at->second.record)
@@ -243,7 +247,7 @@ private:
             const auto found = m_bySession.find(at->second.record->sessionId());
             if (found == m_bySession.end())
                 return;
-            std::erase(found->second.members, typename Slots::const_iterator(at));
+            std::erase(found->second.members, at);
             found->second.sorted.reset();
             if (found->second.members.empty())
                 m_bySession.erase(found);
@@ -282,7 +286,7 @@ private:
             m_order->erase(place);
     }
 
-    static bool keyBefore(typename Slots::const_iterator a, typename Slots::const_iterator b)
+    static bool keyBefore(SlotRef a, SlotRef b)
     {
         return a->first < b->first;
     }
