@@ -91,6 +91,9 @@ TEST(DerivedEachMemo, derivesAgainOnlyTheListsThatAreNotKept)
          {1, 3, 3}, 1},
         {"equal records in another list", [&] { return QList<QList<int>>{kept[0], {2, 2}, kept[2]}; }, {1, 2, 3}, 1},
         {"a list added and one dropped", [&] { return QList<QList<int>>{kept[0], {4, 4, 4, 4}}; }, {1, 4}, 1},
+        {"a list added in front of the others",
+         [&] { return QList<QList<int>>{{5, 5, 5, 5, 5}, kept[0], kept[1], kept[2]}; }, {5, 1, 2, 3}, 1},
+        {"a list dropped before the others", [&] { return QList<QList<int>>{kept[1], kept[2]}; }, {2, 3}, 0},
         {"an empty list, derived each time", [&] { return QList<QList<int>>{kept[0], {}}; }, {1, 0}, 1},
     };
     for (const Case& c : cases) {
@@ -101,9 +104,12 @@ TEST(DerivedEachMemo, derivesAgainOnlyTheListsThatAreNotKept)
             ++derived;
             return int(list.size());
         };
-        EXPECT_EQ(memo.get(kept, derive), (QList<int>{1, 2, 3}));
+        const QList<int> first = memo.get(kept, derive);
+        EXPECT_EQ(first, (QList<int>{1, 2, 3}));
         EXPECT_EQ(memo.get(c.read(), derive), c.figures);
         EXPECT_EQ(derived, 3 + c.derivedAgain);
+        // Figures handed out before stay what they were.
+        EXPECT_EQ(first, (QList<int>{1, 2, 3}));
     }
     // What a read no longer holds is not kept past it.
     DerivedEachMemo<int, int> memo;

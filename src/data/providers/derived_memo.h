@@ -16,12 +16,14 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -86,8 +88,15 @@ private:
 // A figure of each list of a read of lists (the answers of each session),
 // kept per list: a read in which one list changed derives that list's figure
 // alone. A list is matched by its storage, as DerivedMemo matches a read (the
-// kept lists are held, so a storage found again is the same records); an
+// kept read is held, so a storage found again is the same records); an
 // empty list shares no storage and is derived each time.
+//
+// A read after a put holds most lists where the kept read held them, so
+// each list is first matched against the kept one at its own place; only
+// the lists that are not are looked up among the kept lists left over. The
+// figures are kept in one list that is handed out shared and changed in
+// place at the lists derived again, so that a read in which one list of
+// thousands changed neither copies nor looks up the others.
 template <typename Result, typename T>
 class DerivedEachMemo {
 public:
@@ -95,34 +104,49 @@ public:
     template <typename Derive>
     QList<Result> get(const QList<QList<T>>& lists, Derive&& derive)
     {
-        std::unordered_map<const T*, Kept> kept;
-        kept.reserve(std::size_t(lists.size()));
-        QList<Result> results;
-        results.reserve(lists.size());
-        for (const QList<T>& list : lists) {
-            if (list.isEmpty()) {
-                results.append(derive(list));
-                continue;
-            }
-            const auto found = m_kept.find(list.constData());
-            if (found != m_kept.end() && found->second.list.isSharedWith(list)) {
-                results.append(found->second.result);
-                kept.insert(m_kept.extract(found));
-                continue;
-            }
-            results.append(derive(list));
-            kept.emplace(list.constData(), Kept{list, results.last()});
+        std::vector<qsizetype> missed;
+        std::vector<bool> matched(std::size_t(m_lists.size()), false);
+        const qsizetype common = std::min(lists.size(), m_lists.size());
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            if (i < common && !lists[i].isEmpty() && m_lists[i].isSharedWith(lists[i]))
+                matched[std::size_t(i)] = true;
+            else
+                missed.push_back(i);
         }
-        m_kept = std::move(kept);
-        return results;
+        // The figures of the lists found elsewhere, or derived, before any
+        // kept figure is overwritten.
+        std::unordered_map<const T*, qsizetype> leftOver;
+        for (qsizetype j = 0; j < m_lists.size(); ++j) {
+            if (!matched[std::size_t(j)] && !m_lists[j].isEmpty())
+                leftOver.emplace(m_lists[j].constData(), j);
+        }
+        std::vector<Result> filled;
+        filled.reserve(missed.size());
+        for (const qsizetype i : missed) {
+            const QList<T>& list = lists[i];
+            const auto found = list.isEmpty() ? leftOver.end() : leftOver.find(list.constData());
+            if (found != leftOver.end() && m_lists[found->second].isSharedWith(list))
+                filled.push_back(m_results[found->second]);
+            else
+                filled.push_back(derive(list));
+        }
+        if (lists.size() != m_results.size()) {
+            QList<Result> results;
+            results.reserve(lists.size());
+            for (qsizetype i = 0; i < lists.size(); ++i)
+                results.append(i < common && matched[std::size_t(i)] ? m_results[i] : Result());
+            m_results = std::move(results);
+        }
+        for (std::size_t k = 0; k < missed.size(); ++k)
+            m_results[missed[k]] = std::move(filled[k]);
+        m_lists = lists;
+        return m_results;
     }
 
 private:
-    struct Kept {
-        QList<T> list;
-        Result result;
-    };
-    std::unordered_map<const T*, Kept> m_kept;
+    // The read the figures are of, held so that its storage is not reused.
+    QList<QList<T>> m_lists;
+    QList<Result> m_results;
 };
 
 // The memos of one provider container, one per figure: a figure names its
