@@ -5,6 +5,7 @@
 #include "data/local/session_repository_impl.h"
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/session_places.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_record.h"
@@ -122,6 +123,42 @@ TEST(DerivedEachMemo, derivesAgainOnlyTheListsThatAreNotKept)
     memo.get({kept[0]}, derive);
     memo.get(kept, derive);
     EXPECT_EQ(derived, 5);
+}
+
+TEST(SessionPlaces, followTheListsOfEveryReadAndAreKeptWhileEachListIsOfTheSameSession)
+{
+    const auto listOf = [](const char* sessionId) {
+        return QList<Insight>{Insight({.id = QStringLiteral("i_") + QLatin1String(sessionId), .sessionId = sessionId})};
+    };
+    const QList<QString> ids = {QStringLiteral("s2"), QStringLiteral("s10"), QStringLiteral("s1")};
+    // Grouped lists come in the order of their ids: "s10" before "s2".
+    const QList<QList<Insight>> first = {listOf("s1"), listOf("s10"), listOf("s3")};
+    struct Step {
+        const char* name;
+        QList<QString> ids;
+        QList<QList<Insight>> lists;
+        std::vector<qsizetype> listOf;
+        std::vector<qsizetype> unpaired;
+        bool kept;
+    };
+    const std::vector<Step> steps = {
+        {"the first read", ids, first, {-1, 1, 0}, {2}, false},
+        {"a session's list changed", ids, {first[0], listOf("s10"), first[2]}, {-1, 1, 0}, {2}, true},
+        {"one session lost its last insight as another gained its first",
+         ids, {first[0], first[1], listOf("s2")}, {2, 1, 0}, {}, false},
+        {"another read of the sessions", {QStringLiteral("s2"), QStringLiteral("s1")},
+         {first[0], first[1], listOf("s2")}, {2, 0}, {1}, false},
+    };
+    DerivedMemos memos;
+    std::shared_ptr<const SessionPlaces> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::shared_ptr<const SessionPlaces> places = sessionPlacesOf(memos, step.ids, step.lists);
+        EXPECT_EQ(places->listOf, step.listOf);
+        EXPECT_EQ(places->unpaired, step.unpaired);
+        EXPECT_EQ(places == before, step.kept);
+        before = places;
+    }
 }
 
 struct RealStore {

@@ -52,7 +52,10 @@ struct World {
     // What the list reads of the store and what it lists, from a list that keeps nothing yet.
     PendingSprintList::Read read(PendingSprintList& list, const ReservedRecords& records) const
     {
-        return list.read(sessions, opportunities, groupedBySession(insights), records);
+        DerivedMemos memos;
+        const QList<QList<Insight>> bySession = groupedBySession(insights);
+        const std::shared_ptr<const SessionPlaces> places = sessionPlacesOf(memos, idsOfSessions(sessions), bySession);
+        return list.read(sessions, opportunities, bySession, *places, records);
     }
 
     QList<PendingSprint> pending() const

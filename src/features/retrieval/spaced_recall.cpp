@@ -3,6 +3,7 @@
 #include "data/local/reserved_records.h"
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/session_places.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/bridge_line.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <numeric>
 #include <utility>
 #include <vector>
 #include <unordered_map>
@@ -360,34 +360,19 @@ struct SessionLists {
 
 // Each session's lists: the sessions of the box in their order, then the
 // insights of sessions it does not hold (their bridge lines are items too).
-// The insights come one list per session id in the ids' order, so the
-// sessions are walked in that order beside them.
-std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const QList<qsizetype>& sessionsById,
+std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const SessionPlaces& places,
                                           const QList<QList<Insight>>& insightsOfEach)
 {
     static const QList<Answer> noAnswers;
     static const QList<Insight> noInsights;
     std::vector<SessionLists> lists;
-    lists.reserve(std::size_t(reads.sessionIds.size() + insightsOfEach.size()));
-    for (const QList<Answer>& answers : reads.answers)
-        lists.push_back(SessionLists{&answers, &noInsights});
-    qsizetype next = 0;
-    bool paired = false;
-    for (const qsizetype at : sessionsById) {
-        const QString& id = reads.sessionIds[at];
-        for (; next < insightsOfEach.size() && insightsOfEach[next].first().sessionId() < id; ++next, paired = false) {
-            if (!paired)
-                lists.push_back(SessionLists{&noAnswers, &insightsOfEach[next]});
-        }
-        if (next < insightsOfEach.size() && insightsOfEach[next].first().sessionId() == id) {
-            lists[std::size_t(at)].insights = &insightsOfEach[next];
-            paired = true;
-        }
+    lists.reserve(std::size_t(reads.answers.size()) + places.unpaired.size());
+    for (qsizetype i = 0; i < reads.answers.size(); ++i) {
+        const qsizetype at = places.listOf[std::size_t(i)];
+        lists.push_back(SessionLists{&reads.answers[i], at < 0 ? &noInsights : &insightsOfEach[at]});
     }
-    for (; next < insightsOfEach.size(); ++next, paired = false) {
-        if (!paired)
-            lists.push_back(SessionLists{&noAnswers, &insightsOfEach[next]});
-    }
+    for (const qsizetype at : places.unpaired)
+        lists.push_back(SessionLists{&noAnswers, &insightsOfEach[at]});
     return lists;
 }
 
@@ -545,27 +530,18 @@ struct RecallPick {
 };
 
 // The tags of the memos (DerivedMemos): the earliest item, told without and
-// with allInsights, the sessions' parts of it and the sessions in the order
-// of their ids.
+// with allInsights, and the sessions' parts of it.
 struct EarliestRecallFigure {};
 struct OrderedRecallFigure {};
 struct SessionRecallFigure {};
-struct SessionsByIdFigure {};
 
 // The earliest of every session's items; order is allInsights when read.
 RecallPick pickOfSessions(DerivedMemos& memos, const RecallReads& reads, const QList<QList<Insight>>& insightsOfEach,
                           const QList<Insight>* order, const CardRepository& cards, const ReservedRecords& records)
 {
-    using Order = DerivedMemo<QList<qsizetype>, QList<QString>>;
-    const QList<qsizetype> byId = memos.of<SessionsByIdFigure, Order>().get(reads.sessionIds, [&] {
-        QList<qsizetype> sorted(reads.sessionIds.size());
-        std::iota(sorted.begin(), sorted.end(), qsizetype(0));
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](qsizetype a, qsizetype b) { return reads.sessionIds[a] < reads.sessionIds[b]; });
-        return sorted;
-    });
+    const std::shared_ptr<const SessionPlaces> places = sessionPlacesOf(memos, reads.sessionIds, insightsOfEach);
     const auto earliestOfEach = memos.of<SessionRecallFigure, SessionRecallMemo>().get(
-        listsOfSessions(reads, byId, insightsOfEach), order,
+        listsOfSessions(reads, *places, insightsOfEach), order,
         [&](const SessionLists& lists) { return sessionRecall(*lists.answers, *lists.insights, cards, records); });
     if (!earliestOfEach)
         return RecallPick{std::nullopt, true};

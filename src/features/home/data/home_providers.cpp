@@ -253,7 +253,11 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
         PendingSprintList& list = memos->of<SprintListFigure, PendingSprintList>();
         using Reads = DerivedMemo<PendingSprintList::Read, QList<SoloSession>, QList<Opportunity>, QList<QList<Insight>>>;
         const PendingSprintList::Read read = memos->of<SprintReadFigure, Reads>().get(
-            sessions, opportunities, insights, [&] { return list.read(sessions, opportunities, insights, *records); });
+            sessions, opportunities, insights, [&] {
+                const std::shared_ptr<const SessionPlaces> places =
+                    sessionPlacesOf(*memos, sessionIdsOf(*memos, sessions), insights);
+                return list.read(sessions, opportunities, insights, *places, *records);
+            });
         const QList<QList<Answer>> answers = co_await repository->answersForSessions(read.answerSessions());
         using Figure = DerivedMemo<QList<PendingSprint>, QList<SoloSession>, QList<Opportunity>, QList<QList<Insight>>,
                                    QList<QList<Answer>>>;

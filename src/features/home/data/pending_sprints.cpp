@@ -139,7 +139,7 @@ SprintRecords sprintRecords(const QList<Insight>& insights, const ReservedList<C
 PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessions,
                                                 const QList<Opportunity>& opportunities,
                                                 const QList<QList<Insight>>& insightsBySession,
-                                                const ReservedRecords& records)
+                                                const SessionPlaces& places, const ReservedRecords& records)
 {
     const QList<std::shared_ptr<const SprintRecords>> ofEach =
         m_records.get(insightsBySession, [&](const QList<Insight>& insights) {
@@ -164,9 +164,7 @@ PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessio
         std::stable_sort(joined->order.begin(), joined->order.end(),
                          [&](qsizetype a, qsizetype b) { return timeOf(sessions[a]).isAfter(timeOf(sessions[b])); });
         m_sessions = std::move(joined);
-        m_listSessions.reset();
     }
-    joinLists(insightsBySession);
 
     Read read;
     read.m_sessions = m_sessions;
@@ -175,7 +173,7 @@ PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessio
     QList<QString> answerSessions;
     for (qsizetype i = 0; i < sessions.size(); ++i) {
         const SoloSession& session = sessions[i];
-        const qsizetype list = m_listOf[std::size_t(i)];
+        const qsizetype list = places.listOf[std::size_t(i)];
         std::shared_ptr<const SprintRecords> own = list < 0 ? nullptr : ofEach[list];
         const Opportunity* canvas = m_sessions->canvases[std::size_t(i)];
         const bool drafted = own && own->drafted;
@@ -196,27 +194,6 @@ PendingSprintList::Read PendingSprintList::read(const QList<SoloSession>& sessio
         m_answerSessions = std::move(answerSessions);
     read.m_answerSessions = m_answerSessions;
     return read;
-}
-
-// Each list holds one session's insights, so its first names the session. A
-// put changes the lists' sessions only when a session gains its first insight
-// or loses its last; until then each session keeps its place among them.
-void PendingSprintList::joinLists(const QList<QList<Insight>>& insightsBySession)
-{
-    const auto sessionOf = [&](qsizetype list) { return insightsBySession[list].first().sessionId(); };
-    bool same = m_listSessions && m_listSessions->size() == insightsBySession.size();
-    for (qsizetype i = 0; same && i < insightsBySession.size(); ++i)
-        same = sessionOf(i) == m_listSessions->at(i);
-    if (same)
-        return;
-    QList<QString> listSessions;
-    for (qsizetype i = 0; i < insightsBySession.size(); ++i)
-        listSessions.append(sessionOf(i));
-    m_listSessions = std::move(listSessions);
-    const QList<SoloSession>& sessions = m_sessions->sessions;
-    m_listOf.assign(std::size_t(sessions.size()), -1);
-    for (qsizetype i = 0; i < sessions.size(); ++i)
-        m_listOf[std::size_t(i)] = placeOfSession(insightsBySession, sessions[i].id());
 }
 
 QList<PendingSprint> PendingSprintList::list(const Read& read, const QList<QList<Answer>>& answers)

@@ -4,6 +4,7 @@
 
 #include "data/local/reserved_records.h"
 #include "data/providers/derived_memo.h"
+#include "data/providers/session_places.h"
 #include "domain/models/answer.h"
 #include "domain/models/id_hash.h"
 #include "domain/models/insight.h"
@@ -105,21 +106,17 @@ public:
     };
 
     // insightsBySession: every session's insights, one list per session, as
-    // SessionRepository::insightsBySession gives them.
+    // SessionRepository::insightsBySession gives them; places: the sessions'
+    // lists among them (sessionPlacesOf).
     Read read(const QList<SoloSession>& sessions, const QList<Opportunity>& opportunities,
-              const QList<QList<Insight>>& insightsBySession, const ReservedRecords& records);
+              const QList<QList<Insight>>& insightsBySession, const SessionPlaces& places,
+              const ReservedRecords& records);
     // answers: those of the read's answerSessions, in their order.
     QList<PendingSprint> list(const Read& read, const QList<QList<Answer>>& answers);
 
 private:
-    void joinLists(const QList<QList<Insight>>& insightsBySession);
-
     DerivedEachMemo<std::shared_ptr<const SprintRecords>, Insight> m_records;
     std::shared_ptr<const Sessions> m_sessions;
-    // Where each session's insights are among the lists (-1: none), and the
-    // session of each list, for as long as the lists are of the same sessions.
-    std::vector<qsizetype> m_listOf;
-    std::optional<QList<QString>> m_listSessions;
     QList<QString> m_answerSessions;
 
     // The entry of each listable session of the last list, with what it was
