@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <unordered_map>
@@ -378,9 +379,11 @@ std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const Sessio
 
 // Each session's SessionRecall, kept beside the session's two lists and
 // derived again only for a session one of whose lists changed: a list is
-// matched by its storage, as DerivedEachMemo matches one. The strays are
-// gathered again only when a session derived again holds other strays than
-// before, and only then does every session look for its items among them.
+// matched by its storage, first at the session's own place in the kept read
+// and then among the kept parts left over, as DerivedEachMemo matches one.
+// The strays are gathered again only when a session derived again holds
+// other strays than before, and only then does every session look for its
+// items among them.
 class SessionRecallMemo {
 public:
     // Each session's earliest items, in the order of the sessions; none when
@@ -389,44 +392,60 @@ public:
     std::optional<std::vector<const Earliest*>> get(const std::vector<SessionLists>& sessions,
                                                     const QList<Insight>* order, Derive&& derive)
     {
-        Kept kept;
-        kept.reserve(sessions.size());
-        std::vector<Part*> parts;
-        parts.reserve(sessions.size());
-        ReservedList<RecallReviewCodec> newStrays;
-        for (const SessionLists& lists : sessions) {
+        // Per session, its part; none for a session with neither list.
+        std::vector<std::shared_ptr<Part>> parts(sessions.size());
+        std::vector<bool> atPlace(m_parts.size(), false);
+        std::vector<std::size_t> missed;
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            const SessionLists& lists = sessions[i];
             if (lists.answers->isEmpty() && lists.insights->isEmpty())
                 continue;
-            const Key key{storageOf(*lists.answers), storageOf(*lists.insights)};
-            auto found = m_kept.find(key);
-            if (found != m_kept.end() && found->second.holds(lists)) {
-                parts.push_back(&kept.insert(m_kept.extract(found)).position->second);
+            if (i < m_parts.size() && m_parts[i] && m_parts[i]->holds(lists)) {
+                parts[i] = m_parts[i];
+                atPlace[i] = true;
+            } else {
+                missed.push_back(i);
+            }
+        }
+        // The kept parts not found at their place, then those derived here:
+        // a session read twice (an id the sessions box holds twice) shares one.
+        std::unordered_map<Key, std::shared_ptr<Part>, KeyHash> elsewhere;
+        for (std::size_t j = 0; !missed.empty() && j < m_parts.size(); ++j) {
+            if (!atPlace[j] && m_parts[j])
+                elsewhere.emplace(keyOf(m_parts[j]->answers, m_parts[j]->insights), m_parts[j]);
+        }
+        std::unordered_set<const Part*> found;
+        ReservedList<RecallReviewCodec> newStrays;
+        for (const std::size_t i : missed) {
+            const SessionLists& lists = sessions[i];
+            const Key key = keyOf(*lists.answers, *lists.insights);
+            const auto kept = elsewhere.find(key);
+            if (kept != elsewhere.end() && kept->second->holds(lists)) {
+                parts[i] = kept->second;
+                found.insert(kept->second.get());
                 continue;
             }
-            // A session read twice (an id the sessions box holds twice) is found among the new ones.
-            found = kept.find(key);
-            if (found == kept.end() || !found->second.holds(lists)) {
-                found = kept.insert_or_assign(key, Part{*lists.answers, *lists.insights, derive(lists)}).first;
-                newStrays.append(found->second.recall.strays);
-            }
-            parts.push_back(&found->second);
+            parts[i] = std::make_shared<Part>(Part{*lists.answers, *lists.insights, derive(lists)});
+            found.insert(parts[i].get());
+            newStrays.append(parts[i]->recall.strays);
+            elsewhere.insert_or_assign(key, parts[i]);
         }
         ReservedList<RecallReviewCodec> oldStrays;
-        for (const auto& [key, part] : m_kept)
-            oldStrays.append(part.recall.strays);
-        m_kept = std::move(kept);
-        if (newStrays != oldStrays) {
-            ++m_straysRead;
-            m_strays.clear();
-            for (const auto& [key, part] : m_kept) {
-                for (const Reserved<RecallReview>& stray : part.recall.strays)
-                    m_strays[stray.value.itemId].append(stray);
-            }
+        std::unordered_set<const Part*> dropped;
+        for (std::size_t j = 0; j < m_parts.size(); ++j) {
+            const Part* part = m_parts[j].get();
+            if (!atPlace[j] && part && !found.contains(part) && dropped.insert(part).second)
+                oldStrays.append(part->recall.strays);
         }
+        m_parts = std::move(parts);
+        if (newStrays != oldStrays)
+            gatherStrays();
         std::vector<const Earliest*> earliest;
-        earliest.reserve(parts.size());
+        earliest.reserve(m_parts.size());
         bool needsOrder = false;
-        for (Part* part : parts) {
+        for (const std::shared_ptr<Part>& part : m_parts) {
+            if (!part)
+                continue;
             if (part->straysRead != m_straysRead) {
                 const bool named = !m_strays.empty() && namedByStrays(part->recall, m_strays);
                 if (named && !order) {
@@ -463,8 +482,11 @@ private:
             return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
         }
     };
-    using Kept = std::unordered_map<Key, Part, KeyHash>;
 
+    static Key keyOf(const QList<Answer>& answers, const QList<Insight>& insights)
+    {
+        return Key{storageOf(answers), storageOf(insights)};
+    }
     template <typename T>
     static const void* storageOf(const QList<T>& list)
     {
@@ -477,7 +499,21 @@ private:
         return kept.isEmpty() ? read.isEmpty() : kept.isSharedWith(read);
     }
 
-    Kept m_kept;
+    // The strays of every part, each part once however many sessions share it.
+    void gatherStrays()
+    {
+        ++m_straysRead;
+        m_strays.clear();
+        std::unordered_set<Key, KeyHash> gathered;
+        for (const std::shared_ptr<Part>& part : m_parts) {
+            if (!part || !gathered.insert(keyOf(part->answers, part->insights)).second)
+                continue;
+            for (const Reserved<RecallReview>& stray : part->recall.strays)
+                m_strays[stray.value.itemId].append(stray);
+        }
+    }
+
+    std::vector<std::shared_ptr<Part>> m_parts;
     StraysByItem m_strays;
     // Counts the gatherings of m_strays; 0 is none yet.
     std::uint64_t m_straysRead = 1;
