@@ -116,7 +116,7 @@ public:
         // The figures of the lists found elsewhere, or derived, before any
         // kept figure is overwritten.
         std::unordered_map<const T*, qsizetype> leftOver;
-        for (qsizetype j = 0; j < m_lists.size(); ++j) {
+        for (qsizetype j = 0; !missed.empty() && j < m_lists.size(); ++j) {
             if (!matched[std::size_t(j)] && !m_lists[j].isEmpty())
                 leftOver.emplace(m_lists[j].constData(), j);
         }
