@@ -1,5 +1,6 @@
 #include "features/retrieval/daily_decision.h"
 
+#include "data/local/store_order.h"
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
@@ -7,7 +8,6 @@
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
 #include "features/closeout/text_measures.h"
-#include "qm/boxstore.h"
 #include "qm/date_utils.h"
 #include "qm/lenient_json.h"
 
@@ -504,7 +504,7 @@ bool reopensBefore(const ParkedReopen& a, const ParkedReopen& b)
         return a.reopen.reopenDate.isBefore(b.reopen.reopenDate);
     if (!a.recordedAt.isAtSameMomentAs(b.recordedAt))
         return a.recordedAt.isAfter(b.recordedAt);
-    return qm::Box::storedKey(a.recordId) < qm::Box::storedKey(b.recordId);
+    return storedBefore(a.recordId, b.recordId);
 }
 
 // The tags of the figures' memos (DerivedMemos).

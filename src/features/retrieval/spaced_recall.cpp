@@ -1,6 +1,7 @@
 #include "features/retrieval/spaced_recall.h"
 
 #include "data/local/reserved_records.h"
+#include "data/local/store_order.h"
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/session_places.h"
@@ -243,24 +244,13 @@ bool isDue(const RecallSchedule& schedule, const qm::Instant& now)
     return !schedule.finished() && !schedule.dueAt->isAfter(now);
 }
 
-// Whether insight a comes before insight b in allInsights (the order, when
-// read): newest first, and on equal times as the store orders them, which
-// only its whole read tells; none when that is needed and not read.
-std::optional<bool> insightBefore(const qm::Instant& aAt, const QString& aId, const qm::Instant& bAt,
-                                  const QString& bId, const QList<Insight>* order)
+// Whether insight a comes before insight b in allInsights: newest first,
+// and on equal times in the store's order.
+bool insightBefore(const qm::Instant& aAt, const QString& aId, const qm::Instant& bAt, const QString& bId)
 {
     if (!aAt.isAtSameMomentAs(bAt))
         return aAt.isAfter(bAt);
-    if (!order)
-        return std::nullopt;
-    const QList<Insight>& insights = *order;
-    struct NewerFirst {
-        bool operator()(const Insight& insight, const qm::Instant& at) const { return insight.createdAt().isAfter(at); }
-        bool operator()(const qm::Instant& at, const Insight& insight) const { return at.isAfter(insight.createdAt()); }
-    };
-    const auto [from, to] = std::equal_range(insights.cbegin(), insights.cend(), aAt, NewerFirst());
-    const auto first = std::find_if(from, to, [&](const Insight& insight) { return insight.id() == aId || insight.id() == bId; });
-    return first != to && first->id() == aId;
+    return storedBefore(aId, bId);
 }
 
 struct Scheduled {
@@ -330,8 +320,8 @@ bool namedByStrays(const SessionRecall& part, const StraysByItem& strays)
 }
 
 // The session's earliest items under its reviews and the strays of its
-// items, which come from other sessions: only allInsights orders them.
-Earliest earliestWithStrays(const SessionRecall& part, const StraysByItem& strays, const QList<Insight>& order)
+// items, which come from other sessions.
+Earliest earliestWithStrays(const SessionRecall& part, const StraysByItem& strays)
 {
     std::unordered_map<QString, ReservedList<RecallReviewCodec>, IdHash> reviews;
     for (const PendingItem& pending : part.items) {
@@ -345,7 +335,7 @@ Earliest earliestWithStrays(const SessionRecall& part, const StraysByItem& stray
     for (auto& [itemId, list] : reviews) {
         // In allInsights' order, as loadRecall reads them.
         std::sort(list.begin(), list.end(), [&](const Reserved<RecallReview>& a, const Reserved<RecallReview>& b) {
-            return *insightBefore(a.insight.createdAt(), a.insight.id(), b.insight.createdAt(), b.insight.id(), &order);
+            return insightBefore(a.insight.createdAt(), a.insight.id(), b.insight.createdAt(), b.insight.id());
         });
         ordered.emplace(itemId, valuesOf(list));
     }
@@ -386,11 +376,9 @@ std::vector<SessionLists> listsOfSessions(const RecallReads& reads, const Sessio
 // items among them.
 class SessionRecallMemo {
 public:
-    // Each session's earliest items, in the order of the sessions; none when
-    // a session's items named by strays need allInsights (order) to tell.
+    // Each session's earliest items, in the order of the sessions.
     template <typename Derive>
-    std::optional<std::vector<const Earliest*>> get(const std::vector<SessionLists>& sessions,
-                                                    const QList<Insight>* order, Derive&& derive)
+    std::vector<const Earliest*> get(const std::vector<SessionLists>& sessions, Derive&& derive)
     {
         // Per session, its part; none for a session with neither list.
         std::vector<std::shared_ptr<Part>> parts(sessions.size());
@@ -442,23 +430,16 @@ public:
             gatherStrays();
         std::vector<const Earliest*> earliest;
         earliest.reserve(m_parts.size());
-        bool needsOrder = false;
         for (const std::shared_ptr<Part>& part : m_parts) {
             if (!part)
                 continue;
             if (part->straysRead != m_straysRead) {
                 const bool named = !m_strays.empty() && namedByStrays(part->recall, m_strays);
-                if (named && !order) {
-                    needsOrder = true;
-                    continue;
-                }
-                part->withStrays = named ? std::optional(earliestWithStrays(part->recall, m_strays, *order)) : std::nullopt;
+                part->withStrays = named ? std::optional(earliestWithStrays(part->recall, m_strays)) : std::nullopt;
                 part->straysRead = m_straysRead;
             }
             earliest.push_back(part->withStrays ? &*part->withStrays : &part->recall.own);
         }
-        if (needsOrder)
-            return std::nullopt;
         return earliest;
     }
 
@@ -524,12 +505,7 @@ private:
 // allInsights' order, picks it: the first answer of the earliest due time in
 // the sessions' order, unless a bridge line is due strictly before it, the
 // first of those in allInsights' order.
-struct Picked {
-    std::optional<Scheduled> earliest;
-    bool needsOrder = false;  // two bridge lines due together, saved at the same time
-};
-
-Picked earliestOfSessions(const std::vector<const Earliest*>& sessions, const QList<Insight>* order)
+std::optional<Scheduled> earliestOfSessions(const std::vector<const Earliest*>& sessions)
 {
     const Scheduled* answer = nullptr;
     const Scheduled* bridge = nullptr;
@@ -546,47 +522,33 @@ Picked earliestOfSessions(const std::vector<const Earliest*>& sessions, const QL
         if (!candidate.schedule.dueAt->isAtSameMomentAs(*bridge->schedule.dueAt))
             continue;
         const RecallItem& item = candidate.pending.item;
-        const std::optional<bool> before =
-            insightBefore(item.createdAt, item.id, bridge->pending.item.createdAt, bridge->pending.item.id, order);
-        if (!before)
-            return Picked{std::nullopt, true};
-        if (*before)
+        if (insightBefore(item.createdAt, item.id, bridge->pending.item.createdAt, bridge->pending.item.id))
             bridge = &candidate;
     }
     const Scheduled* first = answer;
     if (bridge && (!first || bridge->schedule.dueAt->isBefore(*first->schedule.dueAt)))
         first = bridge;
-    return Picked{first ? std::optional(*first) : std::nullopt, false};
+    return first ? std::optional(*first) : std::nullopt;
 }
 
-// The earliest item to offer, or that allInsights is needed to tell it.
-struct RecallPick {
-    std::optional<DueRecall> earliest;
-    bool needsOrder = false;
-};
-
-// The tags of the memos (DerivedMemos): the earliest item, told without and
-// with allInsights, and the sessions' parts of it.
+// The tags of the memos (DerivedMemos): the earliest item and the sessions'
+// parts of it.
 struct EarliestRecallFigure {};
-struct OrderedRecallFigure {};
 struct SessionRecallFigure {};
 
-// The earliest of every session's items; order is allInsights when read.
-RecallPick pickOfSessions(DerivedMemos& memos, const RecallReads& reads, const QList<QList<Insight>>& insightsOfEach,
-                          const QList<Insight>* order, const CardRepository& cards, const ReservedRecords& records)
+// The earliest of every session's items.
+std::optional<DueRecall> pickOfSessions(DerivedMemos& memos, const RecallReads& reads,
+                                        const QList<QList<Insight>>& insightsOfEach, const CardRepository& cards,
+                                        const ReservedRecords& records)
 {
     const std::shared_ptr<const SessionPlaces> places = sessionPlacesOf(memos, reads.sessionIds, insightsOfEach);
-    const auto earliestOfEach = memos.of<SessionRecallFigure, SessionRecallMemo>().get(
-        listsOfSessions(reads, *places, insightsOfEach), order,
+    const std::vector<const Earliest*> earliestOfEach = memos.of<SessionRecallFigure, SessionRecallMemo>().get(
+        listsOfSessions(reads, *places, insightsOfEach),
         [&](const SessionLists& lists) { return sessionRecall(*lists.answers, *lists.insights, cards, records); });
-    if (!earliestOfEach)
-        return RecallPick{std::nullopt, true};
-    const Picked picked = earliestOfSessions(*earliestOfEach, order);
-    if (picked.needsOrder)
-        return RecallPick{std::nullopt, true};
-    if (!picked.earliest)
-        return RecallPick{};
-    return RecallPick{DueRecall{completed(picked.earliest->pending, cards), picked.earliest->schedule}, false};
+    const std::optional<Scheduled> earliest = earliestOfSessions(earliestOfEach);
+    if (!earliest)
+        return std::nullopt;
+    return DueRecall{completed(earliest->pending, cards), earliest->schedule};
 }
 
 } // namespace
@@ -683,21 +645,12 @@ const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
         // pickDueRecall over loadRecall, with only the picked item's card
         // copied; the earliest item stays the same until the store changes,
         // and a save derives again only the parts of the session it touched.
-        using Figure = DerivedMemo<RecallPick, QList<QList<Answer>>, QList<QList<Insight>>>;
-        RecallPick pick = memos->of<EarliestRecallFigure, Figure>().get(reads.answers, insightsOfEach, [&] {
-            return pickOfSessions(*memos, reads, insightsOfEach, nullptr, *cards, *records);
-        });
-        if (pick.needsOrder) {
-            // Read only then: after a put, that read copies every insight out of the box again.
-            const QList<Insight> order = co_await sessions->allInsights();
-            using Ordered = DerivedMemo<RecallPick, QList<QList<Answer>>, QList<QList<Insight>>, QList<Insight>>;
-            pick = memos->of<OrderedRecallFigure, Ordered>().get(reads.answers, insightsOfEach, order, [&] {
-                return pickOfSessions(*memos, reads, insightsOfEach, &order, *cards, *records);
-            });
-        }
-        if (!pick.earliest || !isDue(pick.earliest->schedule, clock->now()))
+        using Figure = DerivedMemo<std::optional<DueRecall>, QList<QList<Answer>>, QList<QList<Insight>>>;
+        const std::optional<DueRecall> earliest = memos->of<EarliestRecallFigure, Figure>().get(
+            reads.answers, insightsOfEach, [&] { return pickOfSessions(*memos, reads, insightsOfEach, *cards, *records); });
+        if (!earliest || !isDue(earliest->schedule, clock->now()))
             co_return std::nullopt;
-        co_return pick.earliest;
+        co_return earliest;
     },
     {.name = "dueRecallProvider"});
 
