@@ -3,6 +3,10 @@
 // of the size and place the application's window takes on a first start (as
 // large as 1280 x 820 allows within the work area, centred), so that both
 // hold a backing store of the same size.
+//
+// Built a second time with QM_LOADED_MODULE, it first loads the application
+// module as the runner does and never starts it: the first frame of a bare
+// window that pays what loading the module and the libraries it brings costs.
 
 #include <QApplication>
 #include <QPainter>
@@ -10,6 +14,12 @@
 #include <QWidget>
 
 #include <algorithm>
+
+#ifdef QM_LOADED_MODULE
+#include <dlfcn.h>
+
+#include <cstdio>
+#endif
 
 namespace {
 
@@ -26,6 +36,12 @@ protected:
 
 int main(int argc, char** argv)
 {
+#ifdef QM_LOADED_MODULE
+    if (!dlopen(QM_LOADED_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+        std::fprintf(stderr, "cannot load the application module %s: %s\n", QM_LOADED_MODULE, dlerror());
+        return 1;
+    }
+#endif
     QApplication application(argc, argv);
     BareWindow window;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

@@ -1,9 +1,11 @@
 // Start-up against a bare Qt window, on a real X server (Xvfb, started here):
 // the runner (Vesk, which loads data/app.so) with an empty data folder, the
 // runner with the heavy store (1,000 sessions, ~10 MiB of boxes) in its data
-// folder, and the bare window (startup_bare_window), interleaved round by
-// round in a rotating order so that a busy moment of the machine falls on
-// each of them alike.
+// folder, the bare window (startup_bare_window) and the bare window that
+// first loads the application module without starting it
+// (startup_bare_window_loaded: what the module's load alone adds to a first
+// frame), interleaved round by round in a rotating order so that a busy
+// moment of the machine falls on each of them alike.
 //
 // All of them run in the same environment (the same home folders, one
 // session bus started here for the whole run, as a desktop has one) and the
@@ -456,6 +458,9 @@ int main(int argc, char** argv)
         kinds.push_back({"other, empty folder", against, emptyHome});
         kinds.push_back({"other, heavy store", against, heavyHome});
     }
+    // The kinds before it come in pairs of an empty folder and a heavy store.
+    const std::size_t paired = kinds.size();
+    kinds.push_back({"bare, module loaded", QM_BARE_WINDOW_LOADED, emptyHome});
     Server server;
     std::optional<Bus> bus;
     if (withBus)
@@ -514,7 +519,7 @@ int main(int argc, char** argv)
     std::vector<std::tuple<std::string, std::string, std::string>> pairs;
     for (std::size_t k = 1; k < kinds.size(); ++k)
         pairs.emplace_back(kinds[k].name, kinds[k].name, kinds[0].name);
-    for (std::size_t k = 2; k < kinds.size(); k += 2)
+    for (std::size_t k = 2; k < paired; k += 2)
         pairs.emplace_back(kinds[k].name + " / empty", kinds[k].name, kinds[k - 1].name);
     std::printf("\n%-28s %-34s %-34s\n", "round by round", "first frame: median [quartiles] range",
                 "RSS at frame: median [quartiles] range");
