@@ -1,8 +1,9 @@
 #pragma once
 // A hash of record ids (session, answer, insight and item ids) and of the
-// keys they are stored under, for the standard unordered containers. Qt's string hash is keyed and slow on this
-// build's baseline, and the derived figures look ids up by the thousand; ids
-// come from the user's own store and need no protection from crafted keys.
+// keys they are stored under, for the standard unordered containers. Qt's
+// string hash is keyed and slow on this build's baseline, and the derived
+// figures look ids up by the thousand; ids come from the user's own store
+// and need no protection from crafted keys.
 
 #include <QByteArray>
 #include <QString>
