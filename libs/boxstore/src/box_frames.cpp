@@ -187,18 +187,34 @@ bool readFrame(std::string_view bytes, std::size_t at, Frame& frame)
     const std::uint32_t length = readU32(p);
     if (length < kMinFrameLength || length > left)
         return false;
+    // The layout before the check: a search for the next frame after damage
+    // tries every offset, and almost none of them get past the layout.
+    frame = Frame();
+    if (!parseBody(bytes.substr(at + 4, length - 8), frame))
+        return false;
     if (crc32Of(bytes.substr(at, length - 4)) != readU32(p + length - 4))
         return false;
-    frame = Frame();
     frame.offset = at;
     frame.length = length;
-    return parseBody(bytes.substr(at + 4, length - 8), frame);
+    return true;
+}
+
+std::size_t findFrame(std::string_view bytes, std::size_t from)
+{
+    Frame frame;
+    for (std::size_t at = from; at < bytes.size(); ++at) {
+        if (readFrame(bytes, at, frame))
+            return at;
+    }
+    return bytes.size();
 }
 
 Walk readFrames(std::string_view bytes)
 {
     Walk walk;
-    walk.goodLength = walkFrames(bytes, [&](const Frame& frame) { walk.frames.push_back(frame); });
+    walk.goodLength = walkFrames(
+        bytes, [&](const Frame& frame) { walk.frames.push_back(frame); },
+        [&](const Damage& damage) { walk.skipped.push_back(damage); });
     return walk;
 }
 

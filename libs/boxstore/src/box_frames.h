@@ -37,28 +37,50 @@ struct Frame {
     std::string_view value;
 };
 
+// A stretch of bytes in which no sound frame starts.
+struct Damage {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
 struct Walk {
     std::vector<Frame> frames;
-    // Bytes covered by the whole, sound frames from the start: the file is
-    // sound up to here and the first bad frame (if any) begins here.
+    // The damaged stretches between sound frames, in file order; a sound
+    // frame starts right after each.
+    std::vector<Damage> skipped;
+    // The end of the last sound frame. What follows it, if anything, is a
+    // torn tail: bytes in which no sound frame starts.
     std::size_t goodLength = 0;
 };
 
 // Reads the frame that starts at `at`. False when it is shorter than
-// kMinFrameLength, runs past the end, fails its check or does not parse.
+// kMinFrameLength, runs past the end, does not parse or fails its check.
 // The views point into `bytes`.
 bool readFrame(std::string_view bytes, std::size_t at, Frame& frame);
 
-// Calls visit(frame) for each frame from the start up to the first bad one;
-// gives the good length (see Walk).
-template <typename Visit>
-std::size_t walkFrames(std::string_view bytes, Visit&& visit)
+// The first offset at or after `from` where a sound frame starts;
+// bytes.size() when there is none.
+std::size_t findFrame(std::string_view bytes, std::size_t from);
+
+// Calls visit(frame) for each sound frame in file order and skip(damage) for
+// each damaged stretch followed by one: one damaged frame costs only its own
+// bytes, never the frames behind it. Gives the good length (see Walk).
+template <typename Visit, typename Skip>
+std::size_t walkFrames(std::string_view bytes, Visit&& visit, Skip&& skip)
 {
     std::size_t at = 0;
     Frame frame;
-    while (at < bytes.size() && readFrame(bytes, at, frame)) {
-        visit(frame);
-        at += frame.length;
+    while (at < bytes.size()) {
+        if (readFrame(bytes, at, frame)) {
+            visit(frame);
+            at += frame.length;
+            continue;
+        }
+        const std::size_t next = findFrame(bytes, at + 1);
+        if (next == bytes.size())
+            break;
+        skip(Damage{at, next - at});
+        at = next;
     }
     return at;
 }

@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -189,18 +190,22 @@ struct Box::State {
     // both viewing into storage.
     QHash<StoredKey, std::string_view> values;
 
-    // Indexes the frames of a block just added to storage; gives the length
-    // of its sound part.
-    std::size_t take(std::string_view block)
+    void index(const boxframes::Frame& frame)
     {
-        return boxframes::walkFrames(block, [this](const boxframes::Frame& frame) {
-            if (frame.deletes)
-                values.remove(StoredKey{frame.key});
-            else
-                values.insert(StoredKey{frame.key}, frame.value);
-            ++frames;
-        });
+        if (frame.deletes)
+            values.remove(StoredKey{frame.key});
+        else
+            values.insert(StoredKey{frame.key}, frame.value);
+        ++frames;
     }
+    // Indexes a block this store has just written: sound throughout.
+    void take(std::string_view block)
+    {
+        boxframes::walkFrames(
+            block, [this](const boxframes::Frame& frame) { index(frame); }, [](const boxframes::Damage&) {});
+    }
+    void recover(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock);
+    QString setAside(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock) const;
     void compactIfWorthIt();
     void compact();
 };
@@ -255,47 +260,78 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    const std::string& bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath));
+    const std::string_view bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath));
+    const boxframes::Walk walk = boxframes::readFrames(bytes);
     // A rough count of frames; the index grows past it if need be.
     state->values.reserve(qsizetype(bytes.size() / 128));
-    const std::size_t goodLength = state->take(bytes);
-
-    if (goodLength < bytes.size()) {
-        // Keep the bad bytes before cutting them off: a flipped bit in the
-        // middle would otherwise take every later record with it.
-        const std::size_t tailSize = bytes.size() - goodLength;
-        const QString stamp = fileStamp(m_clock.nowUtc());
-        Fd aside;
-        QString asidePath;
-        for (int attempt = 0;; ++attempt) {
-            const QString suffix = attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt);
-            asidePath = QDir(m_folder).filePath(QStringLiteral("%1.corrupt-tail-%2%3.bin").arg(name, stamp, suffix));
-            const int fd = ::open(native(asidePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                aside.reset(fd);
-                break;
-            }
-            if (errno != EEXIST && errno != EINTR)
-                throwIo(QStringLiteral("cannot set aside the corrupt tail of box \"%1\" in").arg(name), asidePath, errno);
-        }
-        if (const int error = writeAt(aside.get(), bytes.data() + goodLength, tailSize, 0))
-            throwIo(QStringLiteral("cannot write"), asidePath, error);
-        if (const int error = syncData(aside.get()))
-            throwIo(QStringLiteral("cannot sync"), asidePath, error);
-        syncFolder(m_folder);
-        qDebug().noquote() << QStringLiteral("box \"%1\": set aside %2 bytes of a corrupt tail in %3")
-                                  .arg(name)
-                                  .arg(qulonglong(tailSize))
-                                  .arg(asidePath);
-
-        if (::ftruncate(state->data.get(), off_t(goodLength)) != 0)
-            throwIo(QStringLiteral("cannot cut back"), state->dataPath, errno);
-        if (const int error = syncData(state->data.get()))
-            throwIo(QStringLiteral("cannot sync"), state->dataPath, error);
-    }
-
-    state->end = off_t(goodLength);
+    for (const boxframes::Frame& frame : walk.frames)
+        state->index(frame);
+    state->end = off_t(walk.goodLength);
+    if (!walk.skipped.empty() || walk.goodLength < bytes.size())
+        state->recover(walk, bytes, m_clock);
     return std::unique_ptr<Box>(new Box(std::move(state)));
+}
+
+// The damaged bytes go to a file of their own first, so that nothing is ever
+// lost to a misread. A torn tail alone is then cut off; damage between sound
+// frames cannot be cut out in place, so the box is compacted at once, which
+// writes only what was read and leaves no damage for the next open.
+void Box::State::recover(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock)
+{
+    const QString asidePath = setAside(walk, bytes, clock);
+    for (const boxframes::Damage& damage : walk.skipped)
+        qDebug().noquote() << QStringLiteral("box \"%1\": skipped %2 damaged bytes at offset %3, set aside in %4")
+                                  .arg(name)
+                                  .arg(qulonglong(damage.length))
+                                  .arg(qulonglong(damage.offset))
+                                  .arg(asidePath);
+    if (walk.goodLength < bytes.size())
+        qDebug().noquote() << QStringLiteral("box \"%1\": cut off a torn tail of %2 bytes at offset %3, set aside in %4")
+                                  .arg(name)
+                                  .arg(qulonglong(bytes.size() - walk.goodLength))
+                                  .arg(qulonglong(walk.goodLength))
+                                  .arg(asidePath);
+    if (!walk.skipped.empty()) {
+        compact();
+        return;
+    }
+    if (::ftruncate(data.get(), off_t(walk.goodLength)) != 0)
+        throwIo(QStringLiteral("cannot cut back"), dataPath, errno);
+    if (const int error = syncData(data.get()))
+        throwIo(QStringLiteral("cannot sync"), dataPath, error);
+}
+
+// Writes every damaged stretch, the torn tail last, in file order into one
+// new file beside the box; gives its path.
+QString Box::State::setAside(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock) const
+{
+    const QString stamp = fileStamp(clock.nowUtc());
+    Fd aside;
+    QString asidePath;
+    for (int attempt = 0;; ++attempt) {
+        const QString suffix = attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt);
+        asidePath = QDir(folder).filePath(QStringLiteral("%1.corrupt-tail-%2%3.bin").arg(name, stamp, suffix));
+        const int fd = ::open(native(asidePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            aside.reset(fd);
+            break;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            throwIo(QStringLiteral("cannot set aside the damaged bytes of box \"%1\" in").arg(name), asidePath, errno);
+    }
+    std::vector<boxframes::Damage> stretches = walk.skipped;
+    if (walk.goodLength < bytes.size())
+        stretches.push_back({walk.goodLength, bytes.size() - walk.goodLength});
+    off_t written = 0;
+    for (const boxframes::Damage& damage : stretches) {
+        if (const int error = writeAt(aside.get(), bytes.data() + damage.offset, damage.length, written))
+            throwIo(QStringLiteral("cannot write"), asidePath, error);
+        written += off_t(damage.length);
+    }
+    if (const int error = syncData(aside.get()))
+        throwIo(QStringLiteral("cannot sync"), asidePath, error);
+    syncFolder(folder);
+    return asidePath;
 }
 
 Box::Box(std::unique_ptr<State> state) : m_state(std::move(state)) {}
@@ -402,10 +438,10 @@ void Box::State::compactIfWorthIt()
 
 void Box::State::compact()
 {
-    std::string out;
     std::size_t total = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         total += boxframes::frameLength(it.key().bytes, it.value());
+    std::string out;
     out.reserve(total);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         boxframes::appendFrame(out, it.key().bytes, it.value());

@@ -2,6 +2,7 @@
 #include "qm/errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -228,7 +229,7 @@ struct DamageCase {
     std::function<void(QByteArray& file, int second, int secondLength)> damage;
 };
 
-TEST_F(BoxStoreTest, damagedFrame_stopsTheWalkAndIsSetAside)
+TEST_F(BoxStoreTest, damagedFrame_isSetAsideAndTheFramesAfterItKept)
 {
     const std::vector<DamageCase> cases = {
         {"length past the end", [](QByteArray& f, int at, int) { f.replace(at, 4, u32(100000)); }},
@@ -238,7 +239,7 @@ TEST_F(BoxStoreTest, damagedFrame_stopsTheWalkAndIsSetAside)
         {"flipped bit in the middle", [](QByteArray& f, int at, int len) { f[at + len / 2] = char(f[at + len / 2] ^ 0x10); }},
         {"flipped bit in the check", [](QByteArray& f, int at, int len) { f[at + len - 1] = char(f[at + len - 1] ^ 0x01); }},
         {"unknown value type", [](QByteArray& f, int at, int len) {
-             // A sound check over a body this store cannot read still stops the walk.
+             // A sound check over a body this store cannot read is damage too.
              QByteArray body = f.mid(at + 4, len - 8);
              body[3] = '\x07';
              f.replace(at, len, sealed(body));
@@ -256,14 +257,171 @@ TEST_F(BoxStoreTest, damagedFrame_stopsTheWalkAndIsSetAside)
         DebugLines debug;
 
         auto box = store.open("sessions");
-        EXPECT_EQ(box->values(), QStringList({"kept"})) << c.name;
-        EXPECT_EQ(readFile(store.dataFilePath("sessions")), first) << c.name;
+        EXPECT_EQ(sorted(box->values()), QStringList({"after the damage", "kept"})) << c.name;
         const QString asidePath = dir.filePath("sessions.corrupt-tail-20240501T101500Z.bin");
-        EXPECT_EQ(readFile(asidePath), file.mid(first.size())) << c.name;
+        EXPECT_EQ(readFile(asidePath), file.mid(first.size(), second.size())) << c.name;
         ASSERT_EQ(debug.lines().size(), 1) << c.name;
-        EXPECT_EQ(debug.lines().first(), QString("box \"sessions\": set aside %1 bytes of a corrupt tail in %2")
-                                             .arg(file.size() - first.size())
-                                             .arg(asidePath));
+        EXPECT_EQ(debug.lines().first(), QString("box \"sessions\": skipped %1 damaged bytes at offset %2, set aside in %3")
+                                             .arg(second.size())
+                                             .arg(first.size())
+                                             .arg(asidePath))
+            << c.name;
+        // Compacted at once: the two sound frames and nothing else.
+        const QByteArray data = readFile(store.dataFilePath("sessions"));
+        EXPECT_TRUE(data == first + third || data == third + first) << c.name;
+    }
+}
+
+// A hand-built box of seven frames, three keys replaced along the way.
+struct RecoveryFixture {
+    struct Put {
+        const char* key;
+        const char* value;
+    };
+    static inline const std::vector<Put> puts = {
+        {"a", "a one"}, {"b", "b one"}, {"a", "a two"}, {"c", "c one"}, {"d", "d one"}, {"b", "b two"}, {"e", "e one"},
+    };
+    std::vector<QByteArray> frames;
+    std::vector<int> offsets;
+    QByteArray file;
+    RecoveryFixture()
+    {
+        for (const Put& put : puts) {
+            offsets.push_back(int(file.size()));
+            frames.push_back(frame(put.key, put.value));
+            file += frames.back();
+        }
+    }
+    int end(int i) const { return offsets[std::size_t(i)] + int(frames[std::size_t(i)].size()); }
+};
+
+struct RecoveryCase {
+    const char* name;
+    std::function<void(QByteArray& file, const RecoveryFixture& fixture)> damage;
+    std::map<QString, QString> live;
+    // Damaged stretches between sound frames, as [first frame, last frame].
+    std::vector<std::pair<int, int>> skipped;
+    // The frame a torn tail starts in, or -1.
+    int tornFrom = -1;
+};
+
+void flip(QByteArray& file, int at, char bits) { file[at] = char(file[at] ^ bits); }
+
+TEST_F(BoxStoreTest, recovery_keepsEveryIntactFrameAndTheNewestIntactVersionOfEachKey)
+{
+    const std::map<QString, QString> newest = {
+        {"a", "a two"}, {"b", "b two"}, {"c", "c one"}, {"d", "d one"}, {"e", "e one"}};
+    const auto without = [&](const QString& key) {
+        auto live = newest;
+        live.erase(key);
+        return live;
+    };
+    const auto with = [&](const QString& key, const QString& value) {
+        auto live = newest;
+        live[key] = value;
+        return live;
+    };
+    const std::vector<RecoveryCase> cases = {
+        {"a flip in the middle", [](QByteArray& f, const RecoveryFixture& x) { flip(f, x.end(3) - 6, 0x08); },
+         without("c"), {{3, 3}}},
+        {"a zeroed byte in a replaced frame",
+         [](QByteArray& f, const RecoveryFixture& x) { f[x.offsets[0] + 13] = '\0'; }, newest, {{0, 0}}},
+        {"a flip in the newest version of a key", [](QByteArray& f, const RecoveryFixture& x) { flip(f, x.end(2) - 7, 0x01); },
+         with("a", "a one"), {{2, 2}}},
+        {"a flip in a length field that makes it longer",
+         [](QByteArray& f, const RecoveryFixture& x) { flip(f, x.offsets[4], 0x02); }, without("d"), {{4, 4}}},
+        {"a flip in a length field that makes it shorter",
+         [](QByteArray& f, const RecoveryFixture& x) { flip(f, x.offsets[4], 0x04); }, without("d"), {{4, 4}}},
+        {"a flip in the high byte of a length field",
+         [](QByteArray& f, const RecoveryFixture& x) { flip(f, x.offsets[4] + 3, 0x40); }, without("d"), {{4, 4}}},
+        // Its own length would land on a later sound frame and pass over the
+        // intact one in between.
+        {"a length field that reaches past the next frame",
+         [](QByteArray& f, const RecoveryFixture& x) {
+             f.replace(x.offsets[4], 4, u32(quint32(x.frames[4].size() + x.frames[5].size())));
+         },
+         without("d"), {{4, 4}}},
+        {"two damaged frames apart",
+         [](QByteArray& f, const RecoveryFixture& x) {
+             flip(f, x.end(1) - 2, 0x20);
+             flip(f, x.end(4) - 8, 0x20);
+         },
+         without("d"), {{1, 1}, {4, 4}}},
+        {"two damaged frames side by side",
+         [](QByteArray& f, const RecoveryFixture& x) {
+             flip(f, x.end(3) - 6, 0x20);
+             flip(f, x.end(4) - 6, 0x20);
+         },
+         {{"a", "a two"}, {"b", "b two"}, {"e", "e one"}}, {{3, 4}}},
+        {"a torn tail after damage",
+         [](QByteArray& f, const RecoveryFixture& x) {
+             flip(f, x.end(3) - 6, 0x08);
+             f.truncate(x.end(5) + 9);
+         },
+         {{"a", "a two"}, {"b", "b two"}, {"d", "d one"}}, {{3, 3}}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecoveryFixture fixture;
+        QTemporaryDir dir;
+        qm::BoxStore store(dir.path(), kClock);
+        QByteArray file = fixture.file;
+        c.damage(file, fixture);
+        writeFile(store.dataFilePath("box"), file);
+        const QString asidePath = dir.filePath("box.corrupt-tail-20240501T101500Z.bin");
+        QStringList lines;
+        QByteArray aside;
+        for (const auto& [from, to] : c.skipped) {
+            const int offset = fixture.offsets[std::size_t(from)];
+            lines << QString("box \"box\": skipped %1 damaged bytes at offset %2, set aside in %3")
+                         .arg(fixture.end(to) - offset)
+                         .arg(offset)
+                         .arg(asidePath);
+            aside += file.mid(offset, fixture.end(to) - offset);
+        }
+        if (c.tornFrom >= 0) {
+            const int offset = fixture.offsets[std::size_t(c.tornFrom)];
+            lines << QString("box \"box\": cut off a torn tail of %1 bytes at offset %2, set aside in %3")
+                         .arg(file.size() - offset)
+                         .arg(offset)
+                         .arg(asidePath);
+            aside += file.mid(offset);
+        }
+
+        std::map<QString, QString> live;
+        {
+            DebugLines debug;
+            auto box = store.open("box");
+            for (const char* key : {"a", "b", "c", "d", "e"})
+                if (const auto value = box->get(key))
+                    live[key] = *value;
+            EXPECT_EQ(live, c.live);
+            EXPECT_EQ(box->size(), qsizetype(c.live.size()));
+            EXPECT_EQ(box->deadEntries(), 0);
+            EXPECT_EQ(debug.lines(), lines);
+            box->put("f", "after recovery");
+        }
+        EXPECT_EQ(readFile(asidePath), aside);
+
+        // The data file holds what was read and the put since, nothing more.
+        const QByteArray data = readFile(store.dataFilePath("box"));
+        int expectedSize = int(frame("f", "after recovery").size());
+        for (const auto& [key, value] : c.live) {
+            const QByteArray f = frame(key.toUtf8(), value.toUtf8());
+            expectedSize += int(f.size());
+            EXPECT_TRUE(data.contains(f)) << key.toStdString();
+        }
+        EXPECT_EQ(data.size(), expectedSize);
+
+        // Set aside once: the next open finds nothing to mend.
+        DebugLines debug;
+        auto again = store.open("box");
+        EXPECT_TRUE(debug.lines().isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList({"box.corrupt-tail-*"}, QDir::Files), QStringList({QFileInfo(asidePath).fileName()}));
+        EXPECT_EQ(again->size(), qsizetype(c.live.size()) + 1);
+        EXPECT_EQ(again->get("f"), QString("after recovery"));
+        for (const auto& [key, value] : c.live)
+            EXPECT_EQ(again->get(key), value) << key.toStdString();
     }
 }
 

@@ -26,13 +26,16 @@ class Box;
 class BoxStore {
 public:
     // The folder is created when the first box opens. The clock names the
-    // file of a set-aside corrupt tail; it must outlive the store.
+    // file of set-aside damaged bytes; it must outlive the store.
     BoxStore(QString folder, const Clock& clock);
 
     const QString& folder() const { return m_folder; }
 
-    // Opens a box, creating its files when missing, recovering a torn or
-    // corrupt tail and settling a compacted copy left by an interrupted run.
+    // Opens a box, creating its files when missing and settling a compacted
+    // copy left by an interrupted run. Damaged frames are set aside in
+    // "<name>.corrupt-tail-<time>.bin", with one debug line per damaged
+    // stretch, and every sound frame around them is kept: a torn tail is cut
+    // off, and damage between sound frames has the box compacted at once.
     // Throws IoError when the folder or files cannot be used, or when the box
     // is already open (here or in another process).
     std::unique_ptr<Box> open(const QString& name) const;
