@@ -42,6 +42,8 @@
 #include "features/solo/screens/problem_setup_screen.h"
 #include "features/solo/screens/summary_screen.h"
 
+#include "qm/errors.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -166,8 +168,15 @@ QuillmereApp::QuillmereApp(std::vector<qm::Override> overrides, qm::Scheduler* s
     m_saveGeometry.setSingleShot(true);
     m_saveGeometry.setInterval(400);
     connect(&m_saveGeometry, &QTimer::timeout, this, [this] {
-        m_container->read(preferencesProvider)
-            ->setString(QLatin1String(kGeometryKey), QString::fromLatin1(saveGeometry().toBase64()));
+        // Nothing waits on this write, and an exception may not leave a
+        // timer: a folder that cannot be written only costs the next run the
+        // window's place.
+        try {
+            m_container->read(preferencesProvider)
+                ->setString(QLatin1String(kGeometryKey), QString::fromLatin1(saveGeometry().toBase64()));
+        } catch (...) {
+            qDebug().noquote() << "saving the window's place failed:" << qm::errorText(std::current_exception());
+        }
     });
 }
 
@@ -201,7 +210,14 @@ QRect QuillmereApp::firstGeometry(const QRect& workArea)
 void QuillmereApp::placeWindow()
 {
     setMinimumSize(kMinimumSize);
-    const std::optional<QString> saved = m_container->read(preferencesProvider)->getString(QLatin1String(kGeometryKey));
+    std::optional<QString> saved;
+    try {
+        saved = m_container->read(preferencesProvider)->getString(QLatin1String(kGeometryKey));
+    } catch (...) {
+        // The window opens where a first run's does; the settings load
+        // reports the same failure through the splash.
+        qDebug().noquote() << "reading the window's place failed:" << qm::errorText(std::current_exception());
+    }
     if (!saved || !restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         setGeometry(firstGeometry(screen ? screen->availableGeometry() : QRect()));

@@ -24,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -390,7 +392,7 @@ protected:
     // place, and the local boxes in a temporary folder.
     std::vector<qm::Override> fixtureStore()
     {
-        const QString boxes = m_boxDir.path();
+        const QString boxes = m_boxes.isEmpty() ? m_boxDir.path() : m_boxes;
         auto clock = std::make_shared<qm::FakeClock>();
         return {
             cardRepositoryProvider.overrideWith([](qm::Ref&) -> std::shared_ptr<CardRepository> {
@@ -452,6 +454,8 @@ protected:
 
     QTemporaryDir m_prefsDir;
     QTemporaryDir m_boxDir;
+    // The boxes' folder when not m_boxDir itself.
+    QString m_boxes;
     qm::FakeClock m_clock;
     qm::FakeScheduler m_scheduler;
     int m_attempts = 0;
@@ -690,6 +694,51 @@ TEST_F(StartupTest, homesFiguresAreDerivedDuringTheSplashAndAWriteAfterwardsStil
         return m_app->findChild<QWidget*>(QStringLiteral("home_recent_done")) &&
                m_app->findChild<QWidget*>(QStringLiteral("home_stats"));
     }));
+}
+
+// A data folder where nothing can be written (read-only, or a full disk)
+// starts the app as a failed bootstrap does: the failure line, the retries,
+// then home; the window's place is not kept, and a save says it failed.
+TEST_F(StartupTest, aDataFolderThatCannotBeWrittenStartsAsAFailedBootstrapAndNothingAborts)
+{
+    storeFirstLaunchDone();
+    // The preferences stay readable, but their lock is a folder: no write
+    // gets through. The boxes' folder cannot even be made.
+    const QString prefsLock = QDir(m_prefsDir.path()).filePath(QStringLiteral("preferences.json.lock"));
+    QFile::remove(prefsLock);
+    ASSERT_TRUE(QDir().mkpath(prefsLock));
+    QFile plain(m_boxDir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    m_boxes = m_boxDir.filePath(QStringLiteral("plain/boxes"));
+
+    qm::test::LogCapture log;
+    start(fixtureStore());
+    m_app->placeWindow();
+    m_app->move(m_app->pos() + QPoint(10, 0));
+    const auto lineAt = runUntil([&] { return splash() && splash()->failureLineShown(); }, 2s);
+    ASSERT_TRUE(lineAt.has_value());
+    ASSERT_TRUE(leavesTheSplash());
+    EXPECT_EQ(location(), QStringLiteral("/"));
+    EXPECT_GE(m_scheduler.now().count(), 38200);
+    EXPECT_TRUE(m_app->container().read(bootstrapProvider).hasError());
+
+    const QString placeFailed = QStringLiteral("saving the window's place failed:");
+    ASSERT_TRUE(qm::test::runUntil([&] { return !log.startingWith(placeFailed).isEmpty(); }));
+
+    const std::shared_ptr<SessionRepository> store = m_app->container().read(sessionRepositoryProvider);
+    try {
+        qm::await(store->save(SoloSession({.id = QStringLiteral("s1"),
+                                           .mode = SoloMode::quickFlip,
+                                           .cardIds = {QStringLiteral("see_01")},
+                                           .startedAt = qm::Instant::local(2025, 1, 1, 9, 0)})));
+        ADD_FAILURE() << "a save into a store that could not open succeeded";
+    } catch (const qm::StateError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("SessionRepository box \"sessions\" is not open — await init() first."));
+    }
+    EXPECT_THROW(qm::await(m_app->container().notifier(appSettingsProvider).setReducedMotion(true)), qm::IoError);
+    EXPECT_FALSE(m_app->container().read(appSettingsProvider).reducedMotion);
+    EXPECT_EQ(location(), QStringLiteral("/"));
 }
 
 TEST_F(StartupTest, desktopTextScaleIsClampedForEveryPage)

@@ -7,9 +7,11 @@
 #include "qm/prefs.h"
 #include "qm/scheduler.h"
 #include "qm/task_wait.h"
+#include "qm/testsupport.h"
 #include "qm/time.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -79,6 +81,54 @@ TEST_F(WindowMemoryTest, firstRun_takesTheRunnersSize_andANextRunTheUsers)
     auto again = open();
     EXPECT_EQ(again->geometry().width(), 500);
     EXPECT_EQ(again->geometry().x(), 30);
+}
+
+// A write that fails (a full disk, a folder made read-only) may not leave
+// the timer that makes it: one debug line, and the window goes on keeping
+// its place once writes succeed again.
+TEST_F(WindowMemoryTest, aFailedWrite_isOneDebugLineAndALaterMoveIsKeptAgain)
+{
+    auto app = open();
+    const auto prefs = app->container().read(preferencesProvider);
+    // Where the store takes its lock a folder stands: every write fails.
+    const QString lock = prefs->filePath() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const QString failed = QStringLiteral("saving the window's place failed:");
+    {
+        LogCapture log;
+        app->setGeometry(QRect(40, 0, 520, 700));
+        ASSERT_TRUE(qm::runUntil([&] { return !log.startingWith(failed).isEmpty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.startingWith(failed).size(), 1);
+        EXPECT_TRUE(log.startingWith(failed).first().contains(lock)) << log.lines().join('\n').toStdString();
+    }
+    EXPECT_FALSE(prefs->getString(QLatin1String(QuillmereApp::kGeometryKey)).has_value());
+
+    ASSERT_TRUE(QDir(lock).removeRecursively());
+    app->setGeometry(QRect(60, 0, 540, 700));
+    ASSERT_TRUE(qm::runUntil([&] { return prefs->getString(QLatin1String(QuillmereApp::kGeometryKey)).has_value(); }));
+    app.reset();
+    auto again = open();
+    EXPECT_EQ(again->geometry().width(), 540);
+    EXPECT_EQ(again->geometry().x(), 60);
+}
+
+// Preferences that cannot be read at all: the window opens where a first
+// run's does.
+TEST_F(WindowMemoryTest, unreadablePreferences_openTheWindowAtItsFirstPlace)
+{
+    // A folder where the file should be: reading it fails.
+    ASSERT_TRUE(QDir(m_prefs.path()).mkpath(QStringLiteral("preferences.json")));
+    LogCapture log;
+    const QString folder = m_prefs.path();
+    qm::FakeClock* clock = &m_clock;
+    QuillmereApp app(std::vector<qm::Override>{preferencesProvider.overrideWith(
+                         [folder, clock](qm::Ref&) { return std::make_shared<qm::Prefs>(folder, *clock); })},
+                     &m_scheduler);
+    app.placeWindow();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(app.geometry().size(), QuillmereApp::firstGeometry(work).size().expandedTo(QuillmereApp::kMinimumSize));
+    EXPECT_EQ(log.startingWith(QStringLiteral("reading the window's place failed:")).size(), 1) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(WindowMemoryTest, windowCannotBeMadeSmallerThanItsMinimum)
