@@ -19,10 +19,12 @@ std::uint32_t readU32(const unsigned char* p)
         | std::uint32_t(p[3]) << 24;
 }
 
-void appendU32(std::string& out, std::uint32_t v)
+void writeU32(char* out, std::uint32_t v)
 {
-    const char bytes[4] = {char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
-    out.append(bytes, 4);
+    out[0] = char(v & 0xff);
+    out[1] = char(v >> 8 & 0xff);
+    out[2] = char(v >> 16 & 0xff);
+    out[3] = char(v >> 24 & 0xff);
 }
 
 std::uint32_t zlibCrc(std::uint32_t sum, const unsigned char* data, std::size_t size)
@@ -218,6 +220,20 @@ Walk readFrames(std::string_view bytes)
     return walk;
 }
 
+std::size_t countFrames(std::string_view bytes)
+{
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (bytes.size() - at >= 4) {
+        const std::uint32_t length = readU32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+        if (length < kMinFrameLength || length > bytes.size() - at)
+            break;
+        ++count;
+        at += length;
+    }
+    return count;
+}
+
 std::string textKey(std::string_view utf8)
 {
     std::string key;
@@ -233,15 +249,23 @@ std::size_t frameLength(std::string_view key, std::string_view value)
     return 4 + key.size() + 1 + 4 + value.size() + 4;
 }
 
+void writeFrame(char* out, std::string_view key, std::string_view value)
+{
+    const std::size_t length = frameLength(key, value);
+    char* p = out;
+    writeU32(p, static_cast<std::uint32_t>(length));
+    p = std::copy(key.begin(), key.end(), p + 4);
+    *p++ = char(kTextValue);
+    writeU32(p, static_cast<std::uint32_t>(value.size()));
+    p = std::copy(value.begin(), value.end(), p + 4);
+    writeU32(p, crc32Of(std::string_view(out, length - 4)));
+}
+
 void appendFrame(std::string& out, std::string_view key, std::string_view value)
 {
     const std::size_t start = out.size();
-    appendU32(out, static_cast<std::uint32_t>(frameLength(key, value)));
-    out.append(key);
-    out.push_back(char(kTextValue));
-    appendU32(out, static_cast<std::uint32_t>(value.size()));
-    out.append(value);
-    appendU32(out, crc32Of(std::string_view(out).substr(start)));
+    out.resize(start + frameLength(key, value));
+    writeFrame(out.data() + start, key, value);
 }
 
 } // namespace qm::boxframes

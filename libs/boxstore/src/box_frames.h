@@ -88,10 +88,19 @@ std::size_t walkFrames(std::string_view bytes, Visit&& visit, Skip&& skip)
 // The walk above, collected.
 Walk readFrames(std::string_view bytes);
 
+// The frames laid end to end from the start by their lengths alone, up to
+// the first length that cannot be one: a cheap first count of the frames
+// (nothing is checked), so that an index can be sized before it is filled.
+std::size_t countFrames(std::string_view bytes);
+
 // The stored key of a text key; the caller keeps it within kMaxTextKeyBytes.
 std::string textKey(std::string_view utf8);
 
-// Appends one text-value frame for a stored key (see Frame::key).
+// Writes one text-value frame for a stored key (see Frame::key) at out,
+// which has room for frameLength(key, value) bytes.
+void writeFrame(char* out, std::string_view key, std::string_view value);
+
+// Appends one text-value frame for a stored key.
 void appendFrame(std::string& out, std::string_view key, std::string_view value);
 
 // zlib's CRC-32 (IEEE 802.3) of the bytes.

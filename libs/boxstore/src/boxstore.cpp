@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -118,12 +119,27 @@ void renameFile(const QString& from, const QString& to)
         throwIo(QStringLiteral("cannot rename %1 to").arg(from), to, errno);
 }
 
-std::string readWhole(int fd, const QString& path)
+// Bytes that are not zero-filled when made: every block is written over at
+// once, and filling a whole file's worth first was a pass of its own.
+class Block {
+public:
+    explicit Block(std::size_t size) : m_bytes(new char[size]), m_size(size) {}
+    char* data() { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+    void shrink(std::size_t size) { m_size = std::min(m_size, size); }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size;
+};
+
+Block readWhole(int fd, const QString& path)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throwIo(QStringLiteral("cannot read"), path, errno);
-    std::string bytes(std::size_t(info.st_size), '\0');
+    Block bytes{std::size_t(info.st_size)};
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
@@ -136,7 +152,7 @@ std::string readWhole(int fd, const QString& path)
             break;
         done += std::size_t(n);
     }
-    bytes.resize(done);
+    bytes.shrink(done);
     return bytes;
 }
 
@@ -185,7 +201,7 @@ struct Box::State {
     // (or as rewritten by the last compaction) and one block per put since.
     // A deque never moves its elements, so views into them stay valid; dead
     // frames are dropped with the next compaction, so memory tracks the file.
-    std::deque<std::string> storage;
+    std::deque<Block> storage;
     // Stored key (see boxframes::Frame::key) to the value's UTF-8 bytes,
     // both viewing into storage.
     QHash<StoredKey, std::string_view> values;
@@ -204,8 +220,9 @@ struct Box::State {
         boxframes::walkFrames(
             block, [this](const boxframes::Frame& frame) { index(frame); }, [](const boxframes::Damage&) {});
     }
-    void recover(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock);
-    QString setAside(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock) const;
+    void recover(const std::vector<boxframes::Damage>& skipped, std::size_t goodLength, std::string_view bytes,
+                 const Clock& clock);
+    QString setAside(const std::vector<boxframes::Damage>& stretches, std::string_view bytes, const Clock& clock) const;
     void compactIfWorthIt();
     void compact();
 };
@@ -260,15 +277,17 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    const std::string_view bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath));
-    const boxframes::Walk walk = boxframes::readFrames(bytes);
-    // A rough count of frames; the index grows past it if need be.
-    state->values.reserve(qsizetype(bytes.size() / 128));
-    for (const boxframes::Frame& frame : walk.frames)
-        state->index(frame);
-    state->end = off_t(walk.goodLength);
-    if (!walk.skipped.empty() || walk.goodLength < bytes.size())
-        state->recover(walk, bytes, m_clock);
+    const std::string_view bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath)).view();
+    // Every frame but a deletion may hold a live key: sized by their count,
+    // the table never grows while it is filled.
+    state->values.reserve(qsizetype(boxframes::countFrames(bytes)));
+    std::vector<boxframes::Damage> skipped;
+    const std::size_t goodLength = boxframes::walkFrames(
+        bytes, [&](const boxframes::Frame& frame) { state->index(frame); },
+        [&](const boxframes::Damage& damage) { skipped.push_back(damage); });
+    state->end = off_t(goodLength);
+    if (!skipped.empty() || goodLength < bytes.size())
+        state->recover(skipped, goodLength, bytes, m_clock);
     return std::unique_ptr<Box>(new Box(std::move(state)));
 }
 
@@ -276,34 +295,39 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
 // lost to a misread. A torn tail alone is then cut off; damage between sound
 // frames cannot be cut out in place, so the box is compacted at once, which
 // writes only what was read and leaves no damage for the next open.
-void Box::State::recover(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock)
+void Box::State::recover(const std::vector<boxframes::Damage>& skipped, std::size_t goodLength, std::string_view bytes,
+                         const Clock& clock)
 {
-    const QString asidePath = setAside(walk, bytes, clock);
-    for (const boxframes::Damage& damage : walk.skipped)
+    std::vector<boxframes::Damage> stretches = skipped;
+    if (goodLength < bytes.size())
+        stretches.push_back({goodLength, bytes.size() - goodLength});
+    const QString asidePath = setAside(stretches, bytes, clock);
+    for (const boxframes::Damage& damage : skipped)
         qDebug().noquote() << QStringLiteral("box \"%1\": skipped %2 damaged bytes at offset %3, set aside in %4")
                                   .arg(name)
                                   .arg(qulonglong(damage.length))
                                   .arg(qulonglong(damage.offset))
                                   .arg(asidePath);
-    if (walk.goodLength < bytes.size())
+    if (goodLength < bytes.size())
         qDebug().noquote() << QStringLiteral("box \"%1\": cut off a torn tail of %2 bytes at offset %3, set aside in %4")
                                   .arg(name)
-                                  .arg(qulonglong(bytes.size() - walk.goodLength))
-                                  .arg(qulonglong(walk.goodLength))
+                                  .arg(qulonglong(bytes.size() - goodLength))
+                                  .arg(qulonglong(goodLength))
                                   .arg(asidePath);
-    if (!walk.skipped.empty()) {
+    if (!skipped.empty()) {
         compact();
         return;
     }
-    if (::ftruncate(data.get(), off_t(walk.goodLength)) != 0)
+    if (::ftruncate(data.get(), off_t(goodLength)) != 0)
         throwIo(QStringLiteral("cannot cut back"), dataPath, errno);
     if (const int error = syncData(data.get()))
         throwIo(QStringLiteral("cannot sync"), dataPath, error);
 }
 
-// Writes every damaged stretch, the torn tail last, in file order into one
-// new file beside the box; gives its path.
-QString Box::State::setAside(const boxframes::Walk& walk, std::string_view bytes, const Clock& clock) const
+// Writes the damaged stretches, in file order, into one new file beside the
+// box; gives its path.
+QString Box::State::setAside(const std::vector<boxframes::Damage>& stretches, std::string_view bytes,
+                             const Clock& clock) const
 {
     const QString stamp = fileStamp(clock.nowUtc());
     Fd aside;
@@ -319,9 +343,6 @@ QString Box::State::setAside(const boxframes::Walk& walk, std::string_view bytes
         if (errno != EEXIST && errno != EINTR)
             throwIo(QStringLiteral("cannot set aside the damaged bytes of box \"%1\" in").arg(name), asidePath, errno);
     }
-    std::vector<boxframes::Damage> stretches = walk.skipped;
-    if (walk.goodLength < bytes.size())
-        stretches.push_back({walk.goodLength, bytes.size() - walk.goodLength});
     off_t written = 0;
     for (const boxframes::Damage& damage : stretches) {
         if (const int error = writeAt(aside.get(), bytes.data() + damage.offset, damage.length, written))
@@ -403,8 +424,8 @@ void Box::put(const QString& key, const QString& value)
                                 .arg(s.name)
                                 .arg(valueUtf8.size()));
 
-    std::string frame;
-    boxframes::appendFrame(frame, storedKey, valueView);
+    Block frame{boxframes::frameLength(storedKey, valueView)};
+    boxframes::writeFrame(frame.data(), storedKey, valueView);
     // Written at the end of the last sound frame rather than appended, so a
     // frame torn by an earlier failed put is overwritten, never built upon.
     int error = writeAt(s.data.get(), frame.data(), frame.size(), s.end);
@@ -417,7 +438,7 @@ void Box::put(const QString& key, const QString& value)
         throwIo(QStringLiteral("cannot write to box \"%1\" in").arg(s.name), s.dataPath, error);
     }
     s.end += off_t(frame.size());
-    s.take(s.storage.emplace_back(std::move(frame)));
+    s.take(s.storage.emplace_back(std::move(frame)).view());
     s.compactIfWorthIt();
 }
 
@@ -441,10 +462,12 @@ void Box::State::compact()
     std::size_t total = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         total += boxframes::frameLength(it.key().bytes, it.value());
-    std::string out;
-    out.reserve(total);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        boxframes::appendFrame(out, it.key().bytes, it.value());
+    Block out{total};
+    std::size_t at = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        boxframes::writeFrame(out.data() + at, it.key().bytes, it.value());
+        at += boxframes::frameLength(it.key().bytes, it.value());
+    }
 
     Fd copy = openFile(compactPath, O_RDWR | O_CREAT | O_TRUNC);
     int error = writeAt(copy.get(), out.data(), out.size(), 0);
@@ -459,11 +482,11 @@ void Box::State::compact()
     // The copy is now the data file, whatever the folder sync says.
     data = std::move(copy);
     end = off_t(out.size());
-    std::deque<std::string> old = std::move(storage);
+    std::deque<Block> old = std::move(storage);
     storage.clear();
     values.clear();
     frames = 0;
-    take(storage.emplace_back(std::move(out)));
+    take(storage.emplace_back(std::move(out)).view());
     old.clear();
     syncFolder(folder);
 }
