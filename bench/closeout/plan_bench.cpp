@@ -19,6 +19,7 @@
 #include "features/solo/widgets/opportunity_canvas_body.h"
 #include "frame_report.h"
 #include "heavy_store.h"
+#include "store_size.h"
 
 #include "qm/task_wait.h"
 #include "qm/prefs.h"
@@ -36,6 +37,9 @@
 
 namespace qm {
 namespace {
+
+// The heavy store's size; every session id picked is one of its own.
+int g_sessions = bench::kSessions;
 
 const qm::FakeClock& clock()
 {
@@ -58,7 +62,7 @@ void settle(QCoro::Task<> task)
 struct Opened {
     Opened()
     {
-        bench::writeHeavyStore(folder());
+        bench::writeHeavyStore(folder(), g_sessions);
         const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
         repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
         settle(repository->init());
@@ -88,7 +92,7 @@ const std::vector<QString>& planSessions()
 {
     static const std::vector<QString> list = [] {
         std::vector<QString> ids;
-        for (int i = 0; i < bench::kSessions; ++i) {
+        for (int i = 0; i < g_sessions; ++i) {
             if (i % 10 == 5 || i % 10 == 6)
                 ids.push_back(bench::heavySessionId(i));
         }
@@ -169,6 +173,7 @@ BENCHMARK(BM_PlanRevealFrame)->Unit(benchmark::kMillisecond)->Iterations(90);
 
 int main(int argc, char** argv)
 {
+    qm::g_sessions = qm::bench::takeSessionCount(argc, argv);
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         qm::bench::printMedian("plan step open with its reveal", qm::g_open["reveal"]);
         qm::bench::printMedian("plan step open, reduced motion", qm::g_open["still"]);

@@ -21,6 +21,7 @@
 #include "features/summary/summary_store.h"
 #include "frame_report.h"
 #include "heavy_store.h"
+#include "store_size.h"
 
 #include "qm/task_wait.h"
 #include "qm/prefs.h"
@@ -39,6 +40,9 @@
 
 namespace qm {
 namespace {
+
+// The heavy store's size; every session id picked is one of its own.
+int g_sessions = bench::kSessions;
 
 const qm::FakeClock& clock()
 {
@@ -62,7 +66,7 @@ T settle(QCoro::Task<T> task)
 struct Opened {
     Opened()
     {
-        bench::writeHeavyStore(folder());
+        bench::writeHeavyStore(folder(), g_sessions);
         const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
         repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
         settle([](std::shared_ptr<SessionRepositoryImpl> r) -> QCoro::Task<int> {
@@ -125,7 +129,7 @@ const std::vector<QString>& sessionsOf(const std::string& kind)
     static std::map<std::string, std::vector<QString>> lists;
     std::vector<QString>& list = lists[kind];
     if (list.empty()) {
-        for (int i = 0; i < bench::kSessions; ++i) {
+        for (int i = 0; i < g_sessions; ++i) {
             const bool daily = i % 10 < 2;
             const bool decided = i % 5 != 4;
             if (daily || !decided)
@@ -208,6 +212,7 @@ BENCHMARK_CAPTURE(BM_SummaryOpen, summary, std::string("summary"))->Unit(benchma
 
 int main(int argc, char** argv)
 {
+    qm::g_sessions = qm::bench::takeSessionCount(argc, argv);
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened().closeUpToTheSummary(qm::sessionsOf("summary")); }, [] {
         qm::bench::printMedian("summary first frame", qm::g_firstFrame);
         qm::bench::printMedian("summary open, stored action", qm::g_open["stored"]);
