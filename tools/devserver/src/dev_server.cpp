@@ -49,8 +49,8 @@ public:
             m_json = Json::object();
             return;
         }
-        if (!jsonNestingWithin(request.body))
-            throw ApiFailure(400, QStringLiteral("JSON body nested deeper than %1 levels").arg(kMaxJsonDepth));
+        if (const auto problem = jsonShapeProblem(request.body))
+            throw ApiFailure(400, *problem);
         try {
             m_json = Json::parse(request.body.constData(), request.body.constData() + request.body.size());
         } catch (const Json::exception&) {

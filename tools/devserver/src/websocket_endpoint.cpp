@@ -177,7 +177,7 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
     client.heard = true;
 
     const QByteArray utf8 = text.toUtf8();
-    if (!jsonNestingWithin(utf8))
+    if (jsonShapeProblem(utf8))
         return;
     const Json frame = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (frame.is_discarded() || !frame.is_object())
