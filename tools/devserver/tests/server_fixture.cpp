@@ -56,7 +56,8 @@ QByteArray Reply::retryAfter() const
     return {};
 }
 
-ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::function<void()> onHashing)
+ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::function<void()> onHashing,
+                             WebSocketLimits realtime)
 {
     DevServerOptions options;
     options.cards = smallCatalog();
@@ -64,6 +65,7 @@ ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::f
     options.passwordIterations = passwordIterations;
     options.throttles = throttles;
     options.onHashing = std::move(onHashing);
+    options.realtime = realtime;
     server = std::make_unique<DevServer>(std::move(options), clock);
 }
 

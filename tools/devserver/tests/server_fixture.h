@@ -33,7 +33,7 @@ struct Reply {
 class ServerFixture {
 public:
     explicit ServerFixture(Throttles throttles = Throttles::none(), int passwordIterations = 1000,
-                           std::function<void()> onHashing = {});
+                           std::function<void()> onHashing = {}, WebSocketLimits realtime = {});
 
     // Sends "<method> <target> HTTP/1.1" with the JSON body (none: no body)
     // and the bearer token (empty: no Authorization header).

@@ -67,7 +67,8 @@ struct StreamPacing {
 
 // The realtime WebSocket at "/ws".
 struct WebSocketLimits {
-    // Frames a client may send at once, refilled at perSecond (server clock).
+    // Frames a client may send at once, refilled at perSecond (server clock);
+    // every frame counts, pings, pongs and empty fragments included.
     double burst = 200;
     double perSecond = 50;
     int maxChannels = 256;
@@ -81,6 +82,8 @@ struct WebSocketLimits {
     // A connection that has not authenticated by then is closed (1008).
     std::chrono::milliseconds authTimeout{5000};
     quint64 maxMessageBytes = 64 * 1024;
+    // Our bytes a client may leave unread before nothing more is read from it.
+    qint64 maxUnsentBytes = 256 * 1024;
     std::chrono::milliseconds heartbeat{25000};
 };
 
