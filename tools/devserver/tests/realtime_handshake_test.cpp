@@ -83,7 +83,7 @@ TEST(RealtimeHandshake, pastTheCapOfRealtimeConnections_anUpgradeIsAnswered503)
     EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections; try again shortly\"}"));
 }
 
-TEST(RealtimeHandshake, oneAddressOrAccount_cannotTakeEveryRealtimeConnection)
+TEST(RealtimeHandshake, oneMachine_cannotTakeEveryRealtimeConnection_fromAnyOfItsLoopbackAddresses)
 {
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     DevServerOptions options;
@@ -95,21 +95,20 @@ TEST(RealtimeHandshake, oneAddressOrAccount_cannotTakeEveryRealtimeConnection)
     DevServer server(std::move(options), clock);
     ASSERT_TRUE(server.listen(0));
     const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<RawClient>(server.port(), other));
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.1", "127.0.0.4"}) {
+        clients.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(QString::fromLatin1(from))));
         clients.back()->socket.write(handshake);
-        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << i;
+        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << from;
     }
     EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
-    EXPECT_TRUE(clients[2]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
-    EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections from this address; try again shortly\"}"));
-    // Another address still finds room.
-    RawClient mine(server.port());
-    mine.socket.write(handshake);
-    ASSERT_TRUE(mine.waitFor("\r\n\r\n"));
-    EXPECT_TRUE(mine.received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    // Below the cap of all realtime connections, yet the same machine.
+    for (std::size_t i : {2u, 3u}) {
+        EXPECT_TRUE(clients[i]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << i;
+        EXPECT_TRUE(clients[i]->received.endsWith(
+            "{\"error\":\"too many realtime connections from this address; try again shortly\"}"))
+            << i;
+    }
 }
 
 // A frame as a client would send it: masked unless told otherwise, whole

@@ -41,6 +41,10 @@ public:
                const QString& token = {});
     Reply callRaw(const QByteArray& method, const QString& target, const QByteArray& body, const QString& token);
 
+    // The same over loopback from that address, the server listening.
+    Reply callFrom(const QHostAddress& from, const QByteArray& method, const QString& target,
+                   const std::optional<Json>& body = std::nullopt, const QString& token = {});
+
     // Registers an account and gives its token (and user id).
     QString signUp(const QString& email, const QString& name = {}, QString* userId = nullptr);
 

@@ -47,6 +47,9 @@ struct Throttles {
     RateLimit joinMissesPerPeer{20, 0.5};
     // Rooms one account hosts that are neither closed nor expired.
     int openRoomsPerAccount = 5;
+    // Such rooms one account is in at once, hosting or joined, so that one
+    // account cannot sit in every room whose code it finds.
+    int roomsHeldPerAccount = 10;
     // Over the network a 429 goes out only after this long (and up to half as
     // long again, at random), so that a client
     // looping past its limits without waiting costs the server next to

@@ -26,7 +26,7 @@ struct HttpRequest {
     QByteArray query;             // the raw text after "?", without it
     HeaderList headers;           // names as sent
     QByteArray body;
-    QHostAddress peer;
+    QHostAddress peer;            // the client's machine: every loopback address is one
 
     // The first header of that name (compared without case), or none.
     std::optional<QByteArray> header(QByteArrayView name) const;
