@@ -181,6 +181,13 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
         throw ApiFailure(404, QStringLiteral("member not found"));
     forgetMember(room, userId);
     room.removedUserIds.insert(userId);
+    // Kept out for good, its ballots of every kind and round go too, in every
+    // session of the room.
+    for (auto& [id, session] : m_sessions) {
+        if (session.roomId == room.id
+            && std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
+            publishSession(session, "votes", "delete", Json{{"id", nullptr}});
+    }
     if (!room.runningSessionId.isEmpty())
         settleRounds(m_sessions.at(room.runningSessionId));
     Json reply = Json::object();
