@@ -196,10 +196,10 @@ std::optional<QString> jsonShapeProblem(QByteArrayView text, const JsonLimits& l
             if (!level.awaitingMember)
                 return std::nullopt; // a value after its key, or malformed text the parser refuses
             level.awaitingMember = false;
-            if (++level.members > limits.maxMembers) {
-                return level.object ? QStringLiteral("JSON object with more than %1 keys").arg(limits.maxMembers)
-                                    : QStringLiteral("JSON array with more than %1 values").arg(limits.maxMembers);
-            }
+            if (level.object && ++level.members > limits.maxKeys)
+                return QStringLiteral("JSON object with more than %1 keys").arg(limits.maxKeys);
+            if (!level.object && ++level.members > limits.maxArrayValues)
+                return QStringLiteral("JSON array with more than %1 values").arg(limits.maxArrayValues);
         }
         if (++values > limits.maxValues)
             return QStringLiteral("JSON text with more than %1 values").arg(limits.maxValues);

@@ -150,14 +150,14 @@ TEST(JsonShape, refusesTextsPastTheLimits_countingNothingInsideStrings)
         QByteArray text;
         const char* problem; // null: within the limits
     } cases[] = {
-        {"an object at the limit", objectOf(1024), nullptr},
-        {"an object past it", objectOf(1025), "JSON object with more than 1024 keys"},
+        {"an object at the limit", objectOf(256), nullptr},
+        {"an object past it", objectOf(257), "JSON object with more than 256 keys"},
         {"an array at the limit", arrayOf(1024), nullptr},
         {"an array past it", arrayOf(1025), "JSON array with more than 1024 values"},
-        {"an inner object past it", "{\"a\":[" + objectOf(1025) + "]}", "JSON object with more than 1024 keys"},
+        {"an inner object past it", "{\"a\":[" + objectOf(257) + "]}", "JSON object with more than 256 keys"},
         {"values of arrays in all", arrayOf(4, arrayOf(1022)), nullptr},
         {"past the values in all", arrayOf(4, arrayOf(1023)), "JSON text with more than 4096 values"},
-        {"a key and its value count once", arrayOf(3, objectOf(1024)), nullptr},
+        {"a key and its value count once", arrayOf(15, objectOf(256)), nullptr},
         {"commas and brackets inside strings", "[\"" + QByteArray(5000, ',') + "\",\"\\\"[{,\"]", nullptr},
         {"a long number", "[" + QByteArray(5000, '7') + "]", nullptr},
         {"nested to the limit", QByteArray(64, '[') + QByteArray(64, ']'), nullptr},
@@ -176,10 +176,12 @@ TEST(JsonShape, refusesTextsPastTheLimits_countingNothingInsideStrings)
 
 TEST(JsonShape, limitsAreTheCallersToChoose)
 {
-    EXPECT_EQ(jsonShapeProblem("[[1],[2]]", {2, 2, 5}), std::nullopt);
-    EXPECT_EQ(jsonShapeProblem("[[1,2],[3]]", {2, 2, 5}), QStringLiteral("JSON text with more than 5 values"));
-    EXPECT_EQ(jsonShapeProblem("[[1,2,3]]", {2, 2, 5}), QStringLiteral("JSON array with more than 2 values"));
-    EXPECT_EQ(jsonShapeProblem("[[[]]]", {2, 2, 5}), QStringLiteral("JSON nested deeper than 2 levels"));
+    const JsonLimits small{2, 1, 2, 5};
+    EXPECT_EQ(jsonShapeProblem("[[1],{\"a\":2}]", small), std::nullopt);
+    EXPECT_EQ(jsonShapeProblem("[[1,2],[3]]", small), QStringLiteral("JSON text with more than 5 values"));
+    EXPECT_EQ(jsonShapeProblem("[[1,2,3]]", small), QStringLiteral("JSON array with more than 2 values"));
+    EXPECT_EQ(jsonShapeProblem("[{\"a\":1,\"b\":2}]", small), QStringLiteral("JSON object with more than 1 keys"));
+    EXPECT_EQ(jsonShapeProblem("[[[]]]", small), QStringLiteral("JSON nested deeper than 2 levels"));
 }
 
 TEST(Serialize, jsonReply_carriesTypeLengthAndBody)

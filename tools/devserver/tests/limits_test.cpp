@@ -195,13 +195,13 @@ TEST(JsonLimits, aBodyPastTheKeysOfOneObject_isRefused400BeforeItIsRead)
         return client.received;
     };
     const QByteArray nickname = R"({"nickname":"Ana"})";
-    EXPECT_TRUE(guest(withKeys(nickname, 1023)).startsWith("HTTP/1.1 201 Created\r\n"));
+    EXPECT_TRUE(guest(withKeys(nickname, 255)).startsWith("HTTP/1.1 201 Created\r\n"));
     const struct {
         QByteArray body;
         QByteArray error;
     } refused[] = {
-        {withKeys(nickname, 1024), "JSON object with more than 1024 keys"},
-        {withKeys(nickname, 60000), "JSON object with more than 1024 keys"},
+        {withKeys(nickname, 256), "JSON object with more than 256 keys"},
+        {withKeys(nickname, 60000), "JSON object with more than 256 keys"},
         {R"({"nickname":"Ana","list":[)" + QByteArray(2050, '0').replace("00", "0,").chopped(1) + "]}",
          "JSON array with more than 1024 values"},
     };
@@ -218,10 +218,10 @@ TEST(JsonLimits, aRealtimeFramePastTheLimits_isIgnored_andTheServerGoesOn)
     ASSERT_TRUE(f.server->listen(0));
     Team team(f);
     Client client(f, team.player);
-    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 1024)));
+    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 256)));
     client.socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"x\":[") + QString(2049, QLatin1Char('0')).replace(
                                       QStringLiteral("00"), QStringLiteral("0,")) + QStringLiteral("]}"));
-    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 1023)));
+    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 255)));
     client.send(Json{{"type", "ping"}});
     // Replies keep the order of the frames: past this one, every reply is in.
     client.send(Json{{"type", "unsubscribe"}, {"channel", "room:none"}});

@@ -93,8 +93,9 @@ ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits = {
 // hundred values.
 struct JsonLimits {
     int maxDepth = 64;
-    int maxMembers = 1024;     // keys of one object, values of one array
-    int maxValues = 4096;      // in the whole text
+    int maxKeys = 256;         // of one object
+    int maxArrayValues = 1024; // of one array
+    int maxValues = 4096;      // in the whole text, an object's key and its value counting once
 };
 // Why the text is past the limits ("JSON nested deeper than 64 levels"),
 // or none; read byte by byte without parsing (brackets, commas and colons
