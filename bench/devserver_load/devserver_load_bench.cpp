@@ -12,6 +12,7 @@
 #include "bench_stats.h"
 #include "devserver/dev_server.h"
 #include "devserver/http_message.h"
+#include "loopback_client.h"
 #include "numbered_catalog.h"
 
 #include "qm/task_wait.h"
@@ -19,9 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,59 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using qm::bench::percentile;
-
-int connectTo(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    return fd;
-}
-
-bool sendAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-// Reads one reply (head and Content-Length body); its status, or -1.
-int readReply(int fd, QByteArray& buffer)
-{
-    char chunk[16384];
-    for (;;) {
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd >= 0) {
-            const qsizetype at = buffer.indexOf("Content-Length: ");
-            const qsizetype length = at >= 0 && at < headEnd ? buffer.mid(at + 16, buffer.indexOf("\r\n", at) - at - 16).toLongLong() : 0;
-            if (buffer.size() >= headEnd + 4 + length) {
-                const int status = buffer.mid(9, 3).toInt();
-                buffer.remove(0, headEnd + 4 + length);
-                return status;
-            }
-        }
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return -1;
-        buffer.append(chunk, n);
-    }
-}
 
 // One honest caller: GET /auth/me with its token, one every 4 ms or so (within
 // its request budget of 100 a second after a burst of 300).

@@ -28,6 +28,7 @@ Throttles Throttles::none()
     none.joinMissesPerAccount = RateLimit::unlimited();
     none.joinMissesPerPeer = RateLimit::unlimited();
     none.openRoomsPerAccount = 1000000;
+    none.roomsHeldPerAccount = 1000000;
     none.refusalDelay = std::chrono::milliseconds(0);
     return none;
 }
@@ -49,8 +50,8 @@ public:
             m_json = Json::object();
             return;
         }
-        if (!jsonNestingWithin(request.body))
-            throw ApiFailure(400, QStringLiteral("JSON body nested deeper than %1 levels").arg(kMaxJsonDepth));
+        if (const auto problem = jsonShapeProblem(request.body))
+            throw ApiFailure(400, *problem);
         try {
             m_json = Json::parse(request.body.constData(), request.body.constData() + request.body.size());
         } catch (const Json::exception&) {
@@ -224,7 +225,7 @@ struct DevServer::Impl {
           ownScheduler(options.scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
           scheduler(options.scheduler ? *options.scheduler : *ownScheduler),
           hasher(options.passwordIterations, options.hashingThreads, options.maxQueuedHashes, options.onHashing),
-          store(cards, clock, options.seed, options.throttles.openRoomsPerAccount),
+          store(cards, clock, options.seed, options.throttles.openRoomsPerAccount, options.throttles.roomsHeldPerAccount),
           requests(options.throttles.requests, clock),
           signInsPerAccount(options.throttles.signInsPerAccount, clock),
           signInsPerPeer(options.throttles.signInsPerPeer, clock),

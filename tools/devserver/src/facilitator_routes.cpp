@@ -20,8 +20,8 @@ const QStringList kOptions = {QStringLiteral("ยกตัวอย่างจ�
 
 Json bodyObject(const HttpRequest& request)
 {
-    if (!jsonNestingWithin(request.body))
-        throw BadBody("JSON body nested too deep");
+    if (const auto problem = jsonShapeProblem(request.body))
+        throw BadBody(problem->toStdString());
     Json body;
     try {
         body = Json::parse(request.body.constData(), request.body.constData() + request.body.size());

@@ -4,6 +4,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -169,11 +171,40 @@ QByteArray serialize(const HttpResponse& response, bool keepAlive)
     return out;
 }
 
-bool jsonNestingWithin(QByteArrayView text, int limit)
+std::optional<QString> jsonShapeProblem(QByteArrayView text, const JsonLimits& limits)
 {
-    int depth = 0;
+    struct Level {
+        bool object = false;
+        int members = 0;
+        bool awaitingMember = true; // after its bracket or a comma
+    };
+    std::vector<Level> levels;
+    levels.reserve(static_cast<std::size_t>(limits.maxDepth));
+    bool awaitingRoot = true;
+    int values = 0;
     bool inString = false;
     bool escaped = false;
+    // A byte that may begin a value: the first of an array's value or of an
+    // object's key counts, for its container and for the text (an object's
+    // key and value count once, as one member).
+    const auto begins = [&]() -> std::optional<QString> {
+        if (levels.empty()) {
+            if (!std::exchange(awaitingRoot, false))
+                return std::nullopt;
+        } else {
+            Level& level = levels.back();
+            if (!level.awaitingMember)
+                return std::nullopt; // a value after its key, or malformed text the parser refuses
+            level.awaitingMember = false;
+            if (level.object && ++level.members > limits.maxKeys)
+                return QStringLiteral("JSON object with more than %1 keys").arg(limits.maxKeys);
+            if (!level.object && ++level.members > limits.maxArrayValues)
+                return QStringLiteral("JSON array with more than %1 values").arg(limits.maxArrayValues);
+        }
+        if (++values > limits.maxValues)
+            return QStringLiteral("JSON text with more than %1 values").arg(limits.maxValues);
+        return std::nullopt;
+    };
     for (const char c : text) {
         if (inString) {
             if (escaped)
@@ -184,16 +215,29 @@ bool jsonNestingWithin(QByteArrayView text, int limit)
                 inString = false;
             continue;
         }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':')
+            continue;
+        if (c == ',') {
+            if (!levels.empty())
+                levels.back().awaitingMember = true;
+            continue;
+        }
+        if (c == ']' || c == '}') {
+            if (!levels.empty())
+                levels.pop_back();
+            continue;
+        }
+        if (auto problem = begins())
+            return problem;
         if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
+            if (static_cast<int>(levels.size()) == limits.maxDepth)
+                return QStringLiteral("JSON nested deeper than %1 levels").arg(limits.maxDepth);
+            levels.push_back({c == '{', 0, true});
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits)

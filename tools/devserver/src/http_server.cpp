@@ -9,6 +9,19 @@
 
 namespace devserver {
 
+namespace {
+
+// The machine a connection comes from, as every limit per address counts it:
+// any process may connect from any of 127.0.0.0/8 (or ::1), so all of them
+// are one address.
+QHostAddress machineOf(const QTcpSocket& socket)
+{
+    const QHostAddress peer = socket.peerAddress();
+    return peer.isLoopback() ? QHostAddress(QHostAddress::LocalHost) : peer;
+}
+
+} // namespace
+
 struct HttpServer::Connection {
     quint64 id = 0;
     QTcpSocket* socket = nullptr;
@@ -162,7 +175,7 @@ void HttpServer::onNewConnection()
         refuse(socket, full);
     };
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const QHostAddress peer = socket->peerAddress();
+        const QHostAddress peer = machineOf(*socket);
         const auto fromPeer = std::count_if(m_connections.begin(), m_connections.end(),
                                             [&](const auto& entry) { return entry.second->peer == peer; });
         if (fromPeer >= m_limits.maxConnectionsPerPeer) {
@@ -214,7 +227,7 @@ void HttpServer::track(QTcpSocket* socket, bool upgradeChecked)
     auto connection = std::make_shared<Connection>();
     connection->id = ++m_nextId;
     connection->socket = socket;
-    connection->peer = socket->peerAddress();
+    connection->peer = machineOf(*socket);
     connection->upgradeChecked = upgradeChecked;
     const quint64 id = connection->id;
     // Qt stops reading from the network once this much waits unread, so a
@@ -371,7 +384,7 @@ bool HttpServer::offerUpgrade(const ConnectionPtr& connection)
     if (head.state != ParseResult::State::Complete || !head.request.isWebSocketUpgrade())
         return false;
     HttpRequest request = head.request;
-    request.peer = socket->peerAddress();
+    request.peer = machineOf(*socket);
     // Detached while the hook decides, so that a taken socket is the hook's alone.
     detach(connection->id);
     const Upgrade upgrade = m_upgradeHook(socket, request);
@@ -456,7 +469,7 @@ void HttpServer::pump(const ConnectionPtr& connection)
         connection->parsed += parsed.consumed;
         needMore = connection->parsed == connection->buffer.size();
         connection->continueSent = false;
-        parsed.request.peer = socket->peerAddress();
+        parsed.request.peer = machineOf(*socket);
         ++served;
         dispatch(connection, std::move(parsed.request));
     }

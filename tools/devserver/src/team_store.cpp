@@ -35,10 +35,11 @@ const std::array<QString, 13>& TeamStore::closePages()
 }
 
 TeamStore::TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed,
-                     int openRoomsPerAccount)
+                     int openRoomsPerAccount, int roomsHeldPerAccount)
     : m_cards(cards),
       m_clock(clock),
       m_openRoomsPerAccount(openRoomsPerAccount),
+      m_roomsHeldPerAccount(roomsHeldPerAccount),
       m_random(seed ? *seed : QRandomGenerator::system()->generate64())
 {
 }

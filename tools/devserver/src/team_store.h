@@ -58,8 +58,10 @@ struct OutcomeInput {
 class TeamStore {
 public:
     // An account may host at most openRoomsPerAccount rooms that are still
-    // open for play (see countsAgainstLimit).
-    TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed, int openRoomsPerAccount);
+    // open for play (see countsAgainstLimit), and be in at most
+    // roomsHeldPerAccount of them.
+    TeamStore(const CardCatalog& cards, const qm::Clock& clock, std::optional<quint64> seed, int openRoomsPerAccount,
+              int roomsHeldPerAccount);
 
     // Who follows a realtime channel ("room:<id>", "session:<id>"): the
     // presence behind present_user_ids, is_connected and the vote rounds.
@@ -313,6 +315,8 @@ private:
     // Open, and its team still playing: a finished room, or one whose session
     // has reached the summary, holds no place in the host's limit.
     bool countsAgainstLimit(const Room& room) const;
+    // A 409 when the account is in as many rooms as it may hold.
+    void requireRoomToHold(const Account& caller, const char* doing) const;
     QString newId() const;
 
     const Room& roomOf(const QString& roomId) const;
@@ -383,6 +387,7 @@ private:
     const CardCatalog& m_cards;
     const qm::Clock& m_clock;
     int m_openRoomsPerAccount;
+    int m_roomsHeldPerAccount;
     Followers m_followers;
     std::mt19937_64 m_random;
     std::map<QString, Room> m_rooms;

@@ -34,6 +34,7 @@ Json TeamStore::createRoom(const Account& caller, const QString& problem, const 
     if (hosted >= m_openRoomsPerAccount)
         throw ApiFailure(409, QStringLiteral("you already host %1 open rooms; leave one before creating another")
                                   .arg(m_openRoomsPerAccount));
+    requireRoomToHold(caller, "creating");
     if (taken.size() >= 10000)
         throw ApiFailure(503, QStringLiteral("no room codes are free; try again later"));
     QString code;
@@ -85,11 +86,23 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         throw ApiFailure(409, QStringLiteral("room is locked"));
     if (static_cast<int>(room->members.size()) >= room->maxPlayers)
         throw ApiFailure(409, QStringLiteral("room is full"));
+    requireRoomToHold(caller, "joining");
 
     room->members.push_back({caller.id, name.isEmpty() ? caller.displayName : name, caller.avatarUrl,
                              QStringLiteral("player"), false, now()});
     publishRoom(*room, "room_members", "insert", Json{{"id", s(caller.id)}, {"user_id", s(caller.id)}});
     return roomJson(*room);
+}
+
+void TeamStore::requireRoomToHold(const Account& caller, const char* doing) const
+{
+    const auto held = std::count_if(m_rooms.begin(), m_rooms.end(), [&](const auto& entry) {
+        return memberOf(entry.second, caller.id) && countsAgainstLimit(entry.second);
+    });
+    if (held >= m_roomsHeldPerAccount)
+        throw ApiFailure(409, QStringLiteral("you are in %1 open rooms; leave one before %2 another")
+                                  .arg(m_roomsHeldPerAccount)
+                                  .arg(QLatin1String(doing)));
 }
 
 Json TeamStore::room(const Account& caller, const QString& roomId) const
@@ -168,6 +181,13 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
         throw ApiFailure(404, QStringLiteral("member not found"));
     forgetMember(room, userId);
     room.removedUserIds.insert(userId);
+    // Kept out for good, its ballots of every kind and round go too, in every
+    // session of the room.
+    for (auto& [id, session] : m_sessions) {
+        if (session.roomId == room.id
+            && std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
+            publishSession(session, "votes", "delete", Json{{"id", nullptr}});
+    }
     if (!room.runningSessionId.isEmpty())
         settleRounds(m_sessions.at(room.runningSessionId));
     Json reply = Json::object();

@@ -50,6 +50,15 @@ constexpr std::array<CanvasKey, 12> kCanvasKeys{{
     {"risk", "risk"},
 }};
 
+// The canvas block a client names, in either spelling; none for another name.
+inline const CanvasKey* canvasKeyOf(const QString& field)
+{
+    const auto key = std::find_if(kCanvasKeys.begin(), kCanvasKeys.end(), [&](const CanvasKey& k) {
+        return field == QLatin1String(k.name) || field == QLatin1String(k.jsonKey);
+    });
+    return key == kCanvasKeys.end() ? nullptr : &*key;
+}
+
 inline const std::array<QString, 3> kVoteTypes{QStringLiteral("insight"), QStringLiteral("canvas_field"),
                                         QStringLiteral("final_decision")};
 inline const std::array<QString, 4> kDecisions{QStringLiteral("build"), QStringLiteral("test"), QStringLiteral("park"),

@@ -296,16 +296,14 @@ Json TeamStore::updateCanvasField(const Account& caller, const QString& sessionI
 {
     Session& session = sessionOf(sessionId);
     requireSessionMember(session, caller);
-    const auto key = std::find_if(kCanvasKeys.begin(), kCanvasKeys.end(), [&](const CanvasKey& k) {
-        return field == QLatin1String(k.name) || field == QLatin1String(k.jsonKey);
-    });
-    if (key == kCanvasKeys.end())
+    const CanvasKey* key = canvasKeyOf(field);
+    if (!key)
         throw ApiFailure(422, QStringLiteral("unknown canvas field \"%1\"").arg(field));
     checkLength(value, kMaxTextLength, "value");
     requireRunning(session);
     const bool created = !session.canvas;
     Canvas& canvas = canvasOf(session);
-    canvas.blocks[static_cast<std::size_t>(key - kCanvasKeys.begin())] = value;
+    canvas.blocks[static_cast<std::size_t>(key - kCanvasKeys.data())] = value;
     canvas.updatedAt = now();
     canvas.lastEditedBy = caller.id;
     canvas.lastEditedField = QString::fromLatin1(key->name);

@@ -47,7 +47,12 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
     }
     if (final && !contains(kDecisions, targetId))
         throw ApiFailure(422, QStringLiteral("decision must be one of build, test, park, kill"));
+    const bool canvasField = voteType == QLatin1String("canvas_field");
+    if (canvasField && !canvasKeyOf(targetId))
+        throw ApiFailure(422, QStringLiteral("unknown canvas field \"%1\"").arg(targetId));
     requireRunning(session);
+    if (canvasField && session.phase != QLatin1String("canvas_update"))
+        throw ApiFailure(409, QStringLiteral("the canvas vote is open only while the canvas is updated"));
     if (voteType == QLatin1String("insight")
         && (session.phase != QLatin1String("voting") || session.currentSessionCardId != sessionCardId))
         throw ApiFailure(409, QStringLiteral("the insight vote is open only for the card in play, while it is voting"));

@@ -9,11 +9,21 @@ namespace devserver {
 
 namespace {
 
+// What is taken from the network at once; a paused connection holds no more.
+constexpr qint64 kReadChunk = 16 * 1024;
+
 enum Opcode { Continuation = 0x0, Text = 0x1, Binary = 0x2, Close = 0x8, Ping = 0x9, Pong = 0xA };
 
 bool isControl(int opcode)
 {
     return opcode >= 0x8;
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
 } // namespace
@@ -24,16 +34,24 @@ QByteArray WebSocketConnection::acceptKey(const QByteArray& key)
 }
 
 WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, qint64 maxMessageBytes,
-                                         QObject* parent)
-    : QObject(parent), m_socket(socket), m_maxMessageBytes(maxMessageBytes)
+                                         qint64 maxUnsentBytes, QObject* parent)
+    : QObject(parent), m_socket(socket), m_maxMessageBytes(maxMessageBytes), m_maxUnsentBytes(maxUnsentBytes)
 {
     socket->setParent(this);
+    // Qt stops taking bytes from the network once this much waits unread,
+    // so that a paused reader leaves the rest to TCP.
+    socket->setReadBufferSize(kReadChunk);
     // The handshake itself: the hook was handed the socket with it unread.
     const ParseResult handshake = parseRequest(socket->peek(socket->bytesAvailable()));
     socket->read(handshake.consumed);
     socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
                   + acceptKey(request.header("Sec-WebSocket-Key").value_or(QByteArray())) + "\r\n\r\n");
     connect(socket, &QTcpSocket::readyRead, this, &WebSocketConnection::onReadyRead);
+    // Reading goes on once the peer has taken enough of our bytes.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!isBackedUp() && (m_socket->bytesAvailable() > 0 || !m_buffer.isEmpty()))
+            onReadyRead();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         if (!std::exchange(m_gone, true))
             emit disconnected();
@@ -48,10 +66,20 @@ WebSocketConnection::~WebSocketConnection()
     m_socket->abort();
 }
 
+qint64 WebSocketConnection::unsentBytes() const
+{
+    return m_socket->bytesToWrite();
+}
+
 void WebSocketConnection::onReadyRead()
 {
-    m_buffer += m_socket->readAll();
-    while (!m_closeSent && !m_gone && readFrame()) {
+    // A frame at a time, so that the replies to one read cannot run past the bound.
+    while (!m_closeSent && !m_gone && !isBackedUp()) {
+        if (readFrame())
+            continue;
+        if (m_closeSent || m_socket->bytesAvailable() == 0)
+            break;
+        m_buffer += m_socket->read(kReadChunk);
     }
     if (m_closeSent)
         m_buffer.clear();
@@ -107,6 +135,9 @@ bool WebSocketConnection::readFrame()
     m_buffer.remove(0, at + 4 + static_cast<qsizetype>(length));
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+    emit frameReceived();
+    if (m_closeSent || m_gone)
+        return false;
 
     if (isControl(opcode)) {
         onMessage(opcode, payload);
@@ -147,8 +178,7 @@ void WebSocketConnection::onMessage(int opcode, const QByteArray& payload)
         return;
     }
     case Binary:
-        emit binaryMessageReceived(payload);
-        return;
+        return; // no part of the protocol; it counted as a frame
     case Ping:
         sendFrame(Pong, payload);
         return;
@@ -164,6 +194,10 @@ void WebSocketConnection::onMessage(int opcode, const QByteArray& payload)
             const bool allowed = (sent >= 1000 && sent <= 1003) || (sent >= 1007 && sent <= 1011) || (sent >= 3000 && sent <= 4999);
             if (!allowed) {
                 fail(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("close code %1 may not be sent").arg(sent));
+                return;
+            }
+            if (!isUtf8(payload.mid(2))) {
+                fail(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("close reason is not valid UTF-8"));
                 return;
             }
         }

@@ -4,7 +4,9 @@
 // client frames must be masked, reserved bits and opcodes refused, control
 // frames short and whole, fragments in order, text valid UTF-8 and messages
 // within a size limit. A broken rule closes the connection with its code
-// (1002 protocol error, 1007 bad text, 1009 too big).
+// (1002 protocol error, 1007 bad text, 1009 too big). Nothing more is read
+// while the peer leaves too many of our bytes unread, so that a client that
+// sends without reading waits in TCP instead of growing our memory.
 
 #include "devserver/http_message.h"
 
@@ -25,7 +27,10 @@ public:
 
     // Takes the socket, whose unread bytes begin with the handshake that
     // `request` was parsed from, and answers it with 101.
-    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, qint64 maxMessageBytes, QObject* parent = nullptr);
+    // `maxUnsentBytes`: our bytes the peer may leave unread before nothing
+    // more is read from it.
+    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, qint64 maxMessageBytes, qint64 maxUnsentBytes,
+                        QObject* parent = nullptr);
     ~WebSocketConnection() override;
 
     void sendTextMessage(const QString& text);
@@ -33,10 +38,15 @@ public:
     // is aborted). Nothing more is read or sent after it.
     void close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
     void abort();
+    // Our bytes the peer has not taken yet.
+    qint64 unsentBytes() const;
+    bool isBackedUp() const { return unsentBytes() > m_maxUnsentBytes; }
 
 signals:
+    // Every frame as it is read, control frames and fragments too, before
+    // it is acted on: a budget of frames counts them all.
+    void frameReceived();
     void textMessageReceived(const QString& text);
-    void binaryMessageReceived(const QByteArray& data);
     void disconnected();
 
 private:
@@ -49,6 +59,7 @@ private:
 
     QTcpSocket* m_socket;
     qint64 m_maxMessageBytes;
+    qint64 m_maxUnsentBytes;
     QByteArray m_buffer;
     int m_messageOpcode = -1;     // of the fragmented message being read; -1 when none
     QByteArray m_message;

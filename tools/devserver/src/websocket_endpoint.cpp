@@ -80,7 +80,9 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
         }
         // Events are small frames that must not wait for the peer's delayed ACK.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        accept(new WebSocketConnection(socket, request, static_cast<qint64>(m_limits.maxMessageBytes), this), request.peer);
+        accept(new WebSocketConnection(socket, request, static_cast<qint64>(m_limits.maxMessageBytes),
+                                       m_limits.maxUnsentBytes, this),
+               request.peer);
         return HttpServer::Upgrade::taken();
     });
     m_eventSubscription = m_events.subscribe([this](const ServerEvent& event) { deliver(event); });
@@ -115,6 +117,13 @@ std::optional<HttpResponse> WebSocketEndpoint::checkHandshake(const HttpRequest&
         response.headers.append(std::pair<QByteArray, QByteArray>("Sec-WebSocket-Version", "13"));
         return response;
     }
+    for (const QByteArrayView once : {QByteArrayView("Sec-WebSocket-Key"), QByteArrayView("Sec-WebSocket-Version")}) {
+        const auto times = std::count_if(request.headers.begin(), request.headers.end(), [&](const auto& header) {
+            return QByteArrayView(header.first).compare(once, Qt::CaseInsensitive) == 0;
+        });
+        if (times > 1)
+            return refuse(QStringLiteral("%1 must be sent once").arg(QString::fromLatin1(once)));
+    }
     const QByteArray key = request.header("Sec-WebSocket-Key").value_or(QByteArray());
     const auto decoded = QByteArray::fromBase64Encoding(key, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != 16)
@@ -139,8 +148,7 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& 
     m_clients.emplace(socket, std::move(client));
     QObject::connect(socket, &WebSocketConnection::textMessageReceived, this,
                      [this, socket](const QString& text) { onText(socket, text); });
-    QObject::connect(socket, &WebSocketConnection::binaryMessageReceived, this, [this, socket](const QByteArray&) {
-        // Not part of the protocol, but it counts against the limit.
+    QObject::connect(socket, &WebSocketConnection::frameReceived, this, [this, socket] {
         const auto found = m_clients.find(socket);
         if (found != m_clients.end() && !found->second->closing && !admit(*found->second))
             cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
@@ -170,14 +178,10 @@ void WebSocketEndpoint::onText(WebSocketConnection* socket, const QString& text)
     if (found == m_clients.end() || found->second->closing)
         return;
     Client& client = *found->second;
-    if (!admit(client)) {
-        cutOff(client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
-        return;
-    }
     client.heard = true;
 
     const QByteArray utf8 = text.toUtf8();
-    if (!jsonNestingWithin(utf8))
+    if (jsonShapeProblem(utf8))
         return;
     const Json frame = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (frame.is_discarded() || !frame.is_object())
@@ -283,6 +287,14 @@ void WebSocketEndpoint::deliver(const ServerEvent& event)
         tellPresence({event.channel});
 }
 
+qint64 WebSocketEndpoint::unsentBytes() const
+{
+    qint64 total = 0;
+    for (const auto& [socket, client] : m_clients)
+        total += socket->unsentBytes();
+    return total;
+}
+
 std::set<QString> WebSocketEndpoint::followers(const QString& channel) const
 {
     std::set<QString> users;
@@ -386,6 +398,12 @@ void WebSocketEndpoint::heartbeat()
         Client* client = found->second.get();
         if (client->closing)
             continue;
+        // Reading stopped when it went over; still over a beat later, it is not reading at all.
+        const bool backedUp = socket->isBackedUp();
+        if (std::exchange(client->backedUpAtLastBeat, backedUp) && backedUp) {
+            cutOff(*client, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("replies not read"));
+            continue;
+        }
         if (!client->userId) {
             // At least one full interval to authenticate: cut off at the second beat.
             if (client->beatsWithoutAuth++ >= 1)

@@ -10,7 +10,9 @@
 // "pong" to a "ping". The server sends "ping" at every heartbeat; a client
 // that has said nothing since the previous heartbeat is closed then, and one
 // that has not authenticated within WebSocketLimits::authTimeout (or by the
-// second heartbeat) too. One address and one account hold only their share
+// second heartbeat) too, and so is one whose replies have stayed past
+// WebSocketLimits::maxUnsentBytes from one heartbeat to the next (nothing is
+// read from it meanwhile). One address and one account hold only their share
 // of the connections (WebSocketLimits). Malformed messages are ignored; frames that
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
@@ -61,6 +63,8 @@ public:
     int clientCount() const { return static_cast<int>(m_clients.size()); }
     // Session channels whose followers it remembers (only channels someone follows).
     int presenceChannelCount() const { return static_cast<int>(m_presence.size()); }
+    // Bytes queued for the clients and not yet taken by the network.
+    qint64 unsentBytes() const;
     // The users whose open, authenticated connections follow the channel:
     // who is present in a session.
     std::set<QString> followers(const QString& channel) const;
@@ -75,6 +79,7 @@ private:
         double at = 0;
         bool heard = true;
         int beatsWithoutAuth = 0;
+        bool backedUpAtLastBeat = false;
         bool closing = false;
     };
 

@@ -128,7 +128,7 @@ TEST(ConnectionLimits, aTrickledRequest_givesWayAtTheCap)
     EXPECT_EQ(served.server.connectionCount(), 2);
 }
 
-TEST(ConnectionLimits, oneAddress_cannotTakeEveryConnection)
+TEST(ConnectionLimits, oneMachine_cannotTakeEveryConnection_fromAnyOfItsLoopbackAddresses)
 {
     std::vector<HttpReply> held;
     qm::FakeScheduler scheduler;
@@ -138,18 +138,27 @@ TEST(ConnectionLimits, oneAddress_cannotTakeEveryConnection)
     limits.maxConnectionsPerPeer = 2;
     server.setLimits(limits);
     ASSERT_TRUE(server.listen(0));
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
-    RawClient first(server.port(), other);
-    RawClient second(server.port(), other);
+    RawClient first(server.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    RawClient second(server.port(), QHostAddress(QStringLiteral("127.0.0.3")));
     for (RawClient* client : {&first, &second})
         client->socket.write("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(runUntil([&] { return held.size() == 2; }));
 
-    RawClient third(server.port(), other);
-    third.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
-    ASSERT_TRUE(third.waitClosed());
-    EXPECT_TRUE(third.received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << third.received.toStdString();
-    EXPECT_TRUE(third.received.endsWith("{\"error\":\"too many open connections from this address; try again shortly\"}"));
+    // Below the cap of all connections, and from yet another loopback
+    // address: still the same machine.
+    for (const char* from : {"127.0.0.1", "127.0.0.4"}) {
+        RawClient third(server.port(), QHostAddress(QString::fromLatin1(from)));
+        third.socket.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+        ASSERT_TRUE(third.waitClosed()) << from;
+        EXPECT_TRUE(third.received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << third.received.toStdString();
+        EXPECT_TRUE(third.received.endsWith("{\"error\":\"too many open connections from this address; try again shortly\"}"))
+            << from;
+    }
+    // A connection of its own gives way again.
+    held.front().send(HttpResponse::noContent());
+    ASSERT_TRUE(first.waitFor("204"));
+    first.socket.close();
+    ASSERT_TRUE(runUntil([&] { return server.connectionCount() == 1; }));
     RawClient mine(server.port());
     mine.socket.write("GET /c HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_TRUE(runUntil([&] { return held.size() == 3; }));

@@ -128,6 +128,67 @@ TEST(Ballots, anInsightVoteIsTakenOnlyForTheCardInPlay_whileItIsVoting)
     EXPECT_EQ(b.tally(("vote_type=insight&session_card_id=" + str(card)).c_str()), (Json{{str(answer), 3}}));
 }
 
+TEST(Ballots, aCanvasVoteIsTakenOnlyWhileTheCanvasIsUpdated_andOnlyForItsTwelveFields)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Ballots b(f);
+    const auto canvasVote = [&](const char* target) {
+        return f.callFrom(QHostAddress(QHostAddress::LocalHost), "POST", b.team.sessionPath("/votes"),
+                          Json{{"target_id", target}, {"vote_type", "canvas_field"}}, b.team.player);
+    };
+    for (const char* phase : {"card_intro", "voting", "final_vote"}) {
+        b.team.phase(phase);
+        const Reply early = canvasVote("problem");
+        EXPECT_EQ(early.status, 409) << phase;
+        EXPECT_EQ(early.error(), QStringLiteral("the canvas vote is open only while the canvas is updated")) << phase;
+    }
+    b.team.phase("canvas_update");
+    for (const char* unknown : {"no-such-field", "Problem", "decision"}) {
+        const Reply refused = canvasVote(unknown);
+        EXPECT_EQ(refused.status, 422) << unknown;
+        EXPECT_EQ(refused.error(), QStringLiteral("unknown canvas field \"%1\"").arg(QLatin1String(unknown)));
+    }
+    for (const char* field : {"successMetric", "success_metric", "risk"})
+        EXPECT_EQ(canvasVote(field).status, 201) << field;
+    // Voting again moved the one ballot.
+    EXPECT_EQ(b.tally("vote_type=canvas_field"), (Json{{"risk", 1}}));
+}
+
+TEST(Ballots, aKickedMembersBallotsOfEveryKind_noLongerCountNorShow)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Ballots b(f);
+    const QString& card = b.cards[1];
+    const QString answer = b.team.answer(card, b.team.player, "Buddy");
+    f.call("POST", QStringLiteral("/session-cards/%1/reveal").arg(card), Json::object(), b.team.host);
+    b.team.phase("voting");
+    for (const QString& token : {b.team.host, b.team.player, b.third})
+        ASSERT_EQ(b.insight(token, card, answer).status, 201);
+    ASSERT_EQ(b.phase(), "vote_result");
+    b.team.phase("canvas_update");
+    const auto canvasVote = [&](const QString& token, const char* field) {
+        return f.call("POST", b.team.sessionPath("/votes"), Json{{"target_id", field}, {"vote_type", "canvas_field"}},
+                      token).status;
+    };
+    ASSERT_EQ(canvasVote(b.third, "risk"), 201);
+    ASSERT_EQ(canvasVote(b.team.host, "mvp"), 201);
+    b.team.phase("final_vote");
+    ASSERT_EQ(b.finalVote(b.third, "kill").status, 201);
+
+    ASSERT_EQ(b.kick(b.thirdId).status, 200);
+    const Reply state = f.callFrom(QHostAddress(QHostAddress::LocalHost), "GET", b.team.sessionPath("/state"),
+                                   std::nullopt, b.team.host);
+    ASSERT_EQ(state.status, 200);
+    // The host's and Pim's insight ballots and the host's canvas ballot.
+    ASSERT_EQ(state.body["votes"].size(), 3u);
+    for (const Json& vote : state.body["votes"])
+        EXPECT_NE(vote["user_id"], str(b.thirdId)) << vote.dump();
+    EXPECT_EQ(b.tally("vote_type=canvas_field"), (Json{{"mvp", 1}}));
+    EXPECT_EQ(b.tally(("vote_type=insight&session_card_id=" + str(card)).c_str()), (Json{{str(answer), 2}}));
+}
+
 TEST(Ballots, stayTheVotersOwnUntilTheRoundCloses)
 {
     ServerFixture f;

@@ -126,6 +126,64 @@ TEST(ParseRequest, keepAlive_followsVersionAndConnectionHeader)
     EXPECT_TRUE(parseRequest("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n").request.keepAlive());
 }
 
+// {"k0":0,...} with n keys, or [0,...] with n values.
+QByteArray objectOf(int keys)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < keys; ++i)
+        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+    return text + "}";
+}
+
+QByteArray arrayOf(int values, const QByteArray& value = "0")
+{
+    QByteArray text = "[";
+    for (int i = 0; i < values; ++i)
+        text += (i ? "," : "") + value;
+    return text + "]";
+}
+
+TEST(JsonShape, refusesTextsPastTheLimits_countingNothingInsideStrings)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* problem; // null: within the limits
+    } cases[] = {
+        {"an object at the limit", objectOf(256), nullptr},
+        {"an object past it", objectOf(257), "JSON object with more than 256 keys"},
+        {"an array at the limit", arrayOf(1024), nullptr},
+        {"an array past it", arrayOf(1025), "JSON array with more than 1024 values"},
+        {"an inner object past it", "{\"a\":[" + objectOf(257) + "]}", "JSON object with more than 256 keys"},
+        {"values of arrays in all", arrayOf(4, arrayOf(1022)), nullptr},
+        {"past the values in all", arrayOf(4, arrayOf(1023)), "JSON text with more than 4096 values"},
+        {"a key and its value count once", arrayOf(15, objectOf(256)), nullptr},
+        {"commas and brackets inside strings", "[\"" + QByteArray(5000, ',') + "\",\"\\\"[{,\"]", nullptr},
+        {"a long number", "[" + QByteArray(5000, '7') + "]", nullptr},
+        {"nested to the limit", QByteArray(64, '[') + QByteArray(64, ']'), nullptr},
+        {"nested past it", QByteArray(65, '[') + QByteArray(65, ']'), "JSON nested deeper than 64 levels"},
+        {"nested past it inside an object", "{\"a\":" + QByteArray(64, '[') + QByteArray(64, ']') + "}",
+         "JSON nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        const auto problem = jsonShapeProblem(c.text);
+        if (c.problem)
+            EXPECT_EQ(problem, QString::fromLatin1(c.problem)) << c.name;
+        else
+            EXPECT_EQ(problem, std::nullopt) << c.name << ": " << problem.value_or(QString()).toStdString();
+    }
+}
+
+TEST(JsonShape, limitsAreTheCallersToChoose)
+{
+    const JsonLimits small{2, 1, 2, 5};
+    EXPECT_EQ(jsonShapeProblem("[[1],{\"a\":2}]", small), std::nullopt);
+    EXPECT_EQ(jsonShapeProblem("[[1,2],[3]]", small), QStringLiteral("JSON text with more than 5 values"));
+    EXPECT_EQ(jsonShapeProblem("[[1,2,3]]", small), QStringLiteral("JSON array with more than 2 values"));
+    EXPECT_EQ(jsonShapeProblem("[{\"a\":1,\"b\":2}]", small), QStringLiteral("JSON object with more than 1 keys"));
+    EXPECT_EQ(jsonShapeProblem("[[[]]]", small), QStringLiteral("JSON nested deeper than 2 levels"));
+}
+
 TEST(Serialize, jsonReply_carriesTypeLengthAndBody)
 {
     const QByteArray wire = serialize(HttpResponse::error(404, QStringLiteral("room not found")), true);

@@ -171,5 +171,63 @@ TEST(RealtimeRecords, aFrameNestedTooDeep_isIgnored_andTheServerGoesOn)
     EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1").arg(team.roomId), std::nullopt, team.player).status, 200);
 }
 
+// ---------------------------------------------------------------- the cost of reading JSON
+
+// {"type":"ping","k0":0,...}: a frame or body with so many more keys.
+QByteArray withKeys(QByteArray object, int keys)
+{
+    object.chop(1);
+    for (int i = 0; i < keys; ++i)
+        object += ",\"k" + QByteArray::number(i) + "\":0";
+    return object + "}";
+}
+
+TEST(JsonLimits, aBodyPastTheKeysOfOneObject_isRefused400BeforeItIsRead)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    const auto guest = [&](const QByteArray& body) {
+        RawClient client(f.server->port());
+        client.socket.write("POST /auth/guest HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/json\r\nContent-Length: "
+                            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(client.waitClosed());
+        return client.received;
+    };
+    const QByteArray nickname = R"({"nickname":"Ana"})";
+    EXPECT_TRUE(guest(withKeys(nickname, 255)).startsWith("HTTP/1.1 201 Created\r\n"));
+    const struct {
+        QByteArray body;
+        QByteArray error;
+    } refused[] = {
+        {withKeys(nickname, 256), "JSON object with more than 256 keys"},
+        {withKeys(nickname, 60000), "JSON object with more than 256 keys"},
+        {R"({"nickname":"Ana","list":[)" + QByteArray(2050, '0').replace("00", "0,").chopped(1) + "]}",
+         "JSON array with more than 1024 values"},
+    };
+    for (const auto& c : refused) {
+        const QByteArray reply = guest(c.body);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 Bad Request\r\n")) << reply.left(40).toStdString();
+        EXPECT_TRUE(reply.endsWith("{\"error\":\"" + c.error + "\"}")) << reply.right(80).toStdString();
+    }
+}
+
+TEST(JsonLimits, aRealtimeFramePastTheLimits_isIgnored_andTheServerGoesOn)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Team team(f);
+    Client client(f, team.player);
+    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 256)));
+    client.socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"x\":[") + QString(2049, QLatin1Char('0')).replace(
+                                      QStringLiteral("00"), QStringLiteral("0,")) + QStringLiteral("]}"));
+    client.socket.sendTextMessage(QString::fromLatin1(withKeys(R"({"type":"ping"})", 255)));
+    client.send(Json{{"type", "ping"}});
+    // Replies keep the order of the frames: past this one, every reply is in.
+    client.send(Json{{"type", "unsubscribe"}, {"channel", "room:none"}});
+    ASSERT_TRUE(client.seen("unsubscribed"));
+    EXPECT_EQ(client.count("pong"), 2);
+}
+
 } // namespace limits_test
 } // namespace devserver::test

@@ -2,6 +2,7 @@
 // frames are read by the WebSocket rules.
 
 #include "server_fixture.h"
+#include "websocket_endpoint.h"
 
 #include "qm/testsupport.h"
 
@@ -37,6 +38,10 @@ TEST(RealtimeHandshake, malformedUpgrades_areAnswered400)
          "only version 13 is spoken"},
         {"POST", upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n", "POST"),
          "it must be an HTTP/1.1 GET"},
+        {"two keys", upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\nsec-websocket-key: " + kKey + "\r\n"),
+         "Sec-WebSocket-Key must be sent once"},
+        {"two versions", upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\nSec-WebSocket-Version: 13\r\n"),
+         "Sec-WebSocket-Version must be sent once"},
         {"no Connection upgrade",
          "GET /ws HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey
              + "\r\n\r\n",
@@ -78,7 +83,7 @@ TEST(RealtimeHandshake, pastTheCapOfRealtimeConnections_anUpgradeIsAnswered503)
     EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections; try again shortly\"}"));
 }
 
-TEST(RealtimeHandshake, oneAddressOrAccount_cannotTakeEveryRealtimeConnection)
+TEST(RealtimeHandshake, oneMachine_cannotTakeEveryRealtimeConnection_fromAnyOfItsLoopbackAddresses)
 {
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     DevServerOptions options;
@@ -90,21 +95,20 @@ TEST(RealtimeHandshake, oneAddressOrAccount_cannotTakeEveryRealtimeConnection)
     DevServer server(std::move(options), clock);
     ASSERT_TRUE(server.listen(0));
     const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<RawClient>(server.port(), other));
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.1", "127.0.0.4"}) {
+        clients.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(QString::fromLatin1(from))));
         clients.back()->socket.write(handshake);
-        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << i;
+        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << from;
     }
     EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
-    EXPECT_TRUE(clients[2]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
-    EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections from this address; try again shortly\"}"));
-    // Another address still finds room.
-    RawClient mine(server.port());
-    mine.socket.write(handshake);
-    ASSERT_TRUE(mine.waitFor("\r\n\r\n"));
-    EXPECT_TRUE(mine.received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    // Below the cap of all realtime connections, yet the same machine.
+    for (std::size_t i : {2u, 3u}) {
+        EXPECT_TRUE(clients[i]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << i;
+        EXPECT_TRUE(clients[i]->received.endsWith(
+            "{\"error\":\"too many realtime connections from this address; try again shortly\"}"))
+            << i;
+    }
 }
 
 // A frame as a client would send it: masked unless told otherwise, whole
@@ -172,6 +176,7 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         {"text not UTF-8", frame(0x1, "\xC3\x28"), 1007},
         {"close code of one byte", frame(0x8, "x"), 1002},
         {"close code no one may send", frame(0x8, QByteArray("\x03\xED", 2)), 1002},
+        {"close reason not UTF-8", frame(0x8, QByteArray("\x03\xE8\xC3\x28", 4)), 1007},
         {"message too big", frame(0x1, "[\"", true, false) + frame(0x0, QByteArray(40000, 'a'), true, false)
                                 + frame(0x0, QByteArray(40000, 'a')), 1009},
     };
@@ -206,6 +211,77 @@ TEST(RealtimeFraming, fragmentsPingsAndTheClosingHandshake)
     client.raw.socket.write(frame(0x8, QByteArray("\x03\xE8", 2)));
     ASSERT_TRUE(runUntil([&] { return client.raw.closed; }));
     EXPECT_EQ(client.raw.received, QByteArray("\x88\x02\x03\xE8", 4));
+}
+
+TEST(RealtimeFraming, everyFrame_countsTowardTheFrameBudget)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const auto times = [](int n, const QByteArray& one) {
+        QByteArray all;
+        for (int i = 0; i < n; ++i)
+            all += one;
+        return all;
+    };
+    // The budget is 200 frames at once; the fake clock never refills it.
+    const std::vector<Case> cases{
+        {"pings", times(300, frame(0x9, ""))},
+        {"unasked pongs", times(300, frame(0xA, ""))},
+        {"empty fragments", frame(0x1, "{", true, false) + times(300, frame(0x0, "", true, false))},
+    };
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    const QString token = f.signUp(QStringLiteral("ann@example.com"));
+    for (const Case& c : cases) {
+        RealtimeClient client(f, token);
+        ASSERT_TRUE(client.ready) << c.name;
+        client.raw.socket.write(c.bytes);
+        EXPECT_TRUE(client.raw.waitFor(QByteArray("\x03\xF0", 2) + "too many frames")) << c.name;
+        EXPECT_LT(client.raw.received.count(QByteArray("\x8A\x00", 2)), 300) << c.name;
+    }
+}
+
+TEST(RealtimeBackPressure, aClientThatDoesNotRead_isNotReadFrom_andIsClosed1008WhenItStaysSo)
+{
+    WebSocketLimits limits;
+    limits.burst = 1e9; // the frame budget out of the way
+    limits.maxUnsentBytes = 16 * 1024;
+    ServerFixture f(Throttles::none(), 1000, {}, limits);
+    ASSERT_TRUE(f.server->listen(0));
+    auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
+    RealtimeClient client(f, f.signUp(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(client.ready);
+    client.raw.reading = false;
+    // Qt stops taking the replies from the network too, so that TCP holds the server back.
+    client.raw.socket.setReadBufferSize(64 * 1024);
+    // 26 MB of pings, far more replies than the network buffers between the two hold.
+    const QByteArray ping = frame(0x9, QByteArray(125, 'p'));
+    QByteArray flood;
+    flood.reserve(ping.size() * 200000);
+    for (int i = 0; i < 200000; ++i)
+        flood += ping;
+    client.raw.socket.write(flood);
+    const qint64 pong = 2 + 125;
+    qint64 most = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            most = std::max(most, endpoint->unsentBytes());
+            return most >= limits.maxUnsentBytes;
+        },
+        20s));
+    // Reading stopped at the bound, one reply past it at most.
+    EXPECT_LE(most, limits.maxUnsentBytes + pong);
+
+    // Still over at the next heartbeat: closed.
+    endpoint->heartbeat();
+    endpoint->heartbeat();
+    client.raw.socket.setReadBufferSize(0);
+    client.raw.reading = true;
+    client.raw.received += client.raw.socket.readAll();
+    EXPECT_TRUE(client.raw.waitFor(QByteArray("\x88\x12\x03\xF0", 4) + "replies not read", 10s));
 }
 
 TEST(RealtimeHandshake, oneAccount_holdsOnlyItsShareOfConnections)

@@ -56,7 +56,8 @@ QByteArray Reply::retryAfter() const
     return {};
 }
 
-ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::function<void()> onHashing)
+ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::function<void()> onHashing,
+                             WebSocketLimits realtime)
 {
     DevServerOptions options;
     options.cards = smallCatalog();
@@ -64,6 +65,7 @@ ServerFixture::ServerFixture(Throttles throttles, int passwordIterations, std::f
     options.passwordIterations = passwordIterations;
     options.throttles = throttles;
     options.onHashing = std::move(onHashing);
+    options.realtime = realtime;
     server = std::make_unique<DevServer>(std::move(options), clock);
 }
 
@@ -90,6 +92,33 @@ Reply ServerFixture::callRaw(const QByteArray& method, const QString& target, co
     reply.status = response.status;
     reply.headers = response.headers;
     reply.body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString());
+    return reply;
+}
+
+Reply ServerFixture::callFrom(const QHostAddress& from, const QByteArray& method, const QString& target,
+                              const std::optional<Json>& body, const QString& token)
+{
+    const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    QByteArray raw = method + ' ' + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!token.isEmpty())
+        raw += "Authorization: Bearer " + token.toUtf8() + "\r\n";
+    raw += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
+    RawClient client(server->port(), from);
+    client.socket.write(raw);
+    if (!client.waitClosed())
+        throw std::logic_error("no reply to " + raw.left(60).toStdString());
+    const qsizetype headEnd = client.received.indexOf("\r\n\r\n");
+    const QList<QByteArray> status = client.received.left(client.received.indexOf("\r\n")).split(' ');
+    if (headEnd < 0 || status.size() < 2)
+        throw std::logic_error("malformed reply: " + client.received.left(200).toStdString());
+    Reply reply;
+    reply.status = status[1].toInt();
+    for (const QByteArray& line : client.received.mid(0, headEnd).split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        reply.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    const QByteArray replyBody = client.received.mid(headEnd + 4);
+    reply.body = replyBody.isEmpty() ? Json() : Json::parse(replyBody.toStdString());
     return reply;
 }
 

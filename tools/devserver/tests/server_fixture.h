@@ -33,13 +33,17 @@ struct Reply {
 class ServerFixture {
 public:
     explicit ServerFixture(Throttles throttles = Throttles::none(), int passwordIterations = 1000,
-                           std::function<void()> onHashing = {});
+                           std::function<void()> onHashing = {}, WebSocketLimits realtime = {});
 
     // Sends "<method> <target> HTTP/1.1" with the JSON body (none: no body)
     // and the bearer token (empty: no Authorization header).
     Reply call(const QByteArray& method, const QString& target, const std::optional<Json>& body = std::nullopt,
                const QString& token = {});
     Reply callRaw(const QByteArray& method, const QString& target, const QByteArray& body, const QString& token);
+
+    // The same over loopback from that address, the server listening.
+    Reply callFrom(const QHostAddress& from, const QByteArray& method, const QString& target,
+                   const std::optional<Json>& body = std::nullopt, const QString& token = {});
 
     // Registers an account and gives its token (and user id).
     QString signUp(const QString& email, const QString& name = {}, QString* userId = nullptr);

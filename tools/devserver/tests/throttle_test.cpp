@@ -162,6 +162,86 @@ TEST(RoomLimits, guessingCodes_isThrottledPerAccountAndPerAddress)
     EXPECT_EQ(join(other, code).status, 200);
 }
 
+QHostAddress loopback(int last)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+}
+
+TEST(OneMachine, everyLoopbackAddress_isOneAddressForNewAccountsAndGuessedCodes)
+{
+    Throttles throttles = Throttles::none();
+    throttles.newAccountsPerPeer = {3, 1.0 / 60};
+    throttles.joinMissesPerPeer = {4, 0.5};
+    ServerFixture f(throttles);
+    ASSERT_TRUE(f.server->listen(0));
+    const auto guest = [&](int from) {
+        return f.callFrom(loopback(from), "POST", QStringLiteral("/auth/guest"), Json{{"nickname", "Noi"}});
+    };
+    std::vector<QString> guests;
+    for (int from = 2; from <= 4; ++from) {
+        const Reply made = guest(from);
+        ASSERT_EQ(made.status, 201) << from;
+        guests.push_back(text(made.body["token"]));
+    }
+    expectThrottled(guest(1), QStringLiteral("too many new accounts from this address; try again later"), "60");
+    expectThrottled(guest(200), QStringLiteral("too many new accounts from this address; try again later"), "60");
+
+    const QString host = f.signUp(QStringLiteral("host@example.com"));
+    const std::string code = f.call("POST", QStringLiteral("/rooms"), Json::object(), host).body["code"].get<std::string>();
+    const auto join = [&](int from, const QString& token, const std::string& tried) {
+        return f.callFrom(loopback(from), "POST", QStringLiteral("/rooms/join"), Json{{"code", tried}}, token);
+    };
+    int tries = 0;
+    for (const char* wrong : {"QM-0000", "QM-0001", "QM-0002", "QM-0003", "QM-0004"}) {
+        if (wrong == code || tries == 4)
+            continue;
+        EXPECT_EQ(join(10 + tries, guests[static_cast<std::size_t>(tries) % guests.size()], wrong).status, 404);
+        ++tries;
+    }
+    // The machine has guessed enough: even the right code, from yet another address and account, waits.
+    expectThrottled(join(99, guests[0], code), QStringLiteral("too many tries with unknown room codes; try again later"),
+                    "2");
+}
+
+TEST(RoomLimits, anAccountIsInOnlySoManyOpenRooms_hostedOrJoined)
+{
+    Throttles throttles = Throttles::none();
+    throttles.roomsHeldPerAccount = 3;
+    ServerFixture f(throttles);
+    ASSERT_TRUE(f.server->listen(0));
+    const QHostAddress local(QHostAddress::LocalHost);
+    const auto create = [&](const QString& token) {
+        return f.callFrom(local, "POST", QStringLiteral("/rooms"), Json::object(), token);
+    };
+    const auto join = [&](const Reply& room, const QString& token) {
+        return f.callFrom(local, "POST", QStringLiteral("/rooms/join"), Json{{"code", room.body["code"]}}, token);
+    };
+    const QString ann = f.signUp(QStringLiteral("ann@example.com"));
+    const QString bo = f.signUp(QStringLiteral("bo@example.com"));
+    ASSERT_EQ(create(ann).status, 201);
+    const Reply first = create(bo);
+    const Reply second = create(bo);
+    const Reply third = create(bo);
+    ASSERT_EQ(join(first, ann).status, 200);
+    ASSERT_EQ(join(second, ann).status, 200);
+    // Joining again a room it is in takes no more.
+    EXPECT_EQ(join(second, ann).status, 200);
+
+    const Reply refusedJoin = join(third, ann);
+    EXPECT_EQ(refusedJoin.status, 409);
+    EXPECT_EQ(refusedJoin.error(), QStringLiteral("you are in 3 open rooms; leave one before joining another"));
+    const Reply refusedRoom = create(ann);
+    EXPECT_EQ(refusedRoom.status, 409);
+    EXPECT_EQ(refusedRoom.error(), QStringLiteral("you are in 3 open rooms; leave one before creating another"));
+    // Another account is not held back.
+    EXPECT_EQ(join(third, f.signUp(QStringLiteral("cy@example.com"))).status, 200);
+
+    ASSERT_EQ(f.callFrom(local, "POST", QStringLiteral("/rooms/%1/leave").arg(text(first.body["id"])), Json::object(), ann)
+                  .status,
+              200);
+    EXPECT_EQ(join(third, ann).status, 200);
+}
+
 TEST(Bearer, theSchemeIsReadInAnyCase)
 {
     ServerFixture f;

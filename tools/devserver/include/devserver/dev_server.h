@@ -47,6 +47,9 @@ struct Throttles {
     RateLimit joinMissesPerPeer{20, 0.5};
     // Rooms one account hosts that are neither closed nor expired.
     int openRoomsPerAccount = 5;
+    // Such rooms one account is in at once, hosting or joined, so that one
+    // account cannot sit in every room whose code it finds.
+    int roomsHeldPerAccount = 10;
     // Over the network a 429 goes out only after this long (and up to half as
     // long again, at random), so that a client
     // looping past its limits without waiting costs the server next to
@@ -67,7 +70,8 @@ struct StreamPacing {
 
 // The realtime WebSocket at "/ws".
 struct WebSocketLimits {
-    // Frames a client may send at once, refilled at perSecond (server clock).
+    // Frames a client may send at once, refilled at perSecond (server clock);
+    // every frame counts, pings, pongs and empty fragments included.
     double burst = 200;
     double perSecond = 50;
     int maxChannels = 256;
@@ -81,6 +85,8 @@ struct WebSocketLimits {
     // A connection that has not authenticated by then is closed (1008).
     std::chrono::milliseconds authTimeout{5000};
     quint64 maxMessageBytes = 64 * 1024;
+    // Our bytes a client may leave unread before nothing more is read from it.
+    qint64 maxUnsentBytes = 256 * 1024;
     std::chrono::milliseconds heartbeat{25000};
 };
 

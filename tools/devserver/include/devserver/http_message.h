@@ -26,7 +26,7 @@ struct HttpRequest {
     QByteArray query;             // the raw text after "?", without it
     HeaderList headers;           // names as sent
     QByteArray body;
-    QHostAddress peer;
+    QHostAddress peer;            // the client's machine: every loopback address is one
 
     // The first header of that name (compared without case), or none.
     std::optional<QByteArray> header(QByteArrayView name) const;
@@ -85,12 +85,21 @@ struct ParseLimits {
 
 ParseResult parseRequest(const QByteArray& buffer, const ParseLimits& limits = {});
 
-// How deep arrays and objects may nest in a JSON text the server reads. The
-// JSON library copies, compares and frees values recursively, so a deeper
-// text could exhaust the stack; no request of the clients nests past a few.
-constexpr int kMaxJsonDepth = 64;
-// Whether no array or object of the text nests deeper than `limit`; read
-// byte by byte without parsing (brackets inside strings do not count).
-bool jsonNestingWithin(QByteArrayView text, int limit = kMaxJsonDepth);
+// What a JSON text the server reads may hold. The JSON library copies,
+// compares and frees values recursively, so a deeper text could exhaust the
+// stack; it looks a key up among those of its object before inserting it, so
+// an object of n keys costs n squared, and every value an allocation. No
+// request of the clients nests past a few levels nor holds more than a few
+// hundred values.
+struct JsonLimits {
+    int maxDepth = 64;
+    int maxKeys = 256;         // of one object
+    int maxArrayValues = 1024; // of one array
+    int maxValues = 4096;      // in the whole text, an object's key and its value counting once
+};
+// Why the text is past the limits ("JSON nested deeper than 64 levels"),
+// or none; read byte by byte without parsing (brackets, commas and colons
+// inside strings do not count), so that a refusal costs no more than reading.
+std::optional<QString> jsonShapeProblem(QByteArrayView text, const JsonLimits& limits = {});
 
 } // namespace devserver
