@@ -455,5 +455,35 @@ TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
     EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "build");
 }
 
+// Mali answers and her app goes; the count is of the members here, and her
+// answer counts again once she is back.
+TEST(Presence, theAnswersCountedAreThoseOfMembersPresent_andAReturningMemberBringsItsAnswerBack)
+{
+    ServerFixture f;
+    PresentTeam t(f);
+    auto taoSocket = std::make_unique<Socket>(f, t.tao);
+    taoSocket->follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    const QString card = t.team.draw();
+    t.team.phase("thinking");
+    t.team.answer(card, t.tao, "Mali's answer");
+    const auto counts = [&] {
+        const Json state = f.call("GET", t.team.sessionPath("/state"), std::nullopt, t.team.host).body;
+        return std::pair{state["submitted_count"].get<int>(), state["expected_count"].get<int>()};
+    };
+    EXPECT_EQ(counts(), std::pair(1, 3));
+
+    taoSocket->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 2; }));
+    EXPECT_EQ(counts(), std::pair(0, 2));
+    t.team.answer(card, t.team.host, "The host's answer");
+    EXPECT_EQ(counts(), std::pair(1, 2));
+
+    Socket back(f, t.tao);
+    back.follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    EXPECT_EQ(counts(), std::pair(2, 3));
+}
+
 } // namespace
 } // namespace devserver::test
