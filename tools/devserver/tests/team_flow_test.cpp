@@ -349,6 +349,38 @@ TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
     EXPECT_EQ(present(), Json::array());
 }
 
+// In the lobby the last member to open the room is connected at once for
+// everyone: following the room tells the room its members changed.
+TEST(Presence, aMemberWhoFollowsItsRoom_isToldToTheRoomAsConnected_andAsGoneWhenItLeaves)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Team team(f);
+    const QString room = QStringLiteral("room:") + team.roomId;
+    const auto connected = [&] {
+        std::map<std::string, bool> flags;
+        for (const Json& member : f.call("GET", QStringLiteral("/rooms/%1/members").arg(team.roomId), std::nullopt, team.host).body)
+            flags[member["user_id"].get<std::string>()] = member["is_connected"].get<bool>();
+        return flags;
+    };
+    const auto membersEvents = [](const Socket& socket) {
+        return std::count_if(socket.frames.begin(), socket.frames.end(), [](const Json& frame) {
+            return frame.value("type", "") == "event" && frame["payload"].value("table", "") == "room_members";
+        });
+    };
+    Socket host(f, team.host);
+    host.follow(room);
+    auto player = std::make_unique<Socket>(f, team.player);
+    const auto before = membersEvents(host);
+    player->follow(room);
+    ASSERT_TRUE(qm::test::runUntil([&] { return membersEvents(host) == before + 1 && membersEvents(*player) >= 1; }));
+    EXPECT_EQ(connected(), (std::map<std::string, bool>{{str(team.hostId), true}, {str(team.playerId), true}}));
+
+    player->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return membersEvents(host) == before + 2; }));
+    EXPECT_EQ(connected(), (std::map<std::string, bool>{{str(team.hostId), true}, {str(team.playerId), false}}));
+}
+
 TEST(Presence, aConnectionThatLeavesTheChannel_hearsNoMore_whileTheMembersOtherOneStaysPresent)
 {
     ServerFixture f;
