@@ -33,6 +33,9 @@ Json TeamStore::startSession(const Account& caller, const QString& roomId,
     requireHost(room, caller, QStringLiteral("start a session"));
     if (!room.runningSessionId.isEmpty())
         throw ApiFailure(409, QStringLiteral("a session is already running in this room"));
+    // A room serves one session: once it has ended, a new one needs a new room.
+    if (room.status == QLatin1String("finished") || room.status == QLatin1String("closed"))
+        throw ApiFailure(409, QStringLiteral("this room's session has ended: create a new room"));
     if (!room.expiresAt.isAfter(now()))
         throw ApiFailure(409, QStringLiteral("room has expired"));
 
