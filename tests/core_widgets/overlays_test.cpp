@@ -364,6 +364,43 @@ TEST_F(OverlaysTest, snackBarActionRunsOnceAndClosesIt)
     hideCurrentSnackBar(m_page); // nothing shown: nothing happens
 }
 
+TEST_F(OverlaysTest, snackBarGivenABarToStayAbove_floatsClearOfIt_elseSitsAtTheBottom)
+{
+    auto* column = new QVBoxLayout(m_page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch();
+    auto* bottomBar = new QWidget(m_page);
+    bottomBar->setFixedHeight(120);
+    column->addWidget(bottomBar);
+    QApplication::processEvents();
+    const int barTop = bottomBar->mapTo(window(), QPoint(0, 0)).y();
+    ASSERT_GT(barTop, 0);
+
+    SnackBar* plain = showSnackBar(m_page, QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(plain->geometry().bottom() + 1, window()->height() - 16);
+    EXPECT_GT(plain->geometry().bottom(), barTop);
+
+    SnackBarSpec spec;
+    spec.text = QStringLiteral("Saved to Ideas");
+    spec.actionLabel = QStringLiteral("VIEW");
+    spec.above = bottomBar;
+    SnackBar* clear = showSnackBar(m_page, spec);
+    EXPECT_EQ(clear->geometry().bottom() + 1, barTop - 16);
+    EXPECT_FALSE(clear->geometry().intersects(QRect(bottomBar->mapTo(window(), QPoint(0, 0)), bottomBar->size())));
+
+    // It follows the bar as the bar grows, and a bar built anew.
+    bottomBar->setFixedHeight(200);
+    QApplication::processEvents();
+    EXPECT_EQ(clear->geometry().bottom() + 1, bottomBar->mapTo(window(), QPoint(0, 0)).y() - 16);
+    auto* rebuilt = new QWidget(m_page);
+    rebuilt->setFixedHeight(300);
+    column->addWidget(rebuilt);
+    delete bottomBar;
+    clear->floatAbove(rebuilt);
+    QApplication::processEvents();
+    EXPECT_EQ(clear->geometry().bottom() + 1, rebuilt->mapTo(window(), QPoint(0, 0)).y() - 16);
+}
+
 TEST_F(OverlaysTest, snackBarTextStaysPlain)
 {
     SnackBar* bar = showSnackBar(m_page, QStringLiteral("<b>Copied</b> & done"));

@@ -157,10 +157,14 @@ TEST(DevServerWebSocket, nothingIsServedBeforeAValidAuth_thenReady)
     EXPECT_EQ(client.frames[0].begin().key(), "type");
 
     ASSERT_TRUE(client.subscribeTo(table.roomChannel()));
+    // First comes the change of members its own subscription caused.
+    ASSERT_EQ(client.events().size(), 1u);
+    EXPECT_EQ(client.events().front()["payload"],
+              (Json{{"table", "room_members"}, {"action", "update"}, {"id", str(table.roomId)}, {"room_id", str(table.roomId)}}));
     table.http.call("PATCH", QStringLiteral("/rooms/%1/problem").arg(table.roomId), table.host,
                     Json{{"problem", "Slowest onboarding"}});
-    ASSERT_TRUE(client.waitFor("event"));
-    const Json event = client.events().front();
+    ASSERT_TRUE(runUntil([&] { return client.events().size() == 2; }));
+    const Json event = client.events().back();
     EXPECT_EQ(event["channel"], str(table.roomChannel()));
     EXPECT_EQ(event["payload"]["table"], "rooms");
     EXPECT_EQ(event.begin().key(), "type");
@@ -245,11 +249,12 @@ TEST(DevServerWebSocket, everyRecordedChangeArrivesOnItsChannelWithItsTable)
     ASSERT_GE(recorded.size(), 14u);
     ASSERT_TRUE(runUntil([&] { return client.events().size() >= recorded.size(); }));
     ASSERT_TRUE(client.roundTrip());
-    // First comes the presence its own subscription to the session caused.
+    // First come the members and the presence its own subscriptions caused.
     auto received = client.events();
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.front()["payload"]["table"], "presence");
-    received.erase(received.begin());
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0]["payload"]["table"], "room_members");
+    EXPECT_EQ(received[1]["payload"]["table"], "presence");
+    received.erase(received.begin(), received.begin() + 2);
     ASSERT_EQ(received.size(), recorded.size());
     std::set<QString> tables;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
@@ -271,11 +276,14 @@ TEST(DevServerWebSocket, unsubscribedChannelGoesQuiet)
     WsClient client(live);
     client.auth(table.player);
     ASSERT_TRUE(client.subscribeTo(table.roomChannel()));
+    // Only the change of members its own subscription caused.
+    ASSERT_EQ(client.events().size(), 1u);
+    EXPECT_EQ(client.events().front()["payload"]["table"], "room_members");
     client.send(Json{{"type", "unsubscribe"}, {"channel", str(table.roomChannel())}});
     ASSERT_TRUE(client.waitFor("unsubscribed"));
     table.http.call("POST", QStringLiteral("/rooms/%1/ready").arg(table.roomId), table.player, Json{{"ready", true}});
     ASSERT_TRUE(client.roundTrip());
-    EXPECT_TRUE(client.events().empty());
+    EXPECT_EQ(client.events().size(), 1u);
 }
 
 TEST(DevServerWebSocket, removedMember_hearsOfItsOwnRemovalThenNothing)
@@ -289,10 +297,12 @@ TEST(DevServerWebSocket, removedMember_hearsOfItsOwnRemovalThenNothing)
                     Json{{"user_id", str(table.playerId)}});
     table.http.call("PATCH", QStringLiteral("/rooms/%1/problem").arg(table.roomId), table.host, Json{{"problem", "x"}});
     ASSERT_TRUE(client.roundTrip());
+    // Its own subscription's change of members, then its removal.
     const auto events = client.events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["payload"]["table"], "room_members");
-    EXPECT_EQ(events[0]["payload"]["action"], "delete");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["payload"]["action"], "update");
+    EXPECT_EQ(events[1]["payload"]["table"], "room_members");
+    EXPECT_EQ(events[1]["payload"]["action"], "delete");
     EXPECT_FALSE(client.subscribeTo(table.roomChannel()));
 }
 

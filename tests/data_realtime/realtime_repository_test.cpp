@@ -35,7 +35,8 @@ enum class Draw { Highest, Lowest, System };
 
 // One repository on fakes.
 struct Rig {
-    explicit Rig(std::optional<QString> token = QStringLiteral("t1"), Draw draw = Draw::Highest)
+    explicit Rig(std::optional<QString> token = QStringLiteral("t1"), Draw draw = Draw::Highest,
+                 std::optional<std::chrono::milliseconds> silence = std::nullopt)
         : tokens(std::make_shared<FakeTokenStore>(std::move(token))),
           rooms(std::make_shared<FakeRooms>()),
           sessions(std::make_shared<FakeSessions>())
@@ -43,6 +44,7 @@ struct Rig {
         RealtimeOptions options;
         options.connector = connector.connector();
         options.scheduler = &scheduler;
+        options.silence = silence;
         if (draw != Draw::System) {
             options.random = [this, draw](int bound) {
                 bounds.push_back(bound);
@@ -403,6 +405,51 @@ TEST(RealtimeRepository, backOffWithTheSystemsRandom_staysWithinEachRange)
         EXPECT_GE(delays[i], cap / 2) << i;
         EXPECT_LE(delays[i], cap) << i;
     }
+}
+
+// A server that stops (frozen, or its route gone) closes nothing: the
+// socket that has brought no frame for the bound counts as dropped.
+TEST(RealtimeRepository, aSocketSilentForTheBound_isDropped_andTheConnectionComesBackAsAfterACut)
+{
+    Rig rig(QStringLiteral("t1"), Draw::Highest, 10s);
+    Seen<ConnState> states;
+    states.listenTo(rig.repo->connectionState());
+    await(rig.repo->connect());
+    const std::shared_ptr<FakeSocket> first = rig.socket();
+    // Every frame starts the wait again, one the client ignores too.
+    for (const char* frame : {R"({"type":"ping"})", R"({"type":"subscribed","channel":"room:r1"})", "not json"}) {
+        rig.scheduler.advance(9s);
+        drain();
+        ASSERT_EQ(rig.repo->state(), ConnState::connected) << frame;
+        first->serverSends(QString::fromLatin1(frame));
+        drain();
+    }
+    rig.scheduler.advance(9999ms);
+    drain();
+    EXPECT_EQ(rig.repo->state(), ConnState::connected);
+    EXPECT_FALSE(first->trace->closed);
+
+    rig.scheduler.advance(1ms);
+    drain();
+    EXPECT_EQ(rig.repo->state(), ConnState::disconnected);
+    EXPECT_TRUE(first->trace->closed);
+    // The reconnect waits as after a cut: the first wait of a series.
+    EXPECT_EQ(rig.scheduler.pendingDelays(), (std::vector<std::chrono::milliseconds>{500ms}));
+    rig.scheduler.advance(500ms);
+    drain();
+    ASSERT_EQ(rig.connector.urls.size(), 2);
+    EXPECT_NE(rig.socket(), first);
+    EXPECT_EQ(rig.repo->state(), ConnState::connected);
+    drain();
+    EXPECT_EQ(states.values, (std::vector<ConnState>{ConnState::disconnected, ConnState::connecting, ConnState::connected,
+                                                     ConnState::disconnected, ConnState::reconnecting,
+                                                     ConnState::connected}));
+    // Signing out stops the watch with the socket.
+    await(rig.repo->disconnect());
+    rig.scheduler.advance(1min);
+    drain();
+    EXPECT_EQ(rig.connector.urls.size(), 2);
+    EXPECT_EQ(rig.repo->state(), ConnState::disconnected);
 }
 
 TEST(RealtimeRepository, onlyTheServersReadyEndsAFailureSeries)

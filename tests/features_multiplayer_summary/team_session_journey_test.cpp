@@ -17,12 +17,18 @@
 #include "features/multiplayer/screens/team_canvas_state.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
+#include "core/widgets/kit_text.h"
+#include "data/remote/api_error.h"
+#include "data/remote/realtime_repository_impl.h"
 
 #include "qm/testsupport.h"
 
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +38,7 @@ namespace {
 struct Journey {
     Journey() = default;
     explicit Journey(devserver::Throttles throttles) : team(throttles) {}
+    explicit Journey(TeamWorld::Route route) : team(devserver::Throttles::none(), route) {}
 
     TeamWorld team;
     TeamPlayer& hana = team.newcomer();
@@ -96,6 +103,39 @@ struct Journey {
         for (TeamPlayer* player : everyone)
             EXPECT_EQ(player->world().location(), location) << player->user.displayName().toStdString();
         return there;
+    }
+    // Signed in through the repositories: Hana with an account, the others as guests.
+    void signIn()
+    {
+        const auto auth = [](TeamPlayer& player) { return player.container().read(authRepositoryProvider); };
+        await(auth(hana)->registerAccount(QStringLiteral("hana@example.com"), QStringLiteral("correct horse"),
+                                          QStringLiteral("Hana")));
+        await(auth(pim)->signInAsGuest(QStringLiteral("Pim")));
+        await(auth(oat)->signInAsGuest(QStringLiteral("Oat")));
+        for (TeamPlayer* player : everyone)
+            player->arrive();
+    }
+    // Until the view of each of these members satisfies the condition.
+    bool viewsHold(std::initializer_list<TeamPlayer*> players, const std::function<bool(const TeamGameView&)>& holds)
+    {
+        return team.waitUntil([&] {
+            for (TeamPlayer* player : players) {
+                const std::optional<TeamGameView> view = player->view(sessionId);
+                if (!view || !holds(*view))
+                    return false;
+            }
+            return true;
+        });
+    }
+    QString label(TeamPlayer& player, const QString& key)
+    {
+        auto* button = player.world().find<KitButton>(key);
+        return button ? button->label() : QString();
+    }
+    QString snackText(TeamPlayer& player)
+    {
+        auto* text = player.world().find<KitText>(QStringLiteral("snack_bar_text"));
+        return text ? text->text() : QString();
     }
     TeamPlayer& byId(const QString& userId)
     {
@@ -422,6 +462,258 @@ TEST(TeamSessionJourney, appsStoppingMidVote_comeBack_andTheTeamStillReachesTheS
                                                              QStringLiteral("Friday")));
         const GameSession session = await(j.hana.sessions()->startSession(another.id(), Recipe{{DeckId::see, 1}}));
         await(j.hana.sessions()->finishSession(session.id()));
+    }
+}
+
+
+// Members who have just joined by the code read as connected in every
+// lobby, their own included, as soon as their lobby is open, without
+// waiting for somebody else's change.
+TEST(TeamSessionJourney, joinersReadAsConnectedInEveryLobbyAtOnce)
+{
+    Journey j;
+    j.signIn();
+    const Room room = await(j.hana.rooms()->createRoom(6, QStringLiteral("New hires quit in week one"), QStringLiteral("Friday")));
+    j.hana.enter(room.id());
+    const QString lobby = AppRoutes::pathTeamLobby(room.id());
+    j.open(j.hana, lobby);
+    std::vector<TeamPlayer*> inLobby{&j.hana};
+    for (TeamPlayer* guest : {&j.pim, &j.oat}) {
+        j.open(*guest, AppRoutes::team);
+        j.tap(*guest, QStringLiteral("team_join_card"));
+        j.type(*guest, QStringLiteral("join_code_field"), room.code());
+        j.click(*guest, QStringLiteral("join_room_cta"));
+        ASSERT_TRUE(j.at(*guest, lobby));
+        inLobby.push_back(guest);
+        // Everyone in the lobby so far, the newcomer included, reads every
+        // guest as there and not ready.
+        for (TeamPlayer* window : inLobby) {
+            for (TeamPlayer* member : inLobby) {
+                if (member == &j.hana)
+                    continue;
+                const QString tile = QStringLiteral("player_tile_") + member->user.id();
+                EXPECT_TRUE(j.team.waitUntil([&] {
+                    QWidget* shown = window->world().find(tile);
+                    auto* status = shown ? shown->findChild<KitText*>(QStringLiteral("player_status")) : nullptr;
+                    return status && status->text() == QStringLiteral("Not ready");
+                })) << member->user.displayName().toStdString() << " in the window of "
+                    << window->user.displayName().toStdString();
+            }
+        }
+    }
+}
+
+// A member whose app dies after answering, and again after voting, counts
+// only while here: the others read counts of the members present, the host
+// is asked to reveal anyway, and whoever has not voted still may; back, the
+// member counts again with what it had sent.
+TEST(TeamSessionJourney, aMemberWhoseAppDiesAfterAnsweringAndAfterVoting_countsOnlyWhileHere)
+{
+    Journey j;
+    j.signIn();
+    j.team.gather();
+    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    for (TeamPlayer* player : j.everyone)
+        j.open(*player, AppRoutes::pathTeamPlay(j.sessionId));
+
+    // Pim answers; his app dies.
+    await(j.pim.engine(j.sessionId).submitAnswer(QStringLiteral("3 of 10 hires left after a day without a buddy.")));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.submittedCount == 1; }));
+    j.pim.restart(true);
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.oat}, [](const TeamGameView& v) {
+        return v.expectedCount == 2 && v.submittedCount == 0;
+    }));
+
+    // Hana answers; Oat is still typing: she is asked to reveal anyway.
+    j.type(j.hana, QStringLiteral("answer_field"), QStringLiteral("2 of 5 new hires had no laptop until day 3."));
+    j.click(j.hana, QStringLiteral("team_submit_answer"));
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.oat}, [](const TeamGameView& v) { return v.submittedCount == 1; }));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.label(j.hana, QStringLiteral("team_host_reveal")) == QStringLiteral("REVEAL ANYWAY (1/2)"); }))
+        << j.label(j.hana, QStringLiteral("team_host_reveal")).toStdString();
+    await(j.oat.engine(j.sessionId).submitAnswer(QStringLiteral("4 of 10 exit notes say nobody explained the first task.")));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.label(j.hana, QStringLiteral("team_host_reveal")) == QStringLiteral("REVEAL ANSWERS"); }));
+
+    // Pim comes back to his card with his answer, and counts again.
+    j.open(j.pim, AppRoutes::team);
+    j.tap(j.pim, QStringLiteral("team_resume_card"));
+    ASSERT_TRUE(j.at(j.pim, AppRoutes::pathTeamPlay(j.sessionId)));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) {
+        return v.expectedCount == 3 && v.submittedCount == 3;
+    }));
+    EXPECT_TRUE(j.pim.view(j.sessionId)->hasSubmitted);
+
+    // The reveal; the vote opens.
+    j.click(j.hana, QStringLiteral("team_host_reveal"));
+    const QString cardId = j.hana.view(j.sessionId)->sessionCard->id();
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamReveal(cardId)));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    await(j.hana.engine(j.sessionId).advanceTo(SessionPhase::voting));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamVote(cardId)));
+    const QString pick = j.hana.view(j.sessionId)->revealedAnswers.first().id();
+
+    // Pim votes; his app dies again. Oat votes: the round stays open for
+    // Hana, who has not voted, and Oat waits on one ballot of two.
+    j.click(j.pim, QStringLiteral("vote_option_") + pick);
+    j.click(j.pim, QStringLiteral("vote_submit"));
+    ASSERT_TRUE(j.team.waitUntil([&] { return j.pim.view(j.sessionId) && j.pim.view(j.sessionId)->myVoteTargetId; }));
+    j.pim.restart(true);
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.oat}, [](const TeamGameView& v) { return v.expectedCount == 2; }));
+    j.click(j.oat, QStringLiteral("vote_option_") + pick);
+    j.click(j.oat, QStringLiteral("vote_submit"));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("vote_waiting")));
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.oat}, [](const TeamGameView& v) {
+        return v.phase == SessionPhase::voting && v.insightTotal >= 1;
+    }));
+    for (TeamPlayer* player : {&j.hana, &j.oat}) {
+        const TeamGameView view = *player->view(j.sessionId);
+        EXPECT_EQ(view.insightTotal, 1) << player->user.displayName().toStdString();
+        EXPECT_FALSE(view.everyoneVoted()) << player->user.displayName().toStdString();
+        EXPECT_FALSE(player->world().shows(QStringLiteral("vote_results"))) << player->user.displayName().toStdString();
+    }
+    EXPECT_TRUE(j.hana.world().shows(QStringLiteral("vote_choice")));
+    j.click(j.hana, QStringLiteral("vote_option_") + pick);
+    j.click(j.hana, QStringLiteral("vote_submit"));
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.oat}, [](const TeamGameView& v) { return v.phase == SessionPhase::voteResult; }));
+    for (TeamPlayer* player : {&j.hana, &j.oat})
+        EXPECT_TRUE(j.shows(*player, QStringLiteral("vote_results")));
+    // Pim, back, finds the result, his ballot in it.
+    j.open(j.pim, AppRoutes::team);
+    j.tap(j.pim, QStringLiteral("team_resume_card"));
+    ASSERT_TRUE(j.at(j.pim, AppRoutes::pathTeamVote(cardId)));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [&](const TeamGameView& v) {
+        return v.phase == SessionPhase::voteResult && v.insightTotal == 3 && v.insightCounts.count(pick);
+    }));
+    EXPECT_TRUE(j.shows(j.pim, QStringLiteral("vote_results")));
+}
+
+// The server stops answering without closing anything (a frozen process):
+// every window shows the connection banner once no frame has come for the
+// silence bound, and all of them converge once it answers again, a reaction
+// tapped meanwhile included.
+TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEveryoneConvergesAfter)
+{
+    Journey j(TeamWorld::Route::relayed);
+    j.signIn();
+    j.team.gather();
+    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    for (TeamPlayer* player : j.everyone)
+        await(player->engine(j.sessionId).submitAnswer(QStringLiteral("An answer of ") + player->user.displayName()));
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.submittedCount == 3; }));
+    await(j.hana.engine(j.sessionId).revealAnswers());
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    const TeamGameView revealed = *j.hana.view(j.sessionId);
+    for (TeamPlayer* player : j.everyone)
+        j.open(*player, AppRoutes::pathTeamReveal(revealed.sessionCard->id()));
+    for (TeamPlayer* player : j.everyone) {
+        ASSERT_TRUE(j.shows(*player, QStringLiteral("reveal_answer_") + revealed.revealedAnswers.first().id()));
+        ASSERT_FALSE(player->world().shows(QStringLiteral("connection_banner")));
+    }
+
+    j.team.relay->freeze();
+    std::vector<qm::Instant> frozenAt;
+    for (TeamPlayer* player : j.everyone)
+        frozenAt.push_back(player->world().clock().now());
+    // Oat reacts while nothing comes back.
+    QCoro::Task<> reaction = j.oat.engine(j.sessionId).react(revealed.revealedAnswers.first().id(), QStringLiteral("fire"));
+    // Each member's time runs on in steps until every window shows the banner.
+    constexpr auto step = std::chrono::milliseconds(500);
+    std::vector<std::optional<std::chrono::milliseconds>> shownAfter(j.everyone.size());
+    ASSERT_TRUE(runUntil([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < j.everyone.size(); ++i) {
+            TeamPlayer& player = *j.everyone[i];
+            if (!shownAfter[i] && player.world().shows(QStringLiteral("connection_banner")))
+                shownAfter[i] = std::chrono::duration_cast<std::chrono::milliseconds>(player.world().clock().now() - frozenAt[i]);
+            if (!shownAfter[i]) {
+                all = false;
+                player.world().advance(step);
+            }
+        }
+        return all;
+    }));
+    for (std::size_t i = 0; i < j.everyone.size(); ++i)
+        EXPECT_LE(*shownAfter[i], kRealtimeSilence + step) << j.everyone[i]->user.displayName().toStdString();
+
+    j.team.relay->thaw();
+    await(std::move(reaction));
+    const QString oatsId = j.oat.user.id();
+    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [&](const TeamGameView& v) {
+        return v.connection == ConnState::connected &&
+               std::any_of(v.reactions.cbegin(), v.reactions.cend(), [&](const Reaction& r) { return r.userId() == oatsId; });
+    }));
+    for (TeamPlayer* player : j.everyone)
+        EXPECT_TRUE(j.team.waitUntil([&] { return !player->world().shows(QStringLiteral("connection_banner")); }))
+            << player->user.displayName().toStdString();
+}
+
+// The host removes Oat in the middle of a card: Oat is told and taken to the
+// team home, which no longer offers the room; the others go on without him.
+TEST(TeamSessionJourney, aRemovedMember_isToldAndTakenToTheTeamHome_andTheOthersGoOn)
+{
+    Journey j;
+    j.signIn();
+    j.team.gather();
+    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    for (TeamPlayer* player : j.everyone)
+        j.open(*player, AppRoutes::pathTeamPlay(j.sessionId));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("answer_field")));
+
+    await(j.hana.engine(j.sessionId).removePlayer(j.oat.user.id()));
+    ASSERT_TRUE(j.at(j.oat, AppRoutes::team));
+    EXPECT_EQ(j.snackText(j.oat), QStringLiteral("You are no longer in this session."));
+    ASSERT_TRUE(j.team.waitUntil([&] { return !await(j.oat.container().read(activeRoomStoreProvider)->read()); }));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("team_join_card")));
+    EXPECT_FALSE(j.oat.world().shows(QStringLiteral("team_resume_card")));
+
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.pim}, [](const TeamGameView& v) {
+        return v.players.size() == 2 && v.expectedCount == 2;
+    }));
+    EXPECT_EQ(j.hana.world().location(), AppRoutes::pathTeamPlay(j.sessionId));
+    EXPECT_EQ(j.pim.world().location(), AppRoutes::pathTeamPlay(j.sessionId));
+}
+
+// A session that has finished leaves its room finished: the team home of a
+// host who never pressed DONE stops offering it, its lobby sends the host
+// home with the reason, and the server starts nothing in it again.
+TEST(TeamSessionJourney, aFinishedRoom_offersNoRejoin_andCannotBeStartedAgain)
+{
+    Journey j;
+    j.signIn();
+    const Room room = j.team.gather();
+    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    j.open(j.hana, AppRoutes::team);
+    ASSERT_TRUE(j.shows(j.hana, QStringLiteral("team_resume_card")));
+
+    // The session ends while Hana is elsewhere; she comes back to the team home.
+    j.open(j.hana, QStringLiteral("/"));
+    await(j.hana.engine(j.sessionId).endSession());
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const std::optional<Room> now = await(j.hana.rooms()->byId(room.id()));
+        return now && now->status() == RoomStatus::finished;
+    }));
+    j.open(j.hana, AppRoutes::team);
+    ASSERT_TRUE(j.shows(j.hana, QStringLiteral("team_create_card")));
+    ASSERT_TRUE(j.team.waitUntil([&] {
+        const auto value = j.hana.container().read(activeTeamRoomProvider);
+        return value.hasData() && !value.value().has_value();
+    }));
+    EXPECT_FALSE(j.hana.world().shows(QStringLiteral("team_resume_card")));
+
+    // The room's own lobby, opened as an old link would: home, with the reason.
+    j.open(j.pim, AppRoutes::pathTeamLobby(room.id()));
+    ASSERT_TRUE(j.at(j.pim, AppRoutes::team));
+    EXPECT_EQ(j.snackText(j.pim), QStringLiteral("This room's session has ended."));
+    EXPECT_FALSE(j.pim.world().shows(QStringLiteral("lobby_start_button")));
+
+    try {
+        await(j.hana.sessions()->startSession(room.id(), Recipe{{DeckId::see, 1}}));
+        ADD_FAILURE() << "a session started in a finished room";
+    } catch (const ApiError& error) {
+        EXPECT_EQ(error.statusCode(), 409);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/share.h"
+#include "core/widgets/snack_bar.h"
+#include "data/providers/local_data_providers.h"
+#include "features/home/data/home_providers.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
@@ -580,6 +583,48 @@ TEST_F(TeamSummaryTest, copyJoinsTheExportTheCloseAndTheRecord_andExportWithoutA
     Clipboard::setText(QString());
     click(oat, QStringLiteral("team_summary_export"));
     ASSERT_TRUE(team.waitUntil([&] { return Clipboard::text() == copied; }));
+}
+
+// SAVE TO IDEAS keeps the team's canvas on the device: the ideas list holds
+// it with the team's decision, and the bar that says so leaves DONE free.
+TEST_F(TeamSummaryTest, saveToIdeas_keepsTheTeamsCanvasOnTheDevice_andItsBarLeavesTheButtonsFree)
+{
+    ASSERT_NO_FATAL_FAILURE(play({{TeamRole::scribe, hana.user.id()}}));
+    saveAs(hana, completeDraft(QStringLiteral("Oat"), std::nullopt), F::notes);
+    open(oat);
+    click(oat, QStringLiteral("team_close_view_summary"));
+    const auto stored = [&] { return await(oat.container().read(sessionRepositoryProvider)->allOpportunities()); };
+    EXPECT_TRUE(stored().isEmpty());
+
+    click(oat, QStringLiteral("team_summary_save"));
+    ASSERT_TRUE(team.waitUntil([&] {
+        SnackBar* bar = SnackBarHost::of(oat.world().find(QStringLiteral("team_summary_save")))->current();
+        return bar && bar->text() == QStringLiteral("Saved to Ideas");
+    }));
+    const QList<Opportunity> ideas = stored();
+    ASSERT_EQ(ideas.size(), 1);
+    EXPECT_EQ(ideas.first().id(), opportunityId);
+    EXPECT_EQ(ideas.first().sessionId(), sessionId);
+    EXPECT_EQ(ideas.first().decision(), Decision::test);
+    ASSERT_TRUE(team.waitUntil([&] { return oat.container().read(visibleOpportunitiesProvider).hasData(); }));
+    EXPECT_EQ(oat.container().read(visibleOpportunitiesProvider).value().size(), 1);
+
+    // The bar stays, above the summary's own buttons, also after a rebuild.
+    for (int round = 0; round < 2; ++round) {
+        QWidget* done = oat.world().find(QStringLiteral("team_summary_done"));
+        ASSERT_NE(done, nullptr);
+        SnackBar* bar = SnackBarHost::of(done)->current();
+        ASSERT_NE(bar, nullptr);
+        QWidget* window = done->window();
+        for (const char* key : {"team_summary_done", "team_summary_save", "team_summary_copy"}) {
+            QWidget* button = oat.world().find(QString::fromLatin1(key));
+            const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(bar->geometry().intersects(area)) << key << " round " << round;
+        }
+        // Another member's acknowledgement rebuilds the summary.
+        saveAs(hana, completeDraft(QStringLiteral("Pim"), std::nullopt), F::notes);
+        ScreenWorld::settle();
+    }
 }
 
 // The route opens and paints its first frame for the writer's form and a

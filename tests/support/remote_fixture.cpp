@@ -77,9 +77,10 @@ devserver::CardCatalog smallCatalog()
 
 } // namespace
 
-LiveServer::LiveServer(devserver::Throttles throttles)
+LiveServer::LiveServer(devserver::Throttles throttles, devserver::WebSocketLimits realtime)
 {
     devserver::DevServerOptions options;
+    options.realtime = realtime;
     options.cards = smallCatalog();
     options.seed = 11;
     options.passwordIterations = 1000;

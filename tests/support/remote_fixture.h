@@ -62,7 +62,8 @@ struct Client {
 // The development server on a free port, on a fake clock, with a small deck set.
 struct LiveServer {
     // Without the per-caller limits, unless the test sets its own.
-    explicit LiveServer(devserver::Throttles throttles = devserver::Throttles::none());
+    explicit LiveServer(devserver::Throttles throttles = devserver::Throttles::none(),
+                        devserver::WebSocketLimits realtime = {});
     QString baseUrl() const { return server->baseUrl(); }
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     std::unique_ptr<devserver::DevServer> server;

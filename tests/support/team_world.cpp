@@ -117,7 +117,25 @@ void TeamPlayer::connect()
     ScreenWorld::settle();
 }
 
-TeamWorld::TeamWorld(devserver::Throttles throttles) : live(throttles) {}
+namespace {
+
+// The members' schedulers run ahead of real time while a test waits: the
+// server pings often enough (in real time) that no member's silence bound
+// (in its own time) runs out between two pings of a server that works.
+devserver::WebSocketLimits teamRealtime()
+{
+    devserver::WebSocketLimits limits;
+    limits.heartbeat = 5s;
+    return limits;
+}
+
+} // namespace
+
+TeamWorld::TeamWorld(devserver::Throttles throttles, Route route) : live(throttles, teamRealtime())
+{
+    if (route == Route::relayed)
+        relay = std::make_unique<FreezableProxy>(live.server->port());
+}
 
 TeamWorld::~TeamWorld()
 {
@@ -128,7 +146,7 @@ TeamWorld::~TeamWorld()
 
 TeamPlayer& TeamWorld::add()
 {
-    m_players.push_back(std::make_unique<TeamPlayer>(live.baseUrl()));
+    m_players.push_back(std::make_unique<TeamPlayer>(relay ? relay->baseUrl() : live.baseUrl()));
     return *m_players.back();
 }
 

@@ -9,6 +9,7 @@
 // scheduler on with it.
 
 #include "support/fake_connectivity.h"
+#include "support/freezable_proxy.h"
 #include "support/remote_fixture.h"
 #include "support/screen_world.h"
 
@@ -73,7 +74,11 @@ private:
 
 class TeamWorld {
 public:
-    explicit TeamWorld(devserver::Throttles throttles = devserver::Throttles::none());
+    // How the members reach the server: straight, or through a relay that
+    // can make the server look frozen.
+    enum class Route { direct, relayed };
+
+    explicit TeamWorld(devserver::Throttles throttles = devserver::Throttles::none(), Route route = Route::direct);
     ~TeamWorld();
 
     // A member with an account (hosts need one), or a guest; signed in and connected.
@@ -101,6 +106,8 @@ public:
                     std::chrono::milliseconds bound = qm::kHangBound);
 
     LiveServer live;
+    // Only with Route::relayed.
+    std::unique_ptr<FreezableProxy> relay;
     Room room;
 
 private:

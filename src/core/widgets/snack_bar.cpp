@@ -32,6 +32,7 @@ constexpr const char* kHostProperty = "quillSnackBarHost";
 SnackBar::SnackBar(QWidget* window, SnackBarSpec spec)
     : QWidget(window), m_duration(spec.duration), m_presence(new AnimatedValue(0, this))
 {
+    floatAbove(spec.above);
     setObjectName(QStringLiteral("snack_bar"));
     setAccessibleName(spec.text);
     auto* row = new QHBoxLayout(this);
@@ -160,6 +161,35 @@ SnackBarHost* SnackBarHost::of(const QWidget* context)
     return new SnackBarHost(window);
 }
 
+void SnackBar::floatAbove(QWidget* widget)
+{
+    if (m_above)
+        m_above->removeEventFilter(this);
+    m_above = widget;
+    if (widget)
+        widget->installEventFilter(this);
+    if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
+        host->place();
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_above) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
+                host->place();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 SnackBar* SnackBarHost::show(SnackBarSpec spec)
 {
     if (m_current)
@@ -203,7 +233,9 @@ void SnackBarHost::place()
     const qreal w = std::min<qreal>(m_window->width() - 2 * kMargin, kMaxWidth);
     const int h = m_current->heightForWidth(int(w));
     const qreal x = (m_window->width() - w) / 2;
-    const qreal y = m_window->height() - kMargin - m_bottomInset - h;
+    qreal y = m_window->height() - kMargin - m_bottomInset - h;
+    if (const QWidget* above = m_current->m_above; above && above->isVisible())
+        y = std::min(y, above->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
     m_current->setGeometry(QRectF(x, y, w, h).toRect());
 }
 

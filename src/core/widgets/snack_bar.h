@@ -35,6 +35,9 @@ struct SnackBarSpec {
     std::optional<QString> actionLabel;
     std::function<void()> onAction;
     std::chrono::milliseconds duration{4000};
+    // When given, the bar floats above this widget's top edge (a screen's
+    // own bottom bar) wherever that is higher, so it never covers it.
+    QPointer<QWidget> above;
 };
 
 // One floating snack bar: ink box, the text in the background colour, an
@@ -51,6 +54,9 @@ public:
     QCoro::Task<SnackBarClosedReason> closed() const { return m_closed.wait(); }
 
     void close(SnackBarClosedReason reason);
+    // Floats above this widget from now on (a rebuilt bottom bar), following
+    // it as it moves or changes size.
+    void floatAbove(QWidget* widget);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -58,6 +64,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SnackBarHost;
@@ -69,6 +76,7 @@ private:
     KitText* m_text;
     KitButton* m_action = nullptr;
     std::chrono::milliseconds m_duration;
+    QPointer<QWidget> m_above;
     bool m_closing = false;
     AnimatedValue* m_presence;
     qm::TimerHandle m_timer;
@@ -93,6 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SnackBar;
     explicit SnackBarHost(QWidget* window);
     void place();
 

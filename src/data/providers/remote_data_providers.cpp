@@ -210,6 +210,7 @@ const qm::Provider<std::shared_ptr<RealtimeRepository>> realtimeRepositoryProvid
     [](qm::Ref& ref) -> std::shared_ptr<RealtimeRepository> {
         RealtimeOptions options;
         options.scheduler = &ref.scheduler();
+        options.silence = kRealtimeSilence;
         auto repository = RealtimeRepositoryImpl::create(ref.watch(apiConfigProvider), ref.watch(tokenStoreProvider),
                                                          ref.watch(roomRepositoryProvider),
                                                          ref.watch(teamSessionRepositoryProvider), std::move(options));

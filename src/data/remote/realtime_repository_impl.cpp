@@ -216,7 +216,8 @@ RealtimeRepositoryImpl::RealtimeRepositoryImpl(Passkey, ApiConfig config, std::s
       m_connector(options.connector ? std::move(options.connector) : SocketConnector(&WebSocketRealtimeSocket::connect)),
       m_ownScheduler(options.scheduler ? nullptr : std::make_unique<qm::QtScheduler>()),
       m_scheduler(options.scheduler ? options.scheduler : m_ownScheduler.get()),
-      m_random(options.random ? std::move(options.random) : RandomSource(&systemRandom))
+      m_random(options.random ? std::move(options.random) : RandomSource(&systemRandom)),
+      m_silenceBound(options.silence)
 {
 }
 
@@ -224,6 +225,7 @@ RealtimeRepositoryImpl::~RealtimeRepositoryImpl()
 {
     // Nothing may go out on the socket while the rest is taken apart.
     m_reconnect.cancel();
+    m_silence.cancel();
     m_frames.cancel();
     m_socket.reset();
     m_pieces.clear();
@@ -288,6 +290,7 @@ QCoro::Task<> RealtimeRepositoryImpl::connect()
             qm::Json auth = frameOf("auth");
             auth["token"] = token->toStdString();
             socket->send(qm::toJsonText(auth));
+            armSilence();
             setState(ConnState::connected);
             co_await resubscribe();
         } catch (...) {
@@ -319,8 +322,10 @@ void RealtimeRepositoryImpl::listenToFrames(const std::shared_ptr<RealtimeSocket
     const std::weak_ptr<RealtimeSocket> weak = socket;
     m_frames = socket->stream().listen(
         [this, weak](const QString& text) {
-            if (isCurrent(weak))
-                onFrame(text);
+            if (!isCurrent(weak))
+                return;
+            armSilence();
+            onFrame(text);
         },
         [this, weak](std::exception_ptr error) {
             if (!isCurrent(weak))
@@ -370,8 +375,28 @@ void RealtimeRepositoryImpl::onFrame(const QString& text)
     }
 }
 
+void RealtimeRepositoryImpl::armSilence()
+{
+    if (!m_silenceBound)
+        return;
+    m_silence.cancel();
+    m_silence = m_scheduler->after(*m_silenceBound, [this] { onSilent(); });
+}
+
+void RealtimeRepositoryImpl::onSilent()
+{
+    if (!m_socket || m_disposed)
+        return;
+    qDebug().noquote() << "realtime: no frame for" << m_silenceBound->count() << "ms; the connection counts as lost";
+    const std::shared_ptr<RealtimeSocket> silent = m_socket;
+    onDisconnected();
+    // Not awaited: a peer that has stopped may never finish the close.
+    closeQuietly(silent);
+}
+
 void RealtimeRepositoryImpl::onDisconnected()
 {
+    m_silence.cancel();
     m_frames.cancel();
     // Released here: endless reconnects must not pile up dead sockets.
     m_socket.reset();
@@ -437,6 +462,7 @@ QCoro::Task<> RealtimeRepositoryImpl::disconnect()
     ++m_epoch;
     m_connecting = false;
     m_reconnect.cancel();
+    m_silence.cancel();
     m_frames.cancel();
     const auto socket = std::exchange(m_socket, nullptr);
     m_attempt = 0;
@@ -455,6 +481,7 @@ QCoro::Task<> RealtimeRepositoryImpl::dispose()
     ++m_epoch;
     m_connecting = false;
     m_reconnect.cancel();
+    m_silence.cancel();
     m_frames.cancel();
     const auto socket = std::exchange(m_socket, nullptr);
     auto channels = std::move(m_channels);

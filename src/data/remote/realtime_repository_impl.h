@@ -37,7 +37,15 @@ struct RealtimeOptions {
     qm::Scheduler* scheduler = nullptr;
     // A fresh draw from the system's generator when empty.
     RandomSource random;
+    // An open socket that brings no frame at all for this long counts as
+    // lost, as a cut one does; none: silence is not watched.
+    std::optional<std::chrono::milliseconds> silence;
 };
+
+// The application's silence bound: two of the server's ping intervals
+// (it pings every 25 s), so that a frozen server or a dead route shows
+// without waiting for the system to notice.
+inline constexpr std::chrono::milliseconds kRealtimeSilence{50000};
 
 class RealtimeRepositoryImpl final : public RealtimeRepository,
                                      public std::enable_shared_from_this<RealtimeRepositoryImpl> {
@@ -120,6 +128,9 @@ private:
     void onFrame(const QString& text);
     void onDisconnected();
     void onReconnectDue();
+    // Started when a socket opens, again at every frame.
+    void armSilence();
+    void onSilent();
     void send(const qm::Json& frame);
     void setState(ConnState next);
 
@@ -135,6 +146,8 @@ private:
     std::shared_ptr<RealtimeSocket> m_socket;
     qm::Subscription m_frames;
     qm::TimerHandle m_reconnect;
+    std::optional<std::chrono::milliseconds> m_silenceBound;
+    qm::TimerHandle m_silence;
     int m_attempt = 0;
     bool m_disposed = false;
     bool m_connecting = false;

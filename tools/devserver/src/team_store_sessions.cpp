@@ -33,6 +33,9 @@ Json TeamStore::startSession(const Account& caller, const QString& roomId,
     requireHost(room, caller, QStringLiteral("start a session"));
     if (!room.runningSessionId.isEmpty())
         throw ApiFailure(409, QStringLiteral("a session is already running in this room"));
+    // A room serves one session: once it has ended, a new one needs a new room.
+    if (room.status == QLatin1String("finished") || room.status == QLatin1String("closed"))
+        throw ApiFailure(409, QStringLiteral("this room's session has ended: create a new room"));
     if (!room.expiresAt.isAfter(now()))
         throw ApiFailure(409, QStringLiteral("room has expired"));
 
@@ -115,12 +118,15 @@ Json TeamStore::sessionState(const Account& caller, const QString& sessionId) co
         members.push_back(memberJson(room, member, connected));
     state["members"] = members;
     Json answers = Json::array();
+    // Counted against the members expected now: the answer of a member who
+    // has gone does not count until it is back.
+    const std::set<QString> expected = expectedVoters(session);
     int submitted = 0;
     for (const Answer& answer : session.answers) {
         if (mayRead(answer, caller))
             answers.push_back(answerJson(answer));
         if (session.currentSessionCardId && answer.sessionCardId == *session.currentSessionCardId
-            && !answer.content.trimmed().isEmpty())
+            && !answer.content.trimmed().isEmpty() && expected.count(answer.userId))
             ++submitted;
     }
     state["answers"] = answers;
@@ -134,7 +140,7 @@ Json TeamStore::sessionState(const Account& caller, const QString& sessionId) co
     }
     state["votes"] = votes;
     state["submitted_count"] = submitted;
-    state["expected_count"] = expectedVoters(session).size();
+    state["expected_count"] = expected.size();
     state["timer"] = clockJson(session.timer);
     state["reactions_muted"] = session.reactionsMuted;
     return state;

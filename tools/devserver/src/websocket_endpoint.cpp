@@ -337,6 +337,10 @@ std::set<QString> WebSocketEndpoint::unfollowAll(Client& client)
 void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
 {
     for (const QString& channel : channels) {
+        if (channel.startsWith(QLatin1String("room:"))) {
+            tellRoomFollowers(channel);
+            continue;
+        }
         if (!channel.startsWith(QLatin1String("session:")))
             continue;
         std::set<QString> now = followers(channel);
@@ -360,6 +364,29 @@ void WebSocketEndpoint::tellPresence(const std::set<QString>& channels)
         m_events.publish(channel, std::move(payload));
         m_server.presenceChanged(QString::fromStdString(sessionId));
     }
+}
+
+void WebSocketEndpoint::tellRoomFollowers(const QString& channel)
+{
+    // Outside a session a member is connected while it follows its room: the
+    // members list changes with the followers, and says so like any change
+    // of the list, so that nobody reads a newcomer as gone until the next
+    // change.
+    std::set<QString> now = followers(channel);
+    const auto found = m_roomFollowers.find(channel);
+    if (found == m_roomFollowers.end() ? now.empty() : found->second == now)
+        return;
+    if (now.empty())
+        m_roomFollowers.erase(channel);
+    else
+        m_roomFollowers[channel] = std::move(now);
+    const std::string roomId = channel.mid(5).toStdString();
+    Json payload = Json::object();
+    payload["table"] = "room_members";
+    payload["action"] = "update";
+    payload["id"] = roomId;
+    payload["room_id"] = roomId;
+    m_events.publish(channel, std::move(payload));
 }
 
 void WebSocketEndpoint::send(Client& client, const Json& frame)

@@ -21,7 +21,10 @@
 // follows "session:<id>"; every change of that set is told to the server
 // (DevServer::presenceChanged, which may close a vote round) and published
 // on the channel as {"table":"presence","action":"update","id":<session id>,
-// "session_id":<session id>,"present_user_ids":[...]}.
+// "session_id":<session id>,"present_user_ids":[...]}. Outside a session a
+// member is connected while it follows "room:<id>"; every change of those
+// followers is published there as {"table":"room_members","action":"update",
+// "id":<room id>,"room_id":<room id>}, so members lists are read again.
 
 #include "devserver/dev_server.h"
 #include "devserver/event_log.h"
@@ -99,8 +102,10 @@ private:
     void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
     void forget(WebSocketConnection* socket);
     // Publishes a "presence" event on each session channel whose followers
-    // changed since it was last told.
+    // changed since it was last told, a "room_members" one on each such room
+    // channel.
     void tellPresence(const std::set<QString>& channels);
+    void tellRoomFollowers(const QString& channel);
     double nowSeconds() const;
 
     DevServer& m_server;
@@ -115,6 +120,7 @@ private:
     // presence look-up costs what the channel has, not what the server has.
     std::map<QString, std::set<WebSocketConnection*>> m_followers;
     std::map<QString, std::set<QString>> m_presence; // session channel: followers last told
+    std::map<QString, std::set<QString>> m_roomFollowers; // room channel: followers last told
 };
 
 } // namespace devserver

@@ -349,6 +349,38 @@ TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
     EXPECT_EQ(present(), Json::array());
 }
 
+// In the lobby the last member to open the room is connected at once for
+// everyone: following the room tells the room its members changed.
+TEST(Presence, aMemberWhoFollowsItsRoom_isToldToTheRoomAsConnected_andAsGoneWhenItLeaves)
+{
+    ServerFixture f;
+    ASSERT_TRUE(f.server->listen(0));
+    Team team(f);
+    const QString room = QStringLiteral("room:") + team.roomId;
+    const auto connected = [&] {
+        std::map<std::string, bool> flags;
+        for (const Json& member : f.call("GET", QStringLiteral("/rooms/%1/members").arg(team.roomId), std::nullopt, team.host).body)
+            flags[member["user_id"].get<std::string>()] = member["is_connected"].get<bool>();
+        return flags;
+    };
+    const auto membersEvents = [](const Socket& socket) {
+        return std::count_if(socket.frames.begin(), socket.frames.end(), [](const Json& frame) {
+            return frame.value("type", "") == "event" && frame["payload"].value("table", "") == "room_members";
+        });
+    };
+    Socket host(f, team.host);
+    host.follow(room);
+    auto player = std::make_unique<Socket>(f, team.player);
+    const auto before = membersEvents(host);
+    player->follow(room);
+    ASSERT_TRUE(qm::test::runUntil([&] { return membersEvents(host) == before + 1 && membersEvents(*player) >= 1; }));
+    EXPECT_EQ(connected(), (std::map<std::string, bool>{{str(team.hostId), true}, {str(team.playerId), true}}));
+
+    player->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return membersEvents(host) == before + 2; }));
+    EXPECT_EQ(connected(), (std::map<std::string, bool>{{str(team.hostId), true}, {str(team.playerId), false}}));
+}
+
 TEST(Presence, aConnectionThatLeavesTheChannel_hearsNoMore_whileTheMembersOtherOneStaysPresent)
 {
     ServerFixture f;
@@ -453,6 +485,36 @@ TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
     taoSocket.close();
     EXPECT_TRUE(qm::test::runUntil([&] { return phaseOf(f, t.team) == "summary"; }));
     EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "build");
+}
+
+// Mali answers and her app goes; the count is of the members here, and her
+// answer counts again once she is back.
+TEST(Presence, theAnswersCountedAreThoseOfMembersPresent_andAReturningMemberBringsItsAnswerBack)
+{
+    ServerFixture f;
+    PresentTeam t(f);
+    auto taoSocket = std::make_unique<Socket>(f, t.tao);
+    taoSocket->follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    const QString card = t.team.draw();
+    t.team.phase("thinking");
+    t.team.answer(card, t.tao, "Mali's answer");
+    const auto counts = [&] {
+        const Json state = f.call("GET", t.team.sessionPath("/state"), std::nullopt, t.team.host).body;
+        return std::pair{state["submitted_count"].get<int>(), state["expected_count"].get<int>()};
+    };
+    EXPECT_EQ(counts(), std::pair(1, 3));
+
+    taoSocket->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 2; }));
+    EXPECT_EQ(counts(), std::pair(0, 2));
+    t.team.answer(card, t.team.host, "The host's answer");
+    EXPECT_EQ(counts(), std::pair(1, 2));
+
+    Socket back(f, t.tao);
+    back.follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    EXPECT_EQ(counts(), std::pair(2, 3));
 }
 
 } // namespace

@@ -103,9 +103,17 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     const QList<Reaction> reactions = co_await std::move(reactionsAsked);
     const TeamNotes notes = co_await std::move(notesAsked);
     // While a round is open the server shows who has voted, not the counts.
+    // Only the ballots of members here count, as the server expects only
+    // them; with nobody marked connected, the server expects everyone.
+    QSet<QString> here;
+    for (const RoomMember& member : restore->members) {
+        if (member.isConnected())
+            here.insert(member.userId());
+    }
     const auto ballotsOf = [&](VoteType type) {
         return static_cast<int>(std::count_if(restore->votes.cbegin(), restore->votes.cend(), [&](const Vote& vote) {
-            return vote.type() == type && (type != VoteType::insight || (card && vote.sessionCardId() == card->id()));
+            return vote.type() == type && (type != VoteType::insight || (card && vote.sessionCardId() == card->id()))
+                   && (here.isEmpty() || here.contains(vote.userId()));
         }));
     };
     if (phase == SessionPhase::voting && insightVote.counts().empty())

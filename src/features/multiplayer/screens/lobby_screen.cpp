@@ -25,6 +25,7 @@
 #include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/screens/lobby_body.h"
 #include "features/multiplayer/widgets/connection_banner.h"
+#include "features/multiplayer/widgets/room_exit.h"
 
 #include "qm/router.h"
 
@@ -161,6 +162,13 @@ void LobbyScreen::render(qm::WidgetRef& ref)
 
     if (const Room* latest = room.valueOrNull())
         m_room = *latest;
+    if (m_room && (m_room->status() == RoomStatus::finished || m_room->status() == RoomStatus::closed)) {
+        // A room whose session has ended is not a lobby any more: nothing may
+        // start in it again, and the device stops offering it.
+        if (!std::exchange(m_removed, true))
+            leaveLostRoom(this, *m_container, QStringLiteral("This room's session has ended."));
+        return;
+    }
     const bool failed = room.hasError() && !room.isLoading();
     Shown next = Shown::loading;
     if (failed)
@@ -235,8 +243,13 @@ QCoro::Task<> LobbyScreen::sendBackToJoin()
     if (!router)
         co_return;
     // The join screen over the team home, as after choosing JOIN there.
+    const QPointer<QWidget> window = self->window();
     router->go(AppRoutes::team);
     router->push(AppRoutes::teamJoin);
+    if (window) {
+        hideCurrentSnackBar(window);
+        showSnackBar(window, QStringLiteral("The host removed you from this room."));
+    }
 }
 
 void LobbyScreen::roomChanged(const qm::AsyncValue<Room>& value)

@@ -195,6 +195,9 @@ TeamHomeScreen::~TeamHomeScreen() = default;
 void TeamHomeScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The room may have moved on while the screen was away (its session
+    // finished): the resume card is read again rather than offered stale.
+    m_container->invalidate(activeTeamRoomProvider);
     // The first route has nowhere to go back to: a close button goes home.
     qm::Router* router = AppNavigation::routerFor(this);
     const bool canGoBack = router && router->canPop();

@@ -199,7 +199,10 @@ void TeamSummaryScreen::rebuild()
     list->addWidget(buildSummary());
     list->addStretch(1);
     column->addWidget(list, 1);
-    column->addWidget(bottomBar());
+    m_bottomBar = bottomBar();
+    column->addWidget(m_bottomBar);
+    if (m_savedBar)
+        m_savedBar->floatAbove(m_bottomBar);
     show(page);
     m_scroll = list;
     list->verticalScrollBar()->setValue(scrolled);
@@ -674,21 +677,38 @@ void TeamSummaryScreen::exportMarkdown()
 
 void TeamSummaryScreen::saveToIdeas()
 {
-    // Nothing is written here: what the device keeps is read again, as a
-    // pull to refresh would.
-    invalidateSessionData(*m_container, m_sessionId);
-    hideCurrentSnackBar(this);
-    SnackBarSpec spec;
-    spec.text = QStringLiteral("Saved to Ideas");
-    spec.actionLabel = QStringLiteral("VIEW");
-    QPointer<TeamSummaryScreen> self(this);
-    spec.onAction = [self] {
-        if (self)
-            AppNavigation::goIdeas(self);
-    };
-    // Stays until dismissed or its action is used.
-    spec.duration = std::chrono::hours(24 * 365);
-    showSnackBar(this, std::move(spec));
+    // The team's canvas goes into the device's own store, with the decision
+    // the summary shows, so that the ideas list holds it like a solo idea.
+    const Opportunity& canvas = m_flow->opportunity();
+    const Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = m_flow->decision()});
+    [](QPointer<TeamSummaryScreen> self, Opportunity idea) -> QCoro::Task<> {
+        try {
+            const std::shared_ptr<SessionRepository> store = self->m_container->read(sessionRepositoryProvider);
+            co_await store->saveOpportunity(std::move(idea));
+        } catch (...) {
+            qDebug().noquote() << "save to ideas failed:" << qm::errorText(std::current_exception());
+            if (self) {
+                hideCurrentSnackBar(self);
+                showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            }
+            co_return;
+        }
+        if (!self)
+            co_return;
+        invalidateSessionData(*self->m_container, self->m_sessionId);
+        hideCurrentSnackBar(self);
+        SnackBarSpec spec;
+        spec.text = QStringLiteral("Saved to Ideas");
+        spec.actionLabel = QStringLiteral("VIEW");
+        spec.onAction = [self] {
+            if (self)
+                AppNavigation::goIdeas(self);
+        };
+        // Stays until dismissed or its action is used, clear of the buttons.
+        spec.duration = std::chrono::hours(24 * 365);
+        spec.above = self->m_bottomBar;
+        self->m_savedBar = showSnackBar(self, std::move(spec));
+    }(this, idea);
 }
 
 } // namespace qm

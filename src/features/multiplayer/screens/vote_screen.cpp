@@ -143,8 +143,12 @@ QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, boo
     word->setAlignment(Qt::AlignRight | Qt::AlignTop);
     numberColumn->addWidget(word);
     row->addWidget(numbers, 0, Qt::AlignTop);
-    QString label = name + QStringLiteral(": ") + answer.content() + QStringLiteral(". ") + QString::number(votes) +
-                    QStringLiteral(" ") + votesWord(votes) + QStringLiteral(".");
+    // An answer that ends its own sentence is not given a second full stop.
+    const QString content = answer.content().trimmed();
+    const bool ended = content.endsWith(QLatin1Char('.')) || content.endsWith(QLatin1Char('!')) ||
+                       content.endsWith(QLatin1Char('?')) || content.endsWith(QChar(0x2026));
+    QString label = name + QStringLiteral(": ") + content + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                    QString::number(votes) + QStringLiteral(" ") + votesWord(votes) + QStringLiteral(".");
     if (leader)
         label += QStringLiteral(" Team pick.");
     Accessibility::makeSingleNode(frame, QAccessible::Grouping, label);
@@ -407,7 +411,9 @@ void VoteScreen::render(qm::WidgetRef& ref)
         }
         return;
     }
-    if (view->phase != SessionPhase::voteResult && !view->everyoneVoted()) {
+    // The tally is the server's once the round has closed: until the phase
+    // moves on, a full count of ballots only means the round is about to.
+    if (view->phase <= SessionPhase::voting) {
         if (view->myVoteTargetId) {
             const int total = view->insightTotal;
             const int expected = expectedTotal(*view);

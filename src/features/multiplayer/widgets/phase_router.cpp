@@ -3,6 +3,8 @@
 #include "core/routing/app_navigation.h"
 #include "core/routing/app_routes.h"
 #include "core/widgets/accessibility.h"
+#include "features/multiplayer/engine/engine_errors.h"
+#include "features/multiplayer/widgets/room_exit.h"
 
 #include "qm/router.h"
 
@@ -59,7 +61,8 @@ std::optional<PhaseDestination> PhaseDestination::forPhase(SessionPhase phase,
 
 PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QWidget* child, QWidget* parent,
                          Stays stays)
-    : QWidget(parent), m_sessionId(std::move(sessionId)), m_child(child), m_stays(std::move(stays))
+    : QWidget(parent), m_container(&container), m_sessionId(std::move(sessionId)), m_child(child),
+      m_stays(std::move(stays))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +106,14 @@ void PhaseRouter::onChange(const qm::AsyncValue<TeamGameView>& next)
 {
     const std::optional<SessionPhase> previous = std::exchange(m_previousPhase, phaseOf(next));
     const TeamGameView* view = next.valueOrNull();
+    if (view && view->error && view->error->is<SessionMissingError>() && m_container) {
+        // The server no longer lets this member see the session: the host
+        // has removed it (or the session is gone). Staying would only show
+        // a card that no longer moves.
+        if (!std::exchange(m_left, true))
+            leaveLostRoom(this, *m_container, QStringLiteral("You are no longer in this session."));
+        return;
+    }
     if (!view || previous == view->phase)
         return;
     if (previous)

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps a member on the screen of the session's current phase. Only the
 // host's client changes the phase (through the server); every other member
-// follows because each in-session screen is wrapped in a PhaseRouter.
+// follows because each in-session screen is wrapped in a PhaseRouter. A
+// member the server no longer lets see the session is told so and taken to
+// the team home.
 
 #include "domain/models/session_phase.h"
 #include "features/multiplayer/binding/team_game_binding.h"
@@ -48,8 +50,11 @@ public:
 private:
     void onChange(const qm::AsyncValue<TeamGameView>& next);
 
+    qm::ProviderContainer* m_container = nullptr;
     QString m_sessionId;
     QWidget* m_child = nullptr;
+    // The member has been sent away from a session it may no longer see.
+    bool m_left = false;
     Stays m_stays;
     std::optional<SessionPhase> m_previousPhase;
     qm::Subscription m_subscription;  // last: it ends before the rest
