@@ -275,9 +275,41 @@ TEST_F(KeyboardSupportTest, onlyTheChromeShown_lendsItTheFocusUntilTheContentCom
     EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page));
     EXPECT_TRUE(staged.exit->hasFocus()); // nothing else to hold it yet
 
+    // The whole page is rebuilt before its content comes: the new top bar's
+    // way out of the same key is no place to return to.
+    StagedPage rebuilt;
+    rebuilt.exit->setObjectName(QStringLiteral("play_exit"));
+    staged.exit->setObjectName(QStringLiteral("play_exit"));
+    show(rebuilt.page);
+    delete staged.page;
+    EXPECT_TRUE(qm::runUntil([&] { return rebuilt.exit->hasFocus(); }));
     auto* write = filledButton(QStringLiteral("WRITE"), [] {});
-    staged.stage->addWidget(write);
+    rebuilt.stage->addWidget(write);
     EXPECT_TRUE(qm::runUntil([&] { return write->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, answerFieldShownAfterTheGuidance_takesTheFocusFromIt)
+{
+    showActive();
+    StagedPage staged;
+    auto* howTo = textButton(QStringLiteral("How to answer"), [] {});
+    staged.stage->addWidget(howTo);
+    show(staged.page);
+    useKeyboard(staged.page);
+    EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page));
+    EXPECT_TRUE(howTo->hasFocus());
+
+    auto* answer = new QLineEdit;
+    KeyboardSupport::markStart(answer);
+    staged.stage->addWidget(answer);
+    EXPECT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
+
+    // Once there, a later control takes nothing.
+    auto* done = filledButton(QStringLiteral("DONE"), [] {});
+    staged.stage->addWidget(done);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(answer->hasFocus());
 }
 
 TEST_F(KeyboardSupportTest, scaffoldBackButton_isPassedOverForTheContent)

@@ -28,6 +28,11 @@ namespace {
 constexpr const char* kChrome = "quillKeyboardChrome";
 constexpr const char* kStart = "quillKeyboardStart";
 
+bool isStart(const QWidget* control)
+{
+    return control && control->property(kStart).toBool();
+}
+
 bool takesTab(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
@@ -228,7 +233,7 @@ QWidget* KeyboardSupport::firstControl(const QWidget* page)
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (!page->isAncestorOf(w) || !takesTab(w) || !w->isVisibleTo(page))
             continue;
-        if (w->property(kStart).toBool())
+        if (isStart(w))
             return w;
         if (isChrome(w)) {
             if (!firstChrome)
@@ -250,7 +255,7 @@ bool KeyboardSupport::focusFirstControl(QWidget* page)
         return false;
     }
     first->setFocus(Qt::OtherFocusReason);
-    if (isChrome(first))
+    if (!isStart(first))
         instance().m_wish = Wish{page->window(), QString(), first, page};
     return true;
 }
@@ -276,7 +281,7 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
 
 bool KeyboardSupport::standsInForContent() const
 {
-    return m_wish && m_wish->standIn && isChrome(m_wish->standIn);
+    return m_wish && m_wish->standIn && !isStart(m_wish->standIn);
 }
 
 void KeyboardSupport::goBack(QWidget* context)
@@ -439,10 +444,12 @@ void KeyboardSupport::focusWaitingScope()
         return;
     }
     QWidget* first = firstControl(m_wish->scope);
-    if (!first || (lending && isChrome(first)))
+    // A stand-in of the content gives way only to the control to start in.
+    if (!first || first == m_wish->standIn || (lending && isChrome(first))
+        || (lending && !isChrome(m_wish->standIn) && !isStart(first)))
         return;
     first->setFocus(Qt::OtherFocusReason);
-    if (m_wish->key.isEmpty() && !isChrome(first))
+    if (m_wish->key.isEmpty() && isStart(first))
         m_wish.reset();
     else
         m_wish->standIn = first;
@@ -459,7 +466,10 @@ void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
     const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
     if (!lost)
         return;
-    m_lost = LostFocus{window, scopeOf(window), now, old->objectName()};
+    // A stand-in lost is no control the user was on: what it stood in for
+    // is still wanted.
+    const bool standIn = m_wish && m_wish->standIn == old;
+    m_lost = LostFocus{window, scopeOf(window), now, standIn ? m_wish->key : old->objectName()};
     if (!m_restoreQueued) {
         m_restoreQueued = true;
         QMetaObject::invokeMethod(this, &KeyboardSupport::restoreFocus, Qt::QueuedConnection);

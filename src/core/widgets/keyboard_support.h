@@ -99,8 +99,9 @@ private:
         QPointer<QWidget> standIn;
         QPointer<QWidget> scope;
     };
-    // Whether the stand-in is chrome that the first control of the scope's
-    // content should take the focus from once shown.
+    // Whether the stand-in holds the focus only until a better first
+    // control is shown: chrome until the content comes, content until the
+    // control marked to start in comes.
     bool standsInForContent() const;
     std::optional<Wish> m_wish;
     bool m_focusScopeQueued = false;
