@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 namespace qm {
@@ -308,6 +309,9 @@ public:
         setProperty(kRole, int(QAccessible::Notification));
         kitNodes().set(this, true);
         hide(); // until its first message
+        // Once the user acts again (a key in this window) the message said
+        // is stale: it leaves the tree until the next one.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
     static Announcer* of(const QWidget* context, bool create)
@@ -322,7 +326,14 @@ public:
     // error made twice) does.
     bool repeatsAnotherRegion(const QWidget* region, const QString& message) const
     {
-        return m_fromRegion && m_region != region && message == accessibleName();
+        if (m_region == region)
+            return false;
+        if (m_fromRegion && message == accessibleName())
+            return true;
+        // A region of the same key rebuilt with the same words, whatever
+        // was said between (a screen rendered again around its count).
+        const QString key = region->objectName();
+        return !key.isEmpty() && m_byKey.value(key) == message;
     }
 
     void say(const QString& message, const QWidget* region)
@@ -333,8 +344,11 @@ public:
             return;
         m_fromRegion = region != nullptr;
         m_region = const_cast<QWidget*>(region);
+        if (region && !region->objectName().isEmpty())
+            m_byKey.insert(region->objectName(), message);
         setAccessibleName(message);
         ++m_said;
+
         if (isHidden()) {
             // Showing it says the first message.
             show();
@@ -351,7 +365,19 @@ public:
 
     int said() const { return m_said; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && isVisible()) {
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (target && target->window() == window())
+                hide();
+        }
+        return false;
+    }
+
 private:
+    QHash<QString, QString> m_byKey;
     int m_said = 0;
     bool m_saidThisTurn = false;
     bool m_fromRegion = false;
