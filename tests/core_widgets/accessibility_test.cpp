@@ -253,6 +253,25 @@ TEST_F(AccessibilityTest, rebuiltRegionOfAKey_isNotSaidAgain_whateverWasSaidBetw
     EXPECT_EQ(Accessibility::lastAnnouncement(progress), QStringLiteral("Players submitted: 1 of 2"));
 }
 
+TEST_F(AccessibilityTest, differentMessagesAtOnce_areReadTogether_aSourcesNewerWordsReplaceItsOlder)
+{
+    auto* screen = show(new QWidget);
+    auto* tie = new QWidget(screen);
+    tie->setObjectName(QStringLiteral("vote_tie_notice"));
+    Accessibility::makeSingleNode(tie, QAccessible::AlertMessage, QStringLiteral("2 insights tied."));
+    Accessibility::setLiveRegion(tie);
+    // The new phase's name and its notice, in one turn: neither is lost.
+    Accessibility::announce(screen, QStringLiteral("Vote result"));
+    tie->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Vote result 2 insights tied."));
+    Accessibility::announce(screen, QStringLiteral("Voting closed"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Voting closed 2 insights tied."));
+    // The next turn starts afresh.
+    QApplication::processEvents();
+    Accessibility::announce(screen, QStringLiteral("Canvas"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Canvas"));
+}
+
 TEST_F(AccessibilityTest, announcement_leavesTheTreeOnceTheUserActsAgain)
 {
     auto* view = show(filledButton(QStringLiteral("NEXT"), [] {}));
@@ -262,6 +281,7 @@ TEST_F(AccessibilityTest, announcement_leavesTheTreeOnceTheUserActsAgain)
     EXPECT_TRUE(announcer->isVisible());
     QTest::keyClick(view, Qt::Key_F20);
     EXPECT_FALSE(announcer->isVisible());
+    QApplication::processEvents();
     Accessibility::announce(view, QStringLiteral("Connected."));
     EXPECT_TRUE(announcer->isVisible());
     EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Connected."));

@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -328,7 +330,7 @@ public:
     {
         if (m_region == region)
             return false;
-        if (m_fromRegion && message == accessibleName())
+        if (m_fromRegion && !m_turn.isEmpty() && message == m_turn.last().message)
             return true;
         // A region of the same key rebuilt with the same words, whatever
         // was said between (a screen rendered again around its count).
@@ -336,17 +338,32 @@ public:
         return !key.isEmpty() && m_byKey.value(key) == message;
     }
 
-    void say(const QString& message, const QWidget* region)
+    // The source is the region, or the view that announced.
+    void say(const QString& message, const QWidget* region, const QWidget* source)
     {
         // One message said by several views at once (a region and its
-        // screen) is read once.
-        if (m_saidThisTurn && message == accessibleName())
-            return;
+        // screen) is read once; different ones are read together, as a
+        // screen reader reads the node once for the burst.
+        if (!m_saidThisTurn)
+            m_turn.clear();
+        for (const Said& said : std::as_const(m_turn)) {
+            if (said.message == message)
+                return;
+        }
+        // A source's newer words replace its older ones.
+        const auto older = std::find_if(m_turn.begin(), m_turn.end(), [source](const Said& s) { return s.source == source; });
+        if (older != m_turn.end())
+            older->message = message;
+        else
+            m_turn.push_back(Said{source, message});
         m_fromRegion = region != nullptr;
         m_region = const_cast<QWidget*>(region);
         if (region && !region->objectName().isEmpty())
             m_byKey.insert(region->objectName(), message);
-        setAccessibleName(message);
+        QStringList words;
+        for (const Said& said : std::as_const(m_turn))
+            words << said.message;
+        setAccessibleName(words.join(u' '));
         ++m_said;
 
         if (isHidden()) {
@@ -378,6 +395,12 @@ protected:
 
 private:
     QHash<QString, QString> m_byKey;
+    struct Said {
+        const QWidget* source;
+        QString message;
+    };
+    // What was said in this turn of the event loop, in order.
+    QList<Said> m_turn;
     int m_said = 0;
     bool m_saidThisTurn = false;
     bool m_fromRegion = false;
@@ -389,7 +412,7 @@ void announceRegion(const QWidget* region, const QString& message)
     if (message.trimmed().isEmpty())
         return;
     installFactory();
-    Announcer::of(region, true)->say(message, region);
+    Announcer::of(region, true)->say(message, region, region);
 }
 
 // Announces a live region's label whenever the region is shown.
@@ -589,7 +612,7 @@ void Accessibility::announce(const QWidget* context, const QString& message)
     if (!context || message.trimmed().isEmpty())
         return;
     installFactory();
-    Announcer::of(context, true)->say(message, nullptr);
+    Announcer::of(context, true)->say(message, nullptr, context);
 }
 
 QString Accessibility::lastAnnouncement(const QWidget* context)
