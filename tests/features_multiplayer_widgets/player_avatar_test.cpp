@@ -193,6 +193,8 @@ TEST(TeamAnnouncements, aNewCountAndAnErrorAreSaid)
     (new SubmittedDots(2, 4, &window))->show();
     EXPECT_EQ(Accessibility::announcementCount(&window), said);
 
+    // The error comes later, from a press of its own.
+    QApplication::processEvents();
     auto* note = new ErrorNote(&window);
     note->setMessage(QStringLiteral("Wrong email or password."));
     EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("Wrong email or password."));

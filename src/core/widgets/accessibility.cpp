@@ -350,12 +350,18 @@ public:
             if (said.message == message)
                 return;
         }
-        // A source's newer words replace its older ones.
-        const auto older = std::find_if(m_turn.begin(), m_turn.end(), [source](const Said& s) { return s.source == source; });
-        if (older != m_turn.end())
+        // A source's newer words replace its older ones; a region rebuilt
+        // under its key is the same source.
+        const QString key = region ? region->objectName() : QString();
+        const auto older = std::find_if(m_turn.begin(), m_turn.end(), [&](const Said& s) {
+            return s.source == source || (!key.isEmpty() && s.key == key);
+        });
+        if (older != m_turn.end()) {
+            older->source = source;
             older->message = message;
-        else
-            m_turn.push_back(Said{source, message});
+        } else {
+            m_turn.push_back(Said{source, key, message});
+        }
         m_fromRegion = region != nullptr;
         m_region = const_cast<QWidget*>(region);
         if (region && !region->objectName().isEmpty())
@@ -397,6 +403,7 @@ private:
     QHash<QString, QString> m_byKey;
     struct Said {
         const QWidget* source;
+        QString key;
         QString message;
     };
     // What was said in this turn of the event loop, in order.
