@@ -5,6 +5,8 @@ a11y_probe.py audit                 every shown control has a name; every focusa
 a11y_probe.py focused               prints the focused node: "<role>: <name>"
 a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node's name matches
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
+a11y_probe.py state REGEX           prints the first shown node whose name matches: "<role>: <name> [states]",
+                                    the states among checked, selected, checkable, focused, enabled
 a11y_probe.py announces REGEX KEY.. presses the keys (xdotool) and waits for a notification or a
                                     live node whose name matches to be shown or renamed
 a11y_probe.py listen FILE           writes a line to FILE for each notification shown (what a screen
@@ -114,6 +116,22 @@ def has(pattern, role):
     return False
 
 
+STATES = (("checked", pyatspi.STATE_CHECKED), ("selected", pyatspi.STATE_SELECTED),
+          ("checkable", pyatspi.STATE_CHECKABLE), ("focused", pyatspi.STATE_FOCUSED),
+          ("enabled", pyatspi.STATE_ENABLED))
+
+
+def state(pattern):
+    rx = re.compile(pattern)
+    for node in walk(app()):
+        if rx.search(node.name or ""):
+            states = node.getState()
+            print("%s [%s]" % (describe(node), " ".join(n for n, s in STATES if states.contains(s))))
+            return True
+    print("a11y: nothing shown reads /%s/" % pattern)
+    return False
+
+
 def announces(pattern, keys):
     rx = re.compile(pattern)
     heard = []
@@ -147,11 +165,17 @@ def announces(pattern, keys):
 
 def listen(path):
     out = open(path, "a", buffering=1)
+    last = {"name": ""}
 
     def on_event(event):
         try:
             if event.source.getRole() in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT) and event.detail1:
-                out.write(describe(event.source) + "\n")
+                name = event.source.name or ""
+                # Messages said at once are read together: a name that grows
+                # by a message writes only the new one.
+                said = name[len(last["name"]) + 1:] if name.startswith(last["name"] + " ") and last["name"] else name
+                last["name"] = name
+                out.write("%s: %s\n" % (event.source.getRoleName(), said))
         except Exception:
             return
 
@@ -175,6 +199,8 @@ def main(argv):
         return 0 if tab_to(argv[2], int(argv[3]) if len(argv) > 3 else 60) else 1
     if command == "has":
         return 0 if has(argv[2], argv[3] if len(argv) > 3 else None) else 1
+    if command == "state":
+        return 0 if state(argv[2]) else 1
     if command == "listen":
         return 0 if listen(argv[2]) else 1
     if command == "announces":

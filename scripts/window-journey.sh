@@ -2,9 +2,13 @@
 # The application in a real X window (Xvfb), driven from outside with the
 # keyboard alone (xdotool) and read through the accessibility bus (AT-SPI, by
 # scripts/a11y_probe.py) as a screen reader would: the window's first size and
-# place, first launch, onboarding, a quick flip played to its close-out, every
-# screen's accessibility tree audited on the way, the focus landing on the
-# card screen's first control, each deck banner heard once on the bus; then the window resized and the app started
+# place, first launch, onboarding (a choice read as selected), a quick flip
+# played to its close-out from the keyboard, every screen's accessibility
+# tree audited on the way: the card's question heard as it turns, the focus
+# after each phase change on the new stage's first control (the answer field
+# named by the question, the evidence nudge, the insight field, the next
+# card's FLIP) and never on Exit session, the nudge and each deck banner
+# heard once on the bus; then the window resized and the app started
 # again on the same data, in the size it was left in. Saves a screenshot of
 # each screen in the build folder, to catch what the offscreen platform
 # hides: fonts, focus rings, window size, the real order of events.
@@ -89,6 +93,16 @@ press() {
   xdotool key "${2:-Return}"
   sleep "${4:-1.2}"
 }
+# The focus after a phase change: where the page put it, matching the
+# pattern, and never on the way out of the session.
+expect_focus() {
+  local seen
+  seen="$(probe focused)"
+  case "$seen" in *"Exit session"*) fail "$2: the focus went to Exit session" ;; esac
+  printf '%s\n' "$seen" | grep -Eq "$1" || fail "$2: the focus is on \"$seen\", not /$1/"
+}
+# How many lines heard so far match the pattern.
+heard_count() { grep -cE "$1" "$work/heard" || true; }
 type_text() { xdotool type --delay 20 "$1"; sleep 0.5; }
 
 # First launch: the window takes the runner's size, centred in the work
@@ -98,7 +112,13 @@ expect_geometry "X=0 Y=40 WIDTH=1280 HEIGHT=820 " "a first launch"
 shot onboarding
 audit onboarding
 probe has "^Quillmere$|^Vesk$" frame >/dev/null || fail "the window is not read as a window"
-for _ in 1 2 3 4; do press '^NEXT$' Return; done
+press '^NEXT$' Return
+# The friction options are one choice: the one picked says so, the others not.
+press '^Customer questions$' space 10
+probe state '^Customer questions$' | grep -q '\[checked' || fail "the picked option is not read as selected ($(probe state '^Customer questions$'))"
+probe state '^Meetings' | grep -q 'checked' && fail "an option not picked is read as selected"
+probe state '^Customer questions$' | grep -q '^radio button:' || fail "a friction option is not read as a radio button"
+for _ in 2 3 4; do press '^NEXT$' Return; done
 shot onboarding-last
 press '^START THINKING$' space 60 2
 shot home
@@ -116,10 +136,37 @@ press 'Quick Flip' Return 60 2
 probe focused | grep -Eq '^push button: .+' || fail "the card screen left the focus on $(probe focused)"
 shot card-intro
 audit card
-for _ in 1 2 3 4 5 6; do
-  if probe tab-to '^(FLIP|TURN|Flip).*' 20 >/dev/null; then xdotool key Return; sleep 1.2; fi
-  probe tab-to '^SKIP' 30 >/dev/null && { xdotool key Return; sleep 1.2; } || true
+# The first card played through every phase.
+card_line='^notification: .+ card [0-9]+, .+\. Level [A-Z]+\. Suggested time remaining [0-9]+:[0-9]{2}\.$'
+press '^(FLIP THE CARD|BREAK THE RULES)$' Return 20 2
+[ "$(heard_count "$card_line")" = 1 ] || fail "the turned card was heard $(heard_count "$card_line") times, not once ($(cat "$work/heard"))"
+expect_focus '^push button: ' "after FLIP"
+shot card-turned
+press '^(WRITE|RE-DESIGN IT)$' Return 20 2
+# The answer field, named by the question just heard.
+expect_focus '^text: .+' "after WRITE"
+question="$(probe focused | sed 's/^text: //')"
+grep -qF "notification: $question" "$work/heard" || fail "the answer field is named \"$question\", not by the card's question"
+# An answer without a figure: DONE brings the evidence nudge into view.
+type_text "It is a symptom of the handoff"
+press '^DONE$' Return 20 2
+expect_focus '^push button: ส่งแบบนี้$' "after DONE with the nudge"
+[ "$(heard_count '^notification: ยังไม่มีตัวเลขในคำตอบ')" = 1 ] || fail "the nudge was not heard once ($(cat "$work/heard"))"
+shot nudge
+xdotool key Return
+sleep 2
+expect_focus '^text: ' "after sending the answer (the insight field)"
+shot insight
+press '^NEXT CARD$' Return 20 2.5
+expect_focus '^push button: (FLIP THE CARD|BREAK THE RULES)$' "after NEXT CARD"
+# The rest flipped and skipped, each step's focus checked.
+for _ in 2 3 4 5 6; do
+  press '^(FLIP THE CARD|BREAK THE RULES)$' Return 20 2
+  expect_focus '^push button: ' "after FLIP"
+  press '^SKIP$' Return 30 2
+  probe focused | grep -q 'Exit session' && fail "after SKIP: the focus went to Exit session"
 done
+[ "$(heard_count "$card_line")" = 6 ] || fail "six cards turned, $(heard_count "$card_line") heard"
 kill -TERM "$listener"; wait "$listener" || true
 listener=""
 # Each deck's banner is said once as the deck is entered (not again as the
@@ -150,4 +197,5 @@ if grep -E "^(QPainter|QWidget|QLayout|QObject|QWidgetEffectSourcePrivate)" "$wo
   sort "$work/warnings" | uniq -c | sort -rn | head -5 >&2
 fi
 echo "window journey: heard $(wc -l <"$work/heard") announcements"
+sort "$work/heard" | uniq -c | sort -rn | awk '$1 > 1' | head -5 | sed 's/^/window journey: said more than once: /' >&2 || true
 echo "window journey: $step screens in $shots"

@@ -217,6 +217,76 @@ TEST_F(AccessibilityTest, announcements_areSaidOnce_notAgainForARebuiltRegion)
     EXPECT_EQ(Accessibility::announcementCount(line), said + 3);
 }
 
+TEST_F(AccessibilityTest, rebuiltRegionOfAKey_isNotSaidAgain_whateverWasSaidBetween)
+{
+    auto count = [&](const QString& words) {
+        auto* progress = new QWidget;
+        progress->setObjectName(QStringLiteral("submitted_progress"));
+        Accessibility::makeSingleNode(progress, QAccessible::StatusBar, words);
+        Accessibility::setLiveRegion(progress);
+        return show(progress);
+    };
+    auto timer = [&](const QString& words) {
+        auto* notice = new QWidget;
+        notice->setObjectName(QStringLiteral("team_timer_expired"));
+        Accessibility::makeSingleNode(notice, QAccessible::StaticText, words);
+        Accessibility::setLiveRegion(notice);
+        return show(notice);
+    };
+    QWidget* progress = count(QStringLiteral("Players submitted: 0 of 2"));
+    QWidget* notice = timer(QStringLiteral("หมดเวลาแนะนำแล้ว"));
+    const int said = Accessibility::announcementCount(progress);
+    EXPECT_EQ(said, 2);
+    // The status is rebuilt again and again: the count and the notice, each
+    // with its words unchanged.
+    for (int i = 0; i < 4; ++i) {
+        delete progress;
+        delete notice;
+        progress = count(QStringLiteral("Players submitted: 0 of 2"));
+        notice = timer(QStringLiteral("หมดเวลาแนะนำแล้ว"));
+    }
+    EXPECT_EQ(Accessibility::announcementCount(progress), said);
+    // A new count is said, once.
+    delete progress;
+    progress = count(QStringLiteral("Players submitted: 1 of 2"));
+    EXPECT_EQ(Accessibility::announcementCount(progress), said + 1);
+    EXPECT_EQ(Accessibility::lastAnnouncement(progress), QStringLiteral("Players submitted: 1 of 2"));
+}
+
+TEST_F(AccessibilityTest, differentMessagesAtOnce_areReadTogether_aSourcesNewerWordsReplaceItsOlder)
+{
+    auto* screen = show(new QWidget);
+    auto* tie = new QWidget(screen);
+    tie->setObjectName(QStringLiteral("vote_tie_notice"));
+    Accessibility::makeSingleNode(tie, QAccessible::AlertMessage, QStringLiteral("2 insights tied."));
+    Accessibility::setLiveRegion(tie);
+    // The new phase's name and its notice, in one turn: neither is lost.
+    Accessibility::announce(screen, QStringLiteral("Vote result"));
+    tie->show();
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Vote result 2 insights tied."));
+    Accessibility::announce(screen, QStringLiteral("Voting closed"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Voting closed 2 insights tied."));
+    // The next turn starts afresh.
+    QApplication::processEvents();
+    Accessibility::announce(screen, QStringLiteral("Canvas"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(screen), QStringLiteral("Canvas"));
+}
+
+TEST_F(AccessibilityTest, announcement_leavesTheTreeOnceTheUserActsAgain)
+{
+    auto* view = show(filledButton(QStringLiteral("NEXT"), [] {}));
+    Accessibility::announce(view, QStringLiteral("Connecting…. Hang on a moment."));
+    auto* announcer = window()->findChild<QWidget*>(QStringLiteral("accessibility_announcer"));
+    ASSERT_TRUE(announcer);
+    EXPECT_TRUE(announcer->isVisible());
+    QTest::keyClick(view, Qt::Key_F20);
+    EXPECT_FALSE(announcer->isVisible());
+    QApplication::processEvents();
+    Accessibility::announce(view, QStringLiteral("Connected."));
+    EXPECT_TRUE(announcer->isVisible());
+    EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Connected."));
+}
+
 TEST_F(AccessibilityTest, liveRegions_andToasts_areAnnounced)
 {
     auto* line = show(new ValidationLine);

@@ -5,6 +5,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/page_scaffold.h"
 #include "core/widgets/press_scale.h"
 
 #include "qm/router.h"
@@ -215,8 +216,114 @@ TEST_F(KeyboardSupportTest, controlGoneForGood_focusGoesToTheFirstControl)
     gone->setFocus(Qt::TabFocusReason);
     useKeyboard(gone);
     delete gone;
-    // Text fields are passed over: landing in one would start typing.
-    EXPECT_TRUE(qm::runUntil([&] { return first->hasFocus(); }));
+    // A text field is a control like any other: the first one here.
+    EXPECT_TRUE(qm::runUntil([&] { return field->hasFocus(); }));
+    EXPECT_FALSE(first->hasFocus());
+}
+
+// A page of a top bar (its way out first) over a stage that is rebuilt.
+struct StagedPage {
+    QWidget* page = new QWidget;
+    KitButton* exit = nullptr;
+    QVBoxLayout* stage = nullptr;
+
+    StagedPage()
+    {
+        auto* column = new QVBoxLayout(page);
+        auto* bar = new QWidget;
+        auto* barRow = new QHBoxLayout(bar);
+        exit = filledButton(QStringLiteral("Exit session"), [] {});
+        barRow->addWidget(exit);
+        KeyboardSupport::markChrome(bar);
+        column->addWidget(bar);
+        auto* stageBox = new QWidget;
+        stage = new QVBoxLayout(stageBox);
+        column->addWidget(stageBox);
+    }
+};
+
+TEST_F(KeyboardSupportTest, rebuiltStage_focusGoesToItsFirstControl_neverToTheChrome)
+{
+    showActive();
+    StagedPage staged;
+    auto* flip = filledButton(QStringLiteral("FLIP"), [] {});
+    flip->setObjectName(QStringLiteral("play_flip"));
+    staged.stage->addWidget(flip);
+    show(staged.page);
+    flip->setFocus(Qt::TabFocusReason);
+    useKeyboard(flip);
+
+    // The next phase: the button goes (Qt moves the focus on along the
+    // chain, to the way out), guidance, the answer field and its button come.
+    flip->hide();
+    delete flip;
+    staged.stage->addWidget(textButton(QStringLiteral("How to answer"), [] {}));
+    auto* answer = new QLineEdit;
+    KeyboardSupport::markStart(answer);
+    staged.stage->addWidget(answer);
+    staged.stage->addWidget(filledButton(QStringLiteral("DONE"), [] {}));
+    EXPECT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
+    EXPECT_EQ(KeyboardSupport::firstControl(staged.page), answer);
+}
+
+TEST_F(KeyboardSupportTest, onlyTheChromeShown_lendsItTheFocusUntilTheContentComes)
+{
+    showActive();
+    StagedPage staged;
+    show(staged.page);
+    useKeyboard(staged.page);
+    EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page));
+    EXPECT_TRUE(staged.exit->hasFocus()); // nothing else to hold it yet
+
+    // The whole page is rebuilt before its content comes: the new top bar's
+    // way out of the same key is no place to return to.
+    StagedPage rebuilt;
+    rebuilt.exit->setObjectName(QStringLiteral("play_exit"));
+    staged.exit->setObjectName(QStringLiteral("play_exit"));
+    show(rebuilt.page);
+    delete staged.page;
+    EXPECT_TRUE(qm::runUntil([&] { return rebuilt.exit->hasFocus(); }));
+    auto* write = filledButton(QStringLiteral("WRITE"), [] {});
+    rebuilt.stage->addWidget(write);
+    EXPECT_TRUE(qm::runUntil([&] { return write->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, answerFieldShownAfterTheGuidance_takesTheFocusFromIt)
+{
+    showActive();
+    StagedPage staged;
+    auto* howTo = textButton(QStringLiteral("How to answer"), [] {});
+    staged.stage->addWidget(howTo);
+    show(staged.page);
+    useKeyboard(staged.page);
+    EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page));
+    EXPECT_TRUE(howTo->hasFocus());
+
+    auto* answer = new QLineEdit;
+    KeyboardSupport::markStart(answer);
+    staged.stage->addWidget(answer);
+    EXPECT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
+
+    // Once there, a later control takes nothing.
+    auto* done = filledButton(QStringLiteral("DONE"), [] {});
+    staged.stage->addWidget(done);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(answer->hasFocus());
+}
+
+TEST_F(KeyboardSupportTest, scaffoldBackButton_isPassedOverForTheContent)
+{
+    showActive();
+    auto* page = new PageScaffold(QStringLiteral("Detail"));
+    auto* next = filledButton(QStringLiteral("NEXT"), [] {});
+    page->setBody(next);
+    show(page);
+    QWidget* back = page->leadingButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(KeyboardSupport::isChrome(back));
+    EXPECT_FALSE(KeyboardSupport::isChrome(next));
+    EXPECT_EQ(KeyboardSupport::firstControl(page), next);
 }
 
 TEST_F(KeyboardSupportTest, returnFocus_waitsForTheControlOfTheKey)

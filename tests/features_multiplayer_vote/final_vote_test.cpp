@@ -5,6 +5,7 @@
 #include "vote_team.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -176,6 +177,7 @@ TEST(FinalVote, aThreeWayTieReadsAsAListAndItsRevoteStartsWithNothingPicked)
 
     ASSERT_TRUE(team.everyoneShows(QStringLiteral("final_vote_tie_notice")));
     auto* notice = pim.world().find(QStringLiteral("final_vote_tie_notice"));
+    EXPECT_TRUE(Accessibility::isLiveRegion(notice));
     EXPECT_TRUE(notice->accessibleName().startsWith(QStringLiteral("BUILD, TEST and PARK tied. A tie is not a decision:")))
         << notice->accessibleName().toStdString();
     // Tied decisions are not each the winner.

@@ -5,6 +5,7 @@
 #include "vote_team.h"
 
 #include "core/routing/app_routes.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
@@ -146,6 +147,10 @@ TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
     ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_results")));
     EXPECT_EQ(textOf(pim, QStringLiteral("vote_results_title")), QStringLiteral("It's a tie"));
     EXPECT_TRUE(pim.world().shows(QStringLiteral("vote_tie_notice")));
+    // The tie is heard, not only seen.
+    EXPECT_TRUE(Accessibility::isLiveRegion(pim.world().find(QStringLiteral("vote_tie_notice"))));
+    EXPECT_TRUE(Accessibility::lastAnnouncement(pim.world().find(QStringLiteral("vote_tie_notice")))
+                    .contains(QStringLiteral("2 insights tied. The team keeps all of them.")));
     EXPECT_TRUE(pim.world().shows(QStringLiteral("dissent_card")));
     auto* pin = hana.world().find<KitButton>(QStringLiteral("vote_pin_insight"));
     ASSERT_NE(pin, nullptr);

@@ -136,6 +136,7 @@ TEST(TeamTimerNotice, showsExpiredBeforeTimeAndTheTimeByPause)
         bool expiredBox;
         QString line;  // the time line's text; "" when none
         QStringList mustShow;
+        QString spoken = {}; // the time line's label; "" when none
     };
     const std::vector<Case> cases{
         {"nothing", std::nullopt, false, false, false, std::nullopt, false, {}, {}},
@@ -145,8 +146,10 @@ TEST(TeamTimerNotice, showsExpiredBeforeTimeAndTheTimeByPause)
         {"expired for the host, with a timekeeper", std::nullopt, true, true, false, QStringLiteral("Kit"), true, {},
          {QStringLiteral("ไม่มีอะไรถูกล็อก คนที่ยังเขียนอยู่ส่งต่อได้ — คุณเลือกเองว่าจะเพิ่มเวลาหรือเปิดคำตอบ"),
           QStringLiteral("คนคุมเวลา: Kit")}},
-        {"running 75 s", 75s, false, false, false, std::nullopt, false, QStringLiteral("เวลาแนะนำ 1:15"), {}},
-        {"paused 75 s", 75'900ms, false, true, true, std::nullopt, false, QStringLiteral("1:15 · พักเวลา"), {}},
+        {"running 75 s", 75s, false, false, false, std::nullopt, false, QStringLiteral("เวลาแนะนำ 1:15"), {},
+         QStringLiteral("Suggested time remaining 1:15")},
+        {"paused 75 s", 75'900ms, false, true, true, std::nullopt, false, QStringLiteral("1:15 · พักเวลา"), {},
+         QStringLiteral("Suggested time remaining 1:15, paused")},
     };
     for (const Case& c : cases) {
         QWidget parent;  // a view that hides itself is hidden in its parent
@@ -154,6 +157,8 @@ TEST(TeamTimerNotice, showsExpiredBeforeTimeAndTheTimeByPause)
         EXPECT_EQ(notice.findChild<QWidget*>(QStringLiteral("team_timer_expired")) != nullptr, c.expiredBox) << c.why;
         const auto* line = notice.findChild<KitText*>(QStringLiteral("team_timer_text"));
         EXPECT_EQ(line ? line->text() : QString(), c.line) << c.why;
+        const auto* spoken = notice.findChild<QWidget*>(QStringLiteral("team_timer_line"));
+        EXPECT_EQ(spoken ? spoken->accessibleName() : QString(), c.spoken) << c.why;
         for (const QString& text : c.mustShow)
             EXPECT_TRUE(texts(notice).contains(text)) << c.why << " " << text.toStdString();
         if (!c.keeper)

@@ -188,6 +188,13 @@ TEST(TeamAnnouncements, aNewCountAndAnErrorAreSaid)
     (new SubmittedProgress(2, 4, false, &window))->show();
     EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("2 of 4 players have submitted."));
 
+    // The waiting view's dots under the progress: one count, said once.
+    const int said = Accessibility::announcementCount(&window);
+    (new SubmittedDots(2, 4, &window))->show();
+    EXPECT_EQ(Accessibility::announcementCount(&window), said);
+
+    // The error comes later, from a press of its own.
+    QApplication::processEvents();
     auto* note = new ErrorNote(&window);
     note->setMessage(QStringLiteral("Wrong email or password."));
     EXPECT_EQ(Accessibility::lastAnnouncement(&window), QStringLiteral("Wrong email or password."));

@@ -14,7 +14,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -308,6 +311,9 @@ public:
         setProperty(kRole, int(QAccessible::Notification));
         kitNodes().set(this, true);
         hide(); // until its first message
+        // Once the user acts again (a key in this window) the message said
+        // is stale: it leaves the tree until the next one.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
     static Announcer* of(const QWidget* context, bool create)
@@ -322,19 +328,50 @@ public:
     // error made twice) does.
     bool repeatsAnotherRegion(const QWidget* region, const QString& message) const
     {
-        return m_fromRegion && m_region != region && message == accessibleName();
+        if (m_region == region)
+            return false;
+        if (m_fromRegion && !m_turn.isEmpty() && message == m_turn.last().message)
+            return true;
+        // A region of the same key rebuilt with the same words, whatever
+        // was said between (a screen rendered again around its count).
+        const QString key = region->objectName();
+        return !key.isEmpty() && m_byKey.value(key) == message;
     }
 
-    void say(const QString& message, const QWidget* region)
+    // The source is the region, or the view that announced.
+    void say(const QString& message, const QWidget* region, const QWidget* source)
     {
         // One message said by several views at once (a region and its
-        // screen) is read once.
-        if (m_saidThisTurn && message == accessibleName())
-            return;
+        // screen) is read once; different ones are read together, as a
+        // screen reader reads the node once for the burst.
+        if (!m_saidThisTurn)
+            m_turn.clear();
+        for (const Said& said : std::as_const(m_turn)) {
+            if (said.message == message)
+                return;
+        }
+        // A source's newer words replace its older ones; a region rebuilt
+        // under its key is the same source.
+        const QString key = region ? region->objectName() : QString();
+        const auto older = std::find_if(m_turn.begin(), m_turn.end(), [&](const Said& s) {
+            return s.source == source || (!key.isEmpty() && s.key == key);
+        });
+        if (older != m_turn.end()) {
+            older->source = source;
+            older->message = message;
+        } else {
+            m_turn.push_back(Said{source, key, message});
+        }
         m_fromRegion = region != nullptr;
         m_region = const_cast<QWidget*>(region);
-        setAccessibleName(message);
+        if (region && !region->objectName().isEmpty())
+            m_byKey.insert(region->objectName(), message);
+        QStringList words;
+        for (const Said& said : std::as_const(m_turn))
+            words << said.message;
+        setAccessibleName(words.join(u' '));
         ++m_said;
+
         if (isHidden()) {
             // Showing it says the first message.
             show();
@@ -351,7 +388,26 @@ public:
 
     int said() const { return m_said; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && isVisible()) {
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (target && target->window() == window())
+                hide();
+        }
+        return false;
+    }
+
 private:
+    QHash<QString, QString> m_byKey;
+    struct Said {
+        const QWidget* source;
+        QString key;
+        QString message;
+    };
+    // What was said in this turn of the event loop, in order.
+    QList<Said> m_turn;
     int m_said = 0;
     bool m_saidThisTurn = false;
     bool m_fromRegion = false;
@@ -363,7 +419,7 @@ void announceRegion(const QWidget* region, const QString& message)
     if (message.trimmed().isEmpty())
         return;
     installFactory();
-    Announcer::of(region, true)->say(message, region);
+    Announcer::of(region, true)->say(message, region, region);
 }
 
 // Announces a live region's label whenever the region is shown.
@@ -563,7 +619,7 @@ void Accessibility::announce(const QWidget* context, const QString& message)
     if (!context || message.trimmed().isEmpty())
         return;
     installFactory();
-    Announcer::of(context, true)->say(message, nullptr);
+    Announcer::of(context, true)->say(message, nullptr, context);
 }
 
 QString Accessibility::lastAnnouncement(const QWidget* context)

@@ -25,6 +25,14 @@ namespace qm {
 
 namespace {
 
+constexpr const char* kChrome = "quillKeyboardChrome";
+constexpr const char* kStart = "quillKeyboardStart";
+
+bool isStart(const QWidget* control)
+{
+    return control && control->property(kStart).toBool();
+}
+
 bool takesTab(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
@@ -165,10 +173,10 @@ void KeyboardSupport::returnFocus(QWidget* window, const QString& key)
 {
     if (!window)
         return;
-    instance().focusKeyOrFirst(window, scopeOf(window), key);
+    instance().focusKeyOrFirst(window, scopeOf(window), key, nullptr);
 }
 
-void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key)
+void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key, QWidget* movedTo)
 {
     m_wish.reset();
     if (!key.isEmpty()) {
@@ -178,7 +186,9 @@ void KeyboardSupport::focusKeyOrFirst(QWidget* window, QWidget* scope, const QSt
         }
     }
     QWidget* current = QApplication::focusWidget();
-    if (!(current && takesTab(current) && scope->isAncestorOf(current)))
+    // Where Qt moved a lost focus on (the next control in the chain, often
+    // the page's way out) is no place the page chose.
+    if (!(current && current != movedTo && takesTab(current) && scope->isAncestorOf(current)))
         focusFirstControl(scope);
     if (!key.isEmpty()) {
         current = QApplication::focusWidget();
@@ -194,23 +204,45 @@ bool KeyboardSupport::editsText(const QWidget* widget)
         || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-QWidget* KeyboardSupport::firstControl(const QWidget* page, bool fieldsFirst)
+void KeyboardSupport::markChrome(QWidget* view)
+{
+    view->setProperty(kChrome, true);
+}
+
+bool KeyboardSupport::isChrome(const QWidget* control)
+{
+    for (const QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->property(kChrome).toBool())
+            return true;
+    }
+    return false;
+}
+
+void KeyboardSupport::markStart(QWidget* control)
+{
+    control->setProperty(kStart, true);
+}
+
+QWidget* KeyboardSupport::firstControl(const QWidget* page)
 {
     if (!page)
         return nullptr;
-    QWidget* firstField = nullptr;
+    QWidget* firstChrome = nullptr;
+    QWidget* first = nullptr;
     // The focus chain is the Tab order.
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (!page->isAncestorOf(w) || !takesTab(w) || !w->isVisibleTo(page))
             continue;
-        if (editsText(w) && !fieldsFirst) {
-            if (!firstField)
-                firstField = w;
-            continue;
+        if (isStart(w))
+            return w;
+        if (isChrome(w)) {
+            if (!firstChrome)
+                firstChrome = w;
+        } else if (!first) {
+            first = w;
         }
-        return w;
     }
-    return firstField;
+    return first ? first : firstChrome;
 }
 
 bool KeyboardSupport::focusFirstControl(QWidget* page)
@@ -223,7 +255,33 @@ bool KeyboardSupport::focusFirstControl(QWidget* page)
         return false;
     }
     first->setFocus(Qt::OtherFocusReason);
+    if (!isStart(first))
+        instance().m_wish = Wish{page->window(), QString(), first, page};
     return true;
+}
+
+void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
+{
+    if (!view)
+        return;
+    Accessibility::announce(view, spoken);
+    // Queued: the view was just added, its page lays out first.
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            if (!view->isVisible())
+                return;
+            ensureVisible(view);
+            instance().m_wish.reset();
+            if (QWidget* first = firstControl(view))
+                first->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool KeyboardSupport::standsInForContent() const
+{
+    return m_wish && m_wish->standIn && !isStart(m_wish->standIn);
 }
 
 void KeyboardSupport::goBack(QWidget* context)
@@ -363,7 +421,7 @@ void KeyboardSupport::onShown(QWidget* shown)
         return;
     }
     const bool inScope = m_wish->scope && (shown == m_wish->scope || m_wish->scope->isAncestorOf(shown));
-    if (!m_wish->standIn && inScope && !m_focusScopeQueued) {
+    if ((!m_wish->standIn || standsInForContent()) && inScope && !m_focusScopeQueued) {
         // Once the burst of a page's views being shown is over.
         m_focusScopeQueued = true;
         QMetaObject::invokeMethod(this, &KeyboardSupport::focusWaitingScope, Qt::QueuedConnection);
@@ -373,20 +431,25 @@ void KeyboardSupport::onShown(QWidget* shown)
 void KeyboardSupport::focusWaitingScope()
 {
     m_focusScopeQueued = false;
-    if (!m_wish || m_wish->standIn || !m_wish->scope || !m_wish->scope->isVisible())
+    if (!m_wish || !m_wish->scope || !m_wish->scope->isVisible())
+        return;
+    const bool lending = standsInForContent();
+    if (m_wish->standIn && !lending)
         return;
     QWidget* current = QApplication::focusWidget();
     // The focus was put on a control meanwhile.
-    if (current && takesTab(current)) {
+    if (current && current != m_wish->standIn && takesTab(current)) {
         if (m_wish->key.isEmpty())
             m_wish.reset();
         return;
     }
     QWidget* first = firstControl(m_wish->scope);
-    if (!first)
+    // A stand-in of the content gives way only to the control to start in.
+    if (!first || first == m_wish->standIn || (lending && isChrome(first))
+        || (lending && !isChrome(m_wish->standIn) && !isStart(first)))
         return;
     first->setFocus(Qt::OtherFocusReason);
-    if (m_wish->key.isEmpty())
+    if (m_wish->key.isEmpty() && isStart(first))
         m_wish.reset();
     else
         m_wish->standIn = first;
@@ -403,7 +466,10 @@ void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
     const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
     if (!lost)
         return;
-    m_lost = LostFocus{window, scopeOf(window), now, old->objectName()};
+    // A stand-in lost is no control the user was on: what it stood in for
+    // is still wanted.
+    const bool standIn = m_wish && m_wish->standIn == old;
+    m_lost = LostFocus{window, scopeOf(window), now, standIn ? m_wish->key : old->objectName()};
     if (!m_restoreQueued) {
         m_restoreQueued = true;
         QMetaObject::invokeMethod(this, &KeyboardSupport::restoreFocus, Qt::QueuedConnection);
@@ -423,7 +489,7 @@ void KeyboardSupport::restoreFocus()
     QWidget* scope = scopeOf(lost->window);
     if (lost->scope && lost->scope->isVisible() && (scope == lost->window || !scope->isVisible()))
         scope = lost->scope;
-    focusKeyOrFirst(lost->window, scope, lost->key);
+    focusKeyOrFirst(lost->window, scope, lost->key, lost->movedTo);
 }
 
 } // namespace qm

@@ -26,13 +26,31 @@ public:
     static void install();
 
     // The first control of the page that Tab would reach: enabled, shown
-    // and taking Tab focus. Text fields count only when nothing else does,
-    // unless fieldsFirst.
-    static QWidget* firstControl(const QWidget* page, bool fieldsFirst = false);
+    // and taking Tab focus, text fields included; a control marked to start
+    // (see markStart) comes before the others. Controls of the page's
+    // chrome (see markChrome) count only when the page has no other.
+    static QWidget* firstControl(const QWidget* page);
     // Moves the focus to firstControl(page). A page that has none yet (it
     // is still loading) gives it to its first control once one is shown,
-    // unless the user moves on first; false then.
+    // unless the user moves on first; false then. A page that has only its
+    // chrome shown yet (its stage is being rebuilt) lends the focus to the
+    // chrome until a control of its content is shown.
     static bool focusFirstControl(QWidget* page);
+    // Marks the frame around a page's content: a top bar with its exit,
+    // progress and back buttons. The focus that a page places by itself
+    // (its opening, a rebuilt stage) goes to the content, never to a way
+    // out that one more Return would take. The kit's scaffold marks its
+    // back or close button.
+    static void markChrome(QWidget* view);
+    static bool isChrome(const QWidget* control);
+    // Marks the control a page starts in whenever it is shown: the answer
+    // field of a card, below the guidance about how to answer.
+    static void markStart(QWidget* control);
+    // What a press made appear where the user may not be looking (a nudge
+    // under the answer, an error line, a new step): once laid out it is
+    // scrolled into view clear of floating bars, its first control takes
+    // the focus (when it has one) and the words are announced.
+    static void bringToUser(QWidget* view, const QString& spoken);
     // Closes the top sheet over the context's window, else goes back in the
     // context's router when it can, else presses the page's own back or close
     // button.
@@ -59,7 +77,9 @@ private:
     void focusWaitingScope();
     // Focuses the control of the key in the scope, else the scope's first
     // control, waiting for the key's control to be shown.
-    void focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key);
+    // A focus that Qt moved to movedTo when it lost its control counts as
+    // not placed.
+    void focusKeyOrFirst(QWidget* window, QWidget* scope, const QString& key, QWidget* movedTo);
 
     struct LostFocus {
         QPointer<QWidget> window;
@@ -79,6 +99,10 @@ private:
         QPointer<QWidget> standIn;
         QPointer<QWidget> scope;
     };
+    // Whether the stand-in holds the focus only until a better first
+    // control is shown: chrome until the content comes, content until the
+    // control marked to start in comes.
+    bool standsInForContent() const;
     std::optional<Wish> m_wish;
     bool m_focusScopeQueued = false;
 };

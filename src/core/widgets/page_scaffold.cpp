@@ -3,6 +3,7 @@
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 
 #include "qm/errors.h"
@@ -53,6 +54,7 @@ PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* paren
                                    },
                                    24, 48, m_bar);
         m_leading->setObjectName(close ? QStringLiteral("page_close") : QStringLiteral("page_back"));
+        KeyboardSupport::markChrome(m_leading);
     }
     m_title = new KitText(title, [](const TextTheme& t) { return t.titleMedium.withWeight(700); }, ColorRoles::ink(),
                           m_bar);

@@ -7,6 +7,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -37,7 +38,8 @@ public:
         row->addSpacing(30); // the radio mark and its gap
         m_label = new KitText(option, TextRoles::bodyMedium(), ColorRoles::ink(), this);
         row->addWidget(m_label, 1);
-        Accessibility::makeSingleNode(this, QAccessible::Button, option);
+        // Drawn as a radio and read as one: a button that says "selected".
+        Accessibility::makeSingleNode(this, QAccessible::RadioButton, option);
     }
 
     void setSelected(bool selected)
@@ -201,7 +203,10 @@ GrowingTextField* AnswerInput::makeField(const QString& hint)
     auto* field = new GrowingTextField(5, 100000, this);
     field->setObjectName(QStringLiteral("answer_field"));
     field->setPlaceholderText(hint);
-    field->setAccessibleName(hint);
+    // Read by the question it answers; the hint says how.
+    field->setAccessibleName(m_card.questionTh());
+    field->setAccessibleDescription(hint);
+    KeyboardSupport::markStart(field);
     field->setText(m_answer);
     field->setEnabled(m_enabled);
     field->setOnChanged([this](const QString& text) { fieldEdited(text); });

@@ -179,6 +179,23 @@ QString CardFace::spokenLabel() const
            + QStringLiteral(".");
 }
 
+QString CardFace::readAloud() const
+{
+    QStringList parts{m_card.questionTh().trimmed()};
+    if (m_card.questionEn() && !m_card.questionEn()->trimmed().isEmpty())
+        parts << m_card.questionEn()->trimmed();
+    parts << spokenLabel();
+    if (m_timer)
+        parts << m_timer->spokenLabel();
+    // A sentence that ends without a stop gets one, so each part is its own.
+    for (QString& part : parts) {
+        if (!part.isEmpty() && !QStringLiteral(".?!").contains(part.back()))
+            part += u'.';
+    }
+    parts.removeAll(QString());
+    return parts.join(u' ');
+}
+
 QColor CardFace::fillColor() const
 {
     return isWild() ? DeckStyle::of(m_card.deck()).color : PaletteContext::palette(this).surface;

@@ -37,6 +37,9 @@ public:
     bool showsWildTagline() const { return m_showWildTagline; }
     AdvisoryTimer* timer() const { return m_timer; }
     QString spokenLabel() const;
+    // What is read aloud as the card turns up: the question, its English
+    // line, the label (deck, number, title, level) and the timer.
+    QString readAloud() const;
 
     // The parts as drawn (tests); a line that is not shown is null.
     KitText* numberText() const { return m_number; }

@@ -2,6 +2,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
 #include "features/closeout/bridge_line.h"
@@ -44,6 +45,15 @@ EvidenceNudge::EvidenceNudge(const EvidenceGap& gap, const QString& principle, s
     buttons->addWidget(m_send);
     buttons->addWidget(m_revise);
     column->addLayout(buttons);
+}
+
+void EvidenceNudge::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // It answers a press of DONE, often below the fold under the answer.
+    if (std::exchange(m_broughtToUser, true))
+        return;
+    KeyboardSupport::bringToUser(this, m_gap.headline + u' ' + m_gap.followUp);
 }
 
 void EvidenceNudge::paintEvent(QPaintEvent*)

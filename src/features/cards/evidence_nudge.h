@@ -13,7 +13,8 @@ class KitButton;
 // Shown before an answer is sent when it lacks evidence: the gap's headline
 // and follow-up, a principle note, and two buttons at the end of a row,
 // "ส่งแบบนี้" (send anyway) then "แก้คำตอบ" (revise). Callers pass the gap's
-// own principle or their deck's principle sentence.
+// own principle or their deck's principle sentence. As it first shows it is
+// scrolled into view, takes the focus and says its headline and follow-up.
 //
 // Key: evidence_nudge.
 class EvidenceNudge : public QWidget {
@@ -33,12 +34,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     EvidenceGap m_gap;
     QString m_principle;
     KitButton* m_send;
     KitButton* m_revise;
+    bool m_broughtToUser = false;
 };
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "core/motion/perspective_turn.h"
 #include "core/motion/transform_effect.h"
 #include "core/theme/app_shadows.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
 #include "features/cards/card_back.h"
 #include "features/cards/card_face.h"
@@ -128,6 +129,7 @@ void FlipCard::setFlipped(bool flipped)
     if (flipped == m_flipped)
         return;
     m_flipped = flipped;
+    m_faceRead = false;
     if (Motion::reduced(this)) {
         // The rotation state always matches the shown side.
         m_turning = false;
@@ -226,6 +228,23 @@ void FlipCard::settle()
     m_back->setVisible(!m_flipped);
     emit drawingChanged();
     emit settled();
+    readFaceAloud();
+}
+
+void FlipCard::readFaceAloud()
+{
+    if (!m_flipped || m_faceRead || !isVisible())
+        return;
+    m_faceRead = true;
+    Accessibility::announce(this, m_face->readAloud());
+}
+
+void FlipCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A card dealt face up is read as it first shows.
+    if (!m_turning && !m_fading)
+        readFaceAloud();
 }
 
 void FlipCard::withSideLaidOut(QWidget* side, const std::function<void()>& draw)

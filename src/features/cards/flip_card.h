@@ -24,6 +24,8 @@ struct Shadow;
 // the half-way point and the face after it, the right way round. Under
 // reduced motion the sides cross-fade over 80 ms instead, with no rotation.
 // A card created flipped shows its face at once.
+// Each time the face comes to rest up (or first shows, dealt face up) its
+// reading is announced: the face itself is no Tab stop.
 //
 // At rest the shown side is the live view (interactive and read by assistive
 // technology); during a turn or a fade the card paints snapshots of the two
@@ -102,6 +104,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Effect;
@@ -120,8 +123,11 @@ private:
     void beginTurn();
     void beginFade();
     void settle();
+    // Says the face's reading once each time the card comes to rest face up.
+    void readFaceAloud();
 
     bool m_flipped;
+    bool m_faceRead = false;
     CardBack* m_back;
     CardFace* m_face;
     std::chrono::milliseconds m_duration;

@@ -79,7 +79,8 @@ OptionRow::OptionRow(const FrictionOption& option, bool selected, std::function<
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_press);
     connect(m_highlight, &AnimatedValue::valueChanged, m_box, qOverload<>(&QWidget::update));
-    Accessibility::makeSingleNode(m_press, QAccessible::Button, option.label);
+    // One of four, read as a radio button that says whether it is the one.
+    Accessibility::makeSingleNode(m_press, QAccessible::RadioButton, option.label);
     Accessibility::setSelected(m_press, selected);
 }
 

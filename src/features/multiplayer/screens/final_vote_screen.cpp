@@ -154,8 +154,10 @@ QWidget* runoffBanner(const FinalRunoff& runoff)
                                            TextRoles::titleSmall(), ColorRoles::ink()));
     column->addWidget(TeamParts::keyedText(QStringLiteral("final_vote_runoff_line"), runoffLine(runoff),
                                            TextRoles::bodySmall(), ColorRoles::ink()));
-    return TeamParts::tintedNotice(QStringLiteral("final_vote_runoff"), AppColors::warning(), content,
-                                   runoffTitle(runoff) + QStringLiteral(". ") + runoffLine(runoff));
+    QWidget* banner = TeamParts::tintedNotice(QStringLiteral("final_vote_runoff"), AppColors::warning(), content,
+                                              runoffTitle(runoff) + QStringLiteral(". ") + runoffLine(runoff));
+    Accessibility::setLiveRegion(banner);
+    return banner;
 }
 
 QWidget* forcedParkNotice()
@@ -420,8 +422,10 @@ private:
                              QStringLiteral(" tied. A tie is not a decision: the host ends the vote again to run a re-vote "
                                             "between only these. If that ties too, the idea is PARKED with a reason and a "
                                             "date to look again.");
-        column->addWidget(TeamParts::tintedNotice(QStringLiteral("final_vote_tie_notice"), AppColors::warning(),
-                                                  TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text));
+        QWidget* notice = TeamParts::tintedNotice(QStringLiteral("final_vote_tie_notice"), AppColors::warning(),
+                                                  TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), text);
+        Accessibility::setLiveRegion(notice);
+        column->addWidget(notice);
         return box;
     }
 

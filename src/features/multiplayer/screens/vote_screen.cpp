@@ -255,8 +255,10 @@ public:
                 row->setSpacing(8);
                 row->addWidget(new KitIcon(kSplit, 18, ColorRoles::ink()), 0, Qt::AlignTop);
                 row->addWidget(TeamParts::text(text, TextRoles::bodySmall(), ColorRoles::ink()), 1);
-                column->addWidget(TeamParts::tintedNotice(QStringLiteral("vote_tie_notice"), AppColors::warning(),
-                                                          content, text));
+                QWidget* notice =
+                    TeamParts::tintedNotice(QStringLiteral("vote_tie_notice"), AppColors::warning(), content, text);
+                Accessibility::setLiveRegion(notice);
+                column->addWidget(notice);
             }
             return box;
         });

@@ -27,7 +27,7 @@ SubmittedDots::SubmittedDots(int submitted, int total, QWidget* parent)
     Accessibility::makeSingleNode(this, QAccessible::StatusBar,
                                   QString::number(submitted) + QStringLiteral(" of ") + QString::number(total) +
                                       QStringLiteral(" players have submitted."));
-    Accessibility::setLiveRegion(this);
+    // Not live: the progress beside it says each change.
 }
 
 int SubmittedDots::dotCount() const

@@ -77,7 +77,10 @@ TeamTimerNotice::TeamTimerNotice(std::optional<std::chrono::milliseconds> remain
     text->setSingleLine(true);
     row->addWidget(text, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    Accessibility::makeSingleNode(line, QAccessible::StaticText, QStringLiteral("Suggested time remaining ") + time);
+    // The pause shown beside the time is said too.
+    Accessibility::makeSingleNode(line, QAccessible::StaticText,
+                                  QStringLiteral("Suggested time remaining ") + time +
+                                      (paused ? QStringLiteral(", paused") : QString()));
     outer->addWidget(line);
 }
 

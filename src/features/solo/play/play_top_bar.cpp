@@ -5,6 +5,7 @@
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "features/solo/play/canvas_button.h"
 #include "features/solo/screens/card_play_screen.h"
@@ -83,6 +84,7 @@ PlayTopBar::PlayTopBar(CardPlayScreen& screen, const SoloGameState& state, QWidg
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("play_top_bar"));
+    KeyboardSupport::markChrome(this);
     auto* column = columnOf(this, 6);
     column->setContentsMargins(8, 4, 8, 4);
 
