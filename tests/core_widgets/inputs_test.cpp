@@ -90,15 +90,16 @@ TEST_F(InputsTest, lineFieldTakesWhateverReachesItAsOneLine)
     QGuiApplication::clipboard()->setText(QStringLiteral("ann@example.com\r\n"));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), QStringLiteral("ann@example.com"));
-    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(field->text(), QStringLiteral("ann@example.com "));
+    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("ann@example.com ")});
     // In the middle, the cursor ends after what went in.
-    field->setCursorPosition(3);
-    field->insert(QStringLiteral("\nie\n"));
-    EXPECT_EQ(field->text(), QStringLiteral("annie@example.com"));
-    EXPECT_EQ(field->cursorPosition(), 5);
-    field->setText(QStringLiteral("one\ntwo\rthree"));
-    EXPECT_EQ(field->text(), QStringLiteral("onetwothree"));
+    field->setText(QStringLiteral("ad"));
+    field->setCursorPosition(1);
+    field->insert(QStringLiteral("b\r\nc"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab cd"));
+    EXPECT_EQ(field->cursorPosition(), 4);
+    field->setText(QStringLiteral("one\ntwo\r\nthree\rfour"));
+    EXPECT_EQ(field->text(), QStringLiteral("one two three four"));
 }
 
 TEST_F(InputsTest, aLimitedLineFieldCutsWhatGoesBeyondAndSaysSo)
@@ -133,10 +134,10 @@ TEST_F(InputsTest, aLimitedLineFieldCutsWhatGoesBeyondAndSaysSo)
     EXPECT_EQ(field->text(), QStringLiteral("aXbcd"));
     EXPECT_EQ(field->cursorPosition(), 2);
     EXPECT_EQ(cuts, std::vector<bool>{true});
-    // Line breaks are out before the count.
+    // A CR LF counts as the one space it becomes.
     cuts.clear();
-    field->setText(QStringLiteral("ab\ncde"));
-    EXPECT_EQ(field->text(), QStringLiteral("abcde"));
+    field->setText(QStringLiteral("ab\r\ncd"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab cd"));
     EXPECT_TRUE(std::find(cuts.begin(), cuts.end(), true) == cuts.end());
     EXPECT_EQ(cutNoteText(40), QStringLiteral("Only the first 40 characters were kept."));
 }

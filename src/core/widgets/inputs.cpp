@@ -127,11 +127,15 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
+        // A space for each line break (CR LF counts as one), so the words
+        // on either side stay apart: a pasted invite message still reads.
         for (qsizetype i = input.size() - 1; i >= 0; --i) {
-            if (input.at(i) == u'\n' || input.at(i) == u'\r') {
+            if (input.at(i) == u'\n' && i > 0 && input.at(i - 1) == u'\r') {
                 input.remove(i, 1);
                 if (i < pos)
                     --pos;
+            } else if (input.at(i) == u'\n' || input.at(i) == u'\r') {
+                input[i] = u' ';
             }
         }
         if (limit >= 0 && input.size() > limit) {

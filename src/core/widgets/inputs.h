@@ -47,8 +47,8 @@ private:
 };
 
 // A single-line field; Return runs onSubmitted with the text. Whatever
-// reaches it (typed, pasted, dropped or set) is one line: line breaks are
-// taken out, as a browser's text box does.
+// reaches it (typed, pasted, dropped or set) is one line: each line break
+// becomes a space.
 class LineField : public QLineEdit {
     Q_OBJECT
 public:
