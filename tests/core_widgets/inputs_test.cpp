@@ -10,7 +10,9 @@
 #include "core/widgets/view_finder.h"
 #include "domain/models/solo_mode.h"
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cmath>
@@ -78,6 +80,66 @@ TEST_F(InputsTest, lineFieldSubmitsItsTextOnReturn)
     EXPECT_EQ(submitted, QStringLiteral("ABC123"));
     setFieldError(field, true);
     EXPECT_TRUE(field->property("error").toBool());
+}
+
+TEST_F(InputsTest, lineFieldTakesWhateverReachesItAsOneLine)
+{
+    auto* field = show(new LineField(QStringLiteral("Email")));
+    std::vector<QString> changes;
+    field->setOnChanged([&](const QString& text) { changes.push_back(text); });
+    QGuiApplication::clipboard()->setText(QStringLiteral("ann@example.com\r\n"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("ann@example.com "));
+    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("ann@example.com ")});
+    // In the middle, the cursor ends after what went in.
+    field->setText(QStringLiteral("ad"));
+    field->setCursorPosition(1);
+    field->insert(QStringLiteral("b\r\nc"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab cd"));
+    EXPECT_EQ(field->cursorPosition(), 4);
+    field->setText(QStringLiteral("one\ntwo\r\nthree\rfour"));
+    EXPECT_EQ(field->text(), QStringLiteral("one two three four"));
+}
+
+TEST_F(InputsTest, aLimitedLineFieldCutsWhatGoesBeyondAndSaysSo)
+{
+    auto* field = show(new LineField(QStringLiteral("Name")));
+    std::vector<bool> cuts;
+    field->setLimit(5, [&](bool cut) { cuts.push_back(cut); });
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    EXPECT_TRUE(std::find(cuts.begin(), cuts.end(), true) == cuts.end());
+    cuts.clear();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("defgh"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("abcde"));
+    EXPECT_EQ(cuts, std::vector<bool>{true});
+    // Full already: the text stays and the field says so again.
+    cuts.clear();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("abcde"));
+    EXPECT_EQ(cuts, std::vector<bool>{true});
+    // Below the limit again, the note may go.
+    cuts.clear();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(cuts, std::vector<bool>{false});
+
+    // What is cut is the end of what was added, not the text after it.
+    cuts.clear();
+    field->setCursorPosition(1);
+    field->insert(QStringLiteral("XYZ"));
+    EXPECT_EQ(field->text(), QStringLiteral("aXbcd"));
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_EQ(cuts, std::vector<bool>{true});
+    // A CR LF counts as the one space it becomes.
+    cuts.clear();
+    field->setText(QStringLiteral("ab\r\ncd"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab cd"));
+    EXPECT_TRUE(std::find(cuts.begin(), cuts.end(), true) == cuts.end());
+    EXPECT_EQ(cutNoteText(40), QStringLiteral("Only the first 40 characters were kept."));
 }
 
 TEST_F(InputsTest, dateFieldTakesThePickedDayAndIgnoresACancel)

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
 namespace qm::test {
 namespace {
 
@@ -70,6 +75,66 @@ TEST_F(SignInScreenTest, guest_joinsWithTheTrimmedNicknameAndLandsOnTheTeamHome)
     EXPECT_TRUE(user->isGuest());
     EXPECT_EQ(user->displayName(), QStringLiteral("Ann"));
     EXPECT_EQ(world.haptics().played.size(), 1u);
+}
+
+TEST_F(SignInScreenTest, guest_aNicknameTheServerRefusesShowsTheServersReason)
+{
+    open();
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    // Two zero-width spaces, pasted: two characters, none of them visible.
+    auto* nickname = world.find<QLineEdit>(QStringLiteral("sign_in_nickname_field"));
+    ASSERT_NE(nickname, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\u200b\u200b"));
+    nickname->setFocus();
+    QTest::keyClick(nickname, Qt::Key_V, Qt::ControlModifier);
+    ScreenWorld::settle();
+    ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_guest_continue")));
+    world.click(QStringLiteral("sign_in_guest_continue"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("sign_in_error")).isEmpty(); }));
+    EXPECT_EQ(errorText(world, QStringLiteral("sign_in_error")), QStringLiteral("nickname must have a visible character"));
+    EXPECT_EQ(currentUser(), std::nullopt);
+}
+
+TEST_F(SignInScreenTest, pastedTextsAreOneLineAndACutNameSaysSo)
+{
+    open();
+    world.click(QStringLiteral("sign_in_mode_register"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    auto* email = world.find<QLineEdit>(QStringLiteral("sign_in_email_field"));
+    ASSERT_NE(email, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("eve@example.com\n"));
+    email->setFocus();
+    QTest::keyClick(email, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(email->text(), QStringLiteral("eve@example.com "));
+    type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("password1"));
+    EXPECT_TRUE(enabled(world, QStringLiteral("sign_in_submit")));
+
+    auto* name = world.find<QLineEdit>(QStringLiteral("sign_in_name_field"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(world.shows(QStringLiteral("sign_in_name_cut")));
+    QGuiApplication::clipboard()->setText(QString(38, u'n') + QStringLiteral("\nEvelyn"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    ScreenWorld::settle();
+    EXPECT_EQ(name->text(), QString(38, u'n') + QStringLiteral(" E"));
+    EXPECT_TRUE(world.shows(QStringLiteral("sign_in_name_cut")));
+    EXPECT_EQ(world.find<QWidget>(QStringLiteral("sign_in_name_cut"))->accessibleName(),
+              QStringLiteral("Only the first 40 characters were kept."));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    ScreenWorld::settle();
+    EXPECT_FALSE(world.shows(QStringLiteral("sign_in_name_cut")));
+
+    // The nickname's 24 the same way.
+    world.click(QStringLiteral("sign_in_mode_guest"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
+    auto* nickname = world.find<QLineEdit>(QStringLiteral("sign_in_nickname_field"));
+    QGuiApplication::clipboard()->setText(QString(30, u'k'));
+    nickname->setFocus();
+    QTest::keyClick(nickname, Qt::Key_V, Qt::ControlModifier);
+    ScreenWorld::settle();
+    EXPECT_EQ(nickname->text(), QString(24, u'k'));
+    EXPECT_TRUE(world.shows(QStringLiteral("sign_in_nickname_cut")));
 }
 
 TEST_F(SignInScreenTest, register_needsEightCharactersAndSendsTheTrimmedEmail)
@@ -189,6 +254,19 @@ TEST(SignInRules, emailAndErrorTexts)
         EXPECT_EQ(SignInScreen::friendlyError(std::make_exception_ptr(ApiError(c.status, QStringLiteral("x"))), c.mode),
                   QString::fromUtf8(c.text));
     }
+
+    // A guest's 422 carries the server's reason; the transport's own text
+    // for a reply without one is no reason.
+    const auto guest = [](int status, const char* message) {
+        return SignInScreen::friendlyError(std::make_exception_ptr(ApiError(status, QString::fromUtf8(message))),
+                                           Mode::guest);
+    };
+    EXPECT_EQ(guest(422, "nickname must have a visible character"), QStringLiteral("nickname must have a visible character"));
+    EXPECT_EQ(guest(422, "request failed (422)"), QStringLiteral("Something went wrong signing you in. Try again."));
+    EXPECT_EQ(guest(400, "nickname must have a visible character"), QStringLiteral("Something went wrong signing you in. Try again."));
+    EXPECT_EQ(SignInScreen::friendlyError(std::make_exception_ptr(ApiError(422, QStringLiteral("display_name is odd"))),
+                                          Mode::registerAccount),
+              QStringLiteral("Use a valid email and a password of at least 8 characters."));
 }
 
 } // namespace

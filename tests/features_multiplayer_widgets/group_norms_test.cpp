@@ -88,7 +88,7 @@ TEST(TeamRecordMarkdown, aTiedFinalVoteAlone)
                                                        "- (tie — the team did not settle it)"));
 }
 
-TEST(TeamRecordMarkdown, everySectionInOrderWithNamesAsWritten)
+TEST(TeamRecordMarkdown, everySectionInOrderWithTheMembersMarkupEscaped)
 {
     TeamGameView view = team();
     view.roles = TeamRoleMap{{TeamRole::timekeeper, QStringLiteral("kit")}, {TeamRole::owner, QStringLiteral("hana")}};
@@ -102,9 +102,9 @@ TEST(TeamRecordMarkdown, everySectionInOrderWithNamesAsWritten)
     EXPECT_EQ(teamRecordMarkdown(view),
               QStringLiteral("## Roles\n- เจ้าของเรื่อง (Owner): Hana\n- คนคุมเวลา (Timekeeper): Kit\n\n"
                              "## Final vote\n- BUILD: 2\n- TEST: 0\n- PARK: 0\n- KILL: 1\n\n"
-                             "## Dissent recorded\n- Kit: *too* soon\n\n"
+                             "## Dissent recorded\n- Kit: \\*too\\* soon\n\n"
                              "## Objections to the close\n- Pim (successMetric): metric?\n- Player (close): no\n\n"
-                             "## Devil's advocate\n- Pim: It breaks if # rises"));
+                             "## Devil's advocate\n- Pim: It breaks if \\# rises"));
 }
 
 TEST(TeamRolesStrip, heldRolesOwnerFirst)

@@ -1,9 +1,12 @@
 #include "features/summary/markdown_export.h"
 
 #include "features/closeout/next_action_record.h"
+#include "features/summary/canvas_block.h"
 #include "features/summary/growth_plan_record.h"
 
 #include "summary_fixture.h"
+
+#include "qm/commonmark_outline.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,103 @@ TEST(OpportunityMarkdown, anActionWithOnlyAPreMortemStillHasItsHeading)
     // An empty action (a confidence alone) has no heading.
     EXPECT_EQ(buildOpportunityMarkdown(NextAction({.confidence = 50}), canvas({}), now),
               QStringLiteral("# AI OPPORTUNITY\n\n---\n_Made with QUILLMERE_\n"));
+}
+
+// Every text of the user's set to one hostile text, as a reader of the
+// export sees it.
+struct HostileSession {
+    explicit HostileSession(const QString& text)
+    {
+        for (const CanvasField& field : canvas({}).canvasFields())
+            opportunity = opportunity.withField(field.key, text);
+        action = NextAction({
+            .experiment = text,
+            .owner = text,
+            .dueDate = qm::Instant::local(2025, 3, 14),
+            .metric = text,
+            .notes = text,
+            .preMortem = text,
+            .confidence = 65,
+        });
+        plan = GrowthPlan(text, {}, {GrowthSuggestion(GrowthHorizon::team, text, true)});
+        insights = {
+            insight(QStringLiteral("i_s1_see_01"), QStringLiteral("s1"), QStringLiteral("see_01"), text, now),
+            nextActionInsight(QStringLiteral("s1"), action, now),
+            growthPlanInsight(QStringLiteral("s1"), plan, now),
+            insight(QStringLiteral("i_s1_build_05"), QStringLiteral("s1"), QStringLiteral("build_05"), text, now),
+        };
+    }
+
+    Opportunity opportunity = canvas({.decision = Decision::test});
+    NextAction action;
+    GrowthPlan plan;
+    QList<Insight> insights;
+};
+
+QString item(const QString& text)
+{
+    return QStringLiteral("  item\n    paragraph: ") + text + u'\n';
+}
+
+QString labelled(const QString& label, const QString& text)
+{
+    return item(QStringLiteral("⟦strong⟧") + label + QStringLiteral(":⟦/strong⟧ ") + text);
+}
+
+QString growthOutline(const QString& broken)
+{
+    return QStringLiteral("heading 2: ต่อยอดได้อะไรบ้าง\nlist bullet\n") + labelled(QStringLiteral("ของฉัน"), broken)
+        + labelled(growthHorizonLabel(GrowthHorizon::team), broken + QStringLiteral(" ⟦emph⟧(ข้อเสนอจาก AI)⟦/emph⟧"));
+}
+
+const QString footerOutline = QStringLiteral("thematic_break\nparagraph: ⟦emph⟧Made with QUILLMERE⟦/emph⟧");
+
+TEST(CanvasMarkdown, aHostileTextKeepsToItsBlockOnOneLine)
+{
+    for (const test::HostileText& h : test::hostileMarkdownTexts()) {
+        SCOPED_TRACE(h.text.toStdString());
+        const HostileSession s(h.text);
+        // A risk of its own, so that the pre-mortem gets its line.
+        const Opportunity canvas = s.opportunity.withField(u"risk", QStringLiteral("ส่งผิดคน"));
+        const QString line = QString(h.read).replace(u'\n', u' ');
+        QString expected = QStringLiteral("heading 1: AI Opportunity Canvas — ") + line + u'\n';
+        for (const CanvasBlockContent& block : canvasBlocks(canvas, s.action)) {
+            expected += QStringLiteral("heading 2: ") + canvasBlockLabel(block.block()) + QStringLiteral("\nparagraph: ")
+                + (block.block() == CanvasBlock::risk ? QStringLiteral("ส่งผิดคน") : line) + u'\n';
+            if (block.block() == CanvasBlock::aiRole)
+                expected += QStringLiteral("list bullet\n") + item(QStringLiteral("ทางแก้: ") + line);
+            if (block.block() == CanvasBlock::risk)
+                expected += QStringLiteral("list bullet\n") + item(QStringLiteral("Pre-mortem: ") + line);
+        }
+        expected += QStringLiteral("heading 2: ทดลองต่อไป\nlist bullet\n") + labelled(QStringLiteral("การทดลอง"), line)
+            + labelled(QStringLiteral("คนรับผิดชอบ"), line) + labelled(QStringLiteral("ครบกำหนด"), QStringLiteral("14 Mar"))
+            + labelled(QStringLiteral("ความมั่นใจ"), QStringLiteral("65%"))
+            + growthOutline(QString(h.read).replace(u'\n', u'⏎')) + footerOutline;
+        EXPECT_EQ(test::commonMarkOutline(buildCanvasMarkdown(s.action, s.plan, canvas, now)), expected);
+    }
+}
+
+TEST(OpportunityMarkdown, aHostileTextKeepsToItsPlace)
+{
+    const Fixture f;
+    for (const test::HostileText& h : test::hostileMarkdownTexts()) {
+        SCOPED_TRACE(h.text.toStdString());
+        const HostileSession s(h.text);
+        const QString broken = QString(h.read).replace(u'\n', u'⏎');
+        QString expected = QStringLiteral("heading 1: AI OPPORTUNITY — ") + QString(h.read).replace(u'\n', u' ')
+            + QStringLiteral("\nparagraph: ⟦emph⟧7 Mar 2025, 09:05 · 3 cards⟦/emph⟧\n");
+        for (const CanvasField& field : s.opportunity.canvasFields())
+            expected += QStringLiteral("heading 2: ") + field.label + QStringLiteral("\nparagraph: ") + broken + u'\n';
+        expected += QStringLiteral("heading 2: DECISION\nparagraph: ⟦strong⟧TEST⟦/strong⟧\n"
+                                   "heading 2: NEXT ACTION\nlist bullet\n")
+            + labelled(QStringLiteral("Experiment"), broken) + labelled(QStringLiteral("Owner"), broken)
+            + labelled(QStringLiteral("Due"), QStringLiteral("14 Mar")) + labelled(QStringLiteral("Metric"), broken)
+            + labelled(QStringLiteral("Notes"), broken) + QStringLiteral("heading 2: WHAT I NOTICED\nlist bullet\n")
+            + item(broken) + item(broken) + growthOutline(broken) + footerOutline;
+        EXPECT_EQ(test::commonMarkOutline(buildOpportunityMarkdown(
+                      s.action, s.opportunity, now, {.insights = s.insights, .session = f.session})),
+                  expected);
+    }
 }
 
 } // namespace markdown_export_test

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextBlock>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -114,13 +115,48 @@ void GrowingTextField::refit()
     setVerticalScrollBarPolicy(lineCount() > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-LineField::LineField(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
+// Every change of the field's text passes here before it is shown, whether
+// typed, pasted, dropped or set: the place to keep it on one line and
+// within its limit.
+class LineField::OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    int limit = -1;
+    std::function<void(bool)> onCut;
+
+    State validate(QString& input, int& pos) const override
+    {
+        // A space for each line break (CR LF counts as one), so the words
+        // on either side stay apart: a pasted invite message still reads.
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (input.at(i) == u'\n' && i > 0 && input.at(i - 1) == u'\r') {
+                input.remove(i, 1);
+                if (i < pos)
+                    --pos;
+            } else if (input.at(i) == u'\n' || input.at(i) == u'\r') {
+                input[i] = u' ';
+            }
+        }
+        if (limit >= 0 && input.size() > limit) {
+            // The text before the cursor is the end of what was just added.
+            const int excess = int(input.size()) - limit;
+            const int at = std::max(0, pos - excess);
+            input.remove(at, excess);
+            pos = at;
+            if (onCut)
+                onCut(true);
+        }
+        return Acceptable;
+    }
+};
+
+LineField::LineField(const QString& placeholder, QWidget* parent)
+    : QLineEdit(parent), m_oneLine(new OneLine(this))
 {
     setPlaceholderText(placeholder);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_onChanged)
-            m_onChanged(text);
-    });
+    setValidator(m_oneLine);
+    connect(this, &QLineEdit::textChanged, this, &LineField::changed);
     connect(this, &QLineEdit::returnPressed, this, [this] {
         if (m_onSubmitted) {
             const auto action = m_onSubmitted;
@@ -137,6 +173,26 @@ void LineField::setOnChanged(std::function<void(const QString&)> onChanged)
 void LineField::setOnSubmitted(std::function<void(const QString&)> onSubmitted)
 {
     m_onSubmitted = std::move(onSubmitted);
+}
+
+void LineField::setLimit(int limit, std::function<void(bool cut)> onCut)
+{
+    m_oneLine->limit = limit;
+    m_oneLine->onCut = std::move(onCut);
+    setText(text());
+}
+
+void LineField::changed(const QString& text)
+{
+    if (m_oneLine->onCut && text.size() < m_oneLine->limit)
+        m_oneLine->onCut(false);
+    if (m_onChanged)
+        m_onChanged(text);
+}
+
+QString cutNoteText(int limit)
+{
+    return QStringLiteral("Only the first %1 characters were kept.").arg(limit);
 }
 
 namespace {

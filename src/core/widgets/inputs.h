@@ -46,7 +46,9 @@ private:
     std::function<void(const QString&)> m_onChanged;
 };
 
-// A single-line field; Return runs onSubmitted with the text.
+// A single-line field; Return runs onSubmitted with the text. Whatever
+// reaches it (typed, pasted, dropped or set) is one line: each line break
+// becomes a space.
 class LineField : public QLineEdit {
     Q_OBJECT
 public:
@@ -54,11 +56,23 @@ public:
 
     void setOnChanged(std::function<void(const QString&)> onChanged);
     void setOnSubmitted(std::function<void(const QString&)> onSubmitted);
+    // Keeps at most `limit` characters (UTF-16 code units): what a paste or
+    // a key would add beyond them is cut, and onCut(true) says so; once the
+    // text is below the limit again, onCut(false). Callers show
+    // cutNoteText meanwhile.
+    void setLimit(int limit, std::function<void(bool cut)> onCut);
 
 private:
+    class OneLine;
+    void changed(const QString& text);
+
+    OneLine* m_oneLine;
     std::function<void(const QString&)> m_onChanged;
     std::function<void(const QString&)> m_onSubmitted;
 };
+
+// The line under a field that has cut what was pasted into it.
+QString cutNoteText(int limit);
 
 // A percent slider from 0 to 100 in divisions. Until it is first moved its
 // value is none and the thumb sits at the resting position (50); moving it

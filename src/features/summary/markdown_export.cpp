@@ -4,6 +4,7 @@
 #include "features/summary/experiment_strip.h"
 #include "features/summary/growth_plan_record.h"
 #include "qm/date_utils.h"
+#include "qm/markdown_text.h"
 
 #include <QStringList>
 
@@ -50,10 +51,10 @@ QString growthMarkdown(const GrowthPlan& plan)
     MarkdownLines md;
     md.line(QStringLiteral("## ต่อยอดได้อะไรบ้าง")).line();
     if (plan.hasLine())
-        md.line(QStringLiteral("- **ของฉัน:** ") + plan.line().trimmed());
+        md.line(QStringLiteral("- **ของฉัน:** ") + markdownLines(plan.line(), 2));
     for (const GrowthSuggestion& suggestion : plan.pinned()) {
         QString item = QStringLiteral("- **") + growthHorizonLabel(suggestion.horizon()) + QStringLiteral(":** ")
-            + suggestion.text();
+            + markdownLines(suggestion.text(), 2);
         if (suggestion.ai())
             item += QStringLiteral(" _(ข้อเสนอจาก AI)_");
         md.line(item);
@@ -66,7 +67,7 @@ QString buildCanvasMarkdown(const NextAction& action, const GrowthPlan& plan, co
                             const qm::Instant& now)
 {
     MarkdownLines md;
-    const QString problem = canvas.problem().trimmed();
+    const QString problem = markdownLine(canvas.problem());
     md.line(problem.isEmpty() ? QStringLiteral("# AI Opportunity Canvas")
                               : QStringLiteral("# AI Opportunity Canvas — ") + problem)
         .line();
@@ -75,18 +76,19 @@ QString buildCanvasMarkdown(const NextAction& action, const GrowthPlan& plan, co
         if (block.isEmpty()) {
             md.line(QStringLiteral("_(ยังว่าง) ") + canvasBlockHint(block.block()) + QStringLiteral("_"));
         } else {
-            if (!block.text().isEmpty())
-                md.line(block.text());
+            // Each on one line, whatever breaks the text holds.
+            if (const QString text = markdownLine(block.text()); !text.isEmpty())
+                md.line(text);
             for (const QString& extra : block.extraLines())
-                md.line(QStringLiteral("- ") + extra);
+                md.line(QStringLiteral("- ") + markdownLine(extra));
         }
         md.line();
     }
     const ExperimentStrip strip = experimentStrip(action, now);
     md.line(QStringLiteral("## ทดลองต่อไป"))
         .line()
-        .line(QStringLiteral("- **การทดลอง:** ") + orDash(strip.experiment))
-        .line(QStringLiteral("- **คนรับผิดชอบ:** ") + orDash(strip.owner))
+        .line(QStringLiteral("- **การทดลอง:** ") + orDash(markdownLine(strip.experiment)))
+        .line(QStringLiteral("- **คนรับผิดชอบ:** ") + orDash(markdownLine(strip.owner)))
         .line(QStringLiteral("- **ครบกำหนด:** ") + orDash(strip.due))
         .line(QStringLiteral("- **ความมั่นใจ:** ") + orDash(strip.confidence))
         .line();
@@ -99,7 +101,7 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
                                  const OpportunityMarkdownOptions& options)
 {
     MarkdownLines md;
-    const QString problem = canvas.problem().trimmed();
+    const QString problem = markdownLine(canvas.problem());
     md.line(QStringLiteral("# ")
             + (problem.isEmpty() ? QStringLiteral("AI OPPORTUNITY") : QStringLiteral("AI OPPORTUNITY — ") + problem))
         .line();
@@ -110,7 +112,7 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
             .line();
     }
     for (const CanvasField& field : canvas.canvasFields()) {
-        const QString value = field.value.trimmed();
+        const QString value = markdownLines(field.value, 0);
         if (value.isEmpty())
             continue;
         md.line(QStringLiteral("## ") + field.label).line().line(value).line();
@@ -131,9 +133,9 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
             {QStringLiteral("Notes"), action.notes()},
         };
         for (const auto& [label, value] : items) {
-            const QString trimmed = value.trimmed();
-            if (!trimmed.isEmpty())
-                md.line(QStringLiteral("- **") + label + QStringLiteral(":** ") + trimmed);
+            const QString text = markdownLines(value, 2);
+            if (!text.isEmpty())
+                md.line(QStringLiteral("- **") + label + QStringLiteral(":** ") + text);
         }
         md.line();
     }
@@ -141,7 +143,7 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
     for (const Insight& insight : options.insights) {
         if (insight.cardId().startsWith(QStringLiteral("__")))
             continue;
-        const QString text = insight.text().trimmed();
+        const QString text = markdownLines(insight.text(), 2);
         if (!text.isEmpty())
             notes.append(text);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Markdown exports of a decided session, its opportunity canvas and its growth
 // plan, for the clipboard and the share sheet. Every export is total: missing
-// values have their empty form and nothing touches the store.
+// values have their empty form and nothing touches the store. The player's
+// texts go in through markdownLine and markdownLines, so that pasted into
+// another tool they stay inside the places the export gives them.
 
 #include "domain/models/insight.h"
 #include "domain/models/opportunity.h"

@@ -3,17 +3,22 @@
 #include "features/multiplayer/binding/team_game_binding.h"
 #include "features/multiplayer/model/group_norms_order.h"
 
+#include "qm/markdown_text.h"
+
 namespace qm {
 
 QString teamRecordMarkdown(const TeamGameView& view)
 {
     QString out;
     const auto line = [&out](const QString& text) { out += text + u'\n'; };
+    // Names and bodies are the members' own words: each stays inside its item.
+    const auto name = [&view](const QString& userId) { return markdownLine(view.nameFor(userId)); };
+    const auto body = [](const TeamNote& note) { return markdownLines(note.body(), 2); };
     if (!view.roles.isEmpty()) {
         line(QStringLiteral("## Roles"));
         for (TeamRole role : norms::kRoleOrder) {
             if (const std::optional<QString> holder = view.roles.holder(role))
-                line(QStringLiteral("- ") + TeamRoleX::label(role) + QStringLiteral(": ") + view.nameFor(*holder));
+                line(QStringLiteral("- ") + TeamRoleX::label(role) + QStringLiteral(": ") + name(*holder));
         }
         line({});
     }
@@ -31,20 +36,20 @@ QString teamRecordMarkdown(const TeamGameView& view)
     if (!view.minority.isEmpty()) {
         line(QStringLiteral("## Dissent recorded"));
         for (const TeamNote& note : view.minority)
-            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(": ") + note.body());
+            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(": ") + body(note));
         line({});
     }
     if (!view.objections.isEmpty()) {
         line(QStringLiteral("## Objections to the close"));
         for (const TeamNote& note : view.objections)
-            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(" (") +
-                 note.targetId().value_or(QStringLiteral("close")) + QStringLiteral("): ") + note.body());
+            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(" (") +
+                 markdownLine(note.targetId().value_or(QStringLiteral("close"))) + QStringLiteral("): ") + body(note));
         line({});
     }
     if (!view.dissents.isEmpty()) {
         line(QStringLiteral("## Devil's advocate"));
         for (const TeamNote& note : view.dissents)
-            line(QStringLiteral("- ") + view.nameFor(note.userId()) + QStringLiteral(": ") + note.body());
+            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(": ") + body(note));
         line({});
     }
     qsizetype end = out.size();

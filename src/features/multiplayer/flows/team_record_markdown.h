@@ -9,7 +9,7 @@ struct TeamGameView;
 // The team record as Markdown (roles, final vote, dissent recorded, close
 // objections, devil's advocate), each section closed by an empty line, the
 // whole without trailing white space; "" with nothing to record. Names and
-// bodies go in as written, unescaped.
+// bodies are escaped, so that none opens markup or a block of its own.
 QString teamRecordMarkdown(const TeamGameView& view);
 
 } // namespace qm

@@ -7,6 +7,7 @@
 
 #include "qm/date_utils.h"
 #include "qm/lenient_json.h"
+#include "qm/markdown_text.h"
 
 #include <QStringList>
 
@@ -300,9 +301,9 @@ QString teamCloseMarkdown(const Opportunity& opportunity, Decision decision, con
     const NextAction& action = draft.action();
     QString lines;
     const auto line = [&lines](const QString& label, const QString& value) {
-        const QString trimmed = value.trimmed();
-        if (!trimmed.isEmpty())
-            lines += QStringLiteral("- **") + label + QStringLiteral(":** ") + trimmed + u'\n';
+        const QString text = markdownLines(value, 2);
+        if (!text.isEmpty())
+            lines += QStringLiteral("- **") + label + QStringLiteral(":** ") + text + u'\n';
     };
     line(QStringLiteral("AI does"), action.aiRole());
     line(QStringLiteral("Example (input → accepted output)"), action.exampleIo());
@@ -322,7 +323,7 @@ QString teamCloseMarkdown(const Opportunity& opportunity, Decision decision, con
 
     QString block = QStringLiteral("## Team close\n\n") + lines;
     if (const std::optional<QString> prompt = teamPromptDraft(opportunity, decision, draft))
-        block += QStringLiteral("\n## Prompt draft\n\n```\n") + *prompt + QStringLiteral("\n```\n");
+        block += QStringLiteral("\n## Prompt draft\n\n") + markdownCodeBlock(*prompt) + u'\n';
     return block;
 }
 

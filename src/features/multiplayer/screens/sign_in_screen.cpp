@@ -9,6 +9,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
@@ -38,7 +39,7 @@ constexpr AppIcon kInfo{0xe88e};
 
 const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
 
-QWidget* labelled(const QString& label, QWidget* field, QWidget* below = nullptr)
+QWidget* labelled(const QString& label, QWidget* field, QWidget* below = nullptr, QWidget* note = nullptr)
 {
     auto* box = new QWidget;
     auto* column = columnOf(box, 6);
@@ -46,7 +47,26 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* below = nullptr
     column->addWidget(field);
     if (below)
         column->addWidget(below);
+    if (note)
+        column->addWidget(note);
     return box;
+}
+
+// Keeps the field to its limit, with a line under it, read out when it
+// appears, while what was pasted has been cut.
+KitText* limitWithNote(LineField* field, int limit, const QString& key)
+{
+    auto* note = new KitText(cutNoteText(limit), TextRoles::bodySmall(), ColorRoles::inkMuted());
+    note->setObjectName(key);
+    Accessibility::setLiveRegion(note);
+    Accessibility::setLabel(note, note->text());
+    note->hide();
+    QPointer<KitText> shown(note);
+    field->setLimit(limit, [shown](bool cut) {
+        if (shown)
+            shown->setVisible(cut);
+    });
+    return note;
 }
 
 } // namespace
@@ -114,10 +134,15 @@ bool SignInScreen::emailValid(const QString& email)
 QString SignInScreen::friendlyError(const std::exception_ptr& error, Mode mode)
 {
     int status = -1;
+    QString serverText;
     try {
         std::rethrow_exception(error);
     } catch (const ApiError& apiError) {
         status = apiError.statusCode();
+        // Without an "error" of its own the reply gets the transport's
+        // "request failed (<status>)", which is no reason to show.
+        if (apiError.message() != QStringLiteral("request failed (%1)").arg(status))
+            serverText = apiError.message().trimmed();
     } catch (...) {
     }
     if (status == 0)
@@ -128,6 +153,10 @@ QString SignInScreen::friendlyError(const std::exception_ptr& error, Mode mode)
         return QStringLiteral("Use a valid email and a password of at least 8 characters.");
     if (mode == Mode::signIn && status == 401)
         return QStringLiteral("Wrong email or password.");
+    // The server's own reason for refusing a nickname (one of invisible
+    // characters only, say): trying again as it stands cannot help.
+    if (mode == Mode::guest && status == 422 && !serverText.isEmpty())
+        return serverText;
     if (status == 429)
         return QStringLiteral("Too many attempts. Wait 15 minutes, then try again.");
     return QStringLiteral("Something went wrong signing you in. Try again.");
@@ -188,7 +217,7 @@ QWidget* SignInScreen::buildAccount()
     if (registering) {
         m_nameField = new LineField(QStringLiteral("What should the team call you?"));
         m_nameField->setObjectName(QStringLiteral("sign_in_name_field"));
-        m_nameField->setMaxLength(40);
+        KitText* nameCut = limitWithNote(m_nameField, 40, QStringLiteral("sign_in_name_cut"));
         m_nameField->setText(m_name);
         m_nameCounter = new KitText(QString(), TextRoles::labelSmall(), ColorRoles::inkMuted());
         m_nameCounter->setAlignment(Qt::AlignRight);
@@ -196,7 +225,7 @@ QWidget* SignInScreen::buildAccount()
             m_name = text;
             refreshControls();
         });
-        column->addWidget(labelled(QStringLiteral("Name (optional)"), m_nameField, m_nameCounter));
+        column->addWidget(labelled(QStringLiteral("Name (optional)"), m_nameField, m_nameCounter, nameCut));
     }
 
     m_emailField = new LineField(QStringLiteral("you@example.com"));
@@ -266,7 +295,7 @@ QWidget* SignInScreen::buildGuest()
 
     m_nicknameField = new LineField(QStringLiteral("What should the team call you?"));
     m_nicknameField->setObjectName(QStringLiteral("sign_in_nickname_field"));
-    m_nicknameField->setMaxLength(24);
+    KitText* nicknameCut = limitWithNote(m_nicknameField, 24, QStringLiteral("sign_in_nickname_cut"));
     m_nicknameField->setText(m_nickname);
     m_nicknameField->setOnChanged([this](const QString& text) {
         m_nickname = text;
@@ -276,7 +305,7 @@ QWidget* SignInScreen::buildGuest()
         if (self && self->nicknameValid())
             self->signInAsGuest();
     });
-    column->addWidget(labelled(QStringLiteral("Nickname"), m_nicknameField));
+    column->addWidget(labelled(QStringLiteral("Nickname"), m_nicknameField, nullptr, nicknameCut));
 
     const QColor amber = AppColors::warning();
     auto* note = new RoundedBox(ColorRoles::fixed(QColor(amber.red(), amber.green(), amber.blue(), 0x24)),
