@@ -392,8 +392,9 @@ private:
             else
                 time("last vote closes the round", i, QStringLiteral("vote"), QStringLiteral("vote-closed"), i + 1);
         }
-        // The skip is two requests (nextCard, the draw) and the opening of
-        // the new card's thinking, sent by the host's engine in the same go.
+        // The skip is nextCard, then the draw once a reload has found it,
+        // then the new card's thinking, which the host's engine opens once a
+        // reload has found the card in its intro.
         if (more)
             time("host deals the next card", 0, QStringLiteral("deal"), QStringLiteral("next-card"));
     }

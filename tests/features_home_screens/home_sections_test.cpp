@@ -270,6 +270,24 @@ TEST_F(HomeSectionsTest, dismissingTheCheckInSheetLeavesTheCheckInDue)
     EXPECT_TRUE(world.shows(QStringLiteral("check_in_card")));
 }
 
+TEST_F(HomeSectionsTest, closingTheCheckInSheetWithoutASave_stillHasEverySectionReadAgain)
+{
+    decided(QStringLiteral("s"), QStringLiteral("Leads wait"), Decision::test);
+    open();
+    ASSERT_FALSE(world.shows(QStringLiteral("pending_daily_card")));
+    tap(QStringLiteral("check_in_card"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("check_in_flow")));
+    // Stored while the sheet is open, by nothing that tells the dashboard.
+    pendingDaily(QStringLiteral("daily"));
+    ScreenWorld::settle();
+    ASSERT_FALSE(world.shows(QStringLiteral("pending_daily_card")));
+    auto* route = OverlayRoute::topOf(world.window());
+    ASSERT_NE(route, nullptr);
+    qm::test::await(route->maybeClose());
+    EXPECT_TRUE(qm::test::runUntil([&] { return world.shows(QStringLiteral("pending_daily_card")); }));
+    EXPECT_TRUE(world.shows(QStringLiteral("check_in_card")));
+}
+
 TEST_F(HomeSectionsTest, aReopenWithoutACounterClosesForGoodWithoutAVerdict)
 {
     parkedDaily(QStringLiteral("p"), QStringLiteral("   "));

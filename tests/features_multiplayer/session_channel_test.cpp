@@ -1,8 +1,7 @@
-// The session channel on fake time: a refresh at once for the first change
-// after a quiet spell (with the events of the same reply), one more for
-// whatever followed it within the window once nothing has come for the quiet
-// span or at the window's end (with the strongest cause among them), and a
-// resubscription before the refresh whenever the connection comes back.
+// The session channel on fake time: one refresh 60 ms after the last of a
+// burst of causes (with the strongest cause among them), no later than
+// 300 ms after the burst's first, and a resubscription before the refresh
+// whenever the connection comes back.
 
 #include "fake_realtime.h"
 
@@ -61,27 +60,21 @@ protected:
     qm::Lifetime lifetime;
 };
 
-TEST_F(Channel, aChainOfEvents_givesOneRefreshAtOnce_andOneAQuietSpanAfterItsLast)
+TEST_F(Channel, threeEvents20msApart_giveOneRefresh60msAfterTheThird)
 {
     started();
     event("sessions");
-    pass(0ms);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    // The host's next requests, each a round trip after the one before.
-    pass(5ms);
-    event("session_cards");
-    pass(5ms);
-    event("sessions");
-    pass(SessionChannel::settle - 1ms);
-    EXPECT_EQ(refreshes.size(), 1u);
-    pass(1ms);
-    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
-    pass(1s);
-    EXPECT_EQ(refreshes.size(), 2u);
-    // Quiet again: the next change goes out at once.
+    pass(20ms);
     event("votes");
-    pass(0ms);
-    EXPECT_EQ(refreshes.size(), 3u);
+    pass(20ms);
+    event("sessions");
+    // Each event pushes the refresh back: nothing at 60 ms after the first.
+    pass(59ms);
+    EXPECT_TRUE(refreshes.empty());
+    pass(1ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
+    pass(1s);
+    EXPECT_EQ(refreshes.size(), 1u);
 }
 
 TEST_F(Channel, eventsOfOneReply_goOutAsOneRefresh)
@@ -91,44 +84,57 @@ TEST_F(Channel, eventsOfOneReply_goOutAsOneRefresh)
     event("session_cards");
     event("answers");
     event("sessions");
-    pass(0ms);
+    pass(SessionChannel::debounce - 1ms);
+    EXPECT_TRUE(refreshes.empty());
+    pass(1ms);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     pass(1s);
     EXPECT_EQ(refreshes.size(), 1u);
 }
 
-TEST_F(Channel, eventsFurtherApartThanTheQuietSpan_areToldEachAQuietSpanAfterIt)
+TEST_F(Channel, eventsFurtherApartThanTheDebounce_areEachTold60msAfterIt)
 {
     started();
     event("sessions");
-    pass(0ms);
-    pass(20ms);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes.size(), 1u);
+    pass(40ms);
     event("votes");
-    pass(SessionChannel::settle - 1ms);
+    pass(SessionChannel::debounce - 1ms);
     EXPECT_EQ(refreshes.size(), 1u);
     pass(1ms);
-    EXPECT_EQ(refreshes.size(), 2u);
-    // The window opened by that refresh gathers the next one the same way.
-    pass(5ms);
-    event("votes");
-    pass(SessionChannel::settle - 1ms);
-    EXPECT_EQ(refreshes.size(), 2u);
-    pass(1ms);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>(3, RefreshCause::event));
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>(2, RefreshCause::event));
 }
 
-TEST_F(Channel, aSteadyStreamOfEvents_givesOneRefreshPerWindow)
+TEST_F(Channel, aStreamThatNeverPauses_isStillTold300msAfterItsFirstEvent)
 {
     started();
-    for (int i = 0; i < 30; ++i) {
-        event("sessions");
-        pass(10ms);
+    channel.watchCards();
+    // Members reacting every 50 ms for 1.1 s: without a bound, the refresh
+    // would wait until they stop.
+    std::vector<std::chrono::milliseconds> toldAt;
+    std::chrono::milliseconds now{0};
+    for (int i = 0; i < 22; ++i) {
+        event("reactions");
+        for (int step = 0; step < 50; ++step) {
+            const std::size_t before = refreshes.size();
+            pass(1ms);
+            ++now;
+            if (refreshes.size() > before)
+                toldAt.push_back(now);
+        }
     }
-    // 300 ms of events every 10 ms, closer than the quiet span: one at once,
-    // then one per 60 ms window.
-    EXPECT_EQ(refreshes.size(), 6u);
+    // Each burst is told 300 ms after its first event; the next event opens
+    // the next burst.
+    EXPECT_EQ(toldAt, (std::vector<std::chrono::milliseconds>{300ms, 600ms, 900ms}));
+    // Once the members stop (the last reaction came at 1050 ms), the rest
+    // is told 60 ms after the last one.
+    pass(9ms);
+    EXPECT_EQ(refreshes.size(), 3u);
+    pass(1ms);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>(4, RefreshCause::event));
     pass(1s);
-    EXPECT_EQ(refreshes.size(), 6u);
+    EXPECT_EQ(refreshes.size(), 4u);
 }
 
 TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
@@ -171,9 +177,8 @@ TEST_F(Channel, everyTableTheReloadReads_schedulesARefresh_withoutAFetch)
         EXPECT_TRUE(realtime->tables.listened(table));
         const std::size_t before = refreshes.size();
         realtime->tables.send(table);
-        pass(0ms);
-        EXPECT_EQ(refreshes.size(), before + 1);
         pass(SessionChannel::debounce);
+        EXPECT_EQ(refreshes.size(), before + 1);
     }
     EXPECT_EQ(refreshes, std::vector<RefreshCause>(tables.size(), RefreshCause::event));
     // Nothing is fetched on the channel's behalf: the refresh is the read.
@@ -228,10 +233,10 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
     channel.watchRoom(QStringLiteral("r1"));
     channel.watchCards();
     event("sessions");
-    pass(10ms);
+    pass(SessionChannel::debounce);
     ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     event("sessions");
-    pass(SessionChannel::settle - 5ms);
+    pass(SessionChannel::debounce - 5ms);
     ASSERT_EQ(refreshes.size(), 1u);
     channel.close();
     // Emissions that were already on their way find the channel closed.
@@ -267,30 +272,27 @@ TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
     pass(1s);
     EXPECT_TRUE(refreshes.empty());
     event("sessions");
-    pass(0ms);
+    pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
     event("votes");
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
 }
 
-TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
+TEST_F(Channel, aBurstCarriesItsStrongestCause_thenEventAgain)
 {
-    // The start is told at once; the events and the reconnect that follow
-    // it within the quiet span go out as one, as a reconnect.
+    // The start, events and a reconnect in one burst: initial.
     channel.start();
-    pass(0ms);
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
     event("sessions");
     realtime->setConnection(ConnState::connected);
     pass(10ms);
     event("votes");
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
     pass(1s);
+    EXPECT_EQ(refreshes.size(), 1u);
 
-    // An event after the quiet spell goes out at once; the reconnect of its
-    // window outranks the event that arrives after it.
+    // Events around a reconnect: reconnect, whichever came first.
     event("sessions");
     pass(10ms);
     realtime->setConnection(ConnState::disconnected);
@@ -298,14 +300,14 @@ TEST_F(Channel, windowCarriesItsStrongestCause_thenEventAgain)
     pass(5ms);
     event("votes");
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,
-                                                    RefreshCause::event, RefreshCause::reconnect}));
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
 
-    // After each window the next change starts from an event.
+    // After each emission the next burst starts from an event.
     pass(1s);
     event("votes");
     pass(SessionChannel::debounce);
-    EXPECT_EQ(refreshes.back(), RefreshCause::event);
+    EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,
+                                                    RefreshCause::event}));
 }
 
 TEST(RefreshCause, priorities)

@@ -72,6 +72,7 @@ protected:
     // The session as the server holds it: hosted by `host`, in `phase`, on `card`.
     void serve(SessionPhase phase, std::optional<SessionCard> card = std::nullopt, const QString& host = kMe, int cards = 3)
     {
+        served = {phase, card, host, cards};
         QStringList cardIds;
         for (int i = 0; i < cards; ++i)
             cardIds.append(QStringLiteral("card%1").arg(i));
@@ -86,6 +87,20 @@ protected:
         restore.answers = answers;
         restore.votes = votes;
         gateway->restore = restore;
+    }
+
+    // The server takes the host's moves as they come: an advance moves the
+    // phase, a draw deals the next round's card into its intro.
+    void followCalls()
+    {
+        sessions->onCall = [this](const QString& call) {
+            if (call.startsWith(QLatin1String("advance "))) {
+                serve(*fromWireName<SessionPhase>(call.mid(8)), served.card, served.host, served.cards);
+            } else if (call == QLatin1String("draw")) {
+                const int round = served.card ? served.card->roundIndex() + 1 : 0;
+                serve(SessionPhase::cardIntro, cardNamed(sessions->drawnCardId, round), served.host, served.cards);
+            }
+        };
     }
 
     qm::ProviderContainer& container()
@@ -151,6 +166,12 @@ protected:
     SharedClock timer = SharedClock::idle();
     QList<TeamAnswer> answers;
     QList<Vote> votes;
+    struct Served {
+        SessionPhase phase = SessionPhase::idle;
+        std::optional<SessionCard> card;
+        QString host;
+        int cards = 3;
+    } served;
 
 private:
     std::unique_ptr<qm::ProviderContainer> m_container;
@@ -191,15 +212,13 @@ TEST_F(Engine, cardIntro_opensThinkingOncePerCard)
     EXPECT_EQ(count(QStringLiteral("advance thinking")), 2);
 }
 
-TEST_F(Engine, nextCard_dealsTheNextCardOncePerRound_notAfterTheLast)
+TEST_F(Engine, nextCard_takesNoHostStep_theHostDealsBySkipping)
 {
     serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c1"), 0));
     state();
     reload();
-    EXPECT_EQ(count(QStringLiteral("draw")), 1);
-    serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c3"), 2));
-    reload();
-    EXPECT_EQ(count(QStringLiteral("draw")), 1);
+    quiet();
+    EXPECT_TRUE(sessions->calls.isEmpty());
 }
 
 // ---------------------------------------------------------------- the reload
@@ -495,8 +514,10 @@ TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
 {
     timer = SharedClock(clock->nowUtc() - 5s, false, std::nullopt, 0ms);
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1));
-    // The build cannot act yet; the channel's first refresh, right after it, starts it.
+    // The build cannot act yet; the channel's first refresh, 60 ms after it, starts it.
     state();
+    EXPECT_TRUE(gateway->startedSeconds.empty());
+    quiet();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
     reload();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
@@ -510,6 +531,7 @@ TEST_F(Engine, aFailedTimerStart_isTriedAgainAtEveryReloadWithoutADeadline)
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     // The channel's first refresh after the build tries, and fails.
     state();
+    quiet();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
     EXPECT_TRUE(state().error().has_value());
     reload();
@@ -529,6 +551,7 @@ TEST_F(Engine, hostStartsTheRoomsStoredChoice)
     prefs->setString(QStringLiteral("team.timer.r1"), QStringLiteral("threeMinutes"));
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     state();
+    quiet();
     EXPECT_EQ(gateway->startedSeconds, std::vector<int>{180});
 }
 
@@ -632,17 +655,46 @@ TEST_F(Engine, hostActions_checkTheirPhase)
     EXPECT_TRUE(gateway->startedSeconds.empty());
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     reload();
+    followCalls();
     qm::test::await(engine().skipCard());
+    settle();
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
                                             QStringLiteral("advance thinking")}));
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("drawn"), 1, true));
+    reload();
     qm::test::await(engine().pinInsight(QStringLiteral("a1"))); // voting: not yet
     EXPECT_EQ(count(QStringLiteral("pin a1")), 0);
+}
+
+TEST_F(Engine, skip_advancesThenDraws_andTheReloadThatFindsTheCardInItsIntroOpensIt)
+{
+    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
+    quiet();
+    followCalls();
+    QList<int> readsAt;
+    const auto server = sessions->onCall;
+    sessions->onCall = [&](const QString& call) {
+        readsAt.append(gateway->stateCalls);
+        server(call);
+    };
+    const int reads = gateway->stateCalls;
+    qm::test::await(engine().skipCard());
+    settle();
+    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
+                                            QStringLiteral("advance thinking")}));
+    // Each step waits for the reload of the one before: the draw for the
+    // session in nextCard, the opening for the dealt card in its intro.
+    EXPECT_EQ(readsAt, (QList<int>{reads, reads + 1, reads + 2}));
+    EXPECT_EQ(phaseOf(state()), SessionPhase::thinking);
+    EXPECT_EQ(state().card()->id(), QStringLiteral("drawn"));
 }
 
 TEST_F(Engine, skip_aFailedAdvanceDrawsNoCard_andTheNextSkipStillDeals)
 {
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     state();
+    followCalls();
     sessions->requestFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
     qm::test::await(engine().skipCard());
     // The card stays in play: no card is drawn past a phase that did not move.
@@ -652,40 +704,31 @@ TEST_F(Engine, skip_aFailedAdvanceDrawsNoCard_andTheNextSkipStillDeals)
 
     sessions->requestFailure = nullptr;
     qm::test::await(engine().skipCard());
+    settle();
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("advance next_card"),
                                             QStringLiteral("draw"), QStringLiteral("advance thinking")}));
 }
 
-TEST_F(Engine, skip_opensTheDealtCardsThinking_andTheHostStepDoesNotOpenItAgain)
+TEST_F(Engine, skip_aFailedOpeningOfTheDealtCard_showsItsError_andIsNotTriedAgain)
 {
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     state();
-    // A reload that finds the dealt card still in its intro (it read the
-    // server before the opening) takes no second step.
-    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("drawn"), 1));
+    followCalls();
+    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("not now")));
+    sessions->failingCall = QStringLiteral("advance thinking");
     qm::test::await(engine().skipCard());
     settle();
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
                                             QStringLiteral("advance thinking")}));
-    EXPECT_EQ(state().error(), std::nullopt);
-}
-
-TEST_F(Engine, skip_aFailedOpening_stillDealsTheCard_andLeavesTheOpeningToTheHostStep)
-{
-    serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
-    state();
-    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("not now")));
-    sessions->failingCall = QStringLiteral("advance thinking");
-    serve(SessionPhase::cardIntro, cardNamed(QStringLiteral("drawn"), 1));
-    qm::test::await(engine().skipCard());
-    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
-                                            QStringLiteral("advance thinking")}));
+    ASSERT_TRUE(state().error().has_value());
+    EXPECT_EQ(state().error()->message(), QStringLiteral("not now"));
+    // The host opens it by hand: later reloads of the card in its intro take
+    // the step no more.
     sessions->requestFailure = nullptr;
-    // The skip's reload found the card in its intro: the host step opens it.
-    const TeamGameState after = state();
-    EXPECT_EQ(count(QStringLiteral("advance thinking")), 2);
+    reload();
+    reload();
+    EXPECT_EQ(count(QStringLiteral("advance thinking")), 1);
     EXPECT_EQ(count(QStringLiteral("draw")), 1);
-    EXPECT_EQ(after.error(), std::nullopt);
 }
 
 TEST_F(Engine, pins_areKeptOnlyWhenTheServerTookThem)
@@ -715,201 +758,81 @@ TEST_F(Engine, reactions_mutedLocallyOrByTheServer)
     EXPECT_EQ(count(QStringLiteral("react fire")), 1);
 }
 
-// ---------------------------------------------------------------- what a change costs
+// ---------------------------------------------------------------- what asks for a reload
 
-TEST_F(Engine, teamNotes_areReadOnlyWhenTheyMayHaveChanged)
+TEST_F(Engine, teamNotes_areReadAtEveryReload)
 {
     serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
     state();
     quiet();
     ASSERT_GE(gateway->notesCalls, 1); // the first load reads them
-    const auto notesAfter = [&](const std::function<void()>& change) {
-        const int before = gateway->notesCalls;
+    // A change of any table the channel hears: a pin, a counter-argument or
+    // a minority reason may have come with it, whether or not its own event
+    // comes.
+    for (const QString& table : {kSession + QStringLiteral("/sessions"), kSession + QStringLiteral("/votes"),
+                                 QStringLiteral("room:r1/room_members")}) {
+        SCOPED_TRACE(table.toStdString());
+        gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, table}});
+        const int notes = gateway->notesCalls;
         const int reloads = gateway->stateCalls;
-        change();
-        quiet();
-        EXPECT_GT(gateway->stateCalls, reloads);
-        return gateway->notesCalls - before;
-    };
-    const auto sessionEvent = [&] { realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object()); };
-    // A change of another table leaves them as they were.
-    EXPECT_EQ(notesAfter(sessionEvent), 0);
-
-    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe}});
-    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("team_notes")); }), 1);
-    EXPECT_EQ(state().teamNotes(), gateway->notes);
-    // Who is present, and who is a member at all, come with the notes.
-    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("presence")); }), 1);
-    EXPECT_EQ(notesAfter([&] {
-        realtime->tables.send(QStringLiteral("room:r1/room_members"), qm::Json::object());
-    }), 1);
-    EXPECT_EQ(notesAfter([&] { realtime->tables.send(QStringLiteral("room:r1/rooms"), qm::Json::object()); }), 1);
-
-    // A failed read keeps the notes and is made again at the next reload.
-    gateway->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
-    const TeamNotes shown = gateway->notes;
-    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, kOther}});
-    EXPECT_EQ(notesAfter([&] { gateway->publish(QStringLiteral("team_notes")); }), 1);
-    EXPECT_EQ(state().teamNotes(), shown);
-    gateway->notesFailure = nullptr;
-    EXPECT_EQ(notesAfter(sessionEvent), 1);
-    EXPECT_EQ(state().teamNotes(), gateway->notes);
-    EXPECT_EQ(notesAfter(sessionEvent), 0);
-
-    // Back on line after a drop: events may have been missed.
-    realtime->setConnection(ConnState::connected);
-    quiet();
-    realtime->setConnection(ConnState::reconnecting);
-    quiet();
-    EXPECT_EQ(notesAfter([&] { realtime->setConnection(ConnState::connected); }), 1);
-
-    // This member's own pin may add a note: its reload reads them.
-    EXPECT_EQ(notesAfter([&] { qm::test::await(engine().pinInsight(QStringLiteral("a1"))); }), 1);
-}
-
-TEST_F(Engine, teamNotes_areReadAtEveryReload_onceTheirEventsAreLost)
-{
-    serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
-    state();
-    quiet();
-    // With its events gone, nothing would say the notes changed.
-    gateway->failTable(QStringLiteral("presence"));
-    quiet();
-    gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe}});
-    const int before = gateway->notesCalls;
-    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
-    quiet();
-    EXPECT_EQ(gateway->notesCalls - before, 1);
-    EXPECT_EQ(state().teamNotes(), gateway->notes);
-
-    // A new engine listens afresh: its notes wait for their events again.
-    disposeTeamEngines(container());
-    settle();
-    state();
-    quiet();
-    const int rebuilt = gateway->notesCalls;
-    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
-    quiet();
-    EXPECT_EQ(gateway->notesCalls, rebuilt);
-}
-
-TEST_F(Engine, theEchoOfAnAction_costsNoSecondReload_whenItCameBeforeTheActionsReload)
-{
-    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
-    state();
-    quiet();
-    const auto echo = [&] { realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object()); };
-    // The server publishes the change before it answers the request: the
-    // event is in before the action's reload begins, and told after.
-    const auto echoedAdvance = [&] {
-        sessions->hold = true;
-        auto advancing = engine().advanceTo(SessionPhase::voting);
+        realtime->tables.send(table, qm::Json::object());
         settle();
-        echo();
-        drain();
-        sessions->hold = false;
-        sessions->release();
-        return advancing;
-    };
-    int reloads = gateway->stateCalls;
-    qm::test::await(echoedAdvance());
-    quiet();
-    EXPECT_EQ(sessions->calls, QStringList{QStringLiteral("advance voting")});
-    EXPECT_EQ(gateway->stateCalls, reloads + 1);
-
-    // An event after that reload began is a change it may not have read.
-    reloads = gateway->stateCalls;
-    gateway->holdAnswer = true;
-    auto running = engine().refresh();
-    settle();
-    ASSERT_EQ(gateway->waiting(), 1);
-    echo();
-    settle();
-    gateway->holdAnswer = false;
-    gateway->release();
-    quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads + 2);
-
-    // A reload that fails reads nothing: what was left to it is asked again.
-    reloads = gateway->stateCalls;
-    gateway->hold = true;
-    auto failing = echoedAdvance();
-    settle();
-    ASSERT_EQ(gateway->waiting(), 1);
-    gateway->stateFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
-    gateway->release();
-    settle();
-    gateway->stateFailure = nullptr;
-    gateway->hold = false;
-    gateway->release();
-    quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads + 2);
-    EXPECT_EQ(state().error(), std::nullopt);
+        quiet();
+        EXPECT_EQ(gateway->stateCalls, reloads + 1);
+        EXPECT_EQ(gateway->notesCalls, notes + 1);
+        EXPECT_EQ(state().teamNotes(), gateway->notes);
+    }
+    // A failed read keeps the notes shown.
+    const TeamNotes shown = gateway->notes;
+    gateway->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    gateway->notes = TeamNotes();
+    reload();
+    EXPECT_EQ(state().teamNotes(), shown);
 }
 
-TEST_F(Engine, eventsDuringAnAction_waitForTheReloadItEndsWith)
+TEST_F(Engine, notesAndPresenceEvents_reloadAtOnce_alsoWhileAnOwnActionIsUnderWay)
 {
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     state();
     quiet();
-    const auto event = [&] { realtime->tables.send(kSession + QStringLiteral("/votes"), qm::Json::object()); };
-    int reloads = gateway->stateCalls;
+    for (const QString table : {QStringLiteral("team_notes"), QStringLiteral("presence")}) {
+        SCOPED_TRACE(table.toStdString());
+        const int reloads = gateway->stateCalls;
+        gateway->publish(table);
+        settle(); // no time passes
+        EXPECT_EQ(gateway->stateCalls, reloads + 1);
+    }
+    const int reloads = gateway->stateCalls;
     sessions->hold = true;
     auto skip = engine().skipCard();
     settle();
     ASSERT_EQ(sessions->waiting(), 1);
-    event();
+    gateway->publish(QStringLiteral("team_notes"));
     settle();
-    EXPECT_EQ(gateway->stateCalls, reloads); // nothing beside the skip's requests
+    EXPECT_EQ(gateway->stateCalls, reloads + 1) << "the event waited for the action";
     sessions->hold = false;
     sessions->release();
     qm::test::await(std::move(skip));
-    quiet();
-    EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
-                                            QStringLiteral("advance thinking")}));
-    EXPECT_EQ(gateway->stateCalls, reloads + 1);
+}
 
-    // A failed action reloads for what came meanwhile, once.
-    serve(SessionPhase::voting, cardNamed(QStringLiteral("drawn"), 1, true));
-    reload();
+TEST_F(Engine, theEchoOfAnAction_isAReloadOfItsOwn)
+{
+    serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
+    state();
     quiet();
-    reloads = gateway->stateCalls;
+    // The server publishes the change before it answers the request.
+    const int reloads = gateway->stateCalls;
     sessions->hold = true;
-    sessions->requestFailure = std::make_exception_ptr(ApiError(409, QStringLiteral("not now")));
-    auto refused = engine().skipCard();
+    auto advancing = engine().advanceTo(SessionPhase::voting);
     settle();
-    event();
-    settle();
-    event();
-    quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads);
+    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
+    drain();
     sessions->hold = false;
     sessions->release();
-    qm::test::await(std::move(refused));
+    qm::test::await(std::move(advancing));
+    EXPECT_EQ(gateway->stateCalls, reloads + 1); // the action's own
     quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads + 1);
-    EXPECT_TRUE(state().error().has_value());
-
-    // A slow action holds them back no longer than kActionWait.
-    sessions->requestFailure = nullptr;
-    reloads = gateway->stateCalls;
-    sessions->hold = true;
-    auto slow = engine().skipCard();
-    settle();
-    event();
-    settle();
-    scheduler.advance(TeamGameEngine::kActionWait - 1ms);
-    settle();
-    EXPECT_EQ(gateway->stateCalls, reloads);
-    scheduler.advance(1ms);
-    settle();
-    EXPECT_EQ(gateway->stateCalls, reloads + 1);
-    ASSERT_EQ(sessions->waiting(), 1);
-    sessions->hold = false;
-    sessions->release();
-    qm::test::await(std::move(slow));
-    quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads + 2);
+    EXPECT_EQ(gateway->stateCalls, reloads + 2); // the channel's, 60 ms after the event
 }
 
 } // namespace team_game_engine_rules_test

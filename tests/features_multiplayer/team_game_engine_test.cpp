@@ -179,14 +179,14 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
     EXPECT_TRUE(team.host.state(id)->pinnedAnswerIds().contains(pimsAnswer));
     EXPECT_TRUE(team.pim.state(id)->pinnedAnswerIds().isEmpty());
 
-    // The canvas, then on to the next card, which the host's engine deals and opens.
+    // The canvas, then on to the next card: the host skips to it, and its engine opens it.
     await(team.host.engine(id).advanceTo(SessionPhase::canvasUpdate));
     await(team.pim.sessions->updateCanvasField(id, QStringLiteral("successMetric"), QStringLiteral("D7 retention")));
     const auto canvas = await(team.host.container->read(sessionGatewayProvider)->opportunity(id));
     ASSERT_TRUE(canvas.has_value());
     EXPECT_EQ(canvas->opportunity.successMetric(), QStringLiteral("D7 retention"));
     EXPECT_EQ(canvas->attribution(), (std::map<QString, QString>{{QStringLiteral("successMetric"), team.pimUser.id()}}));
-    await(team.host.engine(id).advanceTo(SessionPhase::nextCard));
+    await(team.host.engine(id).skipCard());
     ASSERT_TRUE(team.allSee([&](const TeamGameState& s) {
         return phaseOf(s) == SessionPhase::thinking && s.card() && s.card()->id() != firstCard;
     }));

@@ -212,66 +212,21 @@ TEST(TeamCanvasScreen, theSameTextWithSpacesAround_sendsNothing)
     EXPECT_EQ(t.oat.world().haptics().played.size(), 1u);
 }
 
-TEST(TeamCanvasScreen, theHostContinuesCardByCard_thenToTheFinalVote)
+// CONTINUE is the host's one way on, in the app bar at every width: it opens
+// the final vote for everyone, also while cards remain; the fields keep to
+// the readable width, centred; the editor shows its hint once.
+TEST(TeamCanvasScreen, theHostsContinue_inTheAppBar_opensTheFinalVoteForEveryone)
 {
     Team t;
     t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::think, 1}, {DeckId::build, 1}});
-    QStringList cardsPlayed;
-    for (int card = 0; card < 3; ++card) {
-        SCOPED_TRACE(card);
-        t.toCanvas();
-        cardsPlayed.append(t.hana.view(t.id)->sessionCard->id());
-        const bool last = card == 2;
-        // Only the host moves on; the others are told to keep filling in.
-        EXPECT_TRUE(t.hana.world().shows(QStringLiteral("team_canvas_continue")));
-        EXPECT_EQ(t.hana.world().shows(QStringLiteral("team_canvas_final_vote")), !last);
-        EXPECT_FALSE(t.hana.world().shows(QStringLiteral("team_canvas_waiting")));
-        for (TeamPlayer* member : {&t.pim, &t.oat}) {
-            EXPECT_FALSE(member->world().shows(QStringLiteral("team_canvas_continue")));
-            EXPECT_FALSE(member->world().shows(QStringLiteral("team_canvas_final_vote")));
-            EXPECT_TRUE(member->world().shows(QStringLiteral("team_canvas_waiting")));
-        }
-        t.hana.world().click(QStringLiteral("team_canvas_continue"));
-        if (last)
-            break;
-        // The next card is dealt once and introduced; everyone is sent to it.
-        ASSERT_TRUE(t.team.waitForAll(t.id, [&](const TeamGameView& v) {
-            return v.phase == SessionPhase::thinking && v.sessionCard && !cardsPlayed.contains(v.sessionCard->id());
-        }));
-        EXPECT_EQ(t.hana.view(t.id)->round, card + 1);
-        for (TeamPlayer* member : t.all())
-            EXPECT_EQ(member->world().location(), AppRoutes::pathTeamPlay(t.id));
-    }
-    ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
-    ASSERT_TRUE(t.team.waitUntil([&] {
-        for (TeamPlayer* member : t.all())
-            if (member->world().location() != AppRoutes::pathTeamFinal(t.id))
-                return false;
-        return true;
-    }));
-    EXPECT_EQ(cardsPlayed.size(), 3);
-    EXPECT_EQ(t.hana.state(t.id)->sessionCards().size(), 3) << "no card dealt twice or skipped";
-}
-
-TEST(TeamCanvasScreen, finalVoteButton_endsTheCanvasEarly)
-{
-    Team t;
-    t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
-    t.toCanvas();
-    t.hana.world().click(QStringLiteral("team_canvas_final_vote"));
-    ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
-    ASSERT_TRUE(t.team.waitUntil([&] { return t.oat.world().location() == AppRoutes::pathTeamFinal(t.id); }));
-}
-
-// The host's two buttons leave the title its centre: in the app bar where
-// there is room, in a bar at the bottom of a compact window; the fields keep
-// to the readable width, centred; the editor shows its hint once.
-TEST(TeamCanvasScreen, theTitleAndTheFieldsStayCentredAndTheEditorShowsItsHintOnce)
-{
-    Team t;
-    t.id = t.team.start(Recipe{{DeckId::see, 1}, {DeckId::build, 1}});
     t.toCanvas();
     TeamPlayer& hana = t.hana;
+    // Only the host moves on; the others are told to keep filling in.
+    for (TeamPlayer* member : {&t.pim, &t.oat}) {
+        EXPECT_FALSE(member->world().shows(QStringLiteral("team_canvas_continue")));
+        EXPECT_TRUE(member->world().shows(QStringLiteral("team_canvas_waiting")));
+    }
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("team_canvas_waiting")));
     for (const QSize size : {QSize(400, 820), QSize(900, 820), QSize(1280, 820)}) {
         SCOPED_TRACE(std::to_string(size.width()));
         hana.world().resize(size);
@@ -283,25 +238,22 @@ TEST(TeamCanvasScreen, theTitleAndTheFieldsStayCentredAndTheEditorShowsItsHintOn
         // Within the rounding of the app bar's thirds.
         EXPECT_NEAR(box.center().x(), page->width() / 2, 4);
         EXPECT_EQ(title->isElided(), false);
-        const bool compact = size.width() < 700;
-        auto* bar = page->findChild<QWidget*>(QStringLiteral("team_canvas_host_bar"));
+        QWidget* bar = hana.world().find(QStringLiteral("page_app_bar"));
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->isVisible(), compact);
+        QWidget* button = hana.world().find(QStringLiteral("team_canvas_continue"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(bar->isAncestorOf(button));
+        // Nothing else of the host's: no second button, no bar below.
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("team_canvas_final_vote")), nullptr);
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("team_canvas_host_bar")), nullptr);
         QWidget* field = hana.world().find(QStringLiteral("team_canvas_field_problem"));
         ASSERT_NE(field, nullptr);
         const QRect tile(field->mapTo(page, QPoint()), field->size());
         EXPECT_LE(tile.width(), 720);
         // Within the scroll bar's width.
         EXPECT_NEAR(tile.center().x(), page->width() / 2, 8);
-        for (const QString& key : {QStringLiteral("team_canvas_continue"), QStringLiteral("team_canvas_final_vote")}) {
-            QWidget* button = hana.world().find(key);
-            ASSERT_NE(button, nullptr) << key.toStdString();
-            EXPECT_TRUE(button->isVisible()) << key.toStdString();
-        }
     }
-    // Still there on the compact window, and it moves the team on.
-    hana.world().resize(QSize(400, 820));
-    ScreenWorld::settle();
 
     hana.world().click(QStringLiteral("canvas_field_risk"));
     ASSERT_TRUE(t.team.waitUntil([&] { return hana.world().shows(QStringLiteral("canvas_field_editor")); }));
@@ -312,8 +264,17 @@ TEST(TeamCanvasScreen, theTitleAndTheFieldsStayCentredAndTheEditorShowsItsHintOn
     ScreenWorld::click(editor->cancelButton());
     ASSERT_TRUE(t.team.waitUntil([&] { return !hana.world().shows(QStringLiteral("canvas_field_editor")); }));
 
-    hana.world().click(QStringLiteral("team_canvas_final_vote"));
-    EXPECT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
+    // Two cards remain, and CONTINUE still opens the final vote.
+    ASSERT_LT(hana.view(t.id)->round + 1, hana.view(t.id)->cardCount);
+    hana.world().click(QStringLiteral("team_canvas_continue"));
+    ASSERT_TRUE(t.team.waitForPhase(t.id, SessionPhase::finalVote));
+    ASSERT_TRUE(t.team.waitUntil([&] {
+        for (TeamPlayer* member : t.all())
+            if (member->world().location() != AppRoutes::pathTeamFinal(t.id))
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(hana.state(t.id)->sessionCards().size(), 1) << "no further card is dealt";
 }
 
 TEST(TeamCanvasScreen, unreachableServer_showsTheErrorWithARetry_andNoHostControls)
@@ -331,7 +292,6 @@ TEST(TeamCanvasScreen, unreachableServer_showsTheErrorWithARetry_andNoHostContro
     EXPECT_EQ(error->retryButton()->text(), QStringLiteral("TRY AGAIN"));
     // Without a session view nobody counts as the host.
     EXPECT_FALSE(away.world().shows(QStringLiteral("team_canvas_continue")));
-    EXPECT_FALSE(away.world().shows(QStringLiteral("team_canvas_final_vote")));
     EXPECT_TRUE(away.world().shows(QStringLiteral("team_canvas_waiting")));
 
     // The retry loads again: the spinner, then the new load's own failure.

@@ -268,7 +268,7 @@ TEST(TeamSessionJourney, threeMembersPlayASessionToItsSavedExperimentAndTheOwner
         opportunityId = canvas.value().opportunity.id();
         return true;
     }));
-    j.click(j.hana, QStringLiteral("team_canvas_final_vote"));
+    j.click(j.hana, QStringLiteral("team_canvas_continue"));
     ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamFinal(j.sessionId)));
 
     // All three decide TEST; each goes on to the summary.

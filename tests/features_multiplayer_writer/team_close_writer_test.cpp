@@ -62,7 +62,8 @@ TEST_F(TeamCloseWriterTest, editsGoOut700msAfterTheLast_aPageMoveAtOnce_andAPend
 {
     follow(viewOf(QStringLiteral("hana")));
     ASSERT_EQ(writer->formGeneration(), 1);
-    EXPECT_EQ(writer->currentPage(), F::experiment);
+    // Until the writer moves, no page is named.
+    EXPECT_EQ(writer->currentPage(), std::nullopt);
 
     NextAction::Changes typed;
     typed.experiment = QStringLiteral("ให้ AI จัดอันดับลีด");
@@ -75,7 +76,7 @@ TEST_F(TeamCloseWriterTest, editsGoOut700msAfterTheLast_aPageMoveAtOnce_andAPend
     advance(1ms);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].draft.value("title", ""), "ให้ AI จัดอันดับลีด 20 ราย");
-    EXPECT_EQ(sent[0].page, QStringLiteral("experiment"));
+    EXPECT_EQ(sent[0].page, QString());
 
     writer->movePage(F::owner);
     ASSERT_EQ(sent.size(), 2u);
@@ -88,6 +89,41 @@ TEST_F(TeamCloseWriterTest, editsGoOut700msAfterTheLast_aPageMoveAtOnce_andAPend
     QCoreApplication::processEvents();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].draft.value("owner_name", ""), "Oat");
+}
+
+TEST_F(TeamCloseWriterTest, aResumedDraft_opensOnTheStoredPage_andOnNoneWhenItNamesNoPage)
+{
+    struct Row {
+        const char* name;
+        QString stored;
+        std::optional<TeamCloseField> page;
+        QString sentPage;
+    };
+    const std::vector<Row> rows = {
+        {"a page of the close", QStringLiteral("metric"), F::metric, QStringLiteral("metric")},
+        {"a name of no page", QStringLiteral("Metric"), std::nullopt, QString()},
+        {"no name", QString(), std::nullopt, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        TeamCloseWriter resumed(scheduler, [this](qm::Json draft, QString page) -> QCoro::Task<> {
+            sent.push_back({std::move(draft), std::move(page)});
+            co_return;
+        });
+        const qm::Json stored = {{"title", "ทดลองกับลูกค้า 5 ราย"}};
+        resumed.follow(viewOf(QStringLiteral("hana"), closeBy(QStringLiteral("hana"), stored, row.stored)), true,
+                       opportunity, Decision::test);
+        EXPECT_EQ(resumed.initialPage(), row.page);
+        EXPECT_EQ(resumed.currentPage(), row.page);
+        NextAction::Changes typed;
+        typed.metric = QStringLiteral("ตอบภายใน 1 วัน");
+        resumed.edit(withAction(resumed.draft(), typed));
+        advance(700ms);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].page, row.sentPage);
+        EXPECT_EQ(sent[0].draft.value("title", ""), "ทดลองกับลูกค้า 5 ราย");
+    }
 }
 
 TEST_F(TeamCloseWriterTest, aDoneClose_isOnlyRead_andNothingGoesOut)

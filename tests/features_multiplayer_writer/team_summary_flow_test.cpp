@@ -241,6 +241,45 @@ TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheMemberWithItsText_andTryingAgain
     EXPECT_EQ(forgets, 1);
 }
 
+TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheDraftSaveThatWasWaiting)
+{
+    follow(sessionAs(kHana));
+    flow->edit(completeDraft());
+    flow->formDone();
+    flow->movePage(F::notes);
+    ASSERT_EQ(drafts.size(), 1u);
+    // Typed just before DONE: its save is still waiting when the plan fails.
+    NextAction::Changes typed;
+    typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
+    flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
+    experimentFailures.push_back(std::make_exception_ptr(ApiError(500, QStringLiteral("down"))));
+    flow->finish();
+    ASSERT_TRUE(qm::runUntil([&] { return !flow->isSaving(); }));
+    ASSERT_TRUE(flow->saveError());
+    ASSERT_EQ(drafts.size(), 1u);
+    advance(TeamCloseWriter::kSaveDelay);
+    ASSERT_EQ(drafts.size(), 2u) << "the edit's save was dropped with the failed plan";
+    EXPECT_EQ(drafts[1].value("title", ""), typed.experiment->toStdString());
+}
+
+TEST_F(TeamSummaryFlowTest, aSaveThatFailsOnceTheFlowIsGone_saysNothing)
+{
+    follow(sessionAs(kHana));
+    flow->edit(completeDraft());
+    flow->formDone();
+    experimentFailures.push_back(std::make_exception_ptr(ApiError(500, QStringLiteral("down"))));
+    holdExperiment = true;
+    qm::test::LogCapture log;
+    flow->finish();
+    ASSERT_TRUE(flow->isSaving());
+    flow.reset();
+    release.add(1);
+    ASSERT_TRUE(qm::runUntil([&] { return experiments.size() == 1u; }));
+    settle();
+    EXPECT_TRUE(log.startingWith(QStringLiteral("save experiment failed:")).isEmpty());
+    EXPECT_EQ(forgets, 0);
+}
+
 TEST_F(TeamSummaryFlowTest, aMemberWhoWatches_movesOnByItself_andItsDoneLeavesWithoutSaving)
 {
     follow(sessionAs(kOat));

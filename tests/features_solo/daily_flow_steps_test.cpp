@@ -184,10 +184,16 @@ TEST_F(DailyFlowSteps, laterStoresTheUnfinishedDaily_andAFailedOneSaysSo)
     world.sessions().failWrite();
     EXPECT_FALSE(qm::test::await(flow.later()));
     EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
+    EXPECT_FALSE(flow.isBusy()) << "a failed save leaves the buttons to try again";
     EXPECT_TRUE(qm::test::await(flow.later()));
     const std::optional<Insight> draft = record(ReservedInsight::dailyDraftMarker);
     ASSERT_TRUE(draft.has_value());
     EXPECT_TRUE(draft->text().contains(QStringLiteral("park")));
+    // On its way home the flow stays busy: nothing else starts from it.
+    EXPECT_TRUE(flow.isBusy());
+    const int writes = world.sessions().writes();
+    EXPECT_FALSE(qm::test::await(flow.later()));
+    EXPECT_EQ(world.sessions().writes(), writes);
 }
 
 } // namespace

@@ -204,7 +204,9 @@ Json TeamStore::saveCloseDraft(const Account& caller, const QString& sessionId, 
 {
     Session& session = sessionOf(sessionId);
     requireSessionMember(session, caller);
-    requirePage(page);
+    // A writer who has not moved off the first page yet names none.
+    if (!page.isEmpty())
+        requirePage(page);
     if (draft.dump().size() > static_cast<std::size_t>(kMaxDraftBytes))
         throw ApiFailure(422, QStringLiteral("the close draft must be at most %1 bytes of JSON").arg(kMaxDraftBytes));
     if (session.close && session.close->closedAt)

@@ -209,6 +209,22 @@ TEST(TeamClose, theDraftAndAcknowledgements_areMirroredIntoTheNotes)
     EXPECT_EQ(after["close"]["acks"][1]["agree"], true);
 }
 
+TEST(TeamClose, aDraftSavedBeforeTheWriterMovesNamesNoPage_butAnAnswerMustNameOne)
+{
+    ServerFixture f;
+    Team team(f);
+    team.startSession();
+    const Json draft{{"title", "Buddy week"}};
+    const Reply saved =
+        f.call("PATCH", team.sessionPath("/close-draft"), Json{{"draft", draft}, {"page", ""}}, team.host);
+    ASSERT_EQ(saved.status, 200) << saved.error().toStdString();
+    const Json close = f.call("GET", team.sessionPath("/team-notes"), std::nullopt, team.host).body["close"];
+    EXPECT_EQ(close["draft"], draft);
+    EXPECT_EQ(close["page"], "");
+    EXPECT_EQ(f.call("POST", team.sessionPath("/close-acks"), Json{{"page", ""}, {"agree", true}}, team.player).status,
+              422);
+}
+
 TEST(TeamClose, savingTheExperiment_closesIt_andEndsTheSession)
 {
     ServerFixture f;

@@ -94,6 +94,10 @@ HomeSection* HomeSections::checkIn(qm::ProviderContainer& container)
                                                              [](qm::ProviderContainer* c, QPointer<QWidget> guard,
                                                                 CheckIn checkIn) -> QCoro::Task<> {
                                                                  co_await showCheckInSheet(guard, *c, checkIn);
+                                                                 // However the sheet closed, every section
+                                                                 // reads again: a save may have touched any.
+                                                                 if (guard)
+                                                                     invalidateSessionData(*c);
                                                              }(c, guard, first);
                                                          });
                                card->setObjectName(QStringLiteral("check_in_card"));

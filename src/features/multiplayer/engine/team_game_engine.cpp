@@ -75,7 +75,6 @@ void TeamGameEngine::teardown()
     m_teamNotesSubscription.cancel();
     m_presenceSubscription.cancel();
     m_queuedSteps.clear();
-    m_build.deferredUntil.cancel();
     if (m_channel) {
         m_channel->close();
         m_channel.reset();
@@ -145,31 +144,20 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
     m_channel = std::make_unique<SessionChannel>(ref().read(realtimeRepositoryProvider), m_sessionId, *m_scheduler);
     if (state.session())
         watchRoomOnce(state.session()->roomId());
-    m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { onRefreshAsked(true); });
+    m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { refresh(); });
     m_connectionSubscription = m_channel->connectionStates().listen([this](const ConnState& s) { onConnectionState(s); });
     // Notes and presence change what a member sees at once (a dissent, who
     // is here), so they skip the debounce.
     const std::shared_ptr<SessionGateway> gateway = sessionGateway();
     m_teamNotesSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("team_notes"))
-                                  .listen([this](const qm::Json&) {
-                                      m_build.notesStale = true;
-                                      onRefreshAsked(false);
-                                  }, [this](std::exception_ptr) { m_build.notesUnwatched = true; });
+                                  .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
     m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
-                                 .listen([this](const qm::Json&) {
-                                     m_build.notesStale = true;
-                                     onRefreshAsked(false);
-                                 }, [this](std::exception_ptr) { m_build.notesUnwatched = true; });
+                                 .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
     m_channel->start();
 }
 
 void TeamGameEngine::onConnectionState(ConnState connection)
 {
-    // Back on line: notes may have changed while their events could not come.
-    const bool connected = connection == ConnState::connected;
-    if (connected && !m_build.wasConnected)
-        m_build.notesStale = true;
-    m_build.wasConnected = connected;
     const std::optional<TeamGameState> current = published();
     if (current && current->connection() != connection)
         publish(current->copyWith({.connection = connection}));
@@ -202,61 +190,11 @@ QCoro::Task<> TeamGameEngine::refresh()
     co_await m_reloads.run();
 }
 
-void TeamGameEngine::onRefreshAsked(bool counted)
-{
-    if (m_disposed)
-        return;
-    if (m_build.actionsInFlight > 0) {
-        m_build.refreshDeferred = true;
-        // A slow action does not hold back what the others change.
-        if (!m_build.deferredUntil.isActive() && m_scheduler)
-            m_build.deferredUntil = m_scheduler->after(kActionWait, [this] { runDeferredRefresh(); });
-        return;
-    }
-    // Typically the echo of this member's own action, come in before the
-    // action's reload began: that reload reads what it announces.
-    if (counted && m_channel && m_build.causesReadAfter && *m_build.causesReadAfter >= m_channel->causesSeen()) {
-        if (m_reloads.isRunning())
-            m_build.askLeftToRunningReload = true;
-        return;
-    }
-    refresh();
-}
-
-void TeamGameEngine::beginAction()
-{
-    ++m_build.actionsInFlight;
-}
-
-void TeamGameEngine::endAction(bool succeeded)
-{
-    if (m_build.actionsInFlight > 0)
-        --m_build.actionsInFlight;
-    // A success reloads next, and that reload serves what was asked for.
-    if (succeeded) {
-        m_build.refreshDeferred = false;
-        m_build.deferredUntil.cancel();
-    } else if (m_build.actionsInFlight == 0) {
-        runDeferredRefresh();
-    }
-}
-
-void TeamGameEngine::runDeferredRefresh()
-{
-    m_build.deferredUntil.cancel();
-    if (!m_build.refreshDeferred || m_disposed)
-        return;
-    m_build.refreshDeferred = false;
-    refresh();
-}
-
 QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> begin = isCurrent(generation) ? published() : std::nullopt;
     if (begin) {
-        m_build.causesReadAfter = m_channel ? std::optional<std::uint64_t>(m_channel->causesSeen()) : std::nullopt;
-        m_build.askLeftToRunningReload = false;
         std::optional<Loaded> loaded;
         std::exception_ptr failure;
         try {
@@ -269,12 +207,6 @@ QCoro::Task<> TeamGameEngine::doRefresh(std::uint64_t generation)
             if (failure) {
                 qDebug().noquote() << "reload team session failed:" << qm::errorText(failure);
                 publish(now->copyWith({.error = errorOf(failure)}));
-                // What was left to this reload is asked for again.
-                m_build.causesReadAfter.reset();
-                if (m_build.askLeftToRunningReload) {
-                    m_build.askLeftToRunningReload = false;
-                    refresh();
-                }
             } else {
                 // What only this client sets may have changed while the
                 // server answered; the newer value wins over the reload's.

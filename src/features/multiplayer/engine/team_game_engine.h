@@ -4,8 +4,7 @@
 // the engine reloads the whole session over HTTP and derives a fresh
 // TeamGameState from it, never patching the state from realtime events. On
 // the host's client it also deals the first card, opens the thinking phase
-// of each introduced card, deals the next card after the canvas, and starts
-// the shared answer timer.
+// of each introduced card, and starts the shared answer timer.
 //
 // Actions never fail towards their caller: a refusal or a failure lands in
 // the state's error, and only a success reloads.
@@ -48,8 +47,6 @@ public:
     static constexpr std::chrono::seconds kDefaultWindow{90};
     // What addTime always adds.
     static constexpr int kAddedSeconds = 30;
-    // The longest an event's reload waits for an own action under way.
-    static constexpr std::chrono::milliseconds kActionWait{250};
 
     explicit TeamGameEngine(QString sessionId);
     ~TeamGameEngine() override;
@@ -61,8 +58,7 @@ public:
     // Host actions: each does nothing, and says nothing, when it is not allowed now.
     QCoro::Task<> advanceTo(SessionPhase target);
     QCoro::Task<> drawCard();
-    // To the next card: nextCard, a draw, and the thinking phase of the card
-    // dealt (which the host step would open otherwise).
+    // To the next card: nextCard, then a draw once the session is there.
     QCoro::Task<> skipCard();
     QCoro::Task<> redrawCard();
     QCoro::Task<> lockAnswers();
@@ -128,14 +124,6 @@ private:
     QCoro::Task<QList<Reaction>> reactionsOrEmpty(QString sessionCardId);
     QCoro::Task<TeamNotes> teamNotesOr(TeamNotes previous);
     void onConnectionState(ConnState state);
-    // A reload asked for by the server's events (`counted`: by the channel,
-    // whose causes a reload that began after them has already read).
-    void onRefreshAsked(bool counted);
-    // An action of this member's is about to go out / has ended: what the
-    // events ask for meanwhile waits for the reload that follows it.
-    void beginAction();
-    void endAction(bool succeeded);
-    void runDeferredRefresh();
 
     TeamGameState syncTimer(const TeamGameState& state, const SharedClock& reloaded);
     void onTimerTick();
@@ -145,9 +133,6 @@ private:
     // the card's own window; none for a stored "no timer".
     std::optional<std::chrono::milliseconds> hostWindowFor(const TeamGameState& state) const;
     QCoro::Task<> startTimerFor(std::optional<QString> sessionCardId, int seconds);
-    // The skip's requests: nextCard, the draw, and the dealt card's thinking.
-    // `dealt` tells whether a card came.
-    QCoro::Task<> skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt);
     std::function<void()> driveSpine(const TeamGameState& state);
     void queueStep(std::function<void()> step);
 
@@ -170,8 +155,6 @@ private:
         // Else it is refused with an OutOfPhaseError for `refusedAs`.
         std::function<bool(const TeamGameState&)> inPhase;
         QString refusedAs;
-        // A success may have changed the team notes: its reload reads them.
-        bool changesNotes = false;
     };
     // An action's request, made from the state that allowed it. It holds the
     // services it calls, so that they outlive the request.
@@ -201,28 +184,6 @@ private:
         // A timer start is under way, up to the reload that brings its deadline.
         bool timerStarting = false;
         bool submitting = false;
-        // The team notes change only with an event of the team notes, of the
-        // presence or of the room (its members, its roles), or with one missed
-        // while the connection was down: a reload reads them only after one.
-        bool notesStale = true;
-        // Set once the notes' or the presence's events are lost (their stream
-        // failed): no event will say they changed, so every reload reads them.
-        bool notesUnwatched = false;
-        // The channel's room events seen when the notes were last read.
-        std::uint64_t roomEventsAtNotesRead = 0;
-        // This member's actions under way, and whether an event asked for a
-        // reload meanwhile: the reload each action ends with reads the server
-        // after it, so the ask waits for that one instead of running beside the
-        // action's requests.
-        int actionsInFlight = 0;
-        bool refreshDeferred = false;
-        // Runs the waiting reload should the action take longer than kActionWait.
-        qm::TimerHandle deferredUntil;
-        // The channel's causes seen when the latest reload began (none after a
-        // failed one), and whether an ask was left to that reload while it ran.
-        std::optional<std::uint64_t> causesReadAfter;
-        bool askLeftToRunningReload = false;
-        bool wasConnected = false;
         std::optional<QString> watchedRoomId;
         QSet<QString> registeredCardIds;
         QSet<QString> spineKeys;

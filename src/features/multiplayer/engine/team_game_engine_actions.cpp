@@ -32,13 +32,11 @@ QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess, 
         co_return;
     publish(before->copyWith({.isBusy = true, .clearError = true}));
     std::exception_ptr failure;
-    beginAction();
     try {
         co_await request();
     } catch (...) {
         failure = std::current_exception();
     }
-    endAction(!failure);
     const std::optional<TeamGameState> now = published();
     if (!now)
         co_return;
@@ -64,13 +62,6 @@ QCoro::Task<> TeamGameEngine::act(ActionRule rule, Send send, OnSuccess onSucces
     }
     const TeamGameState allowed = *s;
     Request request = [send, allowed] { return send(allowed); };
-    if (rule.changesNotes) {
-        const OnSuccess then = std::move(onSuccess);
-        onSuccess = [this, then](const TeamGameState& now) {
-            m_build.notesStale = true;
-            return then ? then(now) : now;
-        };
-    }
     co_await guardedThen(std::move(request), std::move(onSuccess));
 }
 
@@ -97,7 +88,6 @@ QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
     m_build.submitting = true;
     publish(s->copyWith({.draftAnswer = trimmed, .pendingAnswer = trimmed, .clearError = true}));
     std::exception_ptr failure;
-    beginAction();
     try {
         const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
         const QString cardId = s->card()->id();
@@ -105,7 +95,6 @@ QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
     } catch (...) {
         failure = std::current_exception();
     }
-    endAction(!failure);
     if (failure) {
         m_build.submitting = false;
         qDebug().noquote() << "submit answer failed:" << qm::errorText(failure);
@@ -159,7 +148,6 @@ QCoro::Task<> TeamGameEngine::react(QString answerId, QString reaction)
         co_return;
     }
     std::exception_ptr failure;
-    beginAction();
     try {
         const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
         co_await repository->react(answerId, reaction);
@@ -168,7 +156,6 @@ QCoro::Task<> TeamGameEngine::react(QString answerId, QString reaction)
     } catch (...) {
         failure = std::current_exception();
     }
-    endAction(!failure);
     if (failure) {
         qDebug().noquote() << "react failed:" << qm::errorText(failure);
         if (const std::optional<TeamGameState> now = published())
@@ -184,8 +171,7 @@ QCoro::Task<> TeamGameEngine::postDissent(QString body)
     const ActionRule rule{
         .applies = [trimmed](const TeamGameState& s) { return s.card() && !trimmed.isEmpty(); },
         .inPhase = [](const TeamGameState& s) { return s.card()->isRevealed() && s.amDissenter(); },
-        .refusedAs = QStringLiteral("post a counter-argument"),
-        .changesNotes = true};
+        .refusedAs = QStringLiteral("post a counter-argument")};
     const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
         // The note answers the idea the dissent is about, else the one leading now.
         std::optional<QString> target;
@@ -202,8 +188,7 @@ QCoro::Task<> TeamGameEngine::postMinorityReason(QString body)
 {
     const QString trimmed = body.trimmed();
     const ActionRule rule{
-        .applies = [trimmed](const TeamGameState& s) { return !trimmed.isEmpty() && s.myFinalDecision().has_value(); },
-        .changesNotes = true};
+        .applies = [trimmed](const TeamGameState& s) { return !trimmed.isEmpty() && s.myFinalDecision().has_value(); }};
     const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
         return gateway->postMinorityReason(s.sessionId(), trimmed);
     };
@@ -214,7 +199,7 @@ QCoro::Task<> TeamGameEngine::pinInsight(QString answerId)
 {
     const ActionRule rule{.applies = [](const TeamGameState& s) {
         return phaseOf(s) == SessionPhase::voteResult || phaseOf(s) == SessionPhase::canvasUpdate;
-    }, .changesNotes = true};
+    }};
     const Send send = [sessions = sessionRepository(), answerId](const TeamGameState& s) {
         return sessions->pinInsight(s.sessionId(), answerId);
     };

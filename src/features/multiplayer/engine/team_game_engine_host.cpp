@@ -6,23 +6,15 @@
 #include "features/multiplayer/engine/session_phase_machine.h"
 #include "features/multiplayer/engine/team_game_engine_detail.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
-
 namespace qm {
 
 using team_engine::discard;
-using team_engine::errorOf;
 
 namespace {
 
-// The once-keys of the host steps: dealing the card of a round, and opening
-// the thinking phase of a dealt card.
-QString dealKey(int round)
-{
-    return QStringLiteral("deal:round") + QString::number(round);
-}
+// The once-keys of the host steps: dealing the first card, and opening the
+// thinking phase of a dealt card.
+const QLatin1String kFirstDealKey("deal:round0");
 
 QString thinkingKey(const QString& sessionCardId)
 {
@@ -45,17 +37,11 @@ std::function<void()> TeamGameEngine::driveSpine(const TeamGameState& state)
         return true;
     };
     if (phase == SessionPhase::problemSetup && !state.card()) {
-        if (once(dealKey(0)))
+        if (once(kFirstDealKey))
             return [this] { drawCard(); };
     } else if (phase == SessionPhase::cardIntro && state.card()) {
         if (once(thinkingKey(state.card()->id())))
             return [this] { advanceTo(SessionPhase::thinking); };
-    } else if (phase == SessionPhase::nextCard && !state.isLastCard()) {
-        // The team canvas's CONTINUE ends in nextCard: the next card is dealt
-        // once per round.
-        const int round = state.session()->currentRound() + 1;
-        if (once(dealKey(round)))
-            return [this] { drawCard(); };
     }
     return {};
 }
@@ -101,54 +87,14 @@ QCoro::Task<> TeamGameEngine::skipCard()
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || !SessionPhaseMachine::hasCard(phaseOf(*s)))
         co_return;
-    const QString key = dealKey(s->session()->currentRound() + 1);
-    const bool advance = SessionPhaseMachine::canAdvanceTo(phaseOf(*s), SessionPhase::nextCard, !s->isLastCard());
-    // The host step deals in nextCard too: whichever comes first deals the
-    // round's card, so a skip never costs two cards. Taken before anything
-    // goes out, since a reload may see nextCard before the draw is in.
-    const bool deal = !m_build.spineKeys.contains(key);
-    if (!advance && !deal)
+    co_await advanceTo(SessionPhase::nextCard);
+    // A failed advance keeps its error on screen and deals nothing: a draw
+    // now would deal a card into a round still open, and clear the error.
+    const std::optional<TeamGameState> moved = published();
+    if (!moved || phaseOf(*moved) != SessionPhase::nextCard)
         co_return;
-    if (deal)
-        m_build.spineKeys.insert(key);
-    const std::uint64_t generation = m_generation;
-    const auto dealt = std::make_shared<bool>(false);
-    Request request = [this, advance, deal, dealt] { return skipRequests(advance, deal, dealt); };
-    co_await guarded(std::move(request));
-    // A deal that did not happen is left to the next reload's host step.
-    if (deal && !*dealt && isCurrent(generation))
-        m_build.spineKeys.remove(key);
-}
-
-QCoro::Task<> TeamGameEngine::skipRequests(bool advance, bool deal, std::shared_ptr<bool> dealt)
-{
-    auto self = keepAlive(this);
-    const std::uint64_t generation = m_generation;
-    const std::shared_ptr<TeamSessionRepository> sessions = sessionRepository();
-    const QString id = m_sessionId;
-    // Back to back, so that the skip's one reload waits for all of them.
-    if (advance)
-        co_await sessions->advancePhase(id, SessionPhase::nextCard);
-    if (!deal)
-        co_return;
-    const SessionCard card = co_await sessions->drawNextCard(id);
-    *dealt = true;
-    // The host step would open the card's thinking only after a reload had
-    // found it in its intro: one round trip and one reload more before the
-    // others see the card.
-    const QString opening = thinkingKey(card.id());
-    if (!isCurrent(generation) || m_build.spineKeys.contains(opening))
-        co_return;
-    m_build.spineKeys.insert(opening);
-    try {
-        co_await sessions->advancePhase(id, SessionPhase::thinking);
-    } catch (...) {
-        // The card is dealt, which is what the skip is for; the reload finds
-        // it in its intro and the host step opens it.
-        qDebug().noquote() << "open thinking after the deal failed:" << qm::errorText(std::current_exception());
-        if (isCurrent(generation))
-            m_build.spineKeys.remove(opening);
-    }
+    // The dealt card's thinking is the host step of the reload that finds it.
+    co_await drawCard();
 }
 
 QCoro::Task<> TeamGameEngine::redrawCard()

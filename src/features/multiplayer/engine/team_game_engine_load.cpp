@@ -25,11 +25,6 @@ QCoro::Task<QList<Reaction>> noReactions()
     co_return QList<Reaction>();
 }
 
-QCoro::Task<TeamNotes> notesAsBefore(TeamNotes previous)
-{
-    co_return previous;
-}
-
 } // namespace
 
 QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
@@ -91,13 +86,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     QCoro::Task<VoteOutcome> finalAsked = tally(phase, std::nullopt, VoteType::finalDecision, from.finalVote());
     const bool wantsReactions = card && card->isRevealed();
     QCoro::Task<QList<Reaction>> reactionsAsked = wantsReactions ? reactionsOrEmpty(card->id()) : noReactions();
-    // Read again only after an event that may change them since the last
-    // read began (a failed read counts as none).
-    const std::uint64_t roomEvents = m_channel ? m_channel->roomEventsSeen() : 0;
-    const bool readNotes = m_build.notesStale || m_build.notesUnwatched || roomEvents != m_build.roomEventsAtNotesRead;
-    m_build.notesStale = false;
-    m_build.roomEventsAtNotesRead = roomEvents;
-    QCoro::Task<TeamNotes> notesAsked = readNotes ? teamNotesOr(from.teamNotes()) : notesAsBefore(from.teamNotes());
+    QCoro::Task<TeamNotes> notesAsked = teamNotesOr(from.teamNotes());
     VoteOutcome insightVote = co_await std::move(insightAsked);
     VoteOutcome finalVote = co_await std::move(finalAsked);
     const QList<Reaction> reactions = co_await std::move(reactionsAsked);
@@ -208,7 +197,6 @@ QCoro::Task<TeamNotes> TeamGameEngine::teamNotesOr(TeamNotes previous)
         co_return co_await service->teamNotes(m_sessionId);
     } catch (...) {
         qDebug().noquote() << "load team notes failed:" << qm::errorText(std::current_exception());
-        m_build.notesStale = true;
         co_return previous;
     }
 }

@@ -62,7 +62,6 @@ void TeamCloseWriter::follow(const std::optional<TeamGameView>& view, bool viewS
 {
     m_close = view ? view->close : std::nullopt;
     m_me = view ? view->myUserId : QString();
-    m_decision = decision;
     if (isDone(view) || !writes(view)) {
         // Only read: nothing of this member's goes out.
         m_saveTimer.cancel();
@@ -85,22 +84,16 @@ void TeamCloseWriter::seed(const std::optional<TeamGameView>& view, const Opport
     m_seeded = true;
     ++m_formGeneration;
     noteSeen();
-    // The page the form opens on: the server's when the draft is resumed
-    // (and the decision has it), else the first. Every save names it, since
-    // the server keeps no draft without a page.
-    const QList<TeamCloseField> pages = teamClosePagesFor(decision);
-    const auto openingPage = [&pages](std::optional<TeamCloseField> page) {
-        return page && pages.contains(*page) ? page : std::optional<TeamCloseField>(pages.first());
-    };
     if (m_close && m_close->hasDraft()) {
-        // Resumes where the server's draft stands, also after a take-over.
+        // Resumes where the server's draft stands, also after a take-over,
+        // on the page it names (none when it names no page).
         m_draft = teamCloseDraftFromJson(m_close->draft());
         m_sent = m_close->draft();
         m_initialPage = teamCloseFieldNamed(m_close->page());
-        m_currentPage = openingPage(m_initialPage);
+        m_currentPage = m_initialPage;
         return;
     }
-    m_currentPage = openingPage(std::nullopt);
+    // No page until the writer moves: the saves name none.
     std::optional<QString> parkOwner;
     std::optional<QString> parkOwnerName;
     std::optional<QString> winning;
@@ -165,9 +158,7 @@ bool TeamCloseWriter::goOnFromServer()
     // The form opens where the other writer stands, as a seed from the
     // server's draft does.
     m_initialPage = teamCloseFieldNamed(m_close->page());
-    const QList<TeamCloseField> pages = teamClosePagesFor(m_decision);
-    m_currentPage = m_initialPage && pages.contains(*m_initialPage) ? m_initialPage
-                                                                    : std::optional<TeamCloseField>(pages.first());
+    m_currentPage = m_initialPage;
     ++m_formGeneration;
     noteSeen();
     // What this writer typed since its last save goes out as before: with

@@ -103,7 +103,6 @@ private:
     // The close as the last build knew it, and who this member is.
     std::optional<TeamCloseState> m_close;
     QString m_me;
-    Decision m_decision = Decision::park;
     // The server's close as this writer last saw it: a change since then by
     // another member means that member's draft is newer than this seed.
     std::optional<QString> m_seenUpdatedBy;

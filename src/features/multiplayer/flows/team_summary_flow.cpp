@@ -218,20 +218,20 @@ QCoro::Task<> TeamSummaryFlow::saveExperiment()
         co_await save(opportunity, decided, plan);
     } catch (...) {
         failure = std::current_exception();
-        qDebug().noquote() << "save experiment failed:" << qm::errorText(failure);
     }
     if (!self)
         co_return;
-    // The plan is stored (or the member stays on the summary, where nothing
-    // edits the draft): a draft save still waiting is dropped.
-    m_writer->dropPendingSave();
     m_saving = false;
     if (failure) {
-        // The member can try again, export, copy, or leave without saving.
+        // The member can try again, export, copy, or leave without saving;
+        // a draft save still waiting goes out, so the others keep following.
+        qDebug().noquote() << "save experiment failed:" << qm::errorText(failure);
         m_saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));
         update();
         co_return;
     }
+    // The plan is stored: a draft save still waiting is dropped.
+    m_writer->dropPendingSave();
     update();
     leave();
 }

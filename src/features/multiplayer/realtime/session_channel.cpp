@@ -42,15 +42,12 @@ constexpr std::array<const char*, 3> kCardTables{"session_cards", "answers", "re
 
 } // namespace
 
-void SessionChannel::listenTo(const qm::Stream<qm::Json>& events, bool roomTable)
+void SessionChannel::listenTo(const qm::Stream<qm::Json>& events)
 {
     // What an event says is not looked at: the owner reloads everything. An
     // error on one stream is not a change, and the others go on.
-    m_subscriptions.push_back(events.listen([this, roomTable](const qm::Json&) {
-        if (roomTable)
-            ++m_roomEventsSeen;
-        schedule(RefreshCause::event);
-    }, [](std::exception_ptr) {}));
+    m_subscriptions.push_back(events.listen([this](const qm::Json&) { schedule(RefreshCause::event); },
+                                            [](std::exception_ptr) {}));
 }
 
 void SessionChannel::start()
@@ -71,7 +68,7 @@ void SessionChannel::watchRoom(const QString& roomId)
     if (m_closed)
         return;
     for (const char* table : kRoomTables)
-        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)), true);
+        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)));
 }
 
 void SessionChannel::watchCards()
@@ -88,8 +85,8 @@ void SessionChannel::close()
     if (m_closed)
         return;
     m_closed = true;
-    m_window.cancel();
-    m_due.cancel();
+    m_debounceTimer.cancel();
+    m_burstTimer.cancel();
     for (qm::Subscription& subscription : m_subscriptions)
         subscription.cancel();
     m_subscriptions.clear();
@@ -103,38 +100,27 @@ void SessionChannel::schedule(RefreshCause cause)
 {
     if (m_closed)
         return;
-    ++m_causesSeen;
-    if (!m_pending || priority(cause) > priority(m_pendingCause))
+    const bool pending = m_debounceTimer.isActive();
+    // Within a burst only a stronger cause replaces the one it will carry.
+    if (!pending || priority(cause) > priority(m_pendingCause))
         m_pendingCause = cause;
-    m_pending = true;
-    if (!m_window.isActive()) {
-        // A change after a quiet spell goes out at once: waiting out a window
-        // first would put it into every change's way to the screen. "At once"
-        // is after the events already on their way: one reply of the server
-        // often names two tables, and one reload reads both.
-        if (!m_due.isActive())
-            m_due = m_scheduler.after(std::chrono::milliseconds(0), [this] { fire(); });
-        return;
+    if (!pending) {
+        // Members who react all the while would otherwise push the refresh
+        // back for as long as they go on, and nobody's screen would change.
+        m_burstTimer = m_scheduler.after(longestDelay, [this] { fire(); });
     }
-    m_due = m_scheduler.after(settle, [this] { fire(); });
+    m_debounceTimer = m_scheduler.after(debounce, [this] { fire(); });
 }
 
 void SessionChannel::fire()
 {
-    m_due.cancel();
-    if (m_closed || !m_pending || m_refreshes.isClosed())
-        return;
+    m_debounceTimer.cancel();
+    m_burstTimer.cancel();
     const RefreshCause cause = m_pendingCause;
-    m_pending = false;
     m_pendingCause = RefreshCause::event;
+    if (m_closed || m_refreshes.isClosed())
+        return;
     m_refreshes.add(cause);
-    m_window = m_scheduler.after(debounce, [this] { onWindowEnd(); });
-}
-
-void SessionChannel::onWindowEnd()
-{
-    if (m_pending)
-        fire();
 }
 
 void SessionChannel::onConnectionState(ConnState state)

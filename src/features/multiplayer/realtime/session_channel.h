@@ -1,17 +1,13 @@
 #pragma once
-// The realtime traffic of one team session as one signal to reload: the first
+// The realtime traffic of one team session as one signal to reload: every
 // event of the tables it listens to (the session and its votes; the room and
-// its members; the cards, answers and reactions) after a quiet spell is a
-// refresh at once (with whatever else the same reply of the socket brought),
-// and what arrives in the 60 ms after a refresh becomes one more, told when
-// nothing has come for 15 ms or at the window's end, whichever is first; the
-// connection state is passed on, and a connection that comes back subscribes
-// again before it refreshes.
-//
-// The quiet span ends a chain of writes (the host's skip is three requests in
-// turn, each one event or two) a few milliseconds after its last event,
-// instead of at the end of a window opened by its first: a steady stream of
-// events still gives one refresh per window.
+// its members; the cards, answers and reactions) schedules a refresh that
+// goes out once 60 ms have passed without another, so that a burst (a phase
+// change touches the session, its cards, answers and votes at once) costs one
+// reload. A burst that never pauses for 60 ms is still told 300 ms after its
+// first event, and the next burst starts then. The connection state is
+// passed on, and a connection that comes back subscribes again before it
+// refreshes.
 //
 // The raw events are enough: the owner reloads everything at a refresh, so
 // fetching what changed first would only put a round trip (and a request per
@@ -27,7 +23,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,8 +46,10 @@ int priority(RefreshCause cause);
 
 class SessionChannel {
 public:
+    // Each new cause pushes the pending refresh back by this much...
     static constexpr std::chrono::milliseconds debounce{60};
-    static constexpr std::chrono::milliseconds settle{15};
+    // ...but never further than this from the first cause of its burst.
+    static constexpr std::chrono::milliseconds longestDelay{300};
 
     // The scheduler runs the debounce; both must outlive the channel.
     SessionChannel(std::shared_ptr<RealtimeRepository> realtime, QString sessionId, qm::Scheduler& scheduler);
@@ -66,14 +63,6 @@ public:
     // The last connection state seen; disconnected until the first arrives.
     ConnState lastConnection() const { return m_lastConnection; }
     bool isClosed() const { return m_closed; }
-    // How many causes to refresh have come in so far (events, the start, a
-    // reconnection). A reload that began once this many had come has read
-    // the server after every one of them: a refresh told for them since
-    // finds nothing newer.
-    std::uint64_t causesSeen() const { return m_causesSeen; }
-    // How many events of the room's tables (its record, its members) have
-    // come in so far.
-    std::uint64_t roomEventsSeen() const { return m_roomEventsSeen; }
 
     // Once: the connection state, the session and its votes, then an initial refresh.
     void start();
@@ -86,12 +75,10 @@ public:
 
 private:
     void schedule(RefreshCause cause);
-    // Tells what is pending and opens the window that gathers what follows.
     void fire();
-    void onWindowEnd();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
-    void listenTo(const qm::Stream<qm::Json>& events, bool roomTable = false);
+    void listenTo(const qm::Stream<qm::Json>& events);
 
     std::shared_ptr<RealtimeRepository> m_realtime;
     QString m_sessionId;
@@ -99,16 +86,11 @@ private:
     qm::StreamController<RefreshCause> m_refreshes{qm::StreamMode::Broadcast};
     qm::StreamController<ConnState> m_connections{qm::StreamMode::Broadcast};
     std::vector<qm::Subscription> m_subscriptions;
-    // Runs while a window is open.
-    qm::TimerHandle m_window;
-    // The moment the pending refresh goes out unless the window ends first:
-    // at once outside a window, after the quiet span within one.
-    qm::TimerHandle m_due;
-    // Something arrived that is not yet told.
-    bool m_pending = false;
+    // The pending refresh, pushed back by every cause...
+    qm::TimerHandle m_debounceTimer;
+    // ...and the bound of its burst, set by the burst's first cause.
+    qm::TimerHandle m_burstTimer;
     RefreshCause m_pendingCause = RefreshCause::event;
-    std::uint64_t m_causesSeen = 0;
-    std::uint64_t m_roomEventsSeen = 0;
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;
     bool m_closed = false;

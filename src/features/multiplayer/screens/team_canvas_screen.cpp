@@ -1,6 +1,5 @@
 #include "features/multiplayer/screens/team_canvas_screen.h"
 
-#include "core/layout/window_size.h"
 #include "core/theme/app_page.h"
 
 #include "core/motion/reduced_motion_listener.h"
@@ -71,14 +70,12 @@ QWidget* waitingForHostBar()
     return bar;
 }
 
-// The host's move of the session to the phase; the engine keeps a refused or
-// failed move in the session's error rather than throwing it.
-QCoro::Task<> advanceTo(QPointer<QWidget> screen, qm::ProviderContainer* container, QString sessionId,
-                        SessionPhase target)
+// The host's move of the session to its final vote; the engine keeps a
+// refused or failed move in the session's error rather than throwing it.
+QCoro::Task<> openFinalVote(QPointer<QWidget> screen, qm::ProviderContainer* container, QString sessionId)
 {
-    // The host's client draws the next card once the session is in nextCard.
     const std::shared_ptr<TeamGameActions> actions = container->read(teamGameActionsProvider(sessionId));
-    co_await actions->advancePhase(target);
+    co_await actions->advancePhase(SessionPhase::finalVote);
     // The container may have gone with the screen.
     if (!screen)
         co_return;
@@ -100,13 +97,6 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
     markAppPage(this);
 
     m_scaffold = new PageScaffold(QStringLiteral("CANVAS"), PageScaffold::Leading::none);
-    m_finalVote = textButton(QStringLiteral("FINAL VOTE"), [this] {
-        [](QPointer<TeamCanvasScreen> self) -> QCoro::Task<> {
-            co_await self->advance(SessionPhase::finalVote, kFinalVoteFailed, QStringLiteral("advance to final vote"));
-        }(this);
-    });
-    m_finalVote->setObjectName(QStringLiteral("team_canvas_final_vote"));
-    m_scaffold->addAction(m_finalVote);
     m_continue = textButton(QStringLiteral("CONTINUE"), [this] {
         [](QPointer<TeamCanvasScreen> self) -> QCoro::Task<> { co_await self->continueSession(); }(this);
     });
@@ -121,12 +111,6 @@ TeamCanvasScreen::TeamCanvasScreen(qm::ProviderContainer& container, QString ses
     column->addWidget(m_contentHolder, 1);
     m_waitingBar = waitingForHostBar();
     column->addWidget(m_waitingBar);
-    m_hostBar = new RoundedBox(ColorRoles::surface(), ColorRoles::border(), 0, 1);
-    m_hostBar->setObjectName(QStringLiteral("team_canvas_host_bar"));
-    auto* hostRow = new QHBoxLayout(m_hostBar);
-    hostRow->setContentsMargins(16, 8, 16, 8);
-    hostRow->addStretch(1);
-    column->addWidget(m_hostBar);
     m_scaffold->setBody(body);
 
     auto* router = new PhaseRouter(container, m_sessionId, new ReducedMotionListener(container, m_scaffold));
@@ -157,11 +141,6 @@ std::optional<QString> TeamCanvasScreen::editorName(const TeamCanvasState& canva
     return name;
 }
 
-bool TeamCanvasScreen::cardsRemain(const TeamGameView& view)
-{
-    return view.round + 1 < view.cardCount;
-}
-
 void TeamCanvasScreen::render(qm::WidgetRef& ref)
 {
     const qm::AsyncValue<TeamGameView> session = ref.watch(teamGameStateProvider(m_sessionId));
@@ -179,38 +158,12 @@ void TeamCanvasScreen::render(qm::WidgetRef& ref)
     }
 }
 
-void TeamCanvasScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeHostButtons();
-}
-
-void TeamCanvasScreen::placeHostButtons()
-{
-    const bool below = WindowSizeX::of(this) == WindowSize::compact;
-    if (below != m_hostButtonsBelow) {
-        m_hostButtonsBelow = below;
-        for (KitButton* button : {m_finalVote, m_continue}) {
-            const bool shown = !button->isHidden();
-            if (below)
-                m_hostBar->layout()->addWidget(button);
-            else
-                m_scaffold->addAction(button);
-            button->setVisible(shown);
-        }
-    }
-    m_hostBar->setVisible(below && m_view && m_view->isHost());
-}
-
 void TeamCanvasScreen::updateHostControls()
 {
     const bool host = m_view && m_view->isHost();
     m_continue->setVisible(host);
-    m_finalVote->setVisible(host && cardsRemain(*m_view));
     m_continue->setEnabled(!m_advance.isBusy());
-    m_finalVote->setEnabled(!m_advance.isBusy());
     m_waitingBar->setVisible(!host);
-    placeHostButtons();
 }
 
 void TeamCanvasScreen::setContent(QWidget* content)
@@ -363,30 +316,22 @@ QCoro::Task<> TeamCanvasScreen::edit(QString key, QString label, QString value)
 
 QCoro::Task<> TeamCanvasScreen::continueSession()
 {
-    if (m_view && cardsRemain(*m_view))
-        co_await advance(SessionPhase::nextCard, kNextCardFailed, QStringLiteral("advance to next card"));
-    else
-        co_await advance(SessionPhase::finalVote, kFinalVoteFailed, QStringLiteral("advance to final vote"));
-}
-
-QCoro::Task<> TeamCanvasScreen::advance(SessionPhase target, QString failureText, QString debugWhat)
-{
     if (m_advance.isBusy() || !m_view || !m_view->isHost())
         co_return;
     qm::ProviderContainer* container = m_container;
     const QString sessionId = m_sessionId;
     const QPointer<QWidget> self(this);
-    const std::function<QCoro::Task<>()> move = [self, container, sessionId, target] {
-        return advanceTo(self, container, sessionId, target);
+    const std::function<QCoro::Task<>()> move = [self, container, sessionId] {
+        return openFinalVote(self, container, sessionId);
     };
     // Runs only while the screen exists; a page the router has left says nothing.
-    const FailureReport report = [this, failureText](const std::exception_ptr&) {
+    const FailureReport report = [this](const std::exception_ptr&) {
         if (!isVisible())
             return;
         hideCurrentSnackBar(this);
-        showSnackBar(this, failureText, std::chrono::seconds(4));
+        showSnackBar(this, kFinalVoteFailed, std::chrono::seconds(4));
     };
-    co_await m_advance.run(debugWhat, move, report);
+    co_await m_advance.run(QStringLiteral("advance to final vote"), move, report);
 }
 
 } // namespace qm

@@ -29,13 +29,11 @@ class StepColumn;
 // The shared canvas of a team session at "/team/canvas/:sessionId", during
 // its canvas phase: the twelve fields, each with who edited it last, open to
 // every member; a field opens its editor and a save goes to the whole team.
-// The host moves the session on: CONTINUE to the next card while cards
-// remain (the host's client draws it), else to the final vote, which FINAL
-// VOTE opens early; the other members see a bar telling them to keep
-// filling the canvas.
+// The host ends the phase with CONTINUE, which opens the final vote for
+// everyone; the other members see a bar telling them to keep filling the
+// canvas.
 //
-// Keys: team_canvas_screen, team_canvas_continue, team_canvas_final_vote,
-// team_canvas_list, team_canvas_title, team_canvas_count,
+// Keys: team_canvas_screen, team_canvas_continue, team_canvas_list, team_canvas_title, team_canvas_count,
 // team_canvas_progress, team_canvas_intro, team_canvas_field_<key> (a field
 // with its line), canvas_field_<key> (its tile), team_canvas_editor_<key>
 // (the "Last edited by" line), team_canvas_waiting, team_canvas_loading,
@@ -46,7 +44,6 @@ public:
     static inline const QString kUntitled = QStringLiteral("AI OPPORTUNITY CANVAS");
     static inline const QString kEditFailed = QStringLiteral("That edit did not save. Try again.");
     static inline const QString kFinalVoteFailed = QStringLiteral("Could not open the final vote. Try again.");
-    static inline const QString kNextCardFailed = QStringLiteral("Could not open the next card. Try again.");
 
     TeamCanvasScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
     ~TeamCanvasScreen() override;
@@ -60,15 +57,11 @@ public:
     // entry, no session view, or an id of nobody among the players).
     static std::optional<QString> editorName(const TeamCanvasState& canvas, const std::optional<TeamGameView>& view,
                                              const QString& fieldKey);
-    // Whether CONTINUE goes to the next card rather than the final vote.
-    static bool cardsRemain(const TeamGameView& view);
 
     // Opens the field's editor and sends what it returns.
     QCoro::Task<> edit(QString key, QString label, QString value);
-    // The host's CONTINUE: the next card while cards remain, else the final vote.
+    // The host's CONTINUE: opens the final vote.
     QCoro::Task<> continueSession();
-    // Moves the session to the phase; a failure shows the text.
-    QCoro::Task<> advance(SessionPhase target, QString failureText, QString debugWhat);
 
 private:
     void render(qm::WidgetRef& ref);
@@ -77,25 +70,15 @@ private:
     void showCanvas(const TeamCanvasState& canvas);
     void setContent(QWidget* content);
     void updateHostControls();
-    // The host's buttons sit in the app bar, or on a compact window in a bar
-    // at the bottom, where two of them leave the title its centre.
-    void placeHostButtons();
     void retry();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
 
     qm::ProviderContainer* m_container;
     QString m_sessionId;
     PageScaffold* m_scaffold = nullptr;
     KitButton* m_continue = nullptr;
-    KitButton* m_finalVote = nullptr;
     QWidget* m_contentHolder = nullptr;
     QWidget* m_waitingBar = nullptr;
-    QWidget* m_hostBar = nullptr;
-    bool m_hostButtonsBelow = false;
     // The canvas list, once shown; its parts are updated in place so that
     // the scroll position survives every change.
     StepColumn* m_list = nullptr;

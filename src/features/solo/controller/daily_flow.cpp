@@ -364,10 +364,8 @@ QCoro::Task<bool> DailyFlow::later()
             fail("save daily draft", std::current_exception());
         co_return false;
     }
-    if (!self)
-        co_return false;
-    m_busy = false;
-    co_return true;
+    // Busy still: the screen goes home, and nothing starts from it meanwhile.
+    co_return self != nullptr;
 }
 
 void DailyFlow::run(const char* what, std::function<QCoro::Task<>(DailyFlow&)> action)

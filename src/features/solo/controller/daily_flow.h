@@ -124,7 +124,7 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> saveBridge();
     // Stores the unfinished daily as it stands; true once it is stored (the
-    // screen then goes home).
+    // screen then goes home, and the flow stays busy).
     QCoro::Task<bool> later();
     void clearError();
 
