@@ -104,8 +104,14 @@ QString toJsonText(const Json& value, int indent)
 
 QString textOf(const Json& value)
 {
-    const auto& text = value.get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto& utf8 = value.get_ref<const std::string&>();
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // The conversion reserves a character for every byte; a text beyond
+    // ASCII needs fewer (a Thai letter is three bytes and one character), and
+    // a decoded record keeps its texts as long as it lives.
+    if (text.capacity() > text.size())
+        text.squeeze();
+    return text;
 }
 
 bool jsonEquals(const Json& a, const Json& b)
