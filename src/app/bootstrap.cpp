@@ -54,7 +54,9 @@ QCoro::Task<> openStore(SessionRepository& repository)
         co_await nextTurn();
         const QList<SoloSession> sessions = co_await repository.all();
         co_await nextTurn();
-        co_await repository.allInsights();
+        // By session, as home's figures read them: the whole box's sorted
+        // list is left to the screens that ask for it.
+        co_await repository.insightsBySession();
         co_await nextTurn();
         co_await repository.allOpportunities();
         co_await nextTurn();

@@ -193,6 +193,11 @@ public:
         note(QStringLiteral("insights"));
         co_return {};
     }
+    QCoro::Task<QList<QList<Insight>>> insightsBySession() override
+    {
+        note(QStringLiteral("insights by session"));
+        co_return {};
+    }
     QCoro::Task<> saveOpportunity(Opportunity) override { co_return; }
     QCoro::Task<QList<Opportunity>> allOpportunities() override
     {
@@ -219,16 +224,16 @@ TEST(OpenStoreTest, opensTheStoreThenReadsEveryBoxForEverySession)
                                            .startedAt = qm::Instant::local(2025, 1, 1, 9, 0)}));
     qm::await(openStore(store));
     EXPECT_EQ(store.asked,
-              (std::vector<QString>{"init", "all", "insights", "opportunities", "answers of s1,s2"}));
+              (std::vector<QString>{"init", "all", "insights by session", "opportunities", "answers of s1,s2"}));
 }
 
 TEST(OpenStoreTest, aFailedReadLeavesTheStoreOpenAndReadsNoFurther)
 {
     // The screens that read the box report the failure; the start-up goes on.
     ReadLog store;
-    store.failing = QStringLiteral("insights");
+    store.failing = QStringLiteral("insights by session");
     qm::await(openStore(store));
-    EXPECT_EQ(store.asked, (std::vector<QString>{"init", "all", "insights"}));
+    EXPECT_EQ(store.asked, (std::vector<QString>{"init", "all", "insights by session"}));
 }
 
 TEST(OpenStoreTest, aStoreThatCannotOpenFailsTheStartUp)

@@ -92,5 +92,22 @@ TEST_F(ButtonGlyphTest, theGlyphFollowsAChangeOfThemeAndDimsWhileDisabled)
     EXPECT_NEAR(dimmed.alphaF(), 0.38, 0.02);
 }
 
+TEST_F(ButtonGlyphTest, aGlyphInOneColourIsDrawnOnceForEveryButtonThatShowsIt)
+{
+    auto* first = shownUnder(outlinedButton(QStringLiteral("COPY"), [] {}), false);
+    first->setGlyph(KitIcons::contentCopy);
+    auto* second = outlinedButton(QStringLiteral("COPY AGAIN"), [] {});
+    second->setGlyph(KitIcons::contentCopy);
+    show(second);
+    glyphInk(first);
+    glyphInk(second);
+    EXPECT_EQ(first->icon().cacheKey(), second->icon().cacheKey());
+
+    // Another colour is another drawing, in its own colour.
+    m_theme->setDark(true, false);
+    EXPECT_NE(glyphInk(first).name(), AppPalette::light().ink.name());
+    EXPECT_TRUE(sameRgb(glyphInk(second), AppPalette::dark().ink));
+}
+
 } // namespace
 } // namespace qm::test

@@ -190,6 +190,43 @@ TEST_F(SessionRepositoryTest, recordsAreStoredAsCompactJsonAndSurviveARestart)
     EXPECT_EQ(await(m_repo->allOpportunities()), QList<Opportunity>({o}));
 }
 
+TEST_F(SessionRepositoryTest, recordsOfOneSessionOrCardHoldItsIdOnce_readFromDiskAndAfterPuts)
+{
+    openRepo();
+    await(m_repo->save(session("s1", at(1, 9))));
+    await(m_repo->save(session("s2", at(1, 10))));
+    for (const char* card : {"see_1", "think_12"}) {
+        await(m_repo->saveAnswer(answer("s1", card, at(1, 9, 5))));
+        await(m_repo->saveAnswer(answer("s2", card, at(1, 10, 5))));
+        await(m_repo->saveInsight(insight(QStringLiteral("i_s1_") + card, "s1", card, at(1, 9, 6))));
+    }
+    const auto check = [&](const char* when) {
+        const QList<Answer> first = await(m_repo->answersFor("s1"));
+        const QList<Answer> second = await(m_repo->answersFor("s2"));
+        const QList<Insight> notes = await(m_repo->insightsFor("s1"));
+        const QList<SoloSession> sessions = await(m_repo->all());
+        ASSERT_EQ(first.size(), 2) << when;
+        ASSERT_EQ(second.size(), 2) << when;
+        ASSERT_EQ(notes.size(), 2) << when;
+        ASSERT_EQ(sessions.size(), 2) << when;
+        EXPECT_EQ(first[0].sessionId(), "s1") << when;
+        EXPECT_TRUE(first[0].sessionId().isSharedWith(first[1].sessionId())) << when;
+        EXPECT_TRUE(notes[0].sessionId().isSharedWith(notes[1].sessionId())) << when;
+        // The same card of two sessions, and of answers and sessions alike.
+        EXPECT_EQ(first[0].cardId(), second[0].cardId()) << when;
+        EXPECT_TRUE(first[0].cardId().isSharedWith(second[0].cardId())) << when;
+        EXPECT_TRUE(sessions[0].cardIds().first().isSharedWith(sessions[1].cardIds().first())) << when;
+        EXPECT_FALSE(first[0].sessionId().isSharedWith(second[0].sessionId())) << when;
+    };
+    check("after the puts");
+    await(m_repo->saveAnswer(answer("s1", "see_1", at(1, 9, 5), "again")));
+    await(m_repo->saveInsight(insight("i_s1_see_1", "s1", "see_1", at(1, 9, 6), "again")));
+    check("after puts to the decoded boxes");
+    m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+    openRepo();
+    check("read from disk");
+}
+
 TEST_F(SessionRepositoryTest, undecodableSession_isSkippedByReadsAndFailsById)
 {
     writeRaw("sessions", "bad", "not json {");

@@ -398,6 +398,15 @@ QList<Box::Entry> Box::entries() const
     return result;
 }
 
+std::vector<Box::Utf8Entry> Box::utf8Entries() const
+{
+    std::vector<Utf8Entry> result;
+    result.reserve(std::size_t(size()));
+    for (auto it = m_state->values.cbegin(); it != m_state->values.cend(); ++it)
+        result.push_back(Utf8Entry{it.key().bytes, it.value()});
+    return result;
+}
+
 QByteArray Box::storedKey(const QString& key)
 {
     const QByteArray utf8 = key.toUtf8();

@@ -479,6 +479,16 @@ TEST_F(BoxStoreTest, entries_giveEveryLiveValueWithItsStoredKey)
         {textKey("b"), "two"}, {intKey, "fifty"}, {textKey(QStringLiteral("ห้อง").toUtf8()), "room"}};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(qm::Box::storedKey("b"), textKey("b"));
+
+    // The UTF-8 view gives the same entries with the value's bytes as stored.
+    box->put("b", QStringLiteral("สอง"));
+    std::map<QByteArray, QByteArray> utf8;
+    for (const qm::Box::Utf8Entry& entry : box->utf8Entries())
+        utf8.emplace(QByteArray(entry.key.data(), qsizetype(entry.key.size())),
+                     QByteArray(entry.value.data(), qsizetype(entry.value.size())));
+    const std::map<QByteArray, QByteArray> expectedUtf8 = {
+        {textKey("b"), QStringLiteral("สอง").toUtf8()}, {intKey, "fifty"}, {textKey(QStringLiteral("ห้อง").toUtf8()), "room"}};
+    EXPECT_EQ(utf8, expectedUtf8);
     EXPECT_EQ(qm::Box::storedKey(QString(256, 'k')), QByteArray());
 }
 

@@ -1,5 +1,7 @@
 #include "qm/json.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -45,10 +47,18 @@ Instant parsedTime(std::string_view key, const Json& value)
 {
     if (!value.is_string())
         json::wrongType(key, "an ISO-8601 text", value);
-    const QString text = textOf(value);
-    const auto time = Instant::parseIso8601(text);
+    // A stored time is a few ASCII characters: widened on the stack, it is
+    // read without a text of its own. Anything else takes the long way.
+    const auto& utf8 = value.get_ref<const std::string&>();
+    std::array<char16_t, 48> wide{};
+    const bool ascii = utf8.size() <= wide.size()
+        && std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        std::copy(utf8.begin(), utf8.end(), wide.begin());
+    const auto time = ascii ? Instant::parseIso8601(QStringView(wide.data(), qsizetype(utf8.size())))
+                            : Instant::parseIso8601(textOf(value));
     if (!time)
-        json::fail(key, QStringLiteral("not an ISO-8601 time \"%1\"").arg(text));
+        json::fail(key, QStringLiteral("not an ISO-8601 time \"%1\"").arg(textOf(value)));
     return *time;
 }
 
@@ -94,8 +104,14 @@ QString toJsonText(const Json& value, int indent)
 
 QString textOf(const Json& value)
 {
-    const auto& text = value.get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto& utf8 = value.get_ref<const std::string&>();
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // The conversion reserves a character for every byte; a text beyond
+    // ASCII needs fewer (a Thai letter is three bytes and one character), and
+    // a decoded record keeps its texts as long as it lives.
+    if (text.capacity() > text.size())
+        text.squeeze();
+    return text;
 }
 
 bool jsonEquals(const Json& a, const Json& b)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using qm::Instant;
 using qm::Json;
@@ -124,6 +125,49 @@ TEST(JsonReaders, presentValues_areRead)
     EXPECT_EQ(json::nullableEnum(o, "colour", colourFromWire), Colour::deepBlue);
     EXPECT_EQ(json::textList(o, "list"), QStringList({"a", "b"}));
     EXPECT_TRUE(qm::jsonEquals(json::optionalObject(o, "object"), Json::parse(R"({"k":[1]})")));
+}
+
+TEST(JsonReaders, textsHoldNoMoreRoomThanTheirCharacters)
+{
+    // UTF-8 converts with a character reserved per byte; Thai takes three
+    // bytes a letter.
+    for (const QString& text : {QStringLiteral("ascii only"), QStringLiteral("ลูกค้ารอเฉลี่ย 3 ชั่วโมง"),
+                                QStringLiteral("mixed ไทย and 🙂")}) {
+        const QString read = qm::textOf(Json(text.toStdString()));
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(read.capacity(), read.size()) << text.toStdString();
+    }
+}
+
+TEST(JsonReaders, timesOfEveryLengthAndAlphabet_readAsTheirText)
+{
+    struct Case {
+        std::string text;
+        std::optional<Instant> expected;
+    };
+    const std::vector<Case> cases = {
+        {"2025-03-07T09:05:00.000Z", Instant::utc(2025, 3, 7, 9, 5)},
+        // Longer than any stored time, blanks around it.
+        {std::string(40, ' ') + "2025-03-07T09:05:00.000Z" + std::string(10, ' '), Instant::utc(2025, 3, 7, 9, 5)},
+        // Thai digits are digits to no one here.
+        {"๒๐๒๕-03-07T09:05:00.000Z", std::nullopt},
+        {"2025-03-07T09:05:00.000Zé", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Json o = Json::object();
+        o["at"] = c.text;
+        if (c.expected) {
+            EXPECT_EQ(json::requiredTime(o, "at"), *c.expected) << c.text;
+            continue;
+        }
+        try {
+            json::requiredTime(o, "at");
+            ADD_FAILURE() << "read " << c.text;
+        } catch (const qm::DecodeError& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("DecodeError: field \"at\": not an ISO-8601 time \"%1\"")
+                                        .arg(QString::fromStdString(c.text)));
+        }
+    }
 }
 
 TEST(JsonReaders, textForm_givesTextsAsTheyAreAndOtherValuesAsJson)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace qm::calendar {
 
@@ -66,10 +69,63 @@ std::int64_t localOffsetSeconds(std::int64_t utcSeconds)
     return parts.tm_gmtoff;
 }
 
+namespace {
+
+constexpr std::int64_t kDay = 86'400;
+
+// The local offsets at UTC midnights, for the zone named by TZ when they were
+// taken: most readings of a stored record fall in a stretch of days without
+// a change of offset, and those need no lookup in the C library's zone of
+// their own. Per thread, as the C library's lookups are.
+class MidnightOffsets {
+public:
+    std::int64_t at(std::int64_t day)
+    {
+        const auto found = m_offsets.find(day);
+        if (found != m_offsets.end())
+            return found->second;
+        if (m_offsets.size() >= kKept)
+            m_offsets.clear();
+        const std::int64_t offset = localOffsetSeconds(day * kDay);
+        m_offsets.emplace(day, offset);
+        return offset;
+    }
+    // Forgets every offset when TZ names another zone than the one they were
+    // taken in (after a change of TZ the caller calls tzset, see Instant).
+    void followZone()
+    {
+        const char* zone = std::getenv("TZ");
+        const bool same = zone ? m_hasZone && m_zone == zone : !m_hasZone;
+        if (same)
+            return;
+        m_offsets.clear();
+        m_hasZone = zone != nullptr;
+        m_zone = zone ? zone : "";
+    }
+
+private:
+    static constexpr std::size_t kKept = 1 << 14;
+    std::unordered_map<std::int64_t, std::int64_t> m_offsets;
+    bool m_hasZone = false;
+    std::string m_zone;
+};
+
+} // namespace
+
 std::int64_t localWallToUtcMicros(std::int64_t wall)
 {
     const std::int64_t wallSeconds = floorDiv(wall, kMicrosPerSecond);
-    constexpr std::int64_t kDay = 86'400;
+    // Every offset that can apply to the reading is in force somewhere from a
+    // day before it to a day after it. When the offset reads the same at each
+    // UTC midnight around that stretch, it did not change within it (a zone
+    // never changes its offset twice within one day), so it is the one.
+    thread_local MidnightOffsets midnights;
+    midnights.followZone();
+    const std::int64_t day = floorDiv(wallSeconds, kDay);
+    const std::int64_t steady = midnights.at(day - 1);
+    if (midnights.at(day) == steady && midnights.at(day + 1) == steady && midnights.at(day + 2) == steady)
+        return wall - steady * kMicrosPerSecond;
+
     // Offsets never exceed a day, so the offsets in force a day either side of
     // the wall reading (taken as UTC) cover every offset that can apply to it.
     const std::int64_t before = localOffsetSeconds(wallSeconds - kDay);

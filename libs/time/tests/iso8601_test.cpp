@@ -88,6 +88,32 @@ TEST(Iso8601, noDesignator_givesLocalTime)
     EXPECT_EQ(Instant::parseIso8601(u"2025-03-07T09:05:00.000")->toUtc(), Instant::utc(2025, 3, 7, 2, 5));
 }
 
+// Readings half an hour apart over five days read the offset of their own
+// moment, through a change of offset and after a change of zone, whatever
+// was read before them.
+TEST(Iso8601, localReadings_followTheOffsetAcrossDaysAndZones)
+{
+    const Instant first = Instant::utc(2025, 3, 7);  // a wall reading, taken as UTC
+    const auto wallText = [](const Instant& wall) { return wall.toIso8601().chopped(1); };
+    // New York leaves UTC-5 for UTC-4 at 02:00 on 9 March; the skipped hour
+    // keeps the offset from before the jump.
+    const auto newYork = [](const Instant& wall) {
+        return wall < Instant::utc(2025, 3, 9, 3) ? wall + 5h : wall + 4h;
+    };
+    const auto berlin = [](const Instant& wall) { return wall - 1h; };  // UTC+1 until 30 March
+    const auto readAll = [&](const char* zoneName, auto expected) {
+        qm::test::ScopedTimeZone zone(zoneName);
+        for (Instant wall = first; wall < first + 120h; wall += 30min) {
+            const auto parsed = Instant::parseIso8601(wallText(wall));
+            ASSERT_TRUE(parsed) << zoneName << " " << wallText(wall).toStdString();
+            EXPECT_EQ(parsed->toUtc(), expected(wall)) << zoneName << " " << wallText(wall).toStdString();
+        }
+    };
+    readAll("America/New_York", newYork);
+    readAll("Europe/Berlin", berlin);
+    readAll("America/New_York", newYork);
+}
+
 TEST(Iso8601, garbage_givesNone)
 {
     const std::vector<QString> texts = {

@@ -2,11 +2,15 @@
 
 #include "core/theme/app_text_styles.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <map>
+#include <tuple>
 
 namespace qm {
 
@@ -57,6 +61,29 @@ void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor
 
 QIcon toQIcon(AppIcon icon, const QColor& color, int size)
 {
+    // Buttons ask for the same few glyphs in the same few colours again and
+    // again (every screen built, every theme change): each is drawn once.
+    struct Key {
+        char32_t codepoint;
+        bool outlined;
+        QRgb rgba;
+        int size;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(codepoint, outlined, rgba, size)
+                < std::tie(other.codepoint, other.outlined, other.rgba, other.size);
+        }
+    };
+    static std::map<Key, QIcon> drawn;
+    // Pixmaps go before the application does, not at the program's exit.
+    static const bool dropsAtExit = (qAddPostRoutine([] { drawn.clear(); }), true);
+    Q_UNUSED(dropsAtExit);
+    const Key key{icon.codepoint, icon.outlined, color.rgba(), size};
+    if (const auto found = drawn.find(key); found != drawn.end())
+        return found->second;
+    // A bound for a caller that draws in ever new colours.
+    if (drawn.size() >= 512)
+        drawn.clear();
     QIcon result;
     for (qreal dpr : {1.0, 2.0}) {
         QPixmap pixmap(QSize(size, size) * dpr);
@@ -67,6 +94,7 @@ QIcon toQIcon(AppIcon icon, const QColor& color, int size)
         painter.end();
         result.addPixmap(pixmap);
     }
+    drawn.emplace(key, result);
     return result;
 }
 

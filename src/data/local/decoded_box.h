@@ -32,7 +32,9 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -54,7 +56,8 @@ public:
             return;
         const QByteArray stored = qm::Box::storedKey(key);
         const std::optional<QString> before = sessionAt(stored);
-        store(stored, value);
+        const QByteArray utf8 = value.toUtf8();
+        store(stored, std::string_view(utf8.constData(), std::size_t(utf8.size())));
         const std::optional<QString> after = sessionAt(stored);
         // The kept answers of ofSessions follow the put: the lists of the
         // sessions it left and joined are read again, the others stay.
@@ -204,14 +207,15 @@ private:
     {
         if (m_loaded)
             return;
-        const QList<qm::Box::Entry> entries = m_box->entries();
-        m_slots.reserve(std::size_t(entries.size()));
-        for (const qm::Box::Entry& entry : entries)
-            store(entry.key, entry.value);
+        // Decoded straight from the stored UTF-8: no text form in between.
+        const std::vector<qm::Box::Utf8Entry> entries = m_box->utf8Entries();
+        m_slots.reserve(entries.size());
+        for (const qm::Box::Utf8Entry& entry : entries)
+            store(QByteArray(entry.key.data(), qsizetype(entry.key.size())), entry.value);
         m_loaded = true;
     }
 
-    void store(const QByteArray& key, const QString& value) const
+    void store(const QByteArray& key, std::string_view utf8) const
     {
         auto [found, added] = m_slots.try_emplace(key);
         const SlotRef at = &*found;
@@ -222,7 +226,7 @@ private:
         Slot& slot = found->second;
         slot = Slot{};
         try {
-            slot.record = Record::fromJson(qm::json::requireObject(qm::parseJson(value)));
+            slot.record = sharingIds(Record::fromJson(qm::json::requireObject(qm::parseJson(utf8))));
         } catch (const std::exception&) {
             slot.failure = std::current_exception();
             qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
@@ -237,6 +241,31 @@ private:
                 own.sorted.reset();
             }
         }
+    }
+
+    // The record with its session id and card ids sharing the one copy of
+    // each that the box already holds, so that a session's records or a
+    // card's hold its id once, not once each.
+    Record sharingIds(Record record) const
+    {
+        auto fields = record.fields();
+        if constexpr (kIndexed) {
+            const auto session = m_bySession.find(fields.sessionId);
+            if (session != m_bySession.end())
+                fields.sessionId = session->first;
+        }
+        if constexpr (requires { fields.cardId; })
+            fields.cardId = sharedCardId(fields.cardId);
+        if constexpr (requires { fields.cardIds; }) {
+            for (QString& cardId : fields.cardIds)
+                cardId = sharedCardId(cardId);
+        }
+        return Record(std::move(fields));
+    }
+
+    const QString& sharedCardId(const QString& cardId) const
+    {
+        return *m_cardIds.insert(cardId).first;
     }
 
     void unindex(SlotRef at) const
@@ -310,6 +339,9 @@ private:
     mutable bool m_loaded = false;
     mutable Slots m_slots;
     mutable std::unordered_map<QString, Session, IdHash> m_bySession;
+    // Every card id a record of the box has held since it opened: the decks'
+    // cards and the reserved markers, a few hundred.
+    mutable std::unordered_set<QString, IdHash> m_cardIds;
     // The slots with a record in the box's order, once a whole-box read
     // sorted them; then kept in step by every put.
     mutable std::optional<std::vector<SlotRef>> m_order;

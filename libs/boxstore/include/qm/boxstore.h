@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -76,6 +78,14 @@ public:
     };
     // Every live entry, in no particular order.
     QList<Entry> entries() const;
+    // The same with the value's UTF-8 bytes as the data file holds them, for
+    // owners that decode the values themselves: no conversion, no copy. The
+    // views point into the box's own bytes and hold until the next put.
+    struct Utf8Entry {
+        std::string_view key;
+        std::string_view value;
+    };
+    std::vector<Utf8Entry> utf8Entries() const;
     // The stored form of a text key (the form Entry::key holds); empty for a
     // key over 255 UTF-8 bytes, which no entry can have.
     static QByteArray storedKey(const QString& key);
