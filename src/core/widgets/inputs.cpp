@@ -65,6 +65,16 @@ void GrowingTextField::setOnChanged(std::function<void(const QString&)> onChange
 
 int GrowingTextField::lineCount() const
 {
+    // An empty field shows its whole hint, wrapped as it is drawn.
+    if (document()->isEmpty() && !placeholderText().isEmpty()) {
+        const qreal width = viewport()->width() - 2 * document()->documentMargin();
+        if (width > 0) {
+            const QFontMetricsF metrics(font());
+            const QRectF drawn = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignTop | Qt::TextWordWrap,
+                                                      placeholderText());
+            return std::max(1, int(std::lround(drawn.height() / metrics.lineSpacing())));
+        }
+    }
     int lines = 0;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);

@@ -37,6 +37,9 @@ public:
     bool showsWildTagline() const { return m_showWildTagline; }
     AdvisoryTimer* timer() const { return m_timer; }
     QString spokenLabel() const;
+    // The height at which the face shows all of its question at this width,
+    // without scrolling it: what a page that can scroll gives the card.
+    int contentHeightFor(int width) const;
 
     // The parts as drawn (tests); a line that is not shown is null.
     KitText* numberText() const { return m_number; }
@@ -63,6 +66,9 @@ private:
 
     ThinkingCard m_card;
     bool m_showWildTagline;
+    Header* m_header = nullptr;
+    Question* m_questionArea = nullptr;
+    Footer* m_footer = nullptr;
     AdvisoryTimer* m_timer;
     KitText* m_number = nullptr;
     KitText* m_title = nullptr;
