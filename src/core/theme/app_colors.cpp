@@ -96,6 +96,29 @@ QColor AppColors::accentText(const QColor& accent, const AppPalette& palette, qr
     return lerpColor(accent, palette.ink, high);
 }
 
+QColor AppColors::controlOutline(const AppPalette& palette)
+{
+    const auto reads = [&](const QColor& color) {
+        for (const QColor& behind : {palette.background, palette.surface, palette.surfaceAlt})
+            if (contrast(color, behind) < kNonTextContrast)
+                return false;
+        return true;
+    };
+    if (reads(palette.border))
+        return palette.border;
+    // As for accentText: the least mix that reads, found by halving.
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 16; ++step) {
+        const double mid = (low + high) / 2;
+        if (reads(lerpColor(palette.border, palette.inkMuted, mid)))
+            high = mid;
+        else
+            low = mid;
+    }
+    return lerpColor(palette.border, palette.inkMuted, high);
+}
+
 QColor AppColors::over(const QColor& top, const QColor& behind)
 {
     const double a = top.alphaF();

@@ -431,7 +431,7 @@ void DateField::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, theme.input.border.radius, theme.input.border.radius);
     painter.fillPath(path, palette.surface);
-    painter.setPen(QPen(error ? AppColors::error() : palette.border, 1));
+    painter.setPen(QPen(error ? AppColors::error() : theme.input.border.color, 1));
     painter.drawPath(path);
     paintIcon(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), KitIcons::calendarToday, palette.inkMuted);
     const TextStyle style = theme.textTheme.bodyLarge;
