@@ -4,7 +4,6 @@
 #include "core/layout/max_width_box.h"
 #include "core/layout/responsive_columns.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -490,12 +489,6 @@ void replaceChild(QWidget* holder, QWidget* child)
     QLayout* layout = holder->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget()) {
-            // Hiding the focused view hands the focus on along the window's
-            // chain, which may lead into the page shown in front of this one
-            // and scroll it; on a page out of sight nobody is on it anyway.
-            QWidget* focused = QApplication::focusWidget();
-            if (focused && !holder->isVisible() && (focused == old || old->isAncestorOf(focused)))
-                focused->clearFocus();
             old->hide();
             old->deleteLater();
         }
