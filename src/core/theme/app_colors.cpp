@@ -1,8 +1,10 @@
 #include "core/theme/app_colors.h"
 
 #include "core/theme/app_palette.h"
+#include "core/theme/deck_style.h"
 
 #include <cmath>
+#include <vector>
 
 namespace qm {
 
@@ -98,8 +100,12 @@ QColor AppColors::accentText(const QColor& accent, const AppPalette& palette, qr
 
 QColor AppColors::controlOutline(const AppPalette& palette)
 {
+    // The page tinted by a deck (the card play page, 7 %) counts as well.
+    std::vector<QColor> behinds{palette.background, palette.surface, palette.surfaceAlt};
+    for (const DeckStyle& deck : DeckStyle::all())
+        behinds.push_back(over(withOpacity(deck.color, 0.10), palette.background));
     const auto reads = [&](const QColor& color) {
-        for (const QColor& behind : {palette.background, palette.surface, palette.surfaceAlt})
+        for (const QColor& behind : behinds)
             if (contrast(color, behind) < kNonTextContrast)
                 return false;
         return true;

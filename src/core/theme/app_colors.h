@@ -45,8 +45,9 @@ struct AppColors {
     static constexpr double kNonTextContrast = 3.0;
 
     // The outline of a control at rest: the palette's border mixed toward its
-    // muted ink just far enough that it reads at 3:1 on the page, the surface
-    // and the subtle fill, so that a field or an off switch can be found.
+    // muted ink just far enough that it reads at 3:1 on the page (also tinted
+    // by a deck), the surface and the subtle fill, so that a field or an off
+    // switch can be found.
     static QColor controlOutline(const AppPalette& palette);
 
     // An accent colour (a deck's, a decision's, one of the fixed ones above)
