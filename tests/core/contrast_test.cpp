@@ -72,6 +72,24 @@ TEST(ContrastTest, everyTextRoleReadsOnEverySurfaceOfItsTheme)
     }
 }
 
+// A field at rest is found by its outline: 3:1 on every surface of its
+// theme, as is the outline of any control drawn with the same colour.
+TEST(ContrastTest, aFieldsOutlineReadsOnEverySurfaceOfItsTheme)
+{
+    for (const Theme& t : themes()) {
+        const AppPalette& palette = t.theme.paletteOrLight();
+        const QColor outline = t.theme.input.border.color;
+        EXPECT_EQ(outline, AppColors::controlOutline(palette)) << t.name;
+        for (const Behind& behind : surfacesOf(palette)) {
+            EXPECT_GE(AppColors::contrast(outline, behind.color), AppColors::kNonTextContrast)
+                << t.name << " field outline " << hex(outline) << " on " << behind.name << " " << hex(behind.color);
+        }
+        // No darker than it has to be: the muted ink itself would be a text's weight.
+        EXPECT_LT(AppColors::contrast(outline, palette.surface), AppColors::contrast(palette.inkMuted, palette.surface))
+            << t.name;
+    }
+}
+
 // Pages and boxes tinted by a deck or decision colour (the card page at 7 %,
 // badges and note boxes at up to 10 %) keep the muted ink readable.
 TEST(ContrastTest, mutedTextReadsOnPagesAndBoxesTintedByAnAccent)

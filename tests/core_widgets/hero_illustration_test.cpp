@@ -82,5 +82,27 @@ TEST_F(HeroIllustrationTest, theShippedAnimationsAreReadableAndMove)
     }
 }
 
+// The success animation repeats while it is shown: every frame, the first
+// and the last among them, holds the green stamp with its white mark, so the
+// loop never blinks to an empty or unmarked stamp.
+TEST_F(HeroIllustrationTest, theSuccessStampAndItsMarkShowOnEveryFrame)
+{
+    QFile file(QStringLiteral(QM_SHIPPED_ASSETS) + u'/' + HeroIllustration::kSuccess);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto animation = LottieAnimation::fromData(file.readAll());
+    ASSERT_NE(animation, nullptr);
+    ASSERT_EQ(animation->size(), QSize(200, 160));
+    const int last = animation->frameCount() - 1;
+    for (const int frame : {0, 6, 12, 20, 28, 40, last / 2, last}) {
+        const QImage image = animation->render(frame, animation->size());
+        // The mark's elbow, and the stamp beside the mark.
+        const QColor mark = image.pixelColor(95, 95);
+        const QColor stamp = image.pixelColor(125, 80);
+        EXPECT_GT(mark.lightness(), 230) << frame;
+        EXPECT_GT(stamp.green(), stamp.red() + 80) << frame;
+        EXPECT_EQ(stamp.alpha(), 255) << frame;
+    }
+}
+
 } // namespace
 } // namespace qm::test

@@ -70,6 +70,23 @@ TEST_F(InputsTest, growingFieldGrowsFromItsMinimumToItsMaximumLines)
     EXPECT_EQ(field->height(), two);
 }
 
+// A one-line field whose hint wraps shows the hint whole while it is empty,
+// and shrinks back once the text takes one line.
+TEST_F(InputsTest, emptyGrowingFieldIsAsTallAsItsWrappedHint)
+{
+    auto* field = show(new GrowingTextField(1, 3));
+    field->setPlaceholderText(QStringLiteral("เช่น ลูกค้าอาจไม่ได้รอเพราะอนุมัติ แต่เพราะเอกสารไม่ครบ"));
+    field->setFixedWidth(220);
+    QCoreApplication::processEvents();
+    EXPECT_GE(field->height(), field->heightForLines(2));
+    EXPECT_LE(field->height(), field->heightForLines(3));
+    field->setText(QStringLiteral("สั้น"));
+    EXPECT_EQ(field->height(), field->heightForLines(1));
+    field->setFixedWidth(2000);
+    field->setText(QString());
+    EXPECT_EQ(field->height(), field->heightForLines(1));
+}
+
 TEST_F(InputsTest, lineFieldSubmitsItsTextOnReturn)
 {
     auto* field = show(new LineField(QStringLiteral("Room code")));

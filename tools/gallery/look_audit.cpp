@@ -6,11 +6,15 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
+#include "features/home/screens/toggle_switch.h"
 
 #include <QHash>
 #include <QPair>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -140,6 +144,44 @@ QStringList auditTextContrast(QWidget* window, const QImage& shot)
             const qm::TextStyle style = qm::PaletteContext::theme(pill).textTheme.labelSmall;
             judge(w, shot, window, {pill->text(), pill->textColor(), style.size, style.weight}, problems);
         }
+    }
+    return problems;
+}
+
+QStringList auditControlContrast(QWidget* window, const QImage& shot)
+{
+    QStringList problems;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const auto* toggle = qobject_cast<const qm::ToggleSwitch*>(w);
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<qm::DateField*>(w);
+        if ((!field && !toggle) || !w->isVisibleTo(window) || !w->isEnabled() || w->hasFocus()
+            || w->property("error").toBool() || (toggle && toggle->isOn()))
+            continue;
+        const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!shot.rect().contains(box) || box.width() < 8 || box.height() < 8)
+            continue;
+        const QWidget* top = window->childAt(box.center());
+        if (!top || !(top == w || w->isAncestorOf(top) || top->isAncestorOf(w)))
+            continue;
+        // Along the middle of one side: 4 px out, the outline's pixel (a
+        // switch's 2 px pen covers the second), and 8 px in.
+        const int y = box.center().y();
+        const bool left = box.left() >= 4;
+        const int step = left ? 1 : -1;
+        const int edge = left ? box.left() : box.right();
+        if (!left && edge + 4 >= shot.width())
+            continue;
+        const QColor outside = QColor::fromRgb(shot.pixel(edge - 4 * step, y));
+        const QColor outline = QColor::fromRgb(shot.pixel(edge + (toggle ? 1 : 0) * step, y));
+        const QColor fill = QColor::fromRgb(shot.pixel(edge + 8 * step, y));
+        const double byOutline = qm::AppColors::contrast(outline, outside);
+        const double byFill = qm::AppColors::contrast(fill, outside);
+        if (std::max(byOutline, byFill) + 0.005 < qm::AppColors::kNonTextContrast)
+            problems << QStringLiteral("%1: %2 outline %3 on %4 reads %5:1 (fill %6, %7:1), below %8:1")
+                            .arg(keyOf(w), toggle ? QStringLiteral("switch") : QStringLiteral("field"), outline.name(),
+                                 outside.name(), QString::number(byOutline, 'f', 2), fill.name(),
+                                 QString::number(byFill, 'f', 2),
+                                 QString::number(qm::AppColors::kNonTextContrast, 'f', 1));
     }
     return problems;
 }

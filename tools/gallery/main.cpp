@@ -24,8 +24,9 @@
 // and expanded, light) as assistive technology does instead and fails on a
 // control without a name, a Tab stop that is no control or one that cannot
 // be read (accessibility_audit.h). Every capture, audited (compact dark too)
-// or written, fails on a text below its contrast and on a row of buttons where
-// some have icons and others none (look_audit.h).
+// or written, fails on a text below its contrast, on a field or switch whose
+// shape stands out less than 3:1 and on a row of buttons where some have
+// icons and others none (look_audit.h).
 //
 // --part K/N (after --audit, if any) takes every N-th location from the K-th
 // (counting from 0), so N processes share the locations between them.
@@ -117,7 +118,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/summary/gallery-summary-kill"),
     QStringLiteral("/summary/gallery-summary-gate"),
     QStringLiteral("/summary/gallery-summary-prompt"),
-    QStringLiteral("/summary/gallery-summary-prompt#prompt_draft=Read each new lead and score it [how]#prompt_save"),
+    QStringLiteral("/summary/gallery-summary-prompt#prompt_draft=Read each new lead and score it [how]#prompt_save#~prompt_diff"),
     QStringLiteral("/canvas/gallery-canvas"),
     QStringLiteral("/canvas/gallery-canvas#canvas_field_problem"),
     QStringLiteral("/canvas/gallery-canvas-full"),
@@ -515,6 +516,7 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
     const QImage shot = app.grab().toImage();
     // Unreadable text and mismatched buttons are faults in either mode.
     QStringList looks = gallery::auditTextContrast(&app, shot);
+    looks += gallery::auditControlContrast(&app, shot);
     looks += gallery::auditButtonRows(&app);
     for (const QString& problem : looks)
         QTextStream(stdout) << "look " << location << " " << size.name << " " << theme << ": " << problem << "\n";
@@ -539,6 +541,16 @@ bool render(const Fixture& fixture, const QString& location, const SizeClass& si
         settle();
     }
     return ok;
+}
+
+// Whether a location presses or types (and so may write), rather than only
+// scrolling a view into sight or focusing it.
+bool hasPress(const QString& location)
+{
+    const QStringList steps = location.section(QLatin1Char('#'), 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
+    return std::any_of(steps.begin(), steps.end(), [](const QString& step) {
+        return !step.startsWith(QLatin1Char('~')) && !step.startsWith(QLatin1Char('@'));
+    });
 }
 
 // One of N shares of the locations, for processes that render side by side.
@@ -619,9 +631,12 @@ int main(int argc, char** argv)
             empty.emplace(false);
         const QString prefix = location.section(QLatin1Char(':'), 0, 0);
         if (const std::optional<gallery::TeamLocation> at = gallery::teamLocation(location)) {
-            // One session per location, played once: the captures only read it.
-            const std::unique_ptr<gallery::TeamStage> team = gallery::TeamStage::play(at->stage);
-            if (!team) {
+            // One session per location, played once, while the captures only
+            // read it; a press may change it on the server (a lock), so a
+            // location that presses plays its session afresh for each capture.
+            const bool presses = hasPress(location);
+            std::unique_ptr<gallery::TeamStage> team;
+            if (!presses && !(team = gallery::TeamStage::play(at->stage))) {
                 ok = false;
                 continue;
             }
@@ -631,7 +646,12 @@ int main(int argc, char** argv)
                 for (bool dark : {false, true}) {
                     if (g_audit && !audited(size, dark))
                         continue;
-                    ok = render(*empty, location, size, dark, out, team.get()) && ok;
+                    std::unique_ptr<gallery::TeamStage> own;
+                    if (presses && !(own = gallery::TeamStage::play(at->stage))) {
+                        ok = false;
+                        continue;
+                    }
+                    ok = render(*empty, location, size, dark, out, presses ? own.get() : team.get()) && ok;
                 }
             }
             continue;

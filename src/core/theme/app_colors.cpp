@@ -1,8 +1,10 @@
 #include "core/theme/app_colors.h"
 
 #include "core/theme/app_palette.h"
+#include "core/theme/deck_style.h"
 
 #include <cmath>
+#include <vector>
 
 namespace qm {
 
@@ -94,6 +96,33 @@ QColor AppColors::accentText(const QColor& accent, const AppPalette& palette, qr
             low = mid;
     }
     return lerpColor(accent, palette.ink, high);
+}
+
+QColor AppColors::controlOutline(const AppPalette& palette)
+{
+    // The page tinted by a deck (the card play page, 7 %) counts as well.
+    std::vector<QColor> behinds{palette.background, palette.surface, palette.surfaceAlt};
+    for (const DeckStyle& deck : DeckStyle::all())
+        behinds.push_back(over(withOpacity(deck.color, 0.10), palette.background));
+    const auto reads = [&](const QColor& color) {
+        for (const QColor& behind : behinds)
+            if (contrast(color, behind) < kNonTextContrast)
+                return false;
+        return true;
+    };
+    if (reads(palette.border))
+        return palette.border;
+    // As for accentText: the least mix that reads, found by halving.
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 16; ++step) {
+        const double mid = (low + high) / 2;
+        if (reads(lerpColor(palette.border, palette.inkMuted, mid)))
+            high = mid;
+        else
+            low = mid;
+    }
+    return lerpColor(palette.border, palette.inkMuted, high);
 }
 
 QColor AppColors::over(const QColor& top, const QColor& behind)

@@ -40,6 +40,15 @@ struct AppColors {
     static constexpr double kTextContrast = 4.5;
     static constexpr double kLargeTextContrast = 3.0;
     static bool isLargeText(qreal size, int weight) { return size >= 24 || (size >= 18.66 && weight >= 700); }
+    // A control's own shape (a field's outline, a switch's track) needs 3:1
+    // against what it stands on.
+    static constexpr double kNonTextContrast = 3.0;
+
+    // The outline of a control at rest: the palette's border mixed toward its
+    // muted ink just far enough that it reads at 3:1 on the page (also tinted
+    // by a deck), the surface and the subtle fill, so that a field or an off
+    // switch can be found.
+    static QColor controlOutline(const AppPalette& palette);
 
     // An accent colour (a deck's, a decision's, one of the fixed ones above)
     // as text on the palette's page, surface and subtle fill, and, for a badge

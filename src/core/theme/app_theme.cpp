@@ -146,7 +146,8 @@ AppTheme AppTheme::build(const AppPalette& p, bool dark)
     input.fill = p.surface;
     input.padding = 16;
     input.hint = t.textTheme.bodyMedium.withColor(p.inkMuted);
-    input.border = inputBorder(p.border);
+    // Not the divider's border: a field at rest has to stand out of its card.
+    input.border = inputBorder(AppColors::controlOutline(p));
     input.focusedBorder = inputBorder(p.ink, 1.5);
     input.errorBorder = inputBorder(AppColors::error());
     input.focusedErrorBorder = inputBorder(AppColors::error(), 1.5);

@@ -66,6 +66,16 @@ void GrowingTextField::setOnChanged(std::function<void(const QString&)> onChange
 
 int GrowingTextField::lineCount() const
 {
+    // An empty field shows its whole hint, wrapped as it is drawn.
+    if (document()->isEmpty() && !placeholderText().isEmpty()) {
+        const qreal width = viewport()->width() - 2 * document()->documentMargin();
+        if (width > 0) {
+            const QFontMetricsF metrics(font());
+            const QRectF drawn = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignTop | Qt::TextWordWrap,
+                                                      placeholderText());
+            return std::max(1, int(std::lround(drawn.height() / metrics.lineSpacing())));
+        }
+    }
     int lines = 0;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
@@ -477,7 +487,7 @@ void DateField::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, theme.input.border.radius, theme.input.border.radius);
     painter.fillPath(path, palette.surface);
-    painter.setPen(QPen(error ? AppColors::error() : palette.border, 1));
+    painter.setPen(QPen(error ? AppColors::error() : theme.input.border.color, 1));
     painter.drawPath(path);
     paintIcon(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), KitIcons::calendarToday, palette.inkMuted);
     const TextStyle style = theme.textTheme.bodyLarge;

@@ -1,5 +1,6 @@
 #include "features/home/screens/toggle_switch.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/focus_ring.h"
 
@@ -32,7 +33,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
-    painter.setPen(isChecked() ? Qt::NoPen : QPen(palette.border, 2));
+    painter.setPen(isChecked() ? Qt::NoPen : QPen(AppColors::controlOutline(palette), 2));
     painter.setBrush(isChecked() ? palette.ink : palette.surfaceAlt);
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = isChecked() ? track.height() - 8 : track.height() - 14;
