@@ -77,25 +77,6 @@ TEST_F(SignInScreenTest, guest_joinsWithTheTrimmedNicknameAndLandsOnTheTeamHome)
     EXPECT_EQ(world.haptics().played.size(), 1u);
 }
 
-TEST_F(SignInScreenTest, guest_aNicknameTheServerRefusesShowsTheServersReason)
-{
-    open();
-    world.click(QStringLiteral("sign_in_mode_guest"));
-    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_guest")));
-    // Two zero-width spaces, pasted: two characters, none of them visible.
-    auto* nickname = world.find<QLineEdit>(QStringLiteral("sign_in_nickname_field"));
-    ASSERT_NE(nickname, nullptr);
-    QGuiApplication::clipboard()->setText(QStringLiteral("\u200b\u200b"));
-    nickname->setFocus();
-    QTest::keyClick(nickname, Qt::Key_V, Qt::ControlModifier);
-    ScreenWorld::settle();
-    ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_guest_continue")));
-    world.click(QStringLiteral("sign_in_guest_continue"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("sign_in_error")).isEmpty(); }));
-    EXPECT_EQ(errorText(world, QStringLiteral("sign_in_error")), QStringLiteral("nickname must have a visible character"));
-    EXPECT_EQ(currentUser(), std::nullopt);
-}
-
 TEST_F(SignInScreenTest, pastedTextsAreOneLineAndACutNameSaysSo)
 {
     open();
@@ -254,19 +235,6 @@ TEST(SignInRules, emailAndErrorTexts)
         EXPECT_EQ(SignInScreen::friendlyError(std::make_exception_ptr(ApiError(c.status, QStringLiteral("x"))), c.mode),
                   QString::fromUtf8(c.text));
     }
-
-    // A guest's 422 carries the server's reason; the transport's own text
-    // for a reply without one is no reason.
-    const auto guest = [](int status, const char* message) {
-        return SignInScreen::friendlyError(std::make_exception_ptr(ApiError(status, QString::fromUtf8(message))),
-                                           Mode::guest);
-    };
-    EXPECT_EQ(guest(422, "nickname must have a visible character"), QStringLiteral("nickname must have a visible character"));
-    EXPECT_EQ(guest(422, "request failed (422)"), QStringLiteral("Something went wrong signing you in. Try again."));
-    EXPECT_EQ(guest(400, "nickname must have a visible character"), QStringLiteral("Something went wrong signing you in. Try again."));
-    EXPECT_EQ(SignInScreen::friendlyError(std::make_exception_ptr(ApiError(422, QStringLiteral("display_name is odd"))),
-                                          Mode::registerAccount),
-              QStringLiteral("Use a valid email and a password of at least 8 characters."));
 }
 
 } // namespace

@@ -134,15 +134,10 @@ bool SignInScreen::emailValid(const QString& email)
 QString SignInScreen::friendlyError(const std::exception_ptr& error, Mode mode)
 {
     int status = -1;
-    QString serverText;
     try {
         std::rethrow_exception(error);
     } catch (const ApiError& apiError) {
         status = apiError.statusCode();
-        // Without an "error" of its own the reply gets the transport's
-        // "request failed (<status>)", which is no reason to show.
-        if (apiError.message() != QStringLiteral("request failed (%1)").arg(status))
-            serverText = apiError.message().trimmed();
     } catch (...) {
     }
     if (status == 0)
@@ -153,10 +148,6 @@ QString SignInScreen::friendlyError(const std::exception_ptr& error, Mode mode)
         return QStringLiteral("Use a valid email and a password of at least 8 characters.");
     if (mode == Mode::signIn && status == 401)
         return QStringLiteral("Wrong email or password.");
-    // The server's own reason for refusing a nickname (one of invisible
-    // characters only, say): trying again as it stands cannot help.
-    if (mode == Mode::guest && status == 422 && !serverText.isEmpty())
-        return serverText;
     if (status == 429)
         return QStringLiteral("Too many attempts. Wait 15 minutes, then try again.");
     return QStringLiteral("Something went wrong signing you in. Try again.");
