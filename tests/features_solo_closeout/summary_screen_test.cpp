@@ -448,46 +448,6 @@ TEST_F(SummaryScreenTest, prefilledAndDefaultedFieldsAreTaggedOnTheReview)
     EXPECT_FALSE(w.shows(QStringLiteral("review_prefilled_owner")));
 }
 
-TEST_F(SummaryScreenTest, aDefaultedFieldIsTaggedOnlyWhileItHoldsItsDefault)
-{
-    w.seedSession(Decision::test);
-    NextAction::Fields f = completeTest().fields();
-    f.owner.clear();
-    f.dueDate.reset();
-    store(NextAction(f));
-    w.open(standIns.views());
-    click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
-    ASSERT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 14));
-    const auto pickDue = [this](const QString& day) {
-        click(QStringLiteral("review_edit_dueDate"));
-        QTest::mouseClick(w.find<DateField>(QStringLiteral("due_field")), Qt::LeftButton, {}, QPoint(20, 20));
-        ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("date_picker")); }));
-        click(QStringLiteral("date_picker_day_") + day);
-        click(QStringLiteral("date_picker_ok"));
-        ASSERT_TRUE(qm::test::runUntil([this] { return !w.shows(QStringLiteral("date_picker")); }));
-        click(QStringLiteral("action_next"));
-        ASSERT_TRUE(w.shows(QStringLiteral("action_review")));
-    };
-
-    pickDue(QStringLiteral("2025-03-20"));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 20));
-    EXPECT_FALSE(w.shows(QStringLiteral("review_default_dueDate")));
-    EXPECT_TRUE(w.shows(QStringLiteral("review_default_owner")));
-    // The field keeps its place among the defaulted ones for the visit.
-    EXPECT_TRUE(screen()->flow().defaulted().count(ActionField::dueDate));
-
-    click(QStringLiteral("review_edit_owner"));
-    type(QStringLiteral("owner_field"), QStringLiteral("Nok"));
-    click(QStringLiteral("action_next"));
-    ASSERT_TRUE(w.shows(QStringLiteral("action_review")));
-    EXPECT_FALSE(w.shows(QStringLiteral("review_default_owner")));
-
-    // Back on the day it was given, it is the default again.
-    pickDue(QStringLiteral("2025-03-14"));
-    EXPECT_TRUE(w.shows(QStringLiteral("review_default_dueDate")));
-}
-
 TEST_F(SummaryScreenTest, underReducedMotionTheSavedPlanSkipsItsReveal)
 {
     w.seedSession(Decision::test);

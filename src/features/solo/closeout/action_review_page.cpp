@@ -37,7 +37,7 @@ ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> d
         std::optional<ReviewRow::Tag> tag;
         if (flow.prefilled().count(field))
             tag = ReviewRow::Tag{QStringLiteral("review_prefilled_") + valueName(field), QStringLiteral("จากที่คุณเขียนไว้")};
-        else if (flow.holdsDefault(field))
+        else if (flow.defaulted().count(field))
             tag = ReviewRow::Tag{QStringLiteral("review_default_") + valueName(field), QStringLiteral("ค่าเริ่มต้น")};
         auto* row = new ReviewRow(reviewLabel(field), reviewValue(field, action, now), tag, ReviewRow::Label::beside,
                                   this);

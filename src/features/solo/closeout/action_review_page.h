@@ -15,7 +15,7 @@ class CloseOutFlow;
 
 // The last page of a BUILD or TEST next action: every field with its value
 // and where the value came from ("จากที่คุณเขียนไว้" for the player's own
-// writing, "ค่าเริ่มต้น" for a default not changed since), each row opening the field for
+// writing, "ค่าเริ่มต้น" for a default), each row opening the field for
 // editing (key "review_edit_" + the field's name); the prompt inputs the
 // save will also write to the canvas; and the free notes field.
 class ActionReviewPage : public StepperPage {

@@ -260,17 +260,6 @@ std::optional<CloseOutFlow::Step> CloseOutFlow::landing(Step step) const
 
 // --- Edits -----------------------------------------------------------------------
 
-bool CloseOutFlow::holdsDefault(ActionField field) const
-{
-    if (!m_defaulted.count(field))
-        return false;
-    if (field == ActionField::owner)
-        return text(field) == m_defaultOwner;
-    if (field == ActionField::dueDate)
-        return m_dueDate == m_defaultDueDate;
-    return true;
-}
-
 void CloseOutFlow::setText(ActionField field, const QString& text)
 {
     if (m_texts.value(field) == text)
@@ -392,12 +381,10 @@ void CloseOutFlow::enterStepper(std::optional<Decision> decided)
     const NextAction proposal = prefillCloseAction(current, m_answers, opportunity(), decided, owner, clock().now());
     if (current.owner().trimmed().isEmpty()) {
         m_texts[ActionField::owner] = proposal.owner();
-        m_defaultOwner = proposal.owner();
         (owner.isEmpty() ? m_defaulted : m_prefilled).insert(ActionField::owner);
     }
     if (!current.dueDate() && proposal.dueDate()) {
         m_dueDate = proposal.dueDate();
-        m_defaultDueDate = proposal.dueDate();
         m_defaulted.insert(ActionField::dueDate);
     }
     const std::pair<ActionField, QString> proposed[] = {

@@ -106,9 +106,6 @@ public:
     const QList<ActionField>& buildPages() const { return m_buildPages; }
     const std::set<ActionField>& prefilled() const { return m_prefilled; }
     const std::set<ActionField>& defaulted() const { return m_defaulted; }
-    // A defaulted field that still holds the value it was given; once the
-    // player changes it, it is no longer the default, though it stays tagged.
-    bool holdsDefault(ActionField field) const;
     std::optional<ActionField> editing() const { return m_editing; }
     bool draftOpen() const { return m_draftOpen; }
     bool isRevealed(ActionField field) const { return m_revealedExamples.count(field) > 0; }
@@ -236,8 +233,6 @@ private:
     QList<ActionField> m_buildPages;
     std::set<ActionField> m_prefilled;
     std::set<ActionField> m_defaulted;
-    QString m_defaultOwner;
-    std::optional<qm::Instant> m_defaultDueDate;
     std::optional<ActionField> m_editing;
     bool m_draftOpen = false;
     bool m_resumeChecked = false;
