@@ -99,7 +99,7 @@ int childParse(const QString& folder)
         qm::boxframes::walkFrames({bytes.constData(), std::size_t(bytes.size())}, [&](const qm::boxframes::Frame& frame) {
             const qm::Json document = qm::parseJson(frame.value);
             values += document.size() > 0 ? 1 : 0;
-        });
+        }, [](const qm::boxframes::Damage&) {});
     }
     const double ms = msSince(start);
     std::printf("%.3f %ld %ld %ld %ld %zu\n", ms, before, residentKiB(), residentKiB(), heapInUseKiB(), values);
