@@ -367,42 +367,6 @@ TEST(TeamCardScreen, theAnswerIsInSightAndTheListScrollsAtTheWindowsEdge)
     }
 }
 
-// A wide window sets the card beside the answer, so SUBMIT is in sight at
-// the window's usual height; a narrow one stacks them and SUBMIT is at most
-// half a window's scroll away. The typed answer survives the change.
-TEST(TeamCardScreen, aWideWindowSetsTheCardBesideTheAnswer_aNarrowOneStacksThem)
-{
-    CardTeam team(1);
-    TeamPlayer& ana = *team.members[0];
-    typeAnswer(ana, kConcrete);
-    struct Row {
-        QSize size;
-        bool wide;
-    };
-    for (const Row& row : {Row{QSize(1280, 820), true}, Row{QSize(400, 820), false}, Row{QSize(900, 820), true}}) {
-        SCOPED_TRACE(std::to_string(row.size.width()));
-        ana.world().resize(row.size);
-        ScreenWorld::settle();
-        EXPECT_EQ(ana.world().shows(QStringLiteral("team_wide_split")), row.wide);
-        QWidget* page = ana.world().page();
-        QWidget* card = ana.world().find(QStringLiteral("team_card"));
-        QWidget* field = ana.world().find(QStringLiteral("answer_field"));
-        auto* list = ana.world().find<StepColumn>(QStringLiteral("team_answering"));
-        QWidget* submit = ana.world().find(QStringLiteral("team_submit_answer"));
-        ASSERT_TRUE(card && field && list && submit);
-        const QRect cardBox(card->mapTo(page, QPoint(0, 0)), card->size());
-        const QRect fieldBox(field->mapTo(page, QPoint(0, 0)), field->size());
-        if (row.wide)
-            EXPECT_LE(cardBox.right(), fieldBox.left());
-        else
-            EXPECT_LE(cardBox.bottom(), fieldBox.top());
-        const int submitBottom = submit->mapTo(list->viewport(), QPoint(0, submit->height())).y();
-        EXPECT_LE(submitBottom, row.wide ? list->viewport()->height() : list->viewport()->height() * 3 / 2);
-        EXPECT_EQ(fieldText(ana), kConcrete);
-        EXPECT_GE(card->height(), 260);
-    }
-}
-
 // The route opens and paints its first frame for the host and a member,
 // answering and waiting. How long that takes is measured in bench/team_screens.
 TEST(TeamCardScreen, opensAndPaintsAnsweringAndWaiting)

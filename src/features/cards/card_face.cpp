@@ -18,8 +18,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace qm {
 
 namespace {
@@ -161,12 +159,9 @@ CardFace::CardFace(const ThinkingCard& card, bool showWildTagline, AdvisoryTimer
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(int(kPadding), int(kPadding), int(kPadding), int(kPadding));
     column->setSpacing(16);
-    m_header = new Header(this, colors);
-    m_questionArea = new Question(this, colors);
-    m_footer = new Footer(this, colors);
-    column->addWidget(m_header);
-    column->addWidget(m_questionArea, 1);
-    column->addWidget(m_footer);
+    column->addWidget(new Header(this, colors));
+    column->addWidget(new Question(this, colors), 1);
+    column->addWidget(new Footer(this, colors));
     new CardShadow(this, kRadius, [this](const QWidget*) { return shadows(); });
     Accessibility::makeSingleNode(this, QAccessible::Grouping, spokenLabel());
     Accessibility::setValue(this, card.questionTh());
@@ -199,15 +194,6 @@ QString CardFace::readAloud() const
     }
     parts.removeAll(QString());
     return parts.join(u' ');
-}
-
-int CardFace::contentHeightFor(int width) const
-{
-    const int inner = std::max(0, width - 2 * int(kPadding));
-    const QLayout* body = m_questionArea->widget()->layout();
-    const int question = body->hasHeightForWidth() ? body->totalHeightForWidth(inner) : body->sizeHint().height();
-    const int spacing = layout()->spacing();
-    return 2 * int(kPadding) + m_header->sizeHint().height() + spacing + question + spacing + m_footer->sizeHint().height();
 }
 
 QColor CardFace::fillColor() const

@@ -40,9 +40,6 @@ public:
     // What is read aloud as the card turns up: the question, its English
     // line, the label (deck, number, title, level) and the timer.
     QString readAloud() const;
-    // The height at which the face shows all of its question at this width,
-    // without scrolling it: what a page that can scroll gives the card.
-    int contentHeightFor(int width) const;
 
     // The parts as drawn (tests); a line that is not shown is null.
     KitText* numberText() const { return m_number; }
@@ -69,9 +66,6 @@ private:
 
     ThinkingCard m_card;
     bool m_showWildTagline;
-    Header* m_header = nullptr;
-    Question* m_questionArea = nullptr;
-    Footer* m_footer = nullptr;
     AdvisoryTimer* m_timer;
     KitText* m_number = nullptr;
     KitText* m_title = nullptr;

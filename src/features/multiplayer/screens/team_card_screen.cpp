@@ -3,7 +3,6 @@
 #include "core/theme/app_page.h"
 
 #include "core/layout/max_width_box.h"
-#include "core/layout/window_size.h"
 #include "core/motion/reduced_motion_listener.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
@@ -57,9 +56,6 @@ constexpr qreal kCardMaxWidth = 720;
 // sight on a window that can hold both.
 constexpr qreal kBelowCard = 400;
 constexpr qreal kMinCardWidth = 320;
-constexpr qreal kMinCardHeight = 260;
-// Beside the card on a wide window, the answer column keeps to a readable width.
-constexpr qreal kAnswerMaxWidth = 600;
 
 // A place in a column whose one view is replaced as the session moves.
 QWidget* slot()
@@ -91,42 +87,27 @@ KitText* centred(const QString& text, TextRole style, ColorRole color)
 }
 
 // Centres the card, as wide as its height allows (the shape of the solo card)
-// and never narrower than reads well. Beside the answer on a wide window the
-// box fills its column and the card takes the solo wide card's size.
+// and never narrower than reads well.
 class CardBox : public QWidget {
 public:
-    CardBox(QWidget* card, bool wide) : m_card(card), m_wide(wide)
+    explicit CardBox(QWidget* card) : m_card(card)
     {
         m_card->setParent(this);
-        setSizePolicy(QSizePolicy::Preferred, wide ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-    }
-
-    // The card's width for a box of the given size.
-    static qreal cardWidth(qreal boxWidth, qreal cardHeight)
-    {
-        return std::max<qreal>(0, std::min<qreal>(std::max<qreal>(cardHeight * 0.72, kMinCardWidth), boxWidth - 48));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        if (m_wide) {
-            const QWidget* top = window();
-            const qreal h = std::max<qreal>(0, std::min<qreal>(0.75 * (top ? top->height() : height()), height() - 16));
-            const qreal w = std::max<qreal>(0, std::min<qreal>(0.72 * h, width() - 48));
-            m_card->setGeometry(QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect());
-            return;
-        }
         const qreal h = std::max(0, height() - 24);
         // A short card keeps a readable width rather than the solo card's
         // shape, so that its question does not scroll inside it.
-        const qreal w = cardWidth(width(), h);
+        const qreal w = std::max<qreal>(0, std::min<qreal>(std::max<qreal>(h * 0.72, kMinCardWidth), width() - 48));
         m_card->setGeometry(QRectF((width() - w) / 2, 12, w, h).toRect());
     }
 
 private:
     QWidget* m_card;
-    bool m_wide;
 };
 
 QWidget* secrecyNote()
@@ -282,7 +263,6 @@ void TeamCardScreen::show(Mode mode, const QString& cardKey, const std::function
     m_mode = mode;
     m_cardKey = cardKey;
     m_cardBox = nullptr;
-    m_face = nullptr;
     m_statusSlot = nullptr;
     m_input = nullptr;
     m_nudgeSlot = nullptr;
@@ -331,28 +311,20 @@ void TeamCardScreen::buildGame(const TeamGameView& view)
 
 QWidget* TeamCardScreen::answeringView(const TeamGameView& view, const ThinkingCard& card)
 {
-    // A wide window shows the card beside the answer, so that nobody scrolls
-    // to answer; a narrow one stacks them with the card no taller than its
-    // question needs.
-    m_wide = WindowSizeX::of(this) != WindowSize::compact;
-    auto* list = new StepColumn(m_wide ? kAnswerMaxWidth : kCardMaxWidth,
-                                m_wide ? QMarginsF(16, 16, 24, 48) : QMarginsF(16, 8, 16, 48), 0);
+    auto* list = new StepColumn(kCardMaxWidth, QMarginsF(16, 8, 16, 48), 0);
     list->setObjectName(QStringLiteral("team_answering"));
     if (view.isFirstOfDeck)
         list->addWidget(new DeckInterstitial(card.deck(), true));
 
-    m_face = new CardFace(card, !view.isFirstOfDeck);
-    auto* flip = new FlipCard(true, new CardBack(card.deck(), QString()), m_face);
+    auto* flip = new FlipCard(true, new CardBack(card.deck(), QString()), new CardFace(card, !view.isFirstOfDeck));
     flip->setObjectName(QStringLiteral("flip_") + card.id());
     auto* entrance = new WildEntrance(flip, card.type() == CardType::wild);
     entrance->setObjectName(QStringLiteral("wild_") + card.id());
-    m_cardBox = new CardBox(entrance, m_wide);
+    m_cardBox = new CardBox(entrance);
     m_cardBox->setObjectName(QStringLiteral("team_card"));
-    if (!m_wide) {
-        list->addWidget(m_cardBox);
-        placeCard();
-        list->addSpacing(12);
-    }
+    list->addWidget(m_cardBox);
+    placeCard();
+    list->addSpacing(12);
 
     m_statusSlot = slot();
     list->addWidget(m_statusSlot);
@@ -376,15 +348,7 @@ QWidget* TeamCardScreen::answeringView(const TeamGameView& view, const ThinkingC
     m_actionSlot = slot();
     list->addWidget(m_actionSlot);
     list->addStretch(1);
-    if (!m_wide)
-        return list;
-
-    auto* split = new QWidget;
-    split->setObjectName(QStringLiteral("team_wide_split"));
-    auto* row = rowOf(split);
-    row->addWidget(m_cardBox, 5);
-    row->addWidget(list, 6);
-    return split;
+    return list;
 }
 
 QWidget* TeamCardScreen::roomStatus(const TeamGameView& view) const
@@ -644,29 +608,16 @@ QCoro::Task<> TeamCardScreen::reveal()
 
 void TeamCardScreen::placeCard()
 {
-    if (!m_cardBox || m_wide)
+    if (!m_cardBox)
         return;
     const QWidget* top = window();
     const qreal screenHeight = top ? top->height() : height();
-    const qreal most = std::max<qreal>(kMinCardHeight, std::min(0.7 * screenHeight, screenHeight - kBelowCard));
-    // No taller than the card's question needs at the card's width.
-    const qreal boxWidth = std::min<qreal>(kCardMaxWidth, width()) - 32;
-    const qreal needed = m_face ? m_face->contentHeightFor(int(CardBox::cardWidth(boxWidth, most - 24))) + 24 : most;
-    m_cardBox->setFixedHeight(int(std::clamp<qreal>(needed, kMinCardHeight, most)));
+    m_cardBox->setFixedHeight(int(std::max<qreal>(260, std::min(0.7 * screenHeight, screenHeight - kBelowCard))));
 }
 
 void TeamCardScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Crossing into or out of the compact class lays the answering view out
-    // anew; the answer typed so far is kept in m_answerText.
-    const bool wide = WindowSizeX::of(this) != WindowSize::compact;
-    if (m_mode == Mode::answering && wide != m_wide && m_view && m_view->card) {
-        const TeamGameView view = *m_view;
-        show(Mode::answering, m_cardKey, [this, &view] { return answeringView(view, *view.card); });
-        refreshAnswering(view);
-        return;
-    }
     placeCard();
 }
 

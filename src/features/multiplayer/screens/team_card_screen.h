@@ -19,7 +19,6 @@ namespace qm {
 
 class AnswerInput;
 class BusyButton;
-class CardFace;
 class HostControlsMenu;
 class KitText;
 class PageScaffold;
@@ -96,9 +95,6 @@ private:
     HostControlsMenu* m_hostMenu = nullptr;
     // The parts of the shown view that follow the session.
     QWidget* m_cardBox = nullptr;
-    CardFace* m_face = nullptr;
-    // The answering view stands beside the card (medium and expanded windows).
-    bool m_wide = false;
     QWidget* m_statusSlot = nullptr;
     AnswerInput* m_input = nullptr;
     QWidget* m_nudgeSlot = nullptr;

@@ -34,70 +34,17 @@
 
 #include <QDebug>
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace qm {
 
 namespace {
 
 constexpr AppIcon kBookmark{0xe866};
-
-// EXPORT and COPY side by side, SAVE TO IDEAS under them, or at the end of
-// their row where all three fit at their own widths: the bar then takes one
-// row less from the summary above it.
-class SummaryActions : public QWidget {
-public:
-    SummaryActions(KitButton* exportButton, KitButton* copyButton, KitButton* save)
-        : m_buttons{exportButton, copyButton, save}, m_grid(new QGridLayout(this))
-    {
-        setObjectName(QStringLiteral("team_summary_actions"));
-        m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setSpacing(8);
-        for (KitButton* button : m_buttons)
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        arrange(false);
-    }
-
-    bool isOneRow() const { return m_oneRow; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        int needed = 2 * m_grid->spacing();
-        for (const KitButton* button : m_buttons)
-            needed += button->sizeHint().width();
-        if ((needed <= width()) != m_oneRow)
-            arrange(!m_oneRow);
-    }
-
-private:
-    void arrange(bool oneRow)
-    {
-        m_oneRow = oneRow;
-        for (KitButton* button : m_buttons)
-            m_grid->removeWidget(button);
-        m_grid->addWidget(m_buttons[0], 0, 0);
-        m_grid->addWidget(m_buttons[1], 0, 1);
-        if (oneRow)
-            m_grid->addWidget(m_buttons[2], 0, 2);
-        else
-            m_grid->addWidget(m_buttons[2], 1, 0, 1, 2);
-        for (int column = 0; column < 3; ++column)
-            m_grid->setColumnStretch(column, column < 2 || oneRow ? 1 : 0);
-    }
-
-    std::array<KitButton*, 3> m_buttons;
-    QGridLayout* m_grid;
-    bool m_oneRow = false;
-};
 
 KitText* keyed(KitText* text, const QString& key)
 {
@@ -631,17 +578,26 @@ QWidget* TeamSummaryScreen::bottomBar()
     auto* column = columnOf(inner, 8);
 
     const QColor ink = PaletteContext::palette(this).ink;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
     auto* exportButton = outlinedButton(QStringLiteral("EXPORT"), [this] { exportMarkdown(); });
     exportButton->setObjectName(QStringLiteral("team_summary_export"));
     exportButton->setIcon(toQIcon(KitIcons::share, ink, 18));
     auto* copyButton = outlinedButton(QStringLiteral("COPY"), [this] { copy(); });
     copyButton->setObjectName(QStringLiteral("team_summary_copy"));
     copyButton->setIcon(toQIcon(KitIcons::contentCopy, ink, 18));
+    for (KitButton* button : {exportButton, copyButton}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(button, 1);
+    }
+    column->addLayout(row);
+
     auto* save = outlinedButton(QStringLiteral("SAVE TO IDEAS"),
                                 saving ? std::function<void()>() : std::function<void()>([this] { saveToIdeas(); }));
     save->setObjectName(QStringLiteral("team_summary_save"));
     save->setIcon(toQIcon(kBookmark, ink, 18));
-    column->addWidget(new SummaryActions(exportButton, copyButton, save));
+    save->setFullWidth(true);
+    column->addWidget(save);
 
     if (const std::optional<QString>& error = m_flow->saveError()) {
         auto* note = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)),

@@ -31,17 +31,13 @@ namespace qm {
 namespace {
 
 // Places the card in its share of the page: 0.82 of the height inside the
-// padding, and on a compact page at least what its question needs, so that
-// the question never scrolls inside the card; in wide mode no wider than 0.72
-// of that height (nor than the room less 48), in compact mode as wide as the
-// room.
+// padding; in wide mode no wider than 0.72 of that height (nor than the
+// room less 48), in compact mode as wide as the room.
 class CardBox : public QWidget {
 public:
     static constexpr int kMinHeight = 220;
-    static constexpr int kPadding = 16;
 
-    CardBox(QWidget* card, const CardFace* face, bool wide, QWidget* parent = nullptr)
-        : QWidget(parent), m_card(card), m_face(face), m_wide(wide)
+    CardBox(QWidget* card, bool wide, QWidget* parent = nullptr) : QWidget(parent), m_card(card), m_wide(wide)
     {
         card->setParent(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -50,17 +46,12 @@ public:
 
     QSize sizeHint() const override { return QSize(320, 420); }
 
-    // The box's height that shows the whole question at the box's width.
-    int neededHeight(int boxWidth) const { return m_face->contentHeightFor(std::max(0, boxWidth - 48)) + 2 * kPadding; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        const QRectF room = QRectF(rect()).adjusted(24, kPadding, -24, -kPadding);
-        qreal height = std::max<qreal>(0, room.height() * 0.82);
-        if (!m_wide)
-            height = std::max(height, std::min<qreal>(room.height(), m_face->contentHeightFor(int(room.width()))));
+        const QRectF room = QRectF(rect()).adjusted(24, 16, -24, -16);
+        const qreal height = std::max<qreal>(0, room.height() * 0.82);
         const qreal width =
             m_wide ? std::max<qreal>(0, std::min(0.72 * height, room.width() - 48)) : std::max<qreal>(0, room.width());
         const QRectF box(room.center().x() - width / 2, room.center().y() - height / 2, width, height);
@@ -69,7 +60,6 @@ protected:
 
 private:
     QWidget* m_card;
-    const CardFace* m_face;
     bool m_wide;
 };
 
@@ -88,13 +78,12 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
         new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
 
     const bool wild = card.type() == CardType::wild;
-    auto* face = new CardFace(card, true);
-    m_flipCard = new FlipCard(screen.flow().isFlipped(), new CardBack(card.deck()), face);
+    m_flipCard = new FlipCard(screen.flow().isFlipped(), new CardBack(card.deck()), new CardFace(card, true));
     // Plays only when the view is first built with a wild card already face
     // up (after a resize into another layout).
     m_entrance = new WildEntrance(m_flipCard, wild && screen.flow().isFlipped());
     m_entrance->setObjectName(QStringLiteral("daily_card"));
-    m_cardBox = new CardBox(m_entrance, face, wide);
+    m_cardBox = new CardBox(m_entrance, wide);
     m_cardBox->installEventFilter(this);
     m_entrance->installEventFilter(this);
     m_cardBox->setCursor(Qt::PointingHandCursor);
@@ -103,22 +92,11 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
     m_panel->setObjectName(QStringLiteral("daily_answer_panel"));
 
     if (!wide) {
-        // Placed by hand (place()) on a page that scrolls once the card's
-        // question and the panel need more than the window: the card's height
-        // follows the step's, never the panel's.
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("daily_compact_scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_page = new QWidget;
-        markAppPage(m_page);
-        m_page->installEventFilter(this);
-        setScrollContent(scroll, m_page);
-        columnOf(this)->addWidget(scroll);
-        m_header->setParent(m_page);
-        m_cardBox->setParent(m_page);
-        m_panelBox = new QWidget(m_page);
+        // Placed by hand (place()): the card's height follows the step's,
+        // never the panel's.
+        m_header->setParent(this);
+        m_cardBox->setParent(this);
+        m_panelBox = new QWidget(this);
         auto* panelColumn = columnOf(m_panelBox, 0, QMargins(16, 12, 16, 16));
         panelColumn->addWidget(m_panel);
         panelColumn->addStretch(1);
@@ -260,33 +238,27 @@ void DailyCardStep::place()
 {
     if (m_wide)
         return;
-    const int width = m_page->width();
     // From the header's own height, shown or not: it hides while the answer
     // is typed, and the card keeps its size.
     const int headerHeight = m_header->sizeHint().height();
     const int room = std::max(0, height() - headerHeight);
     // Only a panel taller than its share (a nudge on a short window) takes
-    // room from the card, and never the room its question needs: the page
-    // scrolls instead.
+    // room from the card.
     const int panelHeight = m_panelBox->sizeHint().height();
-    const int cardHeight = std::max({CardBox::kMinHeight, std::min(int(room * kCompactCardShare), room - panelHeight),
-                                     static_cast<CardBox*>(m_cardBox)->neededHeight(width)});
+    const int cardHeight = std::max(CardBox::kMinHeight,
+                                    std::min(int(room * kCompactCardShare), room - panelHeight));
     int y = 0;
-    if (m_header->isVisibleTo(m_page)) {
-        m_header->setGeometry(0, 0, width, headerHeight);
+    if (m_header->isVisibleTo(this)) {
+        m_header->setGeometry(0, 0, width(), headerHeight);
         y = headerHeight;
     }
-    m_cardBox->setGeometry(0, y, width, cardHeight);
-    const int panelTop = y + cardHeight;
-    m_page->setMinimumHeight(panelTop + panelHeight);
-    m_panelBox->setGeometry(0, panelTop, width, std::max(panelHeight, m_page->height() - panelTop));
+    m_cardBox->setGeometry(0, y, width(), cardHeight);
+    m_panelBox->setGeometry(0, y + cardHeight, width(), std::max(0, height() - y - cardHeight));
 }
 
 bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_page && event->type() == QEvent::Resize) {
-        place();
-    } else if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The header gives its room to the keyboard while the answer is typed.
         m_header->setVisible(event->type() == QEvent::FocusOut);
         place();

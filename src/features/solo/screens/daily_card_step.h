@@ -20,7 +20,7 @@ class WildEntrance;
 // flipped) and the answer panel. Compact windows stack them; wider ones put
 // the card at the left (5 parts) and the panel at the right (6 parts).
 // Keys: daily_card_step, daily_header, daily_card, daily_answer_panel,
-// daily_answer_scroll (wide), daily_compact_scroll (compact).
+// daily_answer_scroll (wide).
 class DailyCardStep : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +55,7 @@ private:
     WildEntrance* m_entrance = nullptr;
     FlipCard* m_flipCard = nullptr;
     QWidget* m_panel = nullptr;
-    // Compact only: the scrolling page of the header, the card and what
-    // holds the panel under the card.
-    QWidget* m_page = nullptr;
+    // Compact only: what holds the panel under the card.
     QWidget* m_panelBox = nullptr;
     // What the panel was built for: the flip and whether a nudge shows.
     int m_panelKey = -1;
