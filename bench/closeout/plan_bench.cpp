@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -139,8 +140,6 @@ void BM_PlanStepOpen(benchmark::State& state, bool reveal)
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_PlanStepOpen, reveal, true)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK_CAPTURE(BM_PlanStepOpen, still, false)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_PlanRevealFrame(benchmark::State& state)
 {
@@ -166,7 +165,20 @@ void BM_PlanRevealFrame(benchmark::State& state)
         g_frames << timer.nsecsElapsed() / 1e6;
     }
 }
-BENCHMARK(BM_PlanRevealFrame)->Unit(benchmark::kMillisecond)->Iterations(90);
+// Registered once the store's size is known: each open takes its own half of
+// the sessions, at most one iteration per session, so that a small store
+// opens none of them twice.
+void registerBenchmarks()
+{
+    const auto opens = benchmark::IterationCount(std::min<std::size_t>(40, planSessions().size() / 2));
+    benchmark::RegisterBenchmark("BM_PlanStepOpen/reveal", BM_PlanStepOpen, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(opens);
+    benchmark::RegisterBenchmark("BM_PlanStepOpen/still", BM_PlanStepOpen, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(opens);
+    benchmark::RegisterBenchmark("BM_PlanRevealFrame", BM_PlanRevealFrame)->Unit(benchmark::kMillisecond)->Iterations(90);
+}
 
 } // namespace
 } // namespace qm
@@ -174,6 +186,7 @@ BENCHMARK(BM_PlanRevealFrame)->Unit(benchmark::kMillisecond)->Iterations(90);
 int main(int argc, char** argv)
 {
     qm::g_sessions = qm::bench::takeSessionCount(argc, argv);
+    qm::registerBenchmarks();
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened(); }, [] {
         qm::bench::printMedian("plan step open with its reveal", qm::g_open["reveal"]);
         qm::bench::printMedian("plan step open, reduced motion", qm::g_open["still"]);

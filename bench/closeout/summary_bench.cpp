@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -180,7 +181,6 @@ void BM_SummaryFirstFrame(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SummaryFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_SummaryOpen(benchmark::State& state, std::string kind)
 {
@@ -203,9 +203,21 @@ void BM_SummaryOpen(benchmark::State& state, std::string kind)
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_SummaryOpen, stored, std::string("stored"))->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK_CAPTURE(BM_SummaryOpen, draft, std::string("draft"))->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK_CAPTURE(BM_SummaryOpen, summary, std::string("summary"))->Unit(benchmark::kMillisecond)->Iterations(60);
+// Registered once the store's size is known: at most one iteration per
+// session of its kind, so that a small store opens none of them twice.
+void registerBenchmarks()
+{
+    const auto iterations = [](const std::string& kind) {
+        return benchmark::IterationCount(std::min<std::size_t>(60, sessionsOf(kind).size()));
+    };
+    benchmark::RegisterBenchmark("BM_SummaryFirstFrame", BM_SummaryFirstFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations("first"));
+    for (const std::string kind : {"stored", "draft", "summary"})
+        benchmark::RegisterBenchmark(("BM_SummaryOpen/" + kind).c_str(), BM_SummaryOpen, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations(kind));
+}
 
 } // namespace
 } // namespace qm
@@ -213,6 +225,7 @@ BENCHMARK_CAPTURE(BM_SummaryOpen, summary, std::string("summary"))->Unit(benchma
 int main(int argc, char** argv)
 {
     qm::g_sessions = qm::bench::takeSessionCount(argc, argv);
+    qm::registerBenchmarks();
     return qm::bench::runOffscreen(argc, argv, [] { qm::opened().closeUpToTheSummary(qm::sessionsOf("summary")); }, [] {
         qm::bench::printMedian("summary first frame", qm::g_firstFrame);
         qm::bench::printMedian("summary open, stored action", qm::g_open["stored"]);

@@ -7,6 +7,7 @@
 #include "qm/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,46 @@ TEST_F(SessionRepositoryTest, recordsOfOneSessionOrCardHoldItsIdOnce_readFromDis
     m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
     openRepo();
     check("read from disk");
+}
+
+// One damaged byte in a box costs only the record it hits: an answer of a
+// session keeps the other, and a damaged old version of a session leaves
+// the session as last saved.
+TEST_F(SessionRepositoryTest, aDamagedByteInABox_costsOnlyTheRecordItHits)
+{
+    const SoloSession started = session("s1", at(1, 9));
+    SoloSession::Fields finished = started.fields();
+    finished.status = SessionStatus::completed;
+    finished.finishedAt = at(1, 9, 30);
+    const SoloSession done(finished);
+    const Answer first = answer("s1", "see_1", at(1, 9, 5), "the first answer");
+    const Answer second = answer("s1", "think_12", at(1, 9, 6), "the second answer");
+    openRepo();
+    await(m_repo->save(started));
+    await(m_repo->saveAnswer(first));
+    await(m_repo->saveAnswer(second));
+    await(m_repo->save(done));
+    m_repo.reset();
+
+    const auto damage = [&](const QString& box, const QByteArray& inside) {
+        QFile file(QDir(m_dir.path()).filePath(box + ".box"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(inside);
+        ASSERT_GE(at, 0);
+        bytes[at] = '\0';
+        file.seek(0);
+        file.write(bytes);
+    };
+    // The older of the session's two frames, and the first answer.
+    damage("sessions", "\"status\":\"active\"");
+    damage("answers", "the first answer");
+
+    m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+    openRepo();
+    EXPECT_EQ(await(m_repo->all()), QList<SoloSession>({done}));
+    EXPECT_EQ(await(m_repo->byId("s1")), done);
+    EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({second}));
 }
 
 TEST_F(SessionRepositoryTest, undecodableSession_isSkippedByReadsAndFailsById)

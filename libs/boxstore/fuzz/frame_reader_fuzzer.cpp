@@ -93,7 +93,6 @@ void check(std::string_view bytes)
     require(skip == walk.skipped.size(), "damaged stretch not followed by a sound frame");
     require(at == walk.goodLength, "good length is not the end of the last frame");
     require(noFrameIn(bytes, walk.goodLength, size), "a sound frame in the torn tail");
-    require(!walk.skipped.empty() || countFrames(bytes) >= walk.frames.size(), "the first count misses frames");
 
     if (walk.frames.empty())
         return;

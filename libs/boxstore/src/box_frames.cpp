@@ -220,20 +220,6 @@ Walk readFrames(std::string_view bytes)
     return walk;
 }
 
-std::size_t countFrames(std::string_view bytes)
-{
-    std::size_t count = 0;
-    std::size_t at = 0;
-    while (bytes.size() - at >= 4) {
-        const std::uint32_t length = readU32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-        if (length < kMinFrameLength || length > bytes.size() - at)
-            break;
-        ++count;
-        at += length;
-    }
-    return count;
-}
-
 std::string textKey(std::string_view utf8)
 {
     std::string key;

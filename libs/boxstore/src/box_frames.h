@@ -88,11 +88,6 @@ std::size_t walkFrames(std::string_view bytes, Visit&& visit, Skip&& skip)
 // The walk above, collected.
 Walk readFrames(std::string_view bytes);
 
-// The frames laid end to end from the start by their lengths alone, up to
-// the first length that cannot be one: a cheap first count of the frames
-// (nothing is checked), so that an index can be sized before it is filled.
-std::size_t countFrames(std::string_view bytes);
-
 // The stored key of a text key; the caller keeps it within kMaxTextKeyBytes.
 std::string textKey(std::string_view utf8);
 

@@ -163,18 +163,27 @@ QString fileStamp(const Instant& utc)
     return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-// A stored key (see boxframes::Frame::key) viewing into Box::State::storage.
+// A stored key (see boxframes::Frame::key) viewing into Box::State::storage,
+// with its hash. Qt's byte hash is keyed and slow on this build's baseline;
+// the box needs no protection from crafted keys, so the standard library's
+// hash serves. The hash is kept because a large box's keys are out of the
+// caches by the time the table is filled: a key's bytes are then read only
+// when its hash matches.
 struct StoredKey {
+    explicit StoredKey(std::string_view key) : bytes(key), hash(std::hash<std::string_view>()(key)) {}
     std::string_view bytes;
-    friend bool operator==(StoredKey a, StoredKey b) { return a.bytes == b.bytes; }
+    std::size_t hash;
+    friend bool operator==(const StoredKey& a, const StoredKey& b) { return a.hash == b.hash && a.bytes == b.bytes; }
 };
 
-// Qt's byte hash is keyed and slow on this build's baseline; the box needs
-// no protection from crafted keys, so the standard library's hash serves.
-std::size_t qHash(StoredKey key, std::size_t seed = 0) noexcept
-{
-    return std::hash<std::string_view>()(key.bytes) ^ seed;
-}
+std::size_t qHash(const StoredKey& key, std::size_t seed = 0) noexcept { return key.hash ^ seed; }
+
+// A frame as read at opening, its key hashed while its bytes were at hand.
+struct ReadFrame {
+    StoredKey key;
+    std::string_view value;
+    bool deletes;
+};
 
 void checkBoxName(const QString& name)
 {
@@ -206,19 +215,20 @@ struct Box::State {
     // both viewing into storage.
     QHash<StoredKey, std::string_view> values;
 
-    void index(const boxframes::Frame& frame)
+    void index(const ReadFrame& frame)
     {
         if (frame.deletes)
-            values.remove(StoredKey{frame.key});
+            values.remove(frame.key);
         else
-            values.insert(StoredKey{frame.key}, frame.value);
+            values.insert(frame.key, frame.value);
         ++frames;
     }
     // Indexes a block this store has just written: sound throughout.
     void take(std::string_view block)
     {
         boxframes::walkFrames(
-            block, [this](const boxframes::Frame& frame) { index(frame); }, [](const boxframes::Damage&) {});
+            block, [this](const boxframes::Frame& frame) { index({StoredKey(frame.key), frame.value, frame.deletes}); },
+            [](const boxframes::Damage&) {});
     }
     void recover(const std::vector<boxframes::Damage>& skipped, std::size_t goodLength, std::string_view bytes,
                  const Clock& clock);
@@ -278,13 +288,17 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
         syncFolder(m_folder);
 
     const std::string_view bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath)).view();
-    // Every frame but a deletion may hold a live key: sized by their count,
-    // the table never grows while it is filled.
-    state->values.reserve(qsizetype(boxframes::countFrames(bytes)));
+    // The frames are read in one pass over the file first: every frame but a
+    // deletion may hold a live key, so sized by their count the table never
+    // grows while it is filled.
+    std::vector<ReadFrame> read;
     std::vector<boxframes::Damage> skipped;
     const std::size_t goodLength = boxframes::walkFrames(
-        bytes, [&](const boxframes::Frame& frame) { state->index(frame); },
+        bytes, [&](const boxframes::Frame& frame) { read.push_back({StoredKey(frame.key), frame.value, frame.deletes}); },
         [&](const boxframes::Damage& damage) { skipped.push_back(damage); });
+    state->values.reserve(qsizetype(read.size()));
+    for (const ReadFrame& frame : read)
+        state->index(frame);
     state->end = off_t(goodLength);
     if (!skipped.empty() || goodLength < bytes.size())
         state->recover(skipped, goodLength, bytes, m_clock);
@@ -373,7 +387,7 @@ std::optional<QString> Box::get(const QString& key) const
     if (std::size_t(utf8.size()) > boxframes::kMaxTextKeyBytes)
         return std::nullopt;
     const std::string stored = boxframes::textKey({utf8.constData(), std::size_t(utf8.size())});
-    const auto found = m_state->values.constFind(StoredKey{stored});
+    const auto found = m_state->values.constFind(StoredKey(stored));
     if (found == m_state->values.cend())
         return std::nullopt;
     return QString::fromUtf8(found->data(), qsizetype(found->size()));
