@@ -154,6 +154,10 @@ TEST_F(LobbyScreenTest, threeMembersMeetGetReadyLoseOneAndFollowTheStartIntoTheS
     ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2 && tileCount(stays) == 2; }));
     ASSERT_TRUE(team.waitUntil([&] { return picked.world().location() == AppRoutes::teamJoin; }));
     EXPECT_TRUE(picked.world().shows(QStringLiteral("join_room_page")));
+    // ... and is told why.
+    SnackBar* told = SnackBarHost::of(picked.world().find(QStringLiteral("join_room_page")))->current();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(), QStringLiteral("The host removed you from this room."));
     EXPECT_EQ(await(picked.container().read(activeRoomStoreProvider)->read()), std::nullopt);
     // A removed holder loses the role on the server: it goes back to the
     // rotation, shown with the rotating mark.

@@ -23,6 +23,7 @@
 
 #include "qm/testsupport.h"
 
+#include <QAccessible>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -585,6 +586,14 @@ TEST(TeamSessionJourney, aMemberWhoseAppDiesAfterAnsweringAndAfterVoting_countsO
         return v.phase == SessionPhase::voteResult && v.insightTotal == 3 && v.insightCounts.count(pick);
     }));
     EXPECT_TRUE(j.shows(j.pim, QStringLiteral("vote_results")));
+    // The row of an answer that ends its own sentence reads without a second full stop.
+    const QString content = j.hana.view(j.sessionId)->revealedAnswers.first().content();
+    ASSERT_TRUE(content.endsWith(QLatin1Char('.')));
+    ASSERT_TRUE(j.shows(j.hana, QStringLiteral("vote_result_") + pick));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(j.hana.world().find(QStringLiteral("vote_result_") + pick));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text(QAccessible::Name).endsWith(content + QStringLiteral(" 3 votes. Team pick.")))
+        << row->text(QAccessible::Name).toStdString();
 }
 
 // The server stops answering without closing anything (a frozen process):
