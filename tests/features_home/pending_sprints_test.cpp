@@ -213,6 +213,15 @@ TEST(VisibleOpportunities, keepsTheOrder)
     EXPECT_EQ(visibleOpportunities({c, blank, a}), (QList<Opportunity>{c, a}));
 }
 
+TEST(VisibleOpportunities, aListThatHidesNothingIsHandedOnAsItIs)
+{
+    const QList<Opportunity> all{Opportunity(Opportunity::Fields{.id = QStringLiteral("a"), .problem = QStringLiteral("p")}),
+                                 Opportunity(Opportunity::Fields{.id = QStringLiteral("c"), .mvp = QStringLiteral("m")})};
+    const QList<Opportunity> visible = visibleOpportunities(all);
+    EXPECT_EQ(visible, all);
+    EXPECT_TRUE(visible.isSharedWith(all));
+}
+
 struct PercentCase {
     int a;
     int b;

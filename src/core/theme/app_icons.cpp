@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,7 +95,10 @@ QIcon toQIcon(AppIcon icon, const QColor& color, int size)
         painter.end();
         result.addPixmap(pixmap);
     }
-    drawn.emplace(key, result);
+    // Drawn before the icon face was registered, the glyph is a stand-in
+    // that must not outlive the moment.
+    if (QFontInfo(iconFont(size)).family() == AppFonts::iconFamily())
+        drawn.emplace(key, result);
     return result;
 }
 

@@ -147,9 +147,15 @@ const qm::FutureProvider<QList<Opportunity>> opportunitiesProvider(
         const QList<Opportunity> stored = co_await ref.watchFuture(allOpportunitiesProvider);
         auto& memo = ref.watch(derivedMemosProvider)->of<OpportunitiesFigure, DerivedMemo<QList<Opportunity>, QList<Opportunity>>>();
         co_return memo.get(stored, [&] {
+            const auto newerFirst = [](const Opportunity& a, const Opportunity& b) {
+                return a.updatedAt().isAfter(b.updatedAt());
+            };
+            // The store's read comes in this order already: sorting a copy
+            // would only keep a second copy of every record.
+            if (std::is_sorted(stored.cbegin(), stored.cend(), newerFirst))
+                return stored;
             QList<Opportunity> opportunities = stored;
-            std::stable_sort(opportunities.begin(), opportunities.end(),
-                             [](const Opportunity& a, const Opportunity& b) { return a.updatedAt().isAfter(b.updatedAt()); });
+            std::stable_sort(opportunities.begin(), opportunities.end(), newerFirst);
             return opportunities;
         });
     },

@@ -93,11 +93,16 @@ bool OpportunityVisibility::isBlankDraft(const Opportunity& opportunity)
 
 QList<Opportunity> visibleOpportunities(const QList<Opportunity>& opportunities)
 {
+    // A list that hides nothing is handed on as it is, sharing its records
+    // instead of holding a copy of each for the rest of the run.
+    if (std::none_of(opportunities.cbegin(), opportunities.cend(), OpportunityVisibility::isBlankDraft))
+        return opportunities;
     QList<Opportunity> visible;
     for (const Opportunity& opportunity : opportunities) {
         if (!OpportunityVisibility::isBlankDraft(opportunity))
             visible.append(opportunity);
     }
+    visible.squeeze();
     return visible;
 }
 
