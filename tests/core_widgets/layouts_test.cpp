@@ -5,8 +5,12 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_view.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/view_finder.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -388,6 +392,37 @@ TEST_F(LayoutsTest, replaceChildPutsTheNewViewsInTheTabOrderWhereTheHolderStands
     replaceChild(holder, nullptr);
     EXPECT_EQ(holder->layout()->count(), 0);
     EXPECT_EQ(tabStops(window()), "above below");
+}
+
+// Content rebuilt under the focus keeps the focus at its place: it does not
+// move on to the next stop far down the page, nor scroll the page there.
+TEST_F(LayoutsTest, replaceChildKeepsTheFocusAtItsPlaceAndThePageWhereItWas)
+{
+    auto* holder = columnWith({tabStop("a1")});
+    auto* far = box(20, 2000);
+    auto* page = columnWith({holder, far, tabStop("below")});
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    show(area);
+    area->setFixedSize(300, 400);
+    QApplication::processEvents();
+    window()->activateWindow();
+    ViewFinder::find(window(), QStringLiteral("a1"))->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("a1"));
+
+    replaceChild(holder, columnWith({tabStop("b1"), tabStop("b2")}));
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("b1"));
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+
+    // Content that takes no focus leaves none behind.
+    replaceChild(holder, columnWith({box(20, 20)}));
+    QApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 // The stop before the holder may sit deep inside the views before it, or be
