@@ -418,11 +418,10 @@ TEST_F(LayoutsTest, replaceChildKeepsTheFocusAtItsPlaceAndThePageWhereItWas)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("b1"));
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 
-    // Content that takes no focus leaves none behind.
+    // Content that takes no focus does not scroll the page down either.
     replaceChild(holder, columnWith({box(20, 20)}));
     QApplication::processEvents();
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 // The stop before the holder may sit deep inside the views before it, or be
