@@ -649,10 +649,16 @@ void TeamCardScreen::placeCard()
     const QWidget* top = window();
     const qreal screenHeight = top ? top->height() : height();
     const qreal most = std::max<qreal>(kMinCardHeight, std::min(0.7 * screenHeight, screenHeight - kBelowCard));
-    // No taller than the card's question needs at the card's width.
+    // No taller than the card's question needs at the card's width. A
+    // shorter card may be narrower and its question then taller: a few
+    // rounds settle the two.
     const qreal boxWidth = std::min<qreal>(kCardMaxWidth, width()) - 32;
-    const qreal needed = m_face ? m_face->contentHeightFor(int(CardBox::cardWidth(boxWidth, most - 24))) + 24 : most;
-    m_cardBox->setFixedHeight(int(std::clamp<qreal>(needed, kMinCardHeight, most)));
+    qreal height = most;
+    for (int round = 0; m_face && round < 3; ++round) {
+        const qreal needed = m_face->contentHeightFor(int(CardBox::cardWidth(boxWidth, height - 24))) + 24;
+        height = std::clamp<qreal>(std::max(needed, round == 0 ? 0 : height), kMinCardHeight, most);
+    }
+    m_cardBox->setFixedHeight(int(height));
 }
 
 void TeamCardScreen::resizeEvent(QResizeEvent* event)
