@@ -152,6 +152,33 @@ TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)
     EXPECT_FALSE(text->isElided());
 }
 
+// Thai wraps at word boundaries, yet never inside a phrase a reader takes as
+// one: a demonstrative stays with its word, "ทีละ" and "ไอเดีย" stay whole.
+// Every width from narrow to wide is tried, so each possible break is met.
+TEST_F(LayoutsTest, thaiTextNeverEndsALineInsideAPhrase)
+{
+    const QString message = QStringLiteral("ยังไม่ได้ปิดการตัดสินใจ — เก็บไว้ทำทีหลังได้ รอบนี้จะรออยู่ที่หน้าแรก "
+                                           "หรือพักไอเดียนี้ไว้ (PARK) ทีละคำถาม");
+    auto* text = new KitText(message, TextRoles::bodyMedium());
+    show(text);
+    int splitSomewhere = 0;
+    for (int width = 120; width <= 420; width += 6) {
+        text->setFixedWidth(width);
+        QApplication::processEvents();
+        const QStringList lines = text->visibleLines();
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' '))) << width;
+        splitSomewhere += lines.size() > 1;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QString end = lines[i].trimmed();
+            const QString next = lines[i + 1];
+            EXPECT_FALSE(next.startsWith(QStringLiteral("นี้"))) << width << " " << next.toStdString();
+            EXPECT_FALSE(end.endsWith(QStringLiteral("ที")) && next.startsWith(QStringLiteral("ละ"))) << width;
+            EXPECT_FALSE(end.endsWith(QStringLiteral("ไอ")) && next.startsWith(QStringLiteral("เดีย"))) << width;
+        }
+    }
+    EXPECT_GT(splitSomewhere, 10);
+}
+
 // A line feed breaks the line, also where the rest would fit beside it; a
 // single-line text shows it as a space.
 TEST_F(LayoutsTest, textBreaksItsLineAtALineFeed)
