@@ -8,6 +8,7 @@
 #include "core/widgets/view_finder.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,6 +168,9 @@ TEST_F(LayoutsTest, thaiTextNeverEndsALineInsideAPhrase)
         QApplication::processEvents();
         const QStringList lines = text->visibleLines();
         EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' '))) << width;
+        const QFontMetricsF metrics(text->style().font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width + 1) << width << " " << line.toStdString();
         splitSomewhere += lines.size() > 1;
         for (int i = 0; i + 1 < lines.size(); ++i) {
             const QString end = lines[i].trimmed();

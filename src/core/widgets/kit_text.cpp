@@ -106,12 +106,13 @@ int thaiLineEnd(const QString& text, int start, int end)
     return end;
 }
 
-// Ends the laid-out line earlier when it would split a Thai phrase.
+// Ends the laid-out line earlier when it would split a Thai phrase: laid out
+// again just as wide as the text before the phrase, it breaks there.
 void keepThaiPhrases(QTextLine& line, const QString& text)
 {
     const int end = thaiLineEnd(text, line.textStart(), line.textStart() + line.textLength());
     if (end < line.textStart() + line.textLength())
-        line.setNumColumns(end - line.textStart());
+        line.setLineWidth(line.cursorToX(end) + 0.5);
 }
 
 QString flattened(QString text)
