@@ -5,8 +5,13 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_view.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/view_finder.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -146,6 +151,36 @@ TEST_F(LayoutsTest, textIsCutAfterItsLinesWithAnEllipsis)
     EXPECT_EQ(text->heightForWidth(90), int(std::ceil(2 * text->style().lineHeight())));
     text->setMaxLines(0);
     EXPECT_FALSE(text->isElided());
+}
+
+// Thai wraps at word boundaries, yet never inside a phrase a reader takes as
+// one: a demonstrative stays with its word, "ทีละ" and "ไอเดีย" stay whole.
+// Every width from narrow to wide is tried, so each possible break is met.
+TEST_F(LayoutsTest, thaiTextNeverEndsALineInsideAPhrase)
+{
+    const QString message = QStringLiteral("ยังไม่ได้ปิดการตัดสินใจ — เก็บไว้ทำทีหลังได้ รอบนี้จะรออยู่ที่หน้าแรก "
+                                           "หรือพักไอเดียนี้ไว้ (PARK) ทีละคำถาม");
+    auto* text = new KitText(message, TextRoles::bodyMedium());
+    show(text);
+    int splitSomewhere = 0;
+    for (int width = 120; width <= 420; width += 6) {
+        text->setFixedWidth(width);
+        QApplication::processEvents();
+        const QStringList lines = text->visibleLines();
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' '))) << width;
+        const QFontMetricsF metrics(text->style().font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width + 1) << width << " " << line.toStdString();
+        splitSomewhere += lines.size() > 1;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QString end = lines[i].trimmed();
+            const QString next = lines[i + 1];
+            EXPECT_FALSE(next.startsWith(QStringLiteral("นี้"))) << width << " " << next.toStdString();
+            EXPECT_FALSE(end.endsWith(QStringLiteral("ที")) && next.startsWith(QStringLiteral("ละ"))) << width;
+            EXPECT_FALSE(end.endsWith(QStringLiteral("ไอ")) && next.startsWith(QStringLiteral("เดีย"))) << width;
+        }
+    }
+    EXPECT_GT(splitSomewhere, 10);
 }
 
 // A line feed breaks the line, also where the rest would fit beside it; a
@@ -388,6 +423,36 @@ TEST_F(LayoutsTest, replaceChildPutsTheNewViewsInTheTabOrderWhereTheHolderStands
     replaceChild(holder, nullptr);
     EXPECT_EQ(holder->layout()->count(), 0);
     EXPECT_EQ(tabStops(window()), "above below");
+}
+
+// Content rebuilt under the focus keeps the focus at its place: it does not
+// move on to the next stop far down the page, nor scroll the page there.
+TEST_F(LayoutsTest, replaceChildKeepsTheFocusAtItsPlaceAndThePageWhereItWas)
+{
+    auto* holder = columnWith({tabStop("a1")});
+    auto* far = box(20, 2000);
+    auto* page = columnWith({holder, far, tabStop("below")});
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    show(area);
+    area->setFixedSize(300, 400);
+    QApplication::processEvents();
+    window()->activateWindow();
+    ViewFinder::find(window(), QStringLiteral("a1"))->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("a1"));
+
+    replaceChild(holder, columnWith({tabStop("b1"), tabStop("b2")}));
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("b1"));
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+
+    // Content that takes no focus does not scroll the page down either.
+    replaceChild(holder, columnWith({box(20, 20)}));
+    QApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
 // The stop before the holder may sit deep inside the views before it, or be

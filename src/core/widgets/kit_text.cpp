@@ -69,6 +69,52 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
+// Thai word breaking splits a few phrases a reader takes as one: a
+// demonstrative from the word it points at ("รอบ|นี้"), and compounds the
+// dictionary keeps in parts ("ที|ละ", "ไอ|เดีย"). A line never ends inside one.
+struct ThaiPhrase {
+    QStringView text;
+    int breakAt; // where the dictionary breaks it, from its start
+};
+const ThaiPhrase kThaiPhrases[] = {
+    {u"ทีละ", 2},
+    {u"ไอเดีย", 2},
+};
+const QStringView kThaiDemonstratives[] = {u"นี้", u"นั้น"};
+
+// Where the line starting at `start` may end instead of `end` so that it
+// does not split a phrase: the phrase's start, or `end` when nothing is split.
+int thaiLineEnd(const QString& text, int start, int end)
+{
+    if (end <= start || end >= text.size())
+        return end;
+    for (const QStringView word : kThaiDemonstratives) {
+        if (QStringView(text).mid(end).startsWith(word)) {
+            // Back to the start of the word before it, the break before the
+            // one the layout chose.
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+            finder.setPosition(end);
+            const qsizetype back = finder.toPreviousBoundary();
+            return back > start ? int(back) : end;
+        }
+    }
+    for (const ThaiPhrase& phrase : kThaiPhrases) {
+        const int from = end - phrase.breakAt;
+        if (from > start && QStringView(text).mid(from).startsWith(phrase.text))
+            return from;
+    }
+    return end;
+}
+
+// Ends the laid-out line earlier when it would split a Thai phrase: laid out
+// again just as wide as the text before the phrase, it breaks there.
+void keepThaiPhrases(QTextLine& line, const QString& text)
+{
+    const int end = thaiLineEnd(text, line.textStart(), line.textStart() + line.textLength());
+    if (end < line.textStart() + line.textLength())
+        line.setLineWidth(line.cursorToX(end) + 0.5);
+}
+
 QString flattened(QString text)
 {
     text.replace(QChar::LineFeed, QChar::Space);
@@ -240,6 +286,7 @@ std::vector<KitText::Line> KitText::wrappedParagraphs(qreal width, const std::ve
         layout.clearLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
+            keepThaiPhrases(line, text);
             // The paragraph's last line holds the line feed it ends at.
             const bool last = line.textStart() + line.textLength() >= text.size();
             lines.push_back(Line{text.mid(line.textStart(), line.textLength()), start + line.textStart(),
@@ -264,6 +311,7 @@ std::vector<KitText::Line> KitText::brokenLines(qreal width, const QFont& font) 
     std::vector<Line> lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(1, width));
+        keepThaiPhrases(line, broken);
         QString text = m_text.mid(line.textStart(), line.textLength());
         while (text.endsWith(QChar::LineFeed) || text.endsWith(QChar::LineSeparator))
             text.chop(1);

@@ -4,6 +4,7 @@
 #include "core/layout/max_width_box.h"
 #include "core/layout/responsive_columns.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -487,8 +488,17 @@ void threadTabOrder(QWidget* holder, QWidget* child)
 void replaceChild(QWidget* holder, QWidget* child)
 {
     QLayout* layout = holder->layout();
+    // Hiding the focused view would hand the focus on to the next stop of the
+    // window, as Tab does, and its page would scroll there: a rebuild is no
+    // move of the person's, so the focus stays at this place instead.
+    bool heldFocus = false;
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget()) {
+            QWidget* focused = QApplication::focusWidget();
+            if (focused && (focused == old || old->isAncestorOf(focused))) {
+                heldFocus = true;
+                focused->clearFocus();
+            }
             old->hide();
             old->deleteLater();
         }
@@ -499,6 +509,11 @@ void replaceChild(QWidget* holder, QWidget* child)
     layout->addWidget(child);
     child->show();
     threadTabOrder(holder, child);
+    if (heldFocus) {
+        const QList<QWidget*> stops = stopsOf(child);
+        if (!stops.isEmpty())
+            stops.first()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace qm

@@ -2,9 +2,11 @@
 #include "core/widgets/layouts.h"
 
 #include "core/widgets/buttons.h"
+#include "core/widgets/divider.h"
 #include "features/solo/screens/card_play_screen.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPointer>
 
 namespace qm {
@@ -20,7 +22,14 @@ QWidget* buildBottomActions(CardPlayScreen& screen, const SoloGameState& state)
 {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("play_actions"));
-    auto* row = rowOf(box, 8);
+    QVBoxLayout* column = columnOf(box);
+    // Under the insight stage, which scrolls its own SAVE INSIGHT past the
+    // window's foot, a line marks where the stage ends and the footer begins.
+    if (state.phase() == SoloPhase::insight)
+        column->addWidget(new Divider(box));
+    auto* rowBox = new QWidget(box);
+    column->addWidget(rowBox);
+    auto* row = rowOf(rowBox, 8);
     row->setContentsMargins(16, 12, 16, 16);
     const auto next = screen.action("next card", [](CardPlayScreen& s) { return s.next(); });
     switch (state.phase()) {
