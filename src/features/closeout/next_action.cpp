@@ -100,19 +100,17 @@ NextAction NextAction::decode(const QString& text)
 
 bool operator==(const NextAction& a, const NextAction& b)
 {
-    const NextAction::Fields& x = a.m_fields;
-    const NextAction::Fields& y = b.m_fields;
-    return x.experiment == y.experiment && x.owner == y.owner && x.dueDate == y.dueDate && x.metric == y.metric
-        && x.notes == y.notes && x.preMortem == y.preMortem && x.exampleIo == y.exampleIo
-        && x.confidence == y.confidence && x.basis == y.basis && x.reason == y.reason && x.killedBy == y.killedBy
-        && x.parkCounter == y.parkCounter && x.aiRole == y.aiRole;
+    return a.m_fields == b.m_fields;
 }
 
 std::size_t NextAction::hash() const
 {
-    const Fields& f = m_fields;
-    return hashValues(f.experiment, f.owner, f.dueDate, f.metric, f.notes, f.preMortem, f.exampleIo, f.confidence,
-                      f.basis, f.reason, f.killedBy, f.parkCounter, f.aiRole);
+    std::size_t seed = hashValues(m_fields.dueDate, m_fields.confidence);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text)
+            seed = hashCombine(seed, hashOf(m_fields.*spec.text));
+    }
+    return seed;
 }
 
 } // namespace qm
