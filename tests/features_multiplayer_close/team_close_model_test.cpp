@@ -450,5 +450,34 @@ TEST(TeamCloseModel, teamPromptFoldsTheDraftIntoTheCanvas)
     EXPECT_EQ(teamPromptDraft(canvas, Decision::kill, draft), std::nullopt);
 }
 
+// The draft's writer keeps the server's key order by hand; every page must
+// still edit the field the table names, travel under that field's key and
+// show the watchers what was typed.
+TEST(TeamCloseModel, everyPageFollowsTheFieldTable)
+{
+    for (const auto& entry : EnumNames<TeamCloseField>::entries) {
+        const F page = entry.value;
+        SCOPED_TRACE(valueName(page).toStdString());
+        const std::optional<ActionField> field = teamCloseActionField(page);
+        if (page == F::reopenOn) {
+            EXPECT_FALSE(field);
+            continue;
+        }
+        ASSERT_TRUE(field);
+        const ActionFieldSpec& spec = actionFieldSpec(*field);
+        EXPECT_EQ(QLatin1String(spec.teamPage), valueName(page));
+        if (spec.kind != ActionPageKind::text)
+            continue;
+        NextAction::Fields fields;
+        fields.*spec.text = QStringLiteral("probe");
+        const TeamCloseDraft draft = draftWith(fields);
+        const qm::Json json = teamCloseDraftToJson(draft);
+        EXPECT_EQ(json.dump(), std::string(R"({")") + spec.teamKey + R"(":"probe"})");
+        EXPECT_EQ(teamCloseDraftFromJson(json), draft);
+        EXPECT_EQ(teamCloseFieldValue(page, draft, kNow), QStringLiteral("probe"));
+    }
+    EXPECT_FALSE(actionFieldSpec(ActionField::killedBy).teamKey);
+}
+
 } // namespace
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "features/closeout/next_action.h"
 
+#include "features/closeout/action_field.h"
+
 #include "qm/errors.h"
 #include "qm/testsupport.h"
 
@@ -130,6 +132,39 @@ TEST(NextActionValue, equalityAndHashCoverEveryFieldIncludingConfidence)
     EXPECT_NE(a, NextAction(other));
     QSet<NextAction> set{a, fullAction(), NextAction(other)};
     EXPECT_EQ(set.size(), 2);
+}
+
+// The stored record's writer lists its keys by hand to keep their order; each
+// text field must still land under the key the field table names, and read back.
+TEST(NextActionJson, everyTextFieldTravelsUnderItsTableKey)
+{
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (!spec.text)
+            continue;
+        SCOPED_TRACE(spec.storeKey);
+        NextAction::Fields fields;
+        fields.*spec.text = QStringLiteral("probe");
+        const NextAction action(fields);
+        const qm::Json json = action.toJson();
+        ASSERT_TRUE(json.contains(spec.storeKey));
+        EXPECT_EQ(json.at(spec.storeKey), "probe");
+        EXPECT_EQ(actionFieldText(spec.field, NextAction::fromJson(json).fields()), QStringLiteral("probe"));
+        EXPECT_EQ(NextAction::fromJson(json), action);
+        EXPECT_EQ(action.isEmpty(), spec.field == ActionField::basis);
+    }
+}
+
+TEST(ActionFieldTable, holdsEveryFieldOnceInDeclaredOrder)
+{
+    const auto& specs = actionFieldSpecs();
+    ASSERT_EQ(specs.size(), qsizetype(EnumNames<ActionField>::entries.size()));
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(specs[i].field, EnumNames<ActionField>::entries[size_t(i)].value);
+        EXPECT_EQ(&actionFieldSpec(specs[i].field), &specs[i]);
+        EXPECT_FALSE(specs[i].label.isEmpty());
+    }
+    EXPECT_EQ(actionFieldLabel(ActionField::parkCounter), QStringLiteral("the strongest reason it should not come back"));
+    EXPECT_EQ(actionFieldLabel(ActionField::exampleIo), QStringLiteral("one example input → output"));
 }
 
 } // namespace next_action_test

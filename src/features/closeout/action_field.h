@@ -1,7 +1,10 @@
 #pragma once
-// The fields of a next action that a close-out page can ask for.
+// The fields of a next action that a close-out page can ask for, and the one
+// table that says, for each, what it holds, how it is named and where it
+// travels. Solo, team and daily close-outs read their fields from here.
 
 #include "domain/models/enum_names.h"
+#include "features/closeout/next_action.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +48,37 @@ struct EnumNames<ActionField> {
     }};
 };
 
-// How the missing-fields sentence names the field, such as "a metric with a number".
+// The control a page asks for the field with.
+enum class ActionPageKind {
+    text,
+    date,
+    confidence,
+    choice,
+};
+
+struct ActionFieldSpec {
+    ActionField field;
+    // How the missing-fields sentence names the field, such as "a metric with a number".
+    QString label;
+    ActionPageKind kind;
+    // The text the field holds; null for the due date and the confidence.
+    QString NextAction::Fields::*text = nullptr;
+    // Its key in the stored record.
+    const char* storeKey;
+    // Its key in the team close draft on the server; null when it never travels.
+    const char* teamKey;
+    // The team close page that edits it (a TeamCloseField name); null when the
+    // team close never asks for it.
+    const char* teamPage;
+};
+
+// Every field in declared order.
+const QList<ActionFieldSpec>& actionFieldSpecs();
+const ActionFieldSpec& actionFieldSpec(ActionField field);
+
 QString actionFieldLabel(ActionField field);
+
+// The field's text in the record; empty for a field that holds no text.
+QString actionFieldText(ActionField field, const NextAction::Fields& fields);
 
 } // namespace qm

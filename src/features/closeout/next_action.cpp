@@ -1,5 +1,7 @@
 #include "features/closeout/next_action.h"
 
+#include "features/closeout/action_field.h"
+
 #include "qm/lenient_json.h"
 
 
@@ -18,11 +20,13 @@ const NextAction& NextAction::empty()
 
 bool NextAction::isEmpty() const
 {
-    const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
-    return blank(m_fields.experiment) && blank(m_fields.owner) && !m_fields.dueDate && blank(m_fields.metric)
-        && blank(m_fields.notes) && blank(m_fields.preMortem) && blank(m_fields.exampleIo)
-        && blank(m_fields.reason) && blank(m_fields.killedBy) && blank(m_fields.parkCounter)
-        && blank(m_fields.aiRole);
+    if (m_fields.dueDate)
+        return false;
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text && spec.field != ActionField::basis && !(m_fields.*spec.text).trimmed().isEmpty())
+            return false;
+    }
+    return true;
 }
 
 NextAction NextAction::copyWith(const Changes& changes) const
@@ -73,22 +77,14 @@ qm::Json NextAction::toJson() const
 
 NextAction NextAction::fromJson(const qm::Json& json)
 {
-    using qm::json::optionalText;
-    return NextAction(Fields{
-        .experiment = optionalText(json, "experiment"),
-        .owner = optionalText(json, "owner"),
-        .dueDate = qm::json::lenientTime(json, "due_date"),
-        .metric = optionalText(json, "metric"),
-        .notes = optionalText(json, "notes"),
-        .preMortem = optionalText(json, "pre_mortem"),
-        .exampleIo = optionalText(json, "example_io"),
-        .confidence = qm::json::nullableInt(json, "confidence"),
-        .basis = optionalText(json, "basis"),
-        .reason = optionalText(json, "reason"),
-        .killedBy = optionalText(json, "killed_by"),
-        .parkCounter = optionalText(json, "park_counter"),
-        .aiRole = optionalText(json, "ai_role"),
-    });
+    Fields fields;
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text)
+            fields.*spec.text = qm::json::optionalText(json, spec.storeKey);
+    }
+    fields.dueDate = qm::json::lenientTime(json, actionFieldSpec(ActionField::dueDate).storeKey);
+    fields.confidence = qm::json::nullableInt(json, actionFieldSpec(ActionField::confidence).storeKey);
+    return NextAction(std::move(fields));
 }
 
 QString NextAction::encode() const
@@ -104,19 +100,17 @@ NextAction NextAction::decode(const QString& text)
 
 bool operator==(const NextAction& a, const NextAction& b)
 {
-    const NextAction::Fields& x = a.m_fields;
-    const NextAction::Fields& y = b.m_fields;
-    return x.experiment == y.experiment && x.owner == y.owner && x.dueDate == y.dueDate && x.metric == y.metric
-        && x.notes == y.notes && x.preMortem == y.preMortem && x.exampleIo == y.exampleIo
-        && x.confidence == y.confidence && x.basis == y.basis && x.reason == y.reason && x.killedBy == y.killedBy
-        && x.parkCounter == y.parkCounter && x.aiRole == y.aiRole;
+    return a.m_fields == b.m_fields;
 }
 
 std::size_t NextAction::hash() const
 {
-    const Fields& f = m_fields;
-    return hashValues(f.experiment, f.owner, f.dueDate, f.metric, f.notes, f.preMortem, f.exampleIo, f.confidence,
-                      f.basis, f.reason, f.killedBy, f.parkCounter, f.aiRole);
+    std::size_t seed = hashValues(m_fields.dueDate, m_fields.confidence);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text)
+            seed = hashCombine(seed, hashOf(m_fields.*spec.text));
+    }
+    return seed;
 }
 
 } // namespace qm

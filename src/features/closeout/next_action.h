@@ -32,6 +32,7 @@ public:
         QString killedBy;
         QString parkCounter;
         QString aiRole;
+        friend bool operator==(const Fields&, const Fields&) = default;
     };
 
     // The fields copyWith can replace; notes, confidence, basis, reason and

@@ -39,10 +39,47 @@ QList<DailyField> fieldsOf(DailyDecision decision)
     return {};
 }
 
-// The solo close-out's check of one next-action field holding one value.
-std::optional<QString> closeOutBlocker(Decision decision, ActionField field, NextAction::Fields value)
+// A daily field that is a next-action field under another name: it is held
+// to the solo close-out's bar for that field under the decision given, with
+// the daily card's own message where it has one. The reopen date and the
+// kill reason have checks of their own.
+struct DailyCheck {
+    DailyField field;
+    ActionField action;
+    Decision checkedAs;
+    QString message;  // empty: the close-out's message
+};
+
+const QList<DailyCheck>& dailyChecks()
 {
-    return fieldBlocker(decision, field, NextAction(std::move(value)));
+    static const QList<DailyCheck> checks = {
+        {DailyField::counter, ActionField::preMortem, Decision::test,
+         QStringLiteral("หนึ่งบรรทัด: ถ้าความคิดนี้ผิด มันจะผิดเพราะอะไร")},
+        {DailyField::nextStep, ActionField::experiment, Decision::test,
+         QStringLiteral("ขั้นต่อไปที่ทำได้จริง — ทำอะไร กับใคร หรือกับอะไร")},
+        {DailyField::dueDate, ActionField::dueDate, Decision::test, {}},
+        {DailyField::metric, ActionField::metric, Decision::test, {}},
+        {DailyField::confidence, ActionField::confidence, Decision::test, {}},
+        {DailyField::reopenReason, ActionField::reason, Decision::park, {}},
+        {DailyField::parkCounter, ActionField::parkCounter, Decision::park, {}},
+        {DailyField::aiRole, ActionField::aiRole, Decision::test, {}},
+    };
+    return checks;
+}
+
+// The closure as the next action its checks read, every value as typed.
+NextAction checkedAction(const DailyClosure& closure)
+{
+    return NextAction({
+        .experiment = closure.nextStep(),
+        .dueDate = closure.dueDate(),
+        .metric = closure.metric(),
+        .preMortem = closure.counter(),
+        .confidence = closure.confidence(),
+        .reason = closure.reopenReason(),
+        .parkCounter = closure.parkCounter(),
+        .aiRole = closure.aiRole(),
+    });
 }
 
 std::optional<QString> replaced(const std::optional<QString>& blocked, const QString& message)
@@ -230,32 +267,28 @@ std::optional<QString> dailyDecisionError(const QString& why)
 
 std::optional<QString> dailyFieldBlocker(DailyField field, const DailyClosure& closure)
 {
+    for (const DailyCheck& check : dailyChecks()) {
+        if (check.field != field)
+            continue;
+        const std::optional<QString> blocked = fieldBlocker(check.checkedAs, check.action, checkedAction(closure));
+        return check.message.isEmpty() ? blocked : replaced(blocked, check.message);
+    }
     switch (field) {
-    case DailyField::counter:
-        return replaced(closeOutBlocker(Decision::test, ActionField::preMortem, {.preMortem = closure.counter()}),
-                        QStringLiteral("หนึ่งบรรทัด: ถ้าความคิดนี้ผิด มันจะผิดเพราะอะไร"));
-    case DailyField::nextStep:
-        return replaced(closeOutBlocker(Decision::test, ActionField::experiment, {.experiment = closure.nextStep()}),
-                        QStringLiteral("ขั้นต่อไปที่ทำได้จริง — ทำอะไร กับใคร หรือกับอะไร"));
-    case DailyField::dueDate:
-        return closeOutBlocker(Decision::test, ActionField::dueDate, {.dueDate = closure.dueDate()});
-    case DailyField::metric:
-        return closeOutBlocker(Decision::test, ActionField::metric, {.metric = closure.metric()});
-    case DailyField::confidence:
-        return closeOutBlocker(Decision::test, ActionField::confidence, {.confidence = closure.confidence()});
-    case DailyField::reopenReason:
-        return closeOutBlocker(Decision::park, ActionField::reason, {.reason = closure.reopenReason()});
-    case DailyField::parkCounter:
-        return closeOutBlocker(Decision::park, ActionField::parkCounter,
-                               {.reason = closure.reopenReason(), .parkCounter = closure.parkCounter()});
-    case DailyField::aiRole:
-        return closeOutBlocker(Decision::test, ActionField::aiRole, {.aiRole = closure.aiRole()});
     case DailyField::reopenDate:
         if (closure.reopenDate())
             return std::nullopt;
         return QStringLiteral("เลือกวันที่จะกลับมาเปิดดู — ไม่มีวัน ก็ไม่มีวันกลับมา");
     case DailyField::killWhy:
         return dailyDecisionError(closure.killWhy());
+    // Checked as next-action fields above.
+    case DailyField::counter:
+    case DailyField::nextStep:
+    case DailyField::dueDate:
+    case DailyField::metric:
+    case DailyField::confidence:
+    case DailyField::reopenReason:
+    case DailyField::parkCounter:
+    case DailyField::aiRole: break;
     }
     return std::nullopt;
 }

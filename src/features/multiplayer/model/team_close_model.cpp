@@ -19,27 +19,6 @@ namespace {
 
 using F = TeamCloseField;
 
-// The next-action field a page edits; the reopen page has none of its own.
-std::optional<ActionField> actionFieldOf(TeamCloseField page)
-{
-    switch (page) {
-    case F::experiment: return ActionField::experiment;
-    case F::owner: return ActionField::owner;
-    case F::dueDate: return ActionField::dueDate;
-    case F::metric: return ActionField::metric;
-    case F::preMortem: return ActionField::preMortem;
-    case F::aiRole: return ActionField::aiRole;
-    case F::exampleIo: return ActionField::exampleIo;
-    case F::confidence: return ActionField::confidence;
-    case F::basis: return ActionField::basis;
-    case F::reason: return ActionField::reason;
-    case F::counterArgument: return ActionField::parkCounter;
-    case F::notes: return ActionField::notes;
-    case F::reopenOn: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 void putText(qm::Json& object, const char* key, const QString& text)
 {
     if (!text.isEmpty())
@@ -67,6 +46,16 @@ QString percent(int value)
 std::optional<TeamCloseField> teamCloseFieldNamed(const QString& page)
 {
     return fromValueName<TeamCloseField>(page);
+}
+
+std::optional<ActionField> teamCloseActionField(TeamCloseField page)
+{
+    const QString name = valueName(page);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.teamPage && name == QLatin1String(spec.teamPage))
+            return spec.field;
+    }
+    return std::nullopt;
 }
 
 bool TeamCloseDraft::isEmpty() const
@@ -107,7 +96,7 @@ std::optional<QString> teamCloseBlocker(Decision decision, TeamCloseField page, 
             return QStringLiteral("PARK ต้องมีเจ้าของ — คนที่จะได้รับแจ้งเมื่อถึงวันกลับมาดู");
         return std::nullopt;
     }
-    return fieldBlocker(decision, *actionFieldOf(page), draft.action());
+    return fieldBlocker(decision, *teamCloseActionField(page), draft.action());
 }
 
 std::optional<TeamCloseField> teamCloseFirstBlocked(Decision decision, const TeamCloseDraft& draft)
@@ -169,22 +158,15 @@ TeamCloseDraft teamCloseDraftFromJson(const qm::Json& json)
     std::optional<QString> ownerId;
     if (QString id = qm::json::lenientText(json, "owner_id"); !id.isEmpty())
         ownerId = std::move(id);
+    NextAction::Fields action;
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text && spec.teamKey)
+            action.*spec.text = qm::json::lenientText(json, spec.teamKey);
+    }
+    action.dueDate = qm::json::lenientTime(json, actionFieldSpec(ActionField::dueDate).teamKey);
+    action.confidence = readConfidence(json);
     return TeamCloseDraft({
-        .action = NextAction({
-            .experiment = qm::json::lenientText(json, "title"),
-            .owner = qm::json::lenientText(json, "owner_name"),
-            .dueDate = qm::json::lenientTime(json, "due_date"),
-            .metric = qm::json::lenientText(json, "metric"),
-            .notes = qm::json::lenientText(json, "notes"),
-            .preMortem = qm::json::lenientText(json, "pre_mortem"),
-            .exampleIo = qm::json::lenientText(json, "example_io"),
-            .confidence = readConfidence(json),
-            .basis = qm::json::lenientText(json, "basis"),
-            .reason = qm::json::lenientText(json, "reason"),
-            .killedBy = {},
-            .parkCounter = qm::json::lenientText(json, "counter_argument"),
-            .aiRole = qm::json::lenientText(json, "ai_role"),
-        }),
+        .action = NextAction(std::move(action)),
         .reopenOn = qm::json::lenientTime(json, "reopen_on"),
         .ownerId = std::move(ownerId),
     });
@@ -266,16 +248,10 @@ QString teamClosePageLabel(TeamCloseField page, Decision decision)
 QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, const qm::Instant& now)
 {
     const NextAction& action = draft.action();
+    const std::optional<ActionField> field = teamCloseActionField(page);
+    if (field && actionFieldSpec(*field).kind == ActionPageKind::text)
+        return actionFieldText(*field, action.fields());
     switch (page) {
-    case F::experiment: return action.experiment();
-    case F::owner: return action.owner();
-    case F::metric: return action.metric();
-    case F::preMortem: return action.preMortem();
-    case F::aiRole: return action.aiRole();
-    case F::exampleIo: return action.exampleIo();
-    case F::reason: return action.reason();
-    case F::notes: return action.notes();
-    case F::counterArgument: return action.parkCounter();
     case F::dueDate: return action.dueDate() ? formatDate(*action.dueDate(), now) : QString();
     case F::confidence: return action.confidence() ? percent(*action.confidence()) : QString();
     case F::basis:
@@ -292,6 +268,16 @@ QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, co
             parts.append(QStringLiteral("เจ้าของ: ") + action.owner().trimmed());
         return parts.join(QStringLiteral(" · "));
     }
+    // The text pages are read from the field table above.
+    case F::experiment:
+    case F::owner:
+    case F::metric:
+    case F::preMortem:
+    case F::aiRole:
+    case F::exampleIo:
+    case F::reason:
+    case F::counterArgument:
+    case F::notes: break;
     }
     return {};
 }

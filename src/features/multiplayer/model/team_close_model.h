@@ -10,6 +10,7 @@
 #include "domain/models/decision.h"
 #include "domain/models/enum_names.h"
 #include "domain/models/opportunity.h"
+#include "features/closeout/action_field.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/prompt_input.h"
 
@@ -63,6 +64,10 @@ struct EnumNames<TeamCloseField> {
 
 // The page a page string names; none for any other text (exact match).
 std::optional<TeamCloseField> teamCloseFieldNamed(const QString& page);
+
+// The next-action field the page edits, from the field table; the reopen page
+// has none of its own.
+std::optional<ActionField> teamCloseActionField(TeamCloseField page);
 
 // What the writer edits: the plan (every field but killedBy), the day a
 // parked idea is looked at again, and the owner's user id when the owner is

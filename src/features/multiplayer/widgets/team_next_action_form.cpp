@@ -97,25 +97,18 @@ TextCopy textCopy(F page, Decision decision)
     return {};
 }
 
-bool isTextPage(F page)
+// The field a text page edits; none for the date, confidence and basis pages.
+std::optional<ActionField> textFieldOf(F page)
 {
-    return page != F::dueDate && page != F::reopenOn && page != F::confidence && page != F::basis;
+    const std::optional<ActionField> field = teamCloseActionField(page);
+    if (field && actionFieldSpec(*field).kind == ActionPageKind::text)
+        return field;
+    return std::nullopt;
 }
 
-std::optional<int> textSlotOf(F page)
+bool isTextPage(F page)
 {
-    switch (page) {
-    case F::experiment: return 0;
-    case F::owner: return 1;
-    case F::metric: return 2;
-    case F::reason: return 3;
-    case F::notes: return 4;
-    case F::preMortem: return 5;
-    case F::aiRole: return 6;
-    case F::exampleIo: return 7;
-    case F::counterArgument: return 8;
-    default: return std::nullopt;
-    }
+    return textFieldOf(page).has_value();
 }
 
 } // namespace
@@ -126,15 +119,10 @@ TeamNextActionForm::TeamNextActionForm(TeamNextActionConfig config, QWidget* par
     if (!m_config.pickDate)
         m_config.pickDate = teamCloseDefaultPicker;
     const NextAction& action = m_config.draft.action();
-    m_texts[*textSlotOf(F::experiment)] = action.experiment();
-    m_texts[*textSlotOf(F::owner)] = action.owner();
-    m_texts[*textSlotOf(F::metric)] = action.metric();
-    m_texts[*textSlotOf(F::reason)] = action.reason();
-    m_texts[*textSlotOf(F::notes)] = action.notes();
-    m_texts[*textSlotOf(F::preMortem)] = action.preMortem();
-    m_texts[*textSlotOf(F::aiRole)] = action.aiRole();
-    m_texts[*textSlotOf(F::exampleIo)] = action.exampleIo();
-    m_texts[*textSlotOf(F::counterArgument)] = action.parkCounter();
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.kind == ActionPageKind::text)
+            m_texts[spec.field] = action.fields().*spec.text;
+    }
     m_confidence = action.confidence();
     m_basis = action.basis();
     m_dueDate = action.dueDate();
@@ -147,8 +135,8 @@ TeamNextActionForm::TeamNextActionForm(TeamNextActionConfig config, QWidget* par
             m_index = int(at);
     }
     const QString defaultAiRole = m_config.defaultAiRole.trimmed();
-    if (m_texts[*textSlotOf(F::aiRole)].trimmed().isEmpty() && !defaultAiRole.isEmpty())
-        m_texts[*textSlotOf(F::aiRole)] = defaultAiRole;
+    if (m_texts[ActionField::aiRole].trimmed().isEmpty() && !defaultAiRole.isEmpty())
+        m_texts[ActionField::aiRole] = defaultAiRole;
 
     StepperFrame::Spec frame;
     frame.keys = {QStringLiteral("team_close_progress_bar"), QStringLiteral("team_close_progress"),
@@ -211,8 +199,8 @@ qm::Instant TeamNextActionForm::now() const
 TeamCloseDraft TeamNextActionForm::draft() const
 {
     const Decision decision = m_config.decision;
-    const auto text = [this](F page) { return m_texts.value(*textSlotOf(page)); };
-    QString owner = text(F::owner);
+    const auto text = [this](ActionField field) { return m_texts.value(field); };
+    QString owner = text(ActionField::owner);
     std::optional<QString> ownerId;
     if (decision == Decision::park) {
         ownerId = m_ownerId;
@@ -227,22 +215,24 @@ TeamCloseDraft TeamNextActionForm::draft() const
         ownerId = m_config.ownerRoleId;
     }
     const bool planned = isBuildOrTest(decision);
+    NextAction::Fields action;
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.kind == ActionPageKind::text && spec.teamPage)
+            action.*spec.text = text(spec.field);
+    }
+    action.owner = owner;
+    action.dueDate = m_dueDate;
+    action.confidence = m_confidence;
+    action.basis = m_basis;
+    // A page the decision no longer shows keeps its text in the form but not in the plan.
+    if (!planned) {
+        action.exampleIo.clear();
+        action.aiRole.clear();
+    }
+    if (decision != Decision::park)
+        action.parkCounter.clear();
     return TeamCloseDraft({
-        .action = NextAction({
-            .experiment = text(F::experiment),
-            .owner = owner,
-            .dueDate = m_dueDate,
-            .metric = text(F::metric),
-            .notes = text(F::notes),
-            .preMortem = text(F::preMortem),
-            .exampleIo = planned ? text(F::exampleIo) : QString(),
-            .confidence = m_confidence,
-            .basis = m_basis,
-            .reason = text(F::reason),
-            .killedBy = {},
-            .parkCounter = decision == Decision::park ? text(F::counterArgument) : QString(),
-            .aiRole = planned ? text(F::aiRole) : QString(),
-        }),
+        .action = NextAction(std::move(action)),
         .reopenOn = m_reopenOn,
         .ownerId = ownerId,
     });
@@ -265,7 +255,7 @@ void TeamNextActionForm::prefillOwner()
     if (m_ownerTouched || !m_config.ownerRoleName || m_config.ownerRoleName->trimmed().isEmpty())
         return;
     m_ownerTouched = true;
-    QString& owner = m_texts[*textSlotOf(F::owner)];
+    QString& owner = m_texts[ActionField::owner];
     if (owner.trimmed().isEmpty()) {
         owner = *m_config.ownerRoleName;
         if (auto* line = qobject_cast<LineField*>(m_textField.data()); line && currentPage() == F::owner)
@@ -345,7 +335,7 @@ void TeamNextActionForm::rebuildPage()
 QWidget* TeamNextActionForm::buildTextPage(F page)
 {
     const TextCopy copy = textCopy(page, m_config.decision);
-    const int slot = *textSlotOf(page);
+    const ActionField slot = *textFieldOf(page);
     auto* view = new QWidget();
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
@@ -464,7 +454,7 @@ void TeamNextActionForm::refresh()
     m_frame->setBackShown(m_index > 0);
 
     if (m_example && isTextPage(page))
-        m_example->setAnswerBlank(m_texts.value(*textSlotOf(page)).trimmed().isEmpty());
+        m_example->setAnswerBlank(m_texts.value(*textFieldOf(page)).trimmed().isEmpty());
     if (m_dateButton) {
         const std::optional<qm::Instant>& day = page == F::dueDate ? m_dueDate : m_reopenOn;
         m_dateButton->setLabel(day ? formatDate(*day, now()) : QStringLiteral("Pick a date"));

@@ -96,7 +96,7 @@ private:
     QCoro::Task<> pickOwner();
 
     TeamNextActionConfig m_config;
-    QHash<int, QString> m_texts;
+    QHash<ActionField, QString> m_texts;
     std::optional<int> m_confidence;
     QString m_basis;
     std::optional<qm::Instant> m_dueDate;

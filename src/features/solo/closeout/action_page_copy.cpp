@@ -109,14 +109,10 @@ QString reviewLabel(ActionField field)
 
 QString reviewValue(ActionField field, const NextAction& action, const qm::Instant& now)
 {
+    if (actionFieldSpec(field).kind == ActionPageKind::text)
+        return actionFieldText(field, action.fields());
     switch (field) {
-    case ActionField::experiment: return action.experiment();
-    case ActionField::owner: return action.owner();
     case ActionField::dueDate: return action.dueDate() ? formatDate(*action.dueDate(), now) : QString();
-    case ActionField::metric: return action.metric();
-    case ActionField::preMortem: return action.preMortem();
-    case ActionField::aiRole: return action.aiRole();
-    case ActionField::exampleIo: return action.exampleIo();
     case ActionField::confidence:
         return action.confidence() ? QString::number(*action.confidence()) + u'%' : QString();
     case ActionField::basis:
@@ -125,10 +121,17 @@ QString reviewValue(ActionField field, const NextAction& action, const qm::Insta
         if (action.basis() == QLatin1String("assumption"))
             return QStringLiteral("สิ่งที่เชื่อ (สมมติฐาน)");
         return {};
-    case ActionField::reason: return action.reason();
     case ActionField::killedBy: return action.killedBy();
-    case ActionField::notes: return action.notes();
-    case ActionField::parkCounter: return action.parkCounter();
+    // The text fields are read from the field table above.
+    case ActionField::experiment:
+    case ActionField::owner:
+    case ActionField::metric:
+    case ActionField::preMortem:
+    case ActionField::aiRole:
+    case ActionField::exampleIo:
+    case ActionField::reason:
+    case ActionField::notes:
+    case ActionField::parkCounter: break;
     }
     return {};
 }

@@ -111,15 +111,10 @@ void CloseOutFlow::hydrate(const NextAction& action)
 
 void CloseOutFlow::apply(const NextAction& action)
 {
-    m_texts[ActionField::experiment] = action.experiment();
-    m_texts[ActionField::owner] = action.owner();
-    m_texts[ActionField::metric] = action.metric();
-    m_texts[ActionField::preMortem] = action.preMortem();
-    m_texts[ActionField::exampleIo] = action.exampleIo();
-    m_texts[ActionField::notes] = action.notes();
-    m_texts[ActionField::reason] = action.reason();
-    m_texts[ActionField::parkCounter] = action.parkCounter();
-    m_texts[ActionField::aiRole] = action.aiRole();
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.kind == ActionPageKind::text)
+            m_texts[spec.field] = action.fields().*spec.text;
+    }
     m_confidence = action.confidence();
     m_basis = action.basis();
     m_killedBy = action.killedBy();
@@ -173,19 +168,14 @@ QString CloseOutFlow::text(ActionField field) const
 NextAction CloseOutFlow::currentAction() const
 {
     NextAction::Fields f;
-    f.experiment = text(ActionField::experiment);
-    f.owner = text(ActionField::owner);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.kind == ActionPageKind::text)
+            f.*spec.text = text(spec.field);
+    }
     f.dueDate = m_dueDate;
-    f.metric = text(ActionField::metric);
-    f.notes = text(ActionField::notes);
-    f.preMortem = text(ActionField::preMortem);
-    f.exampleIo = text(ActionField::exampleIo);
     f.confidence = m_confidence;
     f.basis = m_basis;
-    f.reason = text(ActionField::reason);
     f.killedBy = m_killedBy;
-    f.parkCounter = text(ActionField::parkCounter);
-    f.aiRole = text(ActionField::aiRole);
     return NextAction(std::move(f));
 }
 
