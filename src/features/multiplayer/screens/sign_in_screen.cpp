@@ -9,6 +9,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_page.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
@@ -325,6 +326,13 @@ void SignInScreen::refreshControls()
         m_submit->setBusy(m_request.isBusy());
         if (!m_request.isBusy())
             m_submit->setEnabled(m_mode == Mode::guest ? nicknameValid() : accountValid());
+        // Said while the button waits for the form.
+        Accessibility::setDisabledReason(
+            m_submit, m_request.isBusy() ? QString()
+                      : m_mode == Mode::guest ? QStringLiteral("Enter a nickname of at least 2 characters.")
+                      : m_mode == Mode::registerAccount
+                          ? QStringLiteral("Enter a valid email and a password of at least 8 characters.")
+                          : QStringLiteral("Enter a valid email and your password."));
     }
 }
 
