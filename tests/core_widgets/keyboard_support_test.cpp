@@ -304,6 +304,19 @@ TEST_F(KeyboardSupportTest, answerFieldShownAfterTheGuidance_takesTheFocusFromIt
     staged.stage->addWidget(answer);
     EXPECT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
 
+    // A field shown disabled (waiting for its phase) is waited for too.
+    useKeyboard(staged.page);
+    EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page) && answer->hasFocus());
+    delete answer;
+    auto* later = new QLineEdit;
+    later->setEnabled(false);
+    KeyboardSupport::markStart(later);
+    staged.stage->addWidget(later);
+    EXPECT_TRUE(qm::runUntil([&] { return howTo->hasFocus(); }));
+    later->setEnabled(true);
+    EXPECT_TRUE(qm::runUntil([&] { return later->hasFocus(); }));
+    answer = later;
+
     // Once there, a later control takes nothing.
     auto* done = filledButton(QStringLiteral("DONE"), [] {});
     staged.stage->addWidget(done);

@@ -345,6 +345,13 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         if (auto* shown = qobject_cast<QWidget*>(watched); shown && m_wish)
             onShown(shown);
         break;
+    case QEvent::EnabledChange:
+        // A control shown disabled (a field waiting for its phase) counts
+        // as shown once it can take the focus.
+        if (auto* enabled = qobject_cast<QWidget*>(watched); enabled && m_wish && enabled->isEnabled()
+            && enabled->isVisible())
+            onShown(enabled);
+        break;
     case QEvent::MouseButtonPress:
         m_wish.reset();
         break;
