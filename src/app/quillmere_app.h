@@ -36,7 +36,8 @@ AppScreens standardScreens(qm::ProviderContainer& container);
 class QuillmereApp : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize kMinimumSize{420, 680};
+    // Small enough for an 800 x 600 screen with a panel along an edge.
+    static constexpr QSize kMinimumSize{420, 560};
     static constexpr QSize kLargestFirstSize{1280, 820};
     // The preference that keeps the window's size and place between runs.
     static constexpr const char* kGeometryKey = "quillmere.window_geometry";

@@ -133,6 +133,9 @@ TEST_F(WindowMemoryTest, unreadablePreferences_openTheWindowAtItsFirstPlace)
 
 TEST_F(WindowMemoryTest, windowCannotBeMadeSmallerThanItsMinimum)
 {
+    // The smallest screens in use: 800 x 600, less a 40 px panel.
+    EXPECT_LE(QuillmereApp::kMinimumSize.width(), 800);
+    EXPECT_LE(QuillmereApp::kMinimumSize.height(), 560);
     auto app = open();
     app->resize(300, 400);
     EXPECT_EQ(app->size(), QuillmereApp::kMinimumSize);

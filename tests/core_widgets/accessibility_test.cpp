@@ -70,6 +70,17 @@ TEST_F(AccessibilityTest, buttons_readTheirRoleNameAndState)
     }
 }
 
+TEST_F(AccessibilityTest, disabledButton_saysWhyWhileDisabled)
+{
+    auto* create = show(filledButton(QStringLiteral("CREATE ACCOUNT"), [] {}));
+    Accessibility::setDisabledReason(create, QStringLiteral("Enter a valid email and a password of at least 8 characters."));
+    create->setEnabled(false);
+    EXPECT_EQ(nodeOf(create)->text(QAccessible::Description),
+              QStringLiteral("Enter a valid email and a password of at least 8 characters."));
+    create->setEnabled(true);
+    EXPECT_TRUE(nodeOf(create)->text(QAccessible::Description).isEmpty());
+}
+
 TEST_F(AccessibilityTest, pressAndToggle_doWhatAClickDoes)
 {
     // The owner decides the selection: a toggle that only flipped the look

@@ -304,12 +304,70 @@ TEST_F(KeyboardSupportTest, answerFieldShownAfterTheGuidance_takesTheFocusFromIt
     staged.stage->addWidget(answer);
     EXPECT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
 
+    // A field shown disabled (waiting for its phase) is waited for too.
+    useKeyboard(staged.page);
+    EXPECT_TRUE(KeyboardSupport::focusFirstControl(staged.page) && answer->hasFocus());
+    delete answer;
+    auto* later = new QLineEdit;
+    later->setEnabled(false);
+    KeyboardSupport::markStart(later);
+    staged.stage->addWidget(later);
+    EXPECT_TRUE(qm::runUntil([&] { return howTo->hasFocus(); }));
+    later->setEnabled(true);
+    EXPECT_TRUE(qm::runUntil([&] { return later->hasFocus(); }));
+    answer = later;
+
     // Once there, a later control takes nothing.
     auto* done = filledButton(QStringLiteral("DONE"), [] {});
     staged.stage->addWidget(done);
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(answer->hasFocus());
+}
+
+TEST_F(KeyboardSupportTest, focusedControlDeletedOutright_focusGoesToTheFirstControl)
+{
+    showActive();
+    StagedPage staged;
+    auto* dismiss = filledButton(QStringLiteral("Dismiss"), [] {});
+    auto* next = filledButton(QStringLiteral("NEXT CARD"), [] {});
+    staged.stage->addWidget(dismiss);
+    staged.stage->addWidget(next);
+    show(staged.page);
+    dismiss->setFocus(Qt::TabFocusReason);
+    useKeyboard(dismiss);
+    // A panel taken down at once, never hidden first.
+    delete dismiss;
+    EXPECT_TRUE(qm::runUntil([&] { return next->hasFocus(); }));
+}
+
+TEST_F(KeyboardSupportTest, listRebuiltInAShownPage_keepsItsPlaceInTheTabOrder)
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* back = filledButton(QStringLiteral("Back"), [] {});
+    back->setObjectName(QStringLiteral("back"));
+    auto* list = new QWidget;
+    auto* listColumn = new QVBoxLayout(list);
+    auto* done = filledButton(QStringLiteral("DONE"), [] {});
+    done->setObjectName(QStringLiteral("done"));
+    column->addWidget(back);
+    column->addWidget(list);
+    column->addWidget(done);
+    show(page);
+    // Made once the page is shown: Qt puts them at the end of the chain.
+    for (const char* name : {"item_a", "item_b", "item_c"}) {
+        auto* item = outlinedButton(QString::fromLatin1(name), [] {});
+        item->setObjectName(QString::fromLatin1(name));
+        listColumn->addWidget(item);
+    }
+    KeyboardSupport::keepTabOrder(list);
+    QStringList order;
+    for (QWidget* w = back; order.size() < 5; w = w->nextInFocusChain()) {
+        if (!w->objectName().isEmpty() && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"back", "item_a", "item_b", "item_c", "done"}));
 }
 
 TEST_F(KeyboardSupportTest, scaffoldBackButton_isPassedOverForTheContent)

@@ -3,6 +3,7 @@
 #include "core/widgets/alert_dialog.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/snack_bar.h"
@@ -69,6 +70,28 @@ TEST_F(OverlaysTest, sheetReturnsTheValueItsContentClosesWith)
     const OverlayRoute::Result value = qm::test::await(std::move(result));
     EXPECT_EQ(overlayValue<QString>(value), QStringLiteral("picked"));
     EXPECT_EQ(top(), nullptr);
+}
+
+TEST_F(OverlaysTest, sheetOfTextAlone_holdsTheFocusOnItsPanelReadingAllItsText)
+{
+    auto result = showModalBottomSheet(m_page, [](BottomSheetRoute&) -> QWidget* {
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new KitText(QStringLiteral("How to answer"), TextRoles::titleMedium(), ColorRoles::ink()));
+        column->addWidget(new KitText(QStringLiteral("Answer from a real event."), TextRoles::bodySmall(),
+                                      ColorRoles::ink()));
+        return content;
+    });
+    OverlayRoute* route = top();
+    ASSERT_NE(route, nullptr);
+    QWidget* panel = route->panel();
+    ASSERT_NE(panel, nullptr);
+    // The panel, named and described by its text, not the nameless route.
+    EXPECT_TRUE(panel->hasFocus());
+    EXPECT_EQ(panel->accessibleName(), QStringLiteral("How to answer"));
+    EXPECT_EQ(panel->accessibleDescription(), QStringLiteral("How to answer\nAnswer from a real event."));
+    pressEscape();
+    EXPECT_EQ(qm::test::await(std::move(result)), std::nullopt);
 }
 
 TEST_F(OverlaysTest, sheetDismissedByEscapeOrTheScrimReturnsNone)

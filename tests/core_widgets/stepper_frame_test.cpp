@@ -8,8 +8,11 @@
 #include "core/widgets/stepper_frame.h"
 #include "core/widgets/text_views.h"
 
+#include "qm/task_wait.h"
+
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace qm::test {
 namespace stepper_frame_test {
@@ -127,6 +130,22 @@ TEST_F(StepperFrameTest, aNewPageTakesTheOldOnesPlaceAndTabReadsItBeforeTheButto
         EXPECT_EQ(tabStops(window()), (QStringList{"above", "next", "back"}));
         delete frame;
     }
+}
+
+TEST_F(StepperFrameTest, aNewPageIsSaidWithWhereTheFormStands_andTakesTheFocus)
+{
+    int unused = 0;
+    auto* frame = show(new StepperFrame(spec(&unused, &unused)));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    frame->showStep(2, 7);
+    auto* asked = page(QStringLiteral("owner"));
+    static_cast<QVBoxLayout*>(asked->layout())
+        ->insertWidget(0, new KitText(QStringLiteral("ใครเป็นเจ้าของงานนี้?"), TextRoles::titleSmall(), ColorRoles::ink()));
+    frame->setPage(asked);
+    EXPECT_EQ(Accessibility::lastAnnouncement(frame), QStringLiteral("2/7. ใครเป็นเจ้าของงานนี้?"));
+    auto* field = asked->findChild<QLineEdit*>(QStringLiteral("owner_a"));
+    EXPECT_TRUE(qm::runUntil([&] { return field->hasFocus(); }));
 }
 
 TEST_F(StepperFrameTest, busyTurnsOffTheButtonsAndThePageUntilItEnds)

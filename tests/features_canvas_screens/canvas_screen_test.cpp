@@ -142,6 +142,22 @@ TEST_F(CanvasScreenTest, aNewSessionGetsItsCanvasWithTheProblemFilledIn)
     EXPECT_FALSE(tile(QStringLiteral("problem"))->isEmpty());
 }
 
+TEST_F(CanvasScreenTest, tabRunsDownTheFieldsInTheirOrder_alsoTheFirstTimeTheCanvasOpens)
+{
+    seedSession(SessionStatus::active);
+    open();
+    QStringList order;
+    QWidget* window = world.window();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (qobject_cast<CanvasFieldTile*>(w) && w->isVisibleTo(window))
+            order << w->objectName();
+    }
+    QStringList fields;
+    for (const CanvasField& field : stored()->canvasFields())
+        fields << QStringLiteral("canvas_field_") + field.key;
+    EXPECT_EQ(order, fields);
+}
+
 TEST_F(CanvasScreenTest, aSnippetAppendedAndSavedIsStoredAndShown)
 {
     seedSession(SessionStatus::active);

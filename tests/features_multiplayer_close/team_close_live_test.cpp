@@ -15,6 +15,8 @@
 
 #include "qm/testsupport.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -187,6 +189,16 @@ TEST_F(TeamCloseLiveTest, watchersAgreeAndObjectWithANote_theServerKeepsTheirAns
 
     pimWatch->host.click(QStringLiteral("team_close_agree_experiment"));
     EXPECT_TRUE(pimWatch->host.find<ChoiceChip>("team_close_agree_experiment")->isSelected());
+    {
+        // Read as the chosen one of a pair named by its page.
+        auto* agree = pimWatch->host.find<ChoiceChip>("team_close_agree_experiment");
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(agree);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(node->state().checked);
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(agree->parentWidget());
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_FALSE(group->text(QAccessible::Name).isEmpty());
+    }
     EXPECT_FALSE(pimWatch->host.shows(QStringLiteral("team_close_objection_experiment")));
 
     oatWatch->host.click(QStringLiteral("team_close_object_experiment"));

@@ -6,6 +6,8 @@
 
 #include "qm/testsupport.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -128,8 +130,14 @@ TEST_F(SignInScreenTest, register_needsEightCharactersAndSendsTheTrimmedEmail)
     type(world, QStringLiteral("sign_in_email_field"), QStringLiteral("  bo@example.com "));
     type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("pass wo"));
     EXPECT_FALSE(enabled(world, QStringLiteral("sign_in_submit")));
+    // Disabled, it says why.
+    QAccessibleInterface* submit = QAccessible::queryAccessibleInterface(world.find(QStringLiteral("sign_in_submit")));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(submit->text(QAccessible::Description),
+              QStringLiteral("Enter a valid email and a password of at least 8 characters."));
     type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("r"));
     ASSERT_TRUE(enabled(world, QStringLiteral("sign_in_submit")));
+    EXPECT_TRUE(submit->text(QAccessible::Description).isEmpty());
     world.click(QStringLiteral("sign_in_submit"));
     // Pushed from the team home: back to it.
     ASSERT_TRUE(qm::test::runUntil([&] { return currentUser().has_value(); }));

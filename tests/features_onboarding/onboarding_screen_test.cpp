@@ -242,7 +242,9 @@ TEST_F(OnboardingTest, optionsAreSelectableButtonsForAssistiveTechnology)
         QWidget* node = question->option(i)->pressScale();
         EXPECT_EQ(accessibleName(node), labels[i]);
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(node);
-        EXPECT_EQ(a11y->role(), QAccessible::Button);
+        // One choice among four: a radio button, which says "selected".
+        EXPECT_EQ(a11y->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(a11y->state().checkable);
         EXPECT_FALSE(a11y->state().checked);
     }
     QTest::keyClick(question->option(2)->pressScale(), Qt::Key_Space);

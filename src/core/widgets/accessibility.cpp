@@ -32,6 +32,7 @@ constexpr const char* kQuietLabel = "quillA11yQuietLabel";
 constexpr const char* kLive = "quillA11yLive";
 constexpr const char* kAnnouncer = "accessibility_announcer";
 constexpr const char* kFallbackName = "quillA11yFallbackName";
+constexpr const char* kDisabledReason = "quillA11yDisabledReason";
 
 // The views given a role, a quiet label, a range or one node for all they
 // hold: assistive technology reads them through the kit's node. Asked of
@@ -161,6 +162,11 @@ public:
             if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
                 return button->text().remove(QLatin1Char('&'));
             return QAccessibleWidget::text(t);
+        }
+        if (t == QAccessible::Description && !widget()->isEnabled()) {
+            const QString reason = widget()->property(kDisabledReason).toString();
+            if (!reason.isEmpty())
+                return reason;
         }
         // The value of a node that is no range (a card's question) is its
         // description too: the accessibility bus reads values of ranges only.
@@ -498,6 +504,14 @@ void Accessibility::setValue(QWidget* view, const QString& value)
 bool Accessibility::isSingleNode(const QWidget* view)
 {
     return view && view->property(kSingleNode).toBool();
+}
+
+void Accessibility::setDisabledReason(QWidget* view, const QString& reason)
+{
+    installFactory();
+    view->setProperty(kDisabledReason, reason);
+    kitNodes().set(view, true);
+    refreshNode(view);
 }
 
 void Accessibility::setRole(QWidget* view, QAccessible::Role role)

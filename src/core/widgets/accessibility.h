@@ -31,6 +31,10 @@ struct Accessibility {
     // Whether the view is a single node (its parts hidden).
     static bool isSingleNode(const QWidget* view);
 
+    // What a control reads after its name while it is disabled: why it
+    // cannot be pressed yet. Empty says nothing.
+    static void setDisabledReason(QWidget* view, const QString& reason);
+
     // Gives a view (or a button) a role; its children stay readable.
     static void setRole(QWidget* view, QAccessible::Role role);
     // A label read when asked for but never announced by a change: a view

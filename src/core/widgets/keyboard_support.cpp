@@ -279,6 +279,27 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
         Qt::QueuedConnection);
 }
 
+void KeyboardSupport::keepTabOrder(QWidget* view)
+{
+    QWidget* window = view->window();
+    // The window's views in tree order (findChildren goes depth first).
+    QWidget* before = nullptr;
+    QList<QWidget*> inside;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
+            continue;
+        if (view->isAncestorOf(w))
+            inside << w;
+        else if (inside.isEmpty())
+            before = w;
+    }
+    for (QWidget* w : std::as_const(inside)) {
+        if (before)
+            QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
 bool KeyboardSupport::standsInForContent() const
 {
     return m_wish && m_wish->standIn && !isStart(m_wish->standIn);
@@ -323,6 +344,13 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (auto* shown = qobject_cast<QWidget*>(watched); shown && m_wish)
             onShown(shown);
+        break;
+    case QEvent::EnabledChange:
+        // A control shown disabled (a field waiting for its phase) counts
+        // as shown once it can take the focus.
+        if (auto* enabled = qobject_cast<QWidget*>(watched); enabled && m_wish && enabled->isEnabled()
+            && enabled->isVisible())
+            onShown(enabled);
         break;
     case QEvent::MouseButtonPress:
         m_wish.reset();
@@ -461,7 +489,9 @@ void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
         return;
     QWidget* window = old->window();
     // The window only lost the activation: its focus stays where it was.
-    if (!now && window->focusWidget() == old)
+    // (A control deleted while focused can leave the window pointing at it
+    // too, but the window is still the active one.)
+    if (!now && window->focusWidget() == old && QApplication::activeWindow() != window)
         return;
     const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
     if (!lost)

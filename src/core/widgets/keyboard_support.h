@@ -51,6 +51,11 @@ public:
     // scrolled into view clear of floating bars, its first control takes
     // the focus (when it has one) and the words are announced.
     static void bringToUser(QWidget* view, const QString& spoken);
+    // Puts the Tab stops inside the view in the Tab order where the view
+    // stands among the window's views, in their own order: controls made
+    // inside a page already shown (a rebuilt list) otherwise join the Tab
+    // order at its end, after the page's last button.
+    static void keepTabOrder(QWidget* view);
     // Closes the top sheet over the context's window, else goes back in the
     // context's router when it can, else presses the page's own back or close
     // button.

@@ -4,6 +4,7 @@
 #include "core/motion/motion.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_support.h"
+#include "core/widgets/kit_text.h"
 
 #include "qm/errors.h"
 #include "qm/router.h"
@@ -95,6 +96,19 @@ void OverlayRoute::open()
                 break;
             }
         }
+    }
+    if (!first && m_panel) {
+        // A panel of text alone (a how-to sheet) holds the focus itself and
+        // reads its whole text, so that all of it reaches a screen reader.
+        QStringList lines;
+        for (const KitText* text : m_panel->findChildren<KitText*>()) {
+            if (text->isVisibleTo(m_panel) && !text->text().trimmed().isEmpty())
+                lines << text->text().trimmed();
+        }
+        if (m_panel->accessibleDescription().isEmpty())
+            m_panel->setAccessibleDescription(lines.join(u'\n'));
+        m_panel->setFocusPolicy(Qt::StrongFocus);
+        first = m_panel;
     }
     (first ? first : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
     m_presence->animateTo(1, Motion::duration(this, m_enter), Motion::easeOutCubic());

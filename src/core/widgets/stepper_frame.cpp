@@ -2,6 +2,7 @@
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/progress.h"
@@ -87,6 +88,16 @@ void StepperFrame::setPage(QWidget* page)
 {
     m_page = page;
     replaceChild(m_pageHolder, page);
+    if (!page)
+        return;
+    // Where the form stands and what the new page asks, said as it comes,
+    // with the focus on its first control.
+    QStringList spoken;
+    if (m_progressRow->isVisibleTo(this) && !m_progress->text().isEmpty())
+        spoken << m_progress->text();
+    if (const auto* question = page->findChild<KitText*>(); question && !question->text().isEmpty())
+        spoken << question->text();
+    KeyboardSupport::bringToUser(page, spoken.join(QStringLiteral(". ")));
 }
 
 void StepperFrame::setError(std::optional<QString> message)

@@ -9,6 +9,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -271,6 +272,7 @@ void SortInput::rebuild()
     }
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body);
     m_body->show();
+    KeyboardSupport::keepTabOrder(m_body);
 }
 
 } // namespace qm

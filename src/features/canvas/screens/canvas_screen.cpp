@@ -11,6 +11,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/failure_texts.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -260,6 +261,7 @@ void CanvasScreen::showCanvas(const Opportunity& canvas)
                                          });
         replaceChild(m_tileHolders[i], tile);
     }
+    KeyboardSupport::keepTabOrder(m_list);
 }
 
 QCoro::Task<> CanvasScreen::edit(QString key, QString label, QString value)

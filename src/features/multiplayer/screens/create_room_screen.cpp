@@ -230,6 +230,8 @@ QWidget* CreateRoomScreen::buildForm()
     list->addWidget(sectionIntro(QStringLiteral("MAX PLAYERS"), std::nullopt));
     auto* players = new QWidget;
     players->setObjectName(QStringLiteral("create_max_players"));
+    Accessibility::setRole(players, QAccessible::Grouping);
+    players->setAccessibleName(QStringLiteral("Max players"));
     auto* playerFlow = new FlowLayout(players, 8, 8);
     for (int n = 2; n <= 8; ++n) {
         auto* chip = new ChoiceChip(QString::number(n), n == m_maxPlayers, [self, n](bool) {
@@ -258,6 +260,8 @@ QWidget* CreateRoomScreen::buildForm()
     list->addWidget(sectionIntro(QStringLiteral("TIMER"), QStringLiteral("Advisory only — nobody is cut off mid-thought.")));
     auto* timers = new QWidget;
     timers->setObjectName(QStringLiteral("create_timer"));
+    Accessibility::setRole(timers, QAccessible::Grouping);
+    timers->setAccessibleName(QStringLiteral("Timer"));
     auto* timerFlow = new FlowLayout(timers, 8, 8);
     for (const TeamTimer timer : {TeamTimer::none, TeamTimer::oneMinute, TeamTimer::twoMinutes, TeamTimer::threeMinutes}) {
         auto* chip = ChoiceChip::forValue(QStringLiteral("create_timer_"), timer, TeamTimerX::label(timer),

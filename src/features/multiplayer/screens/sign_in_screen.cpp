@@ -345,6 +345,13 @@ void SignInScreen::refreshControls()
         m_submit->setBusy(m_request.isBusy());
         if (!m_request.isBusy())
             m_submit->setEnabled(m_mode == Mode::guest ? nicknameValid() : accountValid());
+        // Said while the button waits for the form.
+        Accessibility::setDisabledReason(
+            m_submit, m_request.isBusy() ? QString()
+                      : m_mode == Mode::guest ? QStringLiteral("Enter a nickname of at least 2 characters.")
+                      : m_mode == Mode::registerAccount
+                          ? QStringLiteral("Enter a valid email and a password of at least 8 characters.")
+                          : QStringLiteral("Enter a valid email and your password."));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/palette_context.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
@@ -44,16 +45,21 @@ TeamClosePageCard::TeamClosePageCard(TeamCloseField page, Decision decision, std
     m_value = new KitText({}, TextRoles::bodyMedium(), ColorRoles::ink(), this);
     column->addWidget(m_value);
 
-    auto* chips = new QHBoxLayout();
+    // The pair is a group named by its page: every page has the same two.
+    auto* chipBox = new QWidget(this);
+    Accessibility::setRole(chipBox, QAccessible::Grouping);
+    chipBox->setAccessibleName(teamClosePageLabel(page, decision));
+    auto* chips = new QHBoxLayout(chipBox);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    m_agree = new ChoiceChip(QStringLiteral("เห็นด้วย"), false, [onChoose](bool) { onChoose(true); }, this);
+    m_agree = new ChoiceChip(QStringLiteral("เห็นด้วย"), false, [onChoose](bool) { onChoose(true); }, chipBox);
     m_agree->setObjectName(QStringLiteral("team_close_agree_") + name);
-    m_object = new ChoiceChip(QStringLiteral("มีข้อแย้ง"), false, [onChoose](bool) { onChoose(false); }, this);
+    m_object = new ChoiceChip(QStringLiteral("มีข้อแย้ง"), false, [onChoose](bool) { onChoose(false); }, chipBox);
     m_object->setObjectName(QStringLiteral("team_close_object_") + name);
     chips->addWidget(m_agree);
     chips->addWidget(m_object);
     chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chipBox);
 
     m_noteRow = new QWidget(this);
     auto* noteRow = new QHBoxLayout(m_noteRow);

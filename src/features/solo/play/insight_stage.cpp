@@ -7,6 +7,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "features/cards/worked_example_card.h"
@@ -152,6 +153,8 @@ InsightStage::InsightStage(CardPlayScreen& screen, const SoloGameState& state, c
     m_field = new GrowingTextField(5, 100000);
     m_field->setObjectName(QStringLiteral("insight_field"));
     m_field->setPlaceholderText(QStringLiteral("The thing worth remembering…"));
+    // The stage opens in it, past the facilitator's panel above.
+    KeyboardSupport::markStart(m_field);
     m_field->setText(screen.insightText());
     QPointer<CardPlayScreen> self(&screen);
     m_field->setOnChanged([self](const QString& text) {
