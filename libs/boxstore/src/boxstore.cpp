@@ -402,22 +402,12 @@ QStringList Box::values() const
     return result;
 }
 
-QList<Box::Entry> Box::entries() const
+std::vector<Box::Entry> Box::entries() const
 {
-    QList<Entry> result;
-    result.reserve(size());
-    for (auto it = m_state->values.cbegin(); it != m_state->values.cend(); ++it)
-        result.append(Entry{QByteArray(it.key().bytes.data(), qsizetype(it.key().bytes.size())),
-                            QString::fromUtf8(it.value().data(), qsizetype(it.value().size()))});
-    return result;
-}
-
-std::vector<Box::Utf8Entry> Box::utf8Entries() const
-{
-    std::vector<Utf8Entry> result;
+    std::vector<Entry> result;
     result.reserve(std::size_t(size()));
     for (auto it = m_state->values.cbegin(); it != m_state->values.cend(); ++it)
-        result.push_back(Utf8Entry{it.key().bytes, it.value()});
+        result.push_back(Entry{it.key().bytes, it.value()});
     return result;
 }
 

@@ -472,23 +472,25 @@ TEST_F(BoxStoreTest, entries_giveEveryLiveValueWithItsStoredKey)
     box->put("b", "two");
     box->put(QStringLiteral("ห้อง"), "room");
 
-    std::map<QByteArray, QString> entries;
-    for (const qm::Box::Entry& entry : box->entries())
-        EXPECT_TRUE(entries.emplace(entry.key, entry.value).second) << entry.key.toHex().toStdString();
-    const std::map<QByteArray, QString> expected = {
+    const auto entriesOf = [](const qm::Box& box) {
+        std::map<QByteArray, QByteArray> entries;
+        for (const qm::Box::Entry& entry : box.entries()) {
+            const QByteArray key(entry.key.data(), qsizetype(entry.key.size()));
+            EXPECT_TRUE(entries.emplace(key, QByteArray(entry.value.data(), qsizetype(entry.value.size()))).second)
+                << key.toHex().toStdString();
+        }
+        return entries;
+    };
+    const std::map<QByteArray, QByteArray> expected = {
         {textKey("b"), "two"}, {intKey, "fifty"}, {textKey(QStringLiteral("ห้อง").toUtf8()), "room"}};
-    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(entriesOf(*box), expected);
     EXPECT_EQ(qm::Box::storedKey("b"), textKey("b"));
 
-    // The UTF-8 view gives the same entries with the value's bytes as stored.
+    // The values' bytes as stored: UTF-8.
     box->put("b", QStringLiteral("สอง"));
-    std::map<QByteArray, QByteArray> utf8;
-    for (const qm::Box::Utf8Entry& entry : box->utf8Entries())
-        utf8.emplace(QByteArray(entry.key.data(), qsizetype(entry.key.size())),
-                     QByteArray(entry.value.data(), qsizetype(entry.value.size())));
     const std::map<QByteArray, QByteArray> expectedUtf8 = {
         {textKey("b"), QStringLiteral("สอง").toUtf8()}, {intKey, "fifty"}, {textKey(QStringLiteral("ห้อง").toUtf8()), "room"}};
-    EXPECT_EQ(utf8, expectedUtf8);
+    EXPECT_EQ(entriesOf(*box), expectedUtf8);
     EXPECT_EQ(qm::Box::storedKey(QString(256, 'k')), QByteArray());
 }
 

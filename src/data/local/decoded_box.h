@@ -208,9 +208,9 @@ private:
         if (m_loaded)
             return;
         // Decoded straight from the stored UTF-8: no text form in between.
-        const std::vector<qm::Box::Utf8Entry> entries = m_box->utf8Entries();
+        const std::vector<qm::Box::Entry> entries = m_box->entries();
         m_slots.reserve(entries.size());
-        for (const qm::Box::Utf8Entry& entry : entries)
+        for (const qm::Box::Entry& entry : entries)
             store(QByteArray(entry.key.data(), qsizetype(entry.key.size())), entry.value);
         m_loaded = true;
     }

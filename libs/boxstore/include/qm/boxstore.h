@@ -69,23 +69,18 @@ public:
     // Every live value, in no particular order.
     QStringList values() const;
 
-    // A live entry with its key in stored form: the key's kind and encoding
-    // as the data file holds them (see storedKey), so that keys of either
-    // kind, text or integer, compare equal exactly when they name one entry.
+    // A live entry as the data file holds it: the key in stored form (its
+    // kind and encoding, see storedKey), so that keys of either kind, text or
+    // integer, compare equal exactly when they name one entry, and the
+    // value's UTF-8 bytes, for owners that decode the values themselves: no
+    // conversion, no copy. The views point into the box's own bytes and hold
+    // until the next put.
     struct Entry {
-        QByteArray key;
-        QString value;
-    };
-    // Every live entry, in no particular order.
-    QList<Entry> entries() const;
-    // The same with the value's UTF-8 bytes as the data file holds them, for
-    // owners that decode the values themselves: no conversion, no copy. The
-    // views point into the box's own bytes and hold until the next put.
-    struct Utf8Entry {
         std::string_view key;
         std::string_view value;
     };
-    std::vector<Utf8Entry> utf8Entries() const;
+    // Every live entry, in no particular order.
+    std::vector<Entry> entries() const;
     // The stored form of a text key (the form Entry::key holds); empty for a
     // key over 255 UTF-8 bytes, which no entry can have.
     static QByteArray storedKey(const QString& key);
