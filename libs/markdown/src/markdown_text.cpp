@@ -95,22 +95,24 @@ QString escapedLine(const QString& line)
     return out;
 }
 
+QStringList escapedLines(const QString& text)
+{
+    QStringList escaped;
+    for (const QString& line : linesOf(text))
+        escaped.append(escapedLine(line));
+    return escaped;
+}
+
 } // namespace
 
 QString markdownLine(const QString& text)
 {
-    QStringList escaped;
-    for (const QString& line : linesOf(text))
-        escaped.append(escapedLine(line));
-    return escaped.join(u' ');
+    return escapedLines(text).join(u' ');
 }
 
 QString markdownLines(const QString& text, int indent)
 {
-    QStringList escaped;
-    for (const QString& line : linesOf(text))
-        escaped.append(escapedLine(line));
-    return escaped.join(u'\n' + QString(indent, u' '));
+    return escapedLines(text).join(u'\n' + QString(indent, u' '));
 }
 
 QString markdownCodeBlock(const QString& text)
