@@ -48,6 +48,30 @@ struct Journey {
     std::vector<TeamPlayer*> everyone{&hana, &pim, &oat};
     QString sessionId;
 
+    // The team gathered in a room (given in `room` when asked for) and its
+    // session started on one card of SEE, open for thinking.
+    void startOnOneCard(Room* room = nullptr)
+    {
+        const Room gathered = team.gather();
+        if (room)
+            *room = gathered;
+        sessionId = team.start(Recipe{{DeckId::see, 1}});
+        ASSERT_TRUE(team.waitForPhase(sessionId, SessionPhase::thinking));
+    }
+    // Every member answers the card and the host reveals the three answers.
+    void answerAndReveal()
+    {
+        for (TeamPlayer* player : everyone)
+            await(player->engine(sessionId).submitAnswer(QStringLiteral("An answer of ") + player->user.displayName()));
+        ASSERT_TRUE(team.waitForAll(sessionId, [](const TeamGameView& v) { return v.submittedCount == 3; }));
+        await(hana.engine(sessionId).revealAnswers());
+        ASSERT_TRUE(team.waitForAll(sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    }
+    void openEveryone(const QString& location)
+    {
+        for (TeamPlayer* player : everyone)
+            open(*player, location);
+    }
     void open(TeamPlayer& player, const QString& location)
     {
         player.world().open(location, standardScreens(player.container()), QSize(900, 1200));
@@ -372,14 +396,9 @@ TEST(TeamSessionJourney, appsStoppingMidVote_comeBack_andTheTeamStillReachesTheS
     await(auth(j.oat)->signInAsGuest(QStringLiteral("Oat")));
     for (TeamPlayer* player : j.everyone)
         player->arrive();
-    const Room room = j.team.gather();
-    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
-    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
-    for (TeamPlayer* player : j.everyone)
-        await(player->engine(j.sessionId).submitAnswer(QStringLiteral("An answer of ") + player->user.displayName()));
-    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.submittedCount == 3; }));
-    await(j.hana.engine(j.sessionId).revealAnswers());
-    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    Room room;
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard(&room));
+    ASSERT_NO_FATAL_FAILURE(j.answerAndReveal());
     await(j.hana.engine(j.sessionId).advanceTo(SessionPhase::voting));
     ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::voting));
     const TeamGameView voting = *j.hana.view(j.sessionId);
@@ -512,11 +531,8 @@ TEST(TeamSessionJourney, aMemberWhoseAppDiesAfterAnsweringAndAfterVoting_countsO
 {
     Journey j;
     j.signIn();
-    j.team.gather();
-    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
-    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
-    for (TeamPlayer* player : j.everyone)
-        j.open(*player, AppRoutes::pathTeamPlay(j.sessionId));
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
 
     // Pim answers; his app dies.
     await(j.pim.engine(j.sessionId).submitAnswer(QStringLiteral("3 of 10 hires left after a day without a buddy.")));
@@ -604,14 +620,8 @@ TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEv
 {
     Journey j(TeamWorld::Route::relayed);
     j.signIn();
-    j.team.gather();
-    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
-    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
-    for (TeamPlayer* player : j.everyone)
-        await(player->engine(j.sessionId).submitAnswer(QStringLiteral("An answer of ") + player->user.displayName()));
-    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.submittedCount == 3; }));
-    await(j.hana.engine(j.sessionId).revealAnswers());
-    ASSERT_TRUE(j.team.waitForAll(j.sessionId, [](const TeamGameView& v) { return v.revealedAnswers.size() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    ASSERT_NO_FATAL_FAILURE(j.answerAndReveal());
     const TeamGameView revealed = *j.hana.view(j.sessionId);
     for (TeamPlayer* player : j.everyone)
         j.open(*player, AppRoutes::pathTeamReveal(revealed.sessionCard->id()));
@@ -663,11 +673,8 @@ TEST(TeamSessionJourney, aRemovedMember_isToldAndTakenToTheTeamHome_andTheOthers
 {
     Journey j;
     j.signIn();
-    j.team.gather();
-    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
-    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
-    for (TeamPlayer* player : j.everyone)
-        j.open(*player, AppRoutes::pathTeamPlay(j.sessionId));
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
     ASSERT_TRUE(j.shows(j.oat, QStringLiteral("answer_field")));
 
     await(j.hana.engine(j.sessionId).removePlayer(j.oat.user.id()));
@@ -691,9 +698,8 @@ TEST(TeamSessionJourney, aFinishedRoom_offersNoRejoin_andCannotBeStartedAgain)
 {
     Journey j;
     j.signIn();
-    const Room room = j.team.gather();
-    j.sessionId = j.team.start(Recipe{{DeckId::see, 1}});
-    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::thinking));
+    Room room;
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard(&room));
     j.open(j.hana, AppRoutes::team);
     ASSERT_TRUE(j.shows(j.hana, QStringLiteral("team_resume_card")));
 
