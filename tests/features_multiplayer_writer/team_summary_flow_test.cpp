@@ -130,6 +130,21 @@ protected:
     {
         flow->follow(qm::AsyncValue<TeamGameView>::data(view), opportunity);
     }
+    // The writer, Hana, has the complete plan, moves to the notes (a draft
+    // sent at once) and types into the experiment, whose save then waits for
+    // its delay; gives what was typed.
+    QString typeAfterAPageMove()
+    {
+        follow(sessionAs(kHana));
+        flow->edit(completeDraft());
+        flow->formDone();
+        flow->movePage(F::notes);
+        EXPECT_EQ(drafts.size(), 1u);
+        NextAction::Changes typed;
+        typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
+        flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
+        return *typed.experiment;
+    }
     void settle() { QCoreApplication::processEvents(); }
     void advance(std::chrono::milliseconds by)
     {
@@ -180,15 +195,8 @@ TEST_F(TeamSummaryFlowTest, finishWithABlockingPage_returnsToAFreshFormOnThatPag
 
 TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDraftSave_andLeaves)
 {
-    follow(sessionAs(kHana));
-    flow->edit(completeDraft());
-    flow->formDone();
-    // A page move sends at once; the edit after it waits for its delay.
-    flow->movePage(F::notes);
+    const QString typed = typeAfterAPageMove();
     ASSERT_EQ(drafts.size(), 1u);
-    NextAction::Changes typed;
-    typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
-    flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
 
     holdExperiment = true;
     flow->finish();
@@ -200,7 +208,7 @@ TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDra
     ASSERT_EQ(experiments.size(), 1u) << "a second press while saving saves again";
     EXPECT_EQ(experiments[0].opportunityId, QStringLiteral("opp"));
     EXPECT_EQ(experiments[0].decision, Decision::test);
-    EXPECT_EQ(experiments[0].draft.action().experiment(), *typed.experiment);
+    EXPECT_EQ(experiments[0].draft.action().experiment(), typed);
     EXPECT_EQ(experiments[0].draft.action().metric(), completeDraft().action().metric());
     EXPECT_EQ(experiments[0].draft.ownerId(), kPim);
     EXPECT_FALSE(flow->isSaving());
@@ -243,15 +251,9 @@ TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheMemberWithItsText_andTryingAgain
 
 TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheDraftSaveThatWasWaiting)
 {
-    follow(sessionAs(kHana));
-    flow->edit(completeDraft());
-    flow->formDone();
-    flow->movePage(F::notes);
-    ASSERT_EQ(drafts.size(), 1u);
     // Typed just before DONE: its save is still waiting when the plan fails.
-    NextAction::Changes typed;
-    typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
-    flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
+    const QString typed = typeAfterAPageMove();
+    ASSERT_EQ(drafts.size(), 1u);
     experimentFailures.push_back(std::make_exception_ptr(ApiError(500, QStringLiteral("down"))));
     flow->finish();
     ASSERT_TRUE(qm::runUntil([&] { return !flow->isSaving(); }));
@@ -259,7 +261,7 @@ TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheDraftSaveThatWasWaiting)
     ASSERT_EQ(drafts.size(), 1u);
     advance(TeamCloseWriter::kSaveDelay);
     ASSERT_EQ(drafts.size(), 2u) << "the edit's save was dropped with the failed plan";
-    EXPECT_EQ(drafts[1].value("title", ""), typed.experiment->toStdString());
+    EXPECT_EQ(drafts[1].value("title", ""), typed.toStdString());
 }
 
 TEST_F(TeamSummaryFlowTest, aSaveThatFailsOnceTheFlowIsGone_saysNothing)
