@@ -176,7 +176,7 @@ TeamCardScreen::~TeamCardScreen() = default;
 
 QString TeamCardScreen::teamCardQuestion(const ThinkingCard& card)
 {
-    return card.questionTh() + QStringLiteral("\n") + card.questionEn().value_or(QString());
+    return AnswerCoach::questionOf(card);
 }
 
 QString TeamCardScreen::titleFor(const TeamGameView* view)
@@ -390,8 +390,7 @@ void TeamCardScreen::refreshAnswering(const TeamGameView& view)
     fill(m_statusSlot, roomStatus(view));
     m_input->setInputEnabled(!m_submitting && !view.isLocked);
 
-    const bool checked = m_checkedCards.contains(view.sessionCard->id());
-    const std::optional<EvidenceGap> gap = checked && !view.isLocked ? m_lastGap : std::nullopt;
+    const std::optional<EvidenceGap> gap = view.isLocked ? std::nullopt : m_coach.nudgeFor(view.sessionCard->id());
     const std::optional<QString> shown = gap ? std::optional<QString>(gap->headline + gap->followUp) : std::nullopt;
     if (shown != m_nudgeShown) {
         m_nudgeShown = shown;
@@ -521,18 +520,12 @@ QCoro::Task<> TeamCardScreen::submit()
     if (text.isEmpty() || m_submitting || !m_view)
         co_return;
     const TeamGameView view = *m_view;
-    if (view.card && view.sessionCard && !m_checkedCards.contains(view.sessionCard->id())) {
-        m_checkedCards.insert(view.sessionCard->id());
-        const std::optional<EvidenceGap> gap = evidenceGap(text, view.card->deck(), teamCardQuestion(*view.card));
-        if (gap) {
-            m_nudgedCards.insert(view.sessionCard->id());
-            m_lastGap = gap;
-            refreshAnswering(view);
-            co_return;
-        }
+    if (view.card && view.sessionCard && m_coach.check(view.sessionCard->id(), text, *view.card)) {
+        refreshAnswering(view);
+        co_return;
     }
     m_submitting = true;
-    m_lastGap.reset();
+    m_coach.send();
     if (m_mode == Mode::answering)
         refreshAnswering(view);
 
@@ -551,9 +544,9 @@ QCoro::Task<> TeamCardScreen::submit()
             if (const std::optional<TeamGameError> failure = failureSince(before, now->error))
                 std::rethrow_exception(failure->exception());
         }
-        if (view.card && view.sessionCard && !m_recordedCards.contains(view.sessionCard->id())) {
-            m_recordedCards.insert(view.sessionCard->id());
-            recordTeamAttempt(container, view.card->deck(), m_nudgedCards.contains(view.sessionCard->id()));
+        if (view.card && view.sessionCard) {
+            if (const std::optional<bool> reset = m_coach.takeAttempt(view.sessionCard->id()))
+                recordTeamAttempt(container, view.card->deck(), *reset);
         }
         co_await container.read(hapticServiceProvider)->submit();
     } catch (...) {

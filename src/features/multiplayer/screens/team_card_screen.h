@@ -1,13 +1,12 @@
 #pragma once
 
 #include "domain/models/thinking_card.h"
-#include "features/closeout/answer_evidence.h"
+#include "features/cards/answer_coach.h"
 #include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"
 
 #include <QCoroTask>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -81,10 +80,8 @@ private:
     std::optional<QString> m_syncedCard;
     std::optional<QString> m_wildHapticCard;
     bool m_submitting = false;
-    std::optional<EvidenceGap> m_lastGap;
-    QSet<QString> m_checkedCards;
-    QSet<QString> m_nudgedCards;
-    QSet<QString> m_recordedCards;
+    // The nudge and the worked-example attempts, by session card id.
+    AnswerCoach m_coach;
     bool m_answerFocused = false;
     std::optional<TeamGameView> m_view;
 

@@ -1,5 +1,6 @@
 #include "features/multiplayer/widgets/team_worked_example.h"
 
+#include "features/cards/answer_coach.h"
 #include "features/cards/worked_example_card.h"
 
 #include "qm/errors.h"
@@ -22,10 +23,7 @@ QCoro::Task<> recordTeamAttempt(qm::ProviderAccess access, DeckId deck, bool nud
 const qm::FutureProviderFamily<std::optional<WorkedExample>, TeamExampleKey> teamWorkedExampleProvider(
     [](qm::Ref& ref, const TeamExampleKey& key) -> QCoro::Task<std::optional<WorkedExample>> {
         const std::shared_ptr<WorkedExampleFade> fade = ref.watch(workedExampleFadeProvider);
-        const int streak = co_await fade->streak(key.deck);
-        if (streak > kWorkedExampleMaxStreak)
-            co_return std::nullopt;
-        co_return workedExampleFor(key.deck, key.cardId);
+        co_return co_await AnswerCoach::workedExample(fade, std::nullopt, key.deck, key.cardId);
     },
     {.name = "teamWorkedExampleProvider", .autoDispose = true});
 

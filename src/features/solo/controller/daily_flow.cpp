@@ -64,6 +64,12 @@ void DailyFlow::offerRecall(const DueRecall& due)
         m_recall = due;
 }
 
+std::optional<EvidenceGap> DailyFlow::nudge() const
+{
+    const std::optional<ThinkingCard> shown = card();
+    return shown ? m_coach.nudgeFor(shown->id()) : std::nullopt;
+}
+
 std::optional<ThinkingCard> DailyFlow::card() const
 {
     return m_pendingCard ? m_pendingCard : m_today;
@@ -216,22 +222,16 @@ QCoro::Task<> DailyFlow::save()
         emit changed();
         co_return;
     }
-    if (!m_nudged) {
-        const QString question = card.questionTh() + QLatin1Char('\n') + card.questionEn().value_or(QString());
-        if (const std::optional<EvidenceGap> gap = evidenceGap(answer, card.deck(), question)) {
-            m_nudge = gap;
-            m_nudged = true;
-            m_error.reset();
-            emit changed();
-            co_return;
-        }
+    if (m_coach.check(card.id(), answer, card)) {
+        m_error.reset();
+        emit changed();
+        co_return;
     }
-    m_nudge.reset();
+    m_coach.send();
     beginWrite();
 
     QPointer<DailyFlow> self(this);
     qm::ProviderContainer* container = m_container;
-    const bool nudged = m_nudged;
     const QString basis = asksForBasis(card) ? m_basis : QString();
     try {
         const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
@@ -296,18 +296,19 @@ QCoro::Task<> DailyFlow::save()
     }
     // The answer and its insight are stored: what follows is no part of the
     // save and never reports it as failed.
-    co_await showWorkedExample(card, nudged);
+    co_await showWorkedExample(card);
 }
 
-QCoro::Task<> DailyFlow::showWorkedExample(ThinkingCard card, bool nudged)
+QCoro::Task<> DailyFlow::showWorkedExample(ThinkingCard card)
 {
     QPointer<DailyFlow> self(this);
     try {
         const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
-        const int streak = co_await fade->record(card.deck(), nudged);
+        const std::optional<bool> attempt = m_coach.takeAttempt(card.id());
+        const std::optional<WorkedExample> example = co_await AnswerCoach::workedExample(fade, attempt, card.deck(), card.id());
         if (!self)
             co_return;
-        m_workedExample = streak <= kWorkedExampleMaxStreak ? workedExampleFor(card.deck(), card.id()) : std::nullopt;
+        m_workedExample = example;
         emit changed();
     } catch (...) {
         // A nicety: the bridge step goes on without the example.

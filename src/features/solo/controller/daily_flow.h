@@ -15,8 +15,7 @@
 
 #include "domain/models/solo_session.h"
 #include "domain/models/thinking_card.h"
-#include "features/cards/worked_examples.h"
-#include "features/closeout/answer_evidence.h"
+#include "features/cards/answer_coach.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/retrieval/recall_types.h"
 
@@ -61,7 +60,8 @@ public:
     const std::optional<DailyDecision>& decision() const { return m_decision; }
     const std::optional<QString>& error() const { return m_error; }
     const QString& basis() const { return m_basis; }
-    const std::optional<EvidenceGap>& nudge() const { return m_nudge; }
+    // The evidence nudge on show for the card.
+    std::optional<EvidenceGap> nudge() const;
     bool recallDone() const { return m_recallDone; }
     const std::optional<PendingDaily>& pending() const { return m_pending; }
     const std::optional<WorkedExample>& workedExample() const { return m_workedExample; }
@@ -156,7 +156,7 @@ private:
     void fail(const char* what, std::exception_ptr error);
     // Not busy, "Could not save. Try again." on the error line.
     void showFailure();
-    QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
+    QCoro::Task<> showWorkedExample(ThinkingCard card);
 
     qm::ProviderContainer* m_container;
 
@@ -171,8 +171,8 @@ private:
     std::optional<DailyDecision> m_decision;
     std::optional<QString> m_error;
     QString m_basis;
-    std::optional<EvidenceGap> m_nudge;
-    bool m_nudged = false;
+    // The answer's nudge (once on this screen) and its worked-example attempt.
+    AnswerCoach m_coach;
     QList<DailyField> m_pages;
     int m_page = 0;
     QSet<DailyField> m_prefilled;

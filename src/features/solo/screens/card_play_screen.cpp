@@ -110,8 +110,8 @@ void CardPlayScreen::syncControllers(const SoloGameState& state)
         return;
     m_synced = true;
     m_syncedCardId = id;
-    m_nudge.reset();
-    m_nudged = false;
+    if (id)
+        m_coach.revisit(*id);
     m_basis.clear();
     m_workedExample.reset();
     m_pendingFill.reset();

@@ -21,6 +21,7 @@
 
 #include "core/widgets/completer.h"
 #include "core/widgets/user_action.h"
+#include "features/cards/answer_coach.h"
 #include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
 #include "features/solo/controller/solo_game_state.h"
@@ -65,8 +66,8 @@ public:
 
     // --- Per-card view state ---------------------------------------------------
     bool answerFocused() const { return m_answerFocused; }
-    const std::optional<EvidenceGap>& nudge() const { return m_nudge; }
-    bool nudged() const { return m_nudged; }
+    // The evidence nudge on show for the current card.
+    std::optional<EvidenceGap> nudge() const { return m_syncedCardId ? m_coach.nudgeFor(*m_syncedCardId) : std::nullopt; }
     const QString& basis() const { return m_basis; }
     const std::optional<WorkedExample>& workedExample() const { return m_workedExample; }
     // The text of the insight field.
@@ -177,7 +178,7 @@ private:
     template <typename Codec>
     QCoro::Task<> saveThreadLine(QString text);
     QWidget* buildLensLine(const SoloGameState& state) const;
-    QCoro::Task<> showWorkedExample(ThinkingCard card, bool nudged);
+    QCoro::Task<> showWorkedExample(ThinkingCard card);
     SoloGameController& controller() const;
     bool cardTakesGestures(const SoloGameState& state) const;
 
@@ -187,8 +188,6 @@ private:
     // Per card (cleared by syncControllers).
     std::optional<QString> m_syncedCardId;
     bool m_synced = false;
-    std::optional<EvidenceGap> m_nudge;
-    bool m_nudged = false;
     QString m_basis;
     std::optional<WorkedExample> m_workedExample;
     QString m_insightText;
@@ -196,7 +195,8 @@ private:
     std::optional<Fill> m_lastFill;
     // For the screen's life.
     bool m_answerFocused = false;
-    QSet<QString> m_exampleCardIds;
+    // The nudge and the worked-example attempts, by card id.
+    AnswerCoach m_coach;
     std::optional<QString> m_wildHapticCardId;
     // One at a time each: the moves (flip, another card, the thread's
     // stages, finish, exit), the answer's submit, the insight's save and

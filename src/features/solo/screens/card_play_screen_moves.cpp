@@ -203,23 +203,17 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
             co_return;
         const QString answer = state->currentAnswer();
         const std::optional<ThinkingCard> card = state->currentCard();
-        if (!m_nudge && card) {
-            const QString question =
-                card->questionTh() + QLatin1Char('\n') + card->questionEn().value_or(QString());
-            if (std::optional<EvidenceGap> gap = evidenceGap(answer, card->deck(), question)) {
-                m_nudge = std::move(gap);
-                m_nudged = true;
-                refresh();
-                co_return;
-            }
+        if (card && m_coach.check(card->id(), answer, *card)) {
+            refresh();
+            co_return;
         }
-        m_nudge.reset();
+        m_coach.send();
         const QString basis = card && asksBasis(*card) ? m_basis : QString();
         co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
         if (!self)
             co_return;
         if (card && !answer.trimmed().isEmpty()) {
-            co_await showWorkedExample(*card, m_nudged);
+            co_await showWorkedExample(*card);
             if (!self)
                 co_return;
         }
@@ -239,24 +233,20 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
     co_await m_submit.run(QStringLiteral("submit answer"), submit, snackBarReport(this));
 }
 
-QCoro::Task<> CardPlayScreen::showWorkedExample(ThinkingCard card, bool nudged)
+QCoro::Task<> CardPlayScreen::showWorkedExample(ThinkingCard card)
 {
     QPointer<CardPlayScreen> self(this);
-    int streak = 0;
+    std::optional<WorkedExample> example;
     // No report: the answer is stored, and the card goes on without its example.
-    const UserAction readStreak = [this, &card, &streak, nudged]() -> QCoro::Task<> {
+    const UserAction decide = [this, &card, &example]() -> QCoro::Task<> {
         const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
-        if (!m_exampleCardIds.contains(card.id())) {
-            m_exampleCardIds.insert(card.id());
-            streak = co_await fade->record(card.deck(), nudged);
-        } else {
-            streak = co_await fade->streak(card.deck());
-        }
+        const std::optional<bool> attempt = m_coach.takeAttempt(card.id());
+        example = co_await AnswerCoach::workedExample(fade, attempt, card.deck(), card.id());
     };
-    const bool read = co_await runUserAction(this, QStringLiteral("show worked example"), readStreak, {});
-    if (!read || !self || m_syncedCardId != card.id())
+    const bool decided = co_await runUserAction(this, QStringLiteral("show worked example"), decide, {});
+    if (!decided || !self || m_syncedCardId != card.id())
         co_return;
-    m_workedExample = streak > kWorkedExampleMaxStreak ? std::nullopt : workedExampleFor(card.deck(), card.id());
+    m_workedExample = example;
     refresh();
 }
 
