@@ -1,5 +1,6 @@
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/controller/solo_session_factory.h"
+#include "features/solo/thread/session_thread.h"
 
 #include "data/local/sprint_recipes.h"
 #include "domain/models/reserved_insight.h"
@@ -521,6 +522,41 @@ TEST_F(SoloPlay, pauseSession_storesActiveAtTheIndexAndLeavesTheState)
     await(controller("s1").pauseSession());
     EXPECT_EQ(m_world.sessions().writes(), writes);
     EXPECT_EQ(stored("s1").status(), SessionStatus::completed);
+}
+
+TEST_F(SoloPlay, saveThreadLine_storesOnePinnedTrimmedLinePerKindAndLeavesTheState)
+{
+    const SoloSession session = create(SoloMode::guidedSprint, "ใบเบิกค้าง");
+    const SoloGameState before = load(session.id());
+    SoloGameController& game = controller(session.id());
+    await(game.saveThreadLine<AnchorLineCodec>("  ใบเบิกรออนุมัติ 4 วัน "));
+    await(game.saveThreadLine<ConnectLineCodec>("ทั้งสองรออนุมัติ"));
+    await(game.saveThreadLine<ReframeLineCodec>("first"));
+    // A second line of a kind replaces the first.
+    await(game.saveThreadLine<ReframeLineCodec>(" ปัญหาคือการรอ "));
+    struct Expected {
+        QLatin1String marker;
+        QString text;
+    };
+    const std::vector<Expected> expected = {
+        {ReservedInsight::anchorMarker, "ใบเบิกรออนุมัติ 4 วัน"},
+        {ReservedInsight::connectMarker, "ทั้งสองรออนุมัติ"},
+        {ReservedInsight::reframeMarker, "ปัญหาคือการรอ"},
+    };
+    const QList<Insight> insights = storedInsights(session.id());
+    for (const Expected& line : expected) {
+        QList<Insight> found;
+        for (const Insight& insight : insights) {
+            if (insight.cardId() == line.marker)
+                found.append(insight);
+        }
+        ASSERT_EQ(found.size(), 1) << line.marker.data();
+        EXPECT_EQ(found[0].id(), ReservedInsight::threadLineId(line.marker, session.id()));
+        EXPECT_EQ(found[0].sessionId(), session.id());
+        EXPECT_EQ(found[0].text(), line.text);
+        EXPECT_TRUE(found[0].pinned());
+    }
+    EXPECT_EQ(now(session.id()), before);
 }
 
 TEST_F(SoloPlay, finishSession_fromAnyPhase)

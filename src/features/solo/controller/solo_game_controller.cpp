@@ -1,7 +1,9 @@
 #include "features/solo/controller/solo_game_controller.h"
 
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
+#include "features/solo/thread/session_thread.h"
 
 // GCC 12 mishandles temporaries (braced and designated initialisers above
 // all) inside co_await expressions: every awaited call here takes named
@@ -306,6 +308,20 @@ QCoro::Task<> SoloGameController::pauseSession()
     const SoloSession paused = taken->session()->copyWith({.status = SessionStatus::active});
     co_await store(paused);
 }
+
+template <typename Codec>
+QCoro::Task<> SoloGameController::saveThreadLine(QString text)
+{
+    auto self = keepAlive(this);
+    const auto sessions = ref().read(sessionRepositoryProvider);
+    const Insight record = ReservedRecords::record<Codec>(ReservedInsight::threadLineId(Codec::marker, m_sessionId),
+                                                          m_sessionId, text, ref().read(clockProvider)->now());
+    co_await sessions->saveInsight(record);
+}
+
+template QCoro::Task<> SoloGameController::saveThreadLine<AnchorLineCodec>(QString);
+template QCoro::Task<> SoloGameController::saveThreadLine<ConnectLineCodec>(QString);
+template QCoro::Task<> SoloGameController::saveThreadLine<ReframeLineCodec>(QString);
 
 const qm::AsyncNotifierProviderFamily<SoloGameController, QString> soloGameControllerProvider(
     {.name = "soloGameControllerProvider"});

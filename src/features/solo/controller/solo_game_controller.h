@@ -54,6 +54,11 @@ public:
     QCoro::Task<> finishSession();
     // Stores the session active at its index; the state stays as it is.
     QCoro::Task<> pauseSession();
+    // Stores the session's one line of the thread's kind (AnchorLineCodec,
+    // ConnectLineCodec, ReframeLineCodec), replacing an earlier one; the
+    // state stays as it is.
+    template <typename Codec>
+    QCoro::Task<> saveThreadLine(QString text);
 
 private:
     QCoro::Task<SoloGameState> load(qm::Ref ref);

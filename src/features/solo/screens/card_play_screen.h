@@ -174,9 +174,6 @@ private:
     // Files the answer into the canvas (kept in m_pendingFill while it runs).
     void startFill(ThinkingCard card, QString answer);
     QCoro::Task<> fillCanvas(ThinkingCard card, QString answer);
-    // Saves the session's line of the thread kind (see ThreadLineCodec).
-    template <typename Codec>
-    QCoro::Task<> saveThreadLine(QString text);
     QWidget* buildLensLine(const SoloGameState& state) const;
     QCoro::Task<> showWorkedExample(ThinkingCard card);
     SoloGameController& controller() const;

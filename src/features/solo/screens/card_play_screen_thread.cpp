@@ -1,15 +1,13 @@
 // CardPlayScreen: the thread of a guided sprint. Each answer is filed into
 // the canvas; the first may become the problem (the anchor offer); on the
 // fourth card two answers of different decks are connected, and the last
-// card is followed by the reframe. Its lines are stored as reserved insights.
+// card is followed by the reframe. The controller stores its lines as
+// reserved insights.
 
 #include "features/solo/screens/card_play_screen.h"
 
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
-#include "data/local/reserved_records.h"
-#include "data/providers/local_data_providers.h"
-#include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/solo/controller/solo_game_controller.h"
 
@@ -79,17 +77,6 @@ QCoro::Task<> CardPlayScreen::undoFill()
     refresh();
 }
 
-template <typename Codec>
-QCoro::Task<> CardPlayScreen::saveThreadLine(QString text)
-{
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    const Insight record = ReservedRecords::record<Codec>(ReservedInsight::threadLineId(Codec::marker, sessionId),
-                                                          sessionId, text, container->read(clockProvider)->now());
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await repository->saveInsight(record);
-}
-
 QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
 {
     const std::optional<SoloGameState> state = gameState();
@@ -127,7 +114,7 @@ QCoro::Task<> CardPlayScreen::pinAnchor(bool accept)
                 refresh();
             }
         }
-        co_await saveThreadLine<AnchorLineCodec>(problem);
+        co_await container->notifier(soloGameControllerProvider(id)).saveThreadLine<AnchorLineCodec>(problem);
         co_await container->read(hapticServiceProvider)->submit();
         if (!self)
             co_return;
@@ -146,7 +133,7 @@ QCoro::Task<> CardPlayScreen::finishConnect(bool skipped)
         QPointer<CardPlayScreen> self(this);
         const QString text = m_connectText.trimmed();
         if (!skipped && !text.isEmpty()) {
-            co_await saveThreadLine<ConnectLineCodec>(text);
+            co_await controller().saveThreadLine<ConnectLineCodec>(text);
             if (self)
                 ++m_connectCount;
         }
@@ -168,7 +155,7 @@ QCoro::Task<> CardPlayScreen::finishReframe()
         QPointer<CardPlayScreen> self(this);
         const QString text = m_reframeText.trimmed();
         if (!text.isEmpty())
-            co_await saveThreadLine<ReframeLineCodec>(text);
+            co_await controller().saveThreadLine<ReframeLineCodec>(text);
         if (!self)
             co_return;
         m_showReframe = false;
