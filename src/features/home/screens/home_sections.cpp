@@ -27,9 +27,6 @@ namespace {
 constexpr AppIcon kFlag{0xe153};
 constexpr AppIcon kPendingActions{0xf1bb};
 constexpr AppIcon kInventory{0xe1a1};
-// A snoozed reopen comes back after 30 days.
-constexpr std::chrono::seconds kSnooze{2'592'000};
-
 const QString kPendingHeader = QStringLiteral("ยังค้างอยู่");
 
 // The section's header and its one card, with the gap before what follows.
@@ -199,14 +196,9 @@ QCoro::Task<> HomeSections::openReopen(QWidget* context, qm::ProviderContainer& 
         co_return;
     const std::shared_ptr<SessionRepository> repository = c->read(sessionRepositoryProvider);
     const std::shared_ptr<const qm::Clock> clock = c->read(clockProvider);
-    std::optional<qm::Instant> newDate;
-    if (answer->snooze)
-        newDate = clock->now().toLocal() + kSnooze;
-    std::optional<QString> verdict;
-    if (answer->counterVerdict)
-        verdict = valueName(*answer->counterVerdict);
+    const ReopenAnswer chosen = *answer;
     try {
-        co_await answerReopen(*repository, reopen, verdict, newDate, *clock);
+        co_await saveReopenAnswer(*repository, reopen, chosen, *clock);
     } catch (...) {
         qDebug().noquote() << "answer reopen failed:" << qm::errorText(std::current_exception());
         if (guard)

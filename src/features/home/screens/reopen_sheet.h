@@ -2,6 +2,7 @@
 
 #include "features/closeout/outcome.h"
 #include "features/retrieval/daily_decision.h"
+#include "features/retrieval/reopen_answer.h"
 
 #include <QMetaType>
 #include <QWidget>
@@ -11,18 +12,10 @@
 
 namespace qm {
 
-// What the reopen sheet closes with.
-struct ReopenAnswer {
-    std::optional<AssumptionVerdict> counterVerdict;
-    bool snooze = false;
-
-    friend bool operator==(const ReopenAnswer&, const ReopenAnswer&) = default;
-};
-
 // The questions of a parked daily idea whose reopen date has come: with a
 // park counter-argument first whether it still holds (step 0), then whether
 // the reopen condition happened (step 1): close it for good, or park it for
-// another 30 days.
+// another 30 days. It closes with a ReopenAnswer.
 class ReopenSheet : public QWidget {
     Q_OBJECT
 public:
