@@ -7,6 +7,7 @@
 
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
+#include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/solo/controller/daily_flow.h"
 
@@ -18,21 +19,52 @@ const QString kAnswer = QStringLiteral("อ่านอีเมลทุกฉ�
 const QString kBridge = QStringLiteral("ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น");
 const QString kSession = QStringLiteral("00000000-0000-4000-8000-000000000001");
 
-std::vector<qm::Override> quietOverrides(std::shared_ptr<WorkedExampleFade> fade)
-{
-    return {
-        hapticServiceProvider.overrideWithValue(std::make_shared<HapticService>([] { return false; })),
-        workedExampleFadeProvider.overrideWithValue(std::move(fade)),
-    };
-}
+// The flow as its screen holds it: watched while the test runs, today's
+// card the one the test shows.
+class DailyWorld {
+public:
+    static constexpr int kScreen = 1;
+
+    explicit DailyWorld(std::shared_ptr<WorkedExampleFade> fade)
+        : world({
+              hapticServiceProvider.overrideWithValue(std::make_shared<HapticService>([] { return false; })),
+              workedExampleFadeProvider.overrideWithValue(std::move(fade)),
+              dailyCardProvider.overrideWith([today = m_today](qm::Ref& ref) -> QCoro::Task<ThinkingCard> {
+                  co_return *ref.read(cardRepositoryProvider)->byId(*today);
+              }),
+          }),
+          m_watch(world.container().listen(dailyFlowProvider(kScreen), [](const DailyState&) {}))
+    {
+    }
+
+    DailyFlow& flow() { return world.container().notifier(dailyFlowProvider(kScreen)); }
+    DailyState state() { return world.container().read(dailyFlowProvider(kScreen)); }
+    void showCard(const QString& cardId)
+    {
+        *m_today = cardId;
+        world.container().invalidate(dailyCardProvider);
+        qm::test::await(world.container().readFuture(dailyCardProvider));
+    }
+
+private:
+    std::shared_ptr<QString> m_today = std::make_shared<QString>();
+
+public:
+    SoloWorld world;
+
+private:
+    qm::Subscription m_watch;
+};
 
 class DailyFlowSteps : public ::testing::Test {
 protected:
     std::shared_ptr<FakeWorkedExampleFade> fade = std::make_shared<FakeWorkedExampleFade>();
-    SoloWorld world{quietOverrides(fade)};
-    DailyFlow flow{world.container()};
+    DailyWorld daily{fade};
+    SoloWorld& world = daily.world;
 
-    void showCard(const QString& cardId) { flow.setToday(world.card(cardId)); }
+    DailyFlow& flow() { return daily.flow(); }
+    DailyState state() { return daily.state(); }
+    void showCard(const QString& cardId) { daily.showCard(cardId); }
     void act(QCoro::Task<> task) { qm::test::await(std::move(task)); }
     QList<Insight> insights() { return qm::test::await(world.sessions().insightsFor(kSession)); }
     std::optional<Insight> record(QLatin1String marker)
@@ -46,35 +78,35 @@ protected:
     void toDecision()
     {
         showCard(QStringLiteral("see_01"));
-        act(flow.flip());
-        flow.setAnswerText(kAnswer);
-        act(flow.save());
-        ASSERT_EQ(flow.step(), DailyFlow::Step::bridge);
-        flow.setBridgeText(kBridge);
-        act(flow.saveBridge());
-        ASSERT_EQ(flow.step(), DailyFlow::Step::decision);
+        act(flow().flip());
+        flow().setAnswerText(kAnswer);
+        act(flow().save());
+        ASSERT_EQ(state().step, DailyFlow::Step::bridge);
+        flow().setBridgeText(kBridge);
+        act(flow().saveBridge());
+        ASSERT_EQ(state().step, DailyFlow::Step::decision);
     }
 };
 
 TEST_F(DailyFlowSteps, theSaveChecksTheAnswer_thenWritesTheSessionItsAnswerAndItsInsight)
 {
     showCard(QStringLiteral("build_01"));
-    act(flow.flip());
-    EXPECT_TRUE(flow.isFlipped());
-    act(flow.save());
-    EXPECT_EQ(flow.error(), QStringLiteral("Write one line first."));
-    flow.setAnswerText(kAnswer);
-    EXPECT_EQ(flow.error(), std::nullopt);
-    act(flow.save());
-    EXPECT_EQ(flow.error(), QStringLiteral("แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?"));
+    act(flow().flip());
+    EXPECT_TRUE(state().flipped);
+    act(flow().save());
+    EXPECT_EQ(state().error, QStringLiteral("Write one line first."));
+    flow().setAnswerText(kAnswer);
+    EXPECT_EQ(state().error, std::nullopt);
+    act(flow().save());
+    EXPECT_EQ(state().error, QStringLiteral("แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?"));
     EXPECT_EQ(world.sessions().writes(), 0);
 
-    flow.setBasis(QStringLiteral("fact"));
-    act(flow.save());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
-    EXPECT_EQ(flow.error(), std::nullopt);
-    EXPECT_FALSE(flow.isBusy());
-    EXPECT_EQ(flow.sessionId(), kSession);
+    flow().setBasis(QStringLiteral("fact"));
+    act(flow().save());
+    EXPECT_EQ(state().step, DailyFlow::Step::bridge);
+    EXPECT_EQ(state().error, std::nullopt);
+    EXPECT_FALSE(state().busy);
+    EXPECT_EQ(state().sessionId, kSession);
     const std::optional<SoloSession> session = qm::test::await(world.sessions().byId(kSession));
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->mode(), SoloMode::dailyThinking);
@@ -85,38 +117,38 @@ TEST_F(DailyFlowSteps, theSaveChecksTheAnswer_thenWritesTheSessionItsAnswerAndIt
     ASSERT_EQ(insights().size(), 1);
     EXPECT_EQ(insights()[0].text(), kAnswer);
     EXPECT_EQ(fade->recorded, 1);
-    EXPECT_TRUE(flow.workedExample().has_value());
+    EXPECT_TRUE(state().workedExample.has_value());
 }
 
 TEST_F(DailyFlowSteps, aVagueAnswerIsNudgedOnce_andTheSecondSaveTakesItAsItStands)
 {
     showCard(QStringLiteral("see_01"));
-    act(flow.flip());
-    flow.setAnswerText(QStringLiteral("ลูกค้ารอนาน"));
-    act(flow.save());
-    EXPECT_TRUE(flow.nudge().has_value());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::card);
+    act(flow().flip());
+    flow().setAnswerText(QStringLiteral("ลูกค้ารอนาน"));
+    act(flow().save());
+    EXPECT_TRUE(state().coach.nudgeFor(QStringLiteral("see_01")).has_value());
+    EXPECT_EQ(state().step, DailyFlow::Step::card);
     EXPECT_EQ(world.sessions().writes(), 0);
-    act(flow.save());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
-    EXPECT_FALSE(flow.nudge().has_value());
+    act(flow().save());
+    EXPECT_EQ(state().step, DailyFlow::Step::bridge);
+    EXPECT_FALSE(state().coach.nudgeFor(QStringLiteral("see_01")).has_value());
 }
 
 TEST_F(DailyFlowSteps, aSaveThatFailsAfterTheSession_isRetriedOnThatSessionAndRedoesOnlyWhatIsMissing)
 {
     showCard(QStringLiteral("see_01"));
-    act(flow.flip());
-    flow.setAnswerText(kAnswer);
+    act(flow().flip());
+    flow().setAnswerText(kAnswer);
     // The session goes through; its answer does not.
     world.sessions().failWrite(1);
-    act(flow.save());
-    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
-    EXPECT_EQ(flow.step(), DailyFlow::Step::card);
-    EXPECT_FALSE(flow.isBusy());
+    act(flow().save());
+    EXPECT_EQ(state().error, QStringLiteral("Could not save. Try again."));
+    EXPECT_EQ(state().step, DailyFlow::Step::card);
+    EXPECT_FALSE(state().busy);
     const int before = world.sessions().writes();
 
-    act(flow.save());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
+    act(flow().save());
+    EXPECT_EQ(state().step, DailyFlow::Step::bridge);
     EXPECT_EQ(qm::test::await(world.sessions().all()).size(), 1);
     // The answer and the insight, nothing made again.
     EXPECT_EQ(world.sessions().writes() - before, 2);
@@ -124,75 +156,74 @@ TEST_F(DailyFlowSteps, aSaveThatFailsAfterTheSession_isRetriedOnThatSessionAndRe
 
 TEST_F(DailyFlowSteps, aWorkedExampleThatFails_isNoFailureOfTheSave)
 {
-    SoloWorld failing{quietOverrides(failingWorkedExampleFade())};
-    DailyFlow other(failing.container());
-    other.setToday(failing.card(QStringLiteral("see_01")));
-    act(other.flip());
-    other.setAnswerText(kAnswer);
-    act(other.save());
+    DailyWorld failing(failingWorkedExampleFade());
+    failing.showCard(QStringLiteral("see_01"));
+    act(failing.flow().flip());
+    failing.flow().setAnswerText(kAnswer);
+    act(failing.flow().save());
     SoloWorld::drain();
-    EXPECT_EQ(other.step(), DailyFlow::Step::bridge);
-    EXPECT_EQ(other.error(), std::nullopt);
-    EXPECT_FALSE(other.workedExample().has_value());
+    EXPECT_EQ(failing.state().step, DailyFlow::Step::bridge);
+    EXPECT_EQ(failing.state().error, std::nullopt);
+    EXPECT_FALSE(failing.state().workedExample.has_value());
 }
 
 TEST_F(DailyFlowSteps, theBridgeNeedsARealSituation_andIsStoredBeforeTheDecision)
 {
     showCard(QStringLiteral("see_01"));
-    act(flow.flip());
-    flow.setAnswerText(kAnswer);
-    act(flow.save());
-    flow.setBridgeText(QStringLiteral("สั้นไป"));
-    act(flow.saveBridge());
-    EXPECT_TRUE(flow.error().has_value());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
+    act(flow().flip());
+    flow().setAnswerText(kAnswer);
+    act(flow().save());
+    flow().setBridgeText(QStringLiteral("สั้นไป"));
+    act(flow().saveBridge());
+    EXPECT_TRUE(state().error.has_value());
+    EXPECT_EQ(state().step, DailyFlow::Step::bridge);
 
-    flow.setBridgeText(kBridge);
+    flow().setBridgeText(kBridge);
     world.sessions().failWrite();
-    act(flow.saveBridge());
-    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
-    EXPECT_EQ(flow.step(), DailyFlow::Step::bridge);
-    act(flow.saveBridge());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::decision);
+    act(flow().saveBridge());
+    EXPECT_EQ(state().error, QStringLiteral("Could not save. Try again."));
+    EXPECT_EQ(state().step, DailyFlow::Step::bridge);
+    act(flow().saveBridge());
+    EXPECT_EQ(state().step, DailyFlow::Step::decision);
 }
 
 TEST_F(DailyFlowSteps, aKillAsksWhy_thenStoresTheDecisionAndCompletesTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(toDecision());
-    flow.choose(DailyDecision::kill);
-    EXPECT_EQ(flow.pages(), QList<DailyField>{DailyField::killWhy});
-    EXPECT_TRUE(flow.isLastStep());
-    flow.next();
-    EXPECT_TRUE(flow.error().has_value());
-    EXPECT_EQ(flow.step(), DailyFlow::Step::decision);
+    flow().choose(DailyDecision::kill);
+    EXPECT_EQ(state().pages, QList<DailyField>{DailyField::killWhy});
+    EXPECT_TRUE(state().isLastStep());
+    act(flow().next());
+    EXPECT_TRUE(state().error.has_value());
+    EXPECT_EQ(state().step, DailyFlow::Step::decision);
 
-    flow.setText(DailyField::killWhy, QStringLiteral("ทีมทำอยู่แล้วทุกวัน"));
-    flow.next();
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow.step() == DailyFlow::Step::done; }));
+    flow().setText(DailyField::killWhy, QStringLiteral("ทีมทำอยู่แล้วทุกวัน"));
+    act(flow().next());
+    ASSERT_TRUE(qm::test::runUntil([&] { return state().step == DailyFlow::Step::done; }));
     EXPECT_TRUE(record(ReservedInsight::dailyDecisionMarker).has_value());
     const std::optional<SoloSession> session = qm::test::await(world.sessions().byId(kSession));
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->status(), SessionStatus::completed);
-    EXPECT_TRUE(flow.mayLeaveFreely());
+    EXPECT_TRUE(state().mayLeaveFreely());
 }
 
 TEST_F(DailyFlowSteps, laterStoresTheUnfinishedDaily_andAFailedOneSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(toDecision());
-    flow.choose(DailyDecision::park);
-    EXPECT_FALSE(flow.mayLeaveFreely());
+    flow().choose(DailyDecision::park);
+    EXPECT_FALSE(state().mayLeaveFreely());
     world.sessions().failWrite();
-    EXPECT_FALSE(qm::test::await(flow.later()));
-    EXPECT_EQ(flow.error(), QStringLiteral("Could not save. Try again."));
-    EXPECT_FALSE(flow.isBusy()) << "a failed save leaves the buttons to try again";
-    EXPECT_TRUE(qm::test::await(flow.later()));
+    EXPECT_FALSE(qm::test::await(flow().later()));
+    EXPECT_EQ(state().error, QStringLiteral("Could not save. Try again."));
+    EXPECT_FALSE(state().busy) << "a failed save leaves the buttons to try again";
+    EXPECT_TRUE(qm::test::await(flow().later()));
     const std::optional<Insight> draft = record(ReservedInsight::dailyDraftMarker);
     ASSERT_TRUE(draft.has_value());
     EXPECT_TRUE(draft->text().contains(QStringLiteral("park")));
     // On its way home the flow stays busy: nothing else starts from it.
-    EXPECT_TRUE(flow.isBusy());
+    EXPECT_TRUE(state().busy);
     const int writes = world.sessions().writes();
-    EXPECT_FALSE(qm::test::await(flow.later()));
+    EXPECT_FALSE(qm::test::await(flow().later()));
     EXPECT_EQ(world.sessions().writes(), writes);
 }
 

@@ -9,6 +9,7 @@
 #include "features/solo/screens/stamped_card.h"
 #include "features/summary/summary_providers.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -47,14 +48,51 @@ TEST_F(DailyFlow, theSaveCreatesOneDailySessionWithTheShownCard_andStoresTheAnsw
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->text(), kRichAnswer);
     EXPECT_FALSE(note->pinned());
-    EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::bridge);
+    EXPECT_EQ(world.screen()->state().step, DailyCardScreen::Step::bridge);
+}
+
+TEST_F(DailyFlow, aScreenLeftDuringItsSave_endsItsFlow_andTheNextScreenStartsAfresh)
+{
+    world.openDaily();
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    world.press(QStringLiteral("daily_flip"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
+    world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
+    world.sessions().holdWrites();
+    world.press(QStringLiteral("daily_save"));
+    ASSERT_TRUE(world.screen()->state().busy);
+
+    // Left while the answer is being stored: the flow goes with the screen,
+    // and the save that lands afterwards changes nothing on the next one.
+    QPointer<DailyCardScreen> left(world.screen());
+    const int key = left->flowKey();
+    world.router().go(QStringLiteral("/"));
+    // The router lets go of the page with deleteLater.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(left.isNull());
+    world.settle();
+    EXPECT_FALSE(world.container().exists(dailyFlowProvider(key)));
+    world.sessions().releaseWrites();
+    world.settle();
+    EXPECT_FALSE(world.container().exists(dailyFlowProvider(key)));
+    // The session went in before the screen was left; its answer never did.
+    EXPECT_TRUE(qm::test::await(world.sessions().answersFor(kFirstSession)).isEmpty());
+
+    world.router().go(QStringLiteral("/daily"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    const DailyState fresh = world.screen()->state();
+    EXPECT_EQ(fresh.step, DailyCardScreen::Step::card);
+    EXPECT_FALSE(fresh.flipped);
+    EXPECT_FALSE(fresh.busy);
+    EXPECT_EQ(fresh.answer, QString());
+    EXPECT_EQ(fresh.sessionId, std::nullopt);
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)
 {
     toDecision();
     world.press(QStringLiteral("daily_decision_keep"));
-    EXPECT_EQ(world.screen()->flow().pages(), (QList<DailyField>{DailyField::counter, DailyField::nextStep}));
+    EXPECT_EQ(world.screen()->state().pages, (QList<DailyField>{DailyField::counter, DailyField::nextStep}));
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
     EXPECT_TRUE(world.shows(QStringLiteral("daily_field_counter")));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_back")));
@@ -148,7 +186,7 @@ TEST_F(DailyFlow, keep_aReviewRowOpensItsFieldForAnEdit_andDoneReturnsToTheRevie
     world.settle();
     world.press(QStringLiteral("daily_next"));
     ASSERT_TRUE(world.shows(QStringLiteral("daily_review")));
-    EXPECT_EQ(world.screen()->flow().text(DailyField::metric), QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
+    EXPECT_EQ(world.screen()->state().text(DailyField::metric), QStringLiteral("ตอบลูกค้าภายใน 1 วัน"));
 }
 
 TEST_F(DailyFlow, park_runsThreePages_savesWithบันทึก_andTheDoneViewNamesTheReopenDate)
@@ -220,7 +258,7 @@ TEST_F(DailyFlow, switchingDecisionsKeepsWhatWasTyped_andTheSelectedChipStartsOv
     world.press(QStringLiteral("daily_next"));
     // The chip's date survived the switch; keep's prefilled tags stay known.
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_reopen_7"))->isSelected());
-    EXPECT_TRUE(world.screen()->flow().prefilled().contains(DailyField::metric));
+    EXPECT_TRUE(world.screen()->state().prefilled.contains(DailyField::metric));
     world.press(QStringLiteral("daily_decision_park"));
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
 }
@@ -247,9 +285,9 @@ TEST(DailyCardSave, aWorkedExampleThatFails_leavesTheStoredAnswerOnTheBridgeStep
     world.openDaily();
     world.answerCard(kRichAnswer);
     DailyWorld::settle();
-    EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::bridge);
+    EXPECT_EQ(world.screen()->state().step, DailyCardScreen::Step::bridge);
     EXPECT_EQ(world.errorLine(), std::nullopt);
-    EXPECT_FALSE(world.screen()->flow().workedExample().has_value());
+    EXPECT_FALSE(world.screen()->state().workedExample.has_value());
     EXPECT_EQ(qm::test::await(world.sessions().answersFor(kFirstSession)).size(), 1);
 }
 

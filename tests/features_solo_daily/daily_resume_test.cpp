@@ -24,7 +24,7 @@ TEST(DailyCard, aDueRecallComesFirst_andTheCardCannotBeFlippedUntilItIsDone)
     EXPECT_EQ(world.find<KitButton>(QStringLiteral("recall_skip"))->label(), QStringLiteral("ข้ามไปก่อน"));
     world.press(QStringLiteral("recall_skip"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
-    EXPECT_TRUE(world.screen()->flow().recallDone());
+    EXPECT_TRUE(world.screen()->state().recallDone);
     EXPECT_EQ(world.location(), QStringLiteral("/daily"));
 }
 
@@ -36,9 +36,9 @@ TEST(DailyCard, theResumeWinsOverTheRecall_showingThatDailysCardBannerAndStep)
     world.openDaily();
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_bridge_step")));
     EXPECT_FALSE(world.shows(QStringLiteral("recall_step")));
-    EXPECT_TRUE(world.screen()->flow().recallDone());
-    EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("think_02"));
-    EXPECT_EQ(world.screen()->flow().sessionId(), QStringLiteral("pending"));
+    EXPECT_TRUE(world.screen()->state().recallDone);
+    EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("think_02"));
+    EXPECT_EQ(world.screen()->state().sessionId, QStringLiteral("pending"));
     EXPECT_EQ(world.textOf(QStringLiteral("daily_pending_banner")),
               QStringLiteral("ยังไม่ได้ตัดสินใจ: ") + dailySessionTitle(QStringLiteral("Card"), kRichAnswer));
     // Its bridge and decision are saved against that daily.
@@ -55,7 +55,7 @@ TEST(DailyCard, aPendingDailyOnAnUnknownCard_isNotResumed)
     world.advance(100ms);
     EXPECT_TRUE(world.shows(QStringLiteral("daily_flip")));
     EXPECT_FALSE(world.shows(QStringLiteral("daily_pending_banner")));
-    EXPECT_EQ(world.screen()->flow().sessionId(), std::nullopt);
+    EXPECT_EQ(world.screen()->state().sessionId, std::nullopt);
 }
 
 struct ResumeCase {
@@ -78,8 +78,8 @@ TEST_P(DailyResume, aDraftOpensItsDecisionOnTheFirstBlockedPage_keepOnItsFirst)
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_decision_step"))) << c.name;
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_decision_") + valueName(c.decision))->isSelected());
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), c.expectedProgress) << c.name;
-    EXPECT_EQ(world.screen()->flow().shownField(), c.expectedField) << c.name;
-    EXPECT_EQ(world.screen()->flow().text(DailyField::reopenReason), c.form.reopenReason) << c.name;
+    EXPECT_EQ(world.screen()->state().shownField(), c.expectedField) << c.name;
+    EXPECT_EQ(world.screen()->state().text(DailyField::reopenReason), c.form.reopenReason) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,8 +118,8 @@ TEST(DailyCard, aRetryAfterAFailedAnswerWrite_reusesTheSession_andRedoesOnlyWhat
         world.press(QStringLiteral("daily_save"));
         ASSERT_TRUE(qm::test::runUntil([&] { return world.errorLine() == QStringLiteral("Could not save. Try again."); }))
             << row.name;
-        EXPECT_EQ(world.screen()->flow().step(), DailyCardScreen::Step::card) << row.name;
-        EXPECT_FALSE(world.screen()->flow().isBusy()) << row.name;
+        EXPECT_EQ(world.screen()->state().step, DailyCardScreen::Step::card) << row.name;
+        EXPECT_FALSE(world.screen()->state().busy) << row.name;
         const int before = world.sessions().writes();
         world.press(QStringLiteral("daily_save"));
         ASSERT_TRUE(world.waitFor(QStringLiteral("daily_bridge_step"))) << row.name;
@@ -144,7 +144,7 @@ TEST(DailyCard, aDailyAnsweredAcrossMidnight_keepsTheCardItShowed)
     world.press(QStringLiteral("daily_flip"));
     world.clock().set(qm::Instant::local(2025, 3, 8, 0, 10));
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
-    const ThinkingCard shown = *world.screen()->flow().card();
+    const ThinkingCard shown = *world.screen()->card();
     if (shown.deck() == DeckId::build || shown.deck() == DeckId::prove)
         world.press(QStringLiteral("basis_fact"));
     world.press(QStringLiteral("daily_save"));
@@ -219,7 +219,7 @@ TEST(DailyCard, theExitDialogsDecisionChipLeavesTheBridgeStep_andSaveOpensThatDe
     world.advance(500ms);
     EXPECT_FALSE(world.shows(QStringLiteral("daily_exit_dialog")));
     EXPECT_TRUE(world.shows(QStringLiteral("daily_bridge_step")));
-    EXPECT_EQ(world.screen()->flow().decision(), DailyDecision::park);
+    EXPECT_EQ(world.screen()->state().decision, DailyDecision::park);
     world.saveBridgeLine();
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("daily_decision_park"))->isSelected());
     EXPECT_EQ(world.textOf(QStringLiteral("daily_progress")), QStringLiteral("1/3"));
@@ -357,7 +357,7 @@ TEST(DailyCard, thePlayHubsDailyTile_opensTodaysCard)
     DailyWorld::click(tile->accessibleNode());
     ASSERT_TRUE(world.wentTo(QStringLiteral("/daily")));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
-    EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("see_01"));
+    EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("see_01"));
     EXPECT_TRUE(world.storedSessions().isEmpty());
 }
 
@@ -395,10 +395,10 @@ TEST_P(NoCardForToday, theErrorViewShowsEvenWithAnUnfinishedDaily_andTryAgainLoa
     DailyWorld::click(error->retryButton());
     if (withPending) {
         ASSERT_TRUE(world.waitFor(QStringLiteral("daily_pending_banner")));
-        EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("think_02"));
+        EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("think_02"));
     } else {
         ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
-        EXPECT_EQ(world.screen()->flow().card()->id(), QStringLiteral("see_01"));
+        EXPECT_EQ(world.screen()->card()->id(), QStringLiteral("see_01"));
     }
 }
 

@@ -520,12 +520,16 @@ protected:
             // it) or names what is missing.
             auto* screen = qobject_cast<DailyCardScreen*>(world->page());
             ASSERT_NE(screen, nullptr);
-            const DailyFlow& flow = screen->flow();
-            const auto where = [&flow] { return std::tuple(flow.step(), flow.page(), flow.error().has_value()); };
+            const QPointer<DailyCardScreen> shown(screen);
+            const auto where = [shown] {
+                const DailyState& s = shown->state();
+                return std::tuple(s.step, s.page, s.error.has_value());
+            };
             const auto before = where();
             tap(QStringLiteral("daily_next"));
-            ASSERT_TRUE(until([&] { return !flow.isBusy() && where() != before; })) << "the form did not move on";
-            ASSERT_FALSE(flow.error()) << flow.error()->toStdString();
+            ASSERT_TRUE(until([&] { return shown && !shown->state().busy && where() != before; }))
+                << "the form did not move on";
+            ASSERT_FALSE(shown->state().error) << shown->state().error->toStdString();
         }
         ASSERT_TRUE(waitFor(QStringLiteral("daily_done")));
         tap(QStringLiteral("daily_done_button"));

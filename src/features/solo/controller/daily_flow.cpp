@@ -1,7 +1,6 @@
 #include "features/solo/controller/daily_flow.h"
 
 #include "core/services/haptic_service.h"
-#include "core/services/settings_providers.h"
 #include "core/widgets/failure_texts.h"
 #include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
@@ -15,7 +14,6 @@
 #include "qm/errors.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -31,141 +29,244 @@ bool asksForBasis(const ThinkingCard& card)
     return card.deck() == DeckId::build || card.deck() == DeckId::prove;
 }
 
+void applyClosure(DailyState& s, const DailyClosure& closure)
+{
+    s.texts[DailyField::counter] = closure.counter();
+    s.texts[DailyField::nextStep] = closure.nextStep();
+    s.texts[DailyField::metric] = closure.metric();
+    s.texts[DailyField::reopenReason] = closure.reopenReason();
+    s.texts[DailyField::killWhy] = closure.killWhy();
+    s.texts[DailyField::parkCounter] = closure.parkCounter();
+    s.texts[DailyField::aiRole] = closure.aiRole();
+    s.dueDate = closure.dueDate();
+    s.reopenDate = closure.reopenDate();
+    s.confidence = closure.confidence();
+}
+
+// The decision's pages, the form first filled from the answer; a resumed
+// park or kill opens on its first blocked page (else its last).
+void enterPages(DailyState& s, DailyDecision decision, const qm::Instant& now, bool resume = false)
+{
+    s.editing.reset();
+    const auto [filled, prefilledFields] = prefillDailyClosure(decision, s.closure(), s.answer, now);
+    applyClosure(s, filled);
+    s.prefilled.unite(prefilledFields);
+    const DailyClosure form = s.closure();
+    s.pages = dailyClosePages(decision, form);
+    s.page = 0;
+    if (resume && decision != DailyDecision::keep) {
+        const std::optional<DailyField> blocked = firstBlockedDailyField(decision, form);
+        const int at = blocked ? int(s.pages.indexOf(*blocked)) : -1;
+        s.page = at >= 0 ? at : std::max(0, int(s.pages.size()) - 1);
+    }
+}
+
 } // namespace
 
-QString valueName(DailyFlow::Step step)
+QString valueName(DailyStep step)
 {
     switch (step) {
-    case DailyFlow::Step::card: return QStringLiteral("card");
-    case DailyFlow::Step::bridge: return QStringLiteral("bridge");
-    case DailyFlow::Step::decision: return QStringLiteral("decision");
-    case DailyFlow::Step::done: return QStringLiteral("done");
+    case DailyStep::card: return QStringLiteral("card");
+    case DailyStep::bridge: return QStringLiteral("bridge");
+    case DailyStep::decision: return QStringLiteral("decision");
+    case DailyStep::done: return QStringLiteral("done");
     }
     return {};
 }
 
-DailyFlow::DailyFlow(qm::ProviderContainer& container, QObject* parent) : QObject(parent), m_container(&container) {}
+// --- The state ------------------------------------------------------------------------------
+
+bool DailyState::mayLeaveFreely() const
+{
+    return step == DailyStep::done || (step == DailyStep::card && answer.trimmed().isEmpty());
+}
+
+DailyClosure DailyState::closure() const
+{
+    DailyClosure::Fields f;
+    f.counter = text(DailyField::counter);
+    f.nextStep = text(DailyField::nextStep);
+    f.dueDate = dueDate;
+    f.metric = text(DailyField::metric);
+    f.confidence = confidence;
+    f.reopenReason = text(DailyField::reopenReason);
+    f.reopenDate = reopenDate;
+    f.killWhy = text(DailyField::killWhy);
+    f.parkCounter = text(DailyField::parkCounter);
+    f.aiRole = text(DailyField::aiRole);
+    return DailyClosure(std::move(f));
+}
+
+bool DailyState::onReview() const
+{
+    return decision == DailyDecision::keep && !editing && page >= pages.size();
+}
+
+std::optional<DailyField> DailyState::shownField() const
+{
+    if (!decision || onReview())
+        return std::nullopt;
+    if (editing)
+        return editing;
+    if (pages.isEmpty())
+        return std::nullopt;
+    return pages[std::clamp(page, 0, int(pages.size()) - 1)];
+}
+
+int DailyState::totalSteps() const
+{
+    return int(pages.size()) + (decision == DailyDecision::keep ? 1 : 0);
+}
+
+int DailyState::currentStep() const
+{
+    const int total = totalSteps();
+    if (onReview() || editing)
+        return total;
+    if (total == 0)
+        return 1;
+    return std::clamp(page + 1, 1, total);
+}
+
+bool DailyState::isLastStep() const
+{
+    if (onReview())
+        return true;
+    if (decision == DailyDecision::keep || editing)
+        return false;
+    return page >= int(pages.size()) - 1;
+}
+
+// --- The flow -------------------------------------------------------------------------------
+
+DailyFlow::DailyFlow(int) {}
+
+DailyState DailyFlow::build(qm::Ref&)
+{
+    return DailyState{};
+}
+
+template <typename F>
+void DailyFlow::update(F change)
+{
+    if (!mounted())
+        return;
+    DailyState next = state();
+    change(next);
+    setState(std::move(next));
+}
 
 const qm::Clock& DailyFlow::clock() const
 {
-    return *m_container->read(clockProvider);
-}
-
-// --- What the screen watches -------------------------------------------------------------
-
-void DailyFlow::setToday(std::optional<ThinkingCard> card)
-{
-    m_today = std::move(card);
-}
-
-void DailyFlow::offerRecall(const DueRecall& due)
-{
-    if (wantsRecall())
-        m_recall = due;
-}
-
-std::optional<EvidenceGap> DailyFlow::nudge() const
-{
-    const std::optional<ThinkingCard> shown = card();
-    return shown ? m_coach.nudgeFor(shown->id()) : std::nullopt;
+    return *ref().read(clockProvider);
 }
 
 std::optional<ThinkingCard> DailyFlow::card() const
 {
-    return m_pendingCard ? m_pendingCard : m_today;
+    if (!mounted())
+        return std::nullopt;
+    if (std::optional<ThinkingCard> pending = state().pendingCard)
+        return pending;
+    const qm::AsyncValue<ThinkingCard> today = ref().read(dailyCardProvider);
+    const ThinkingCard* loaded = today.valueOrNull();
+    return loaded ? std::optional<ThinkingCard>(*loaded) : std::nullopt;
 }
 
 bool DailyFlow::recallDoneOrNone() const
 {
-    if (m_recallDone || m_recall)
-        return m_recallDone;
-    const auto due = m_container->read(dueRecallProvider);
+    const DailyState s = state();
+    if (s.recallDone || s.recall)
+        return s.recallDone;
+    const auto due = ref().read(dueRecallProvider);
     const std::optional<DueRecall>* value = due.valueOrNull();
     return !(value && *value);
 }
 
-bool DailyFlow::mayLeaveFreely() const
+void DailyFlow::offerRecall(const DueRecall& due)
 {
-    return m_step == Step::done || (m_step == Step::card && m_answer.trimmed().isEmpty());
+    if (state().wantsRecall())
+        update([&](DailyState& s) { s.recall = due; });
 }
 
 void DailyFlow::finishRecall()
 {
-    m_recallDone = true;
-    emit changed();
+    update([](DailyState& s) { s.recallDone = true; });
 }
 
 // --- The resume ----------------------------------------------------------------------------
 
 QCoro::Task<> DailyFlow::resumePending()
 {
-    QPointer<DailyFlow> self(this);
-    qm::ProviderContainer* container = m_container;
+    auto self = keepAlive(this);
+    const qm::Ref access = ref();
     std::optional<PendingDaily> pending;
     try {
-        pending = co_await container->readFuture(pendingDailyProvider);
+        pending = co_await access.readFuture(pendingDailyProvider);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("resume daily: the unfinished daily could not be read:")
                            << qm::errorText(std::current_exception());
         co_return;
     }
-    if (!pending || !self || m_sessionId || m_busy)
+    if (!pending || !mounted() || state().sessionId || state().busy)
         co_return;
-    const std::optional<ThinkingCard> card = container->read(cardRepositoryProvider)->byId(pending->cardId);
+    const std::optional<ThinkingCard> card = access.read(cardRepositoryProvider)->byId(pending->cardId);
     if (!card)
         co_return;
-    m_answer = pending->answer;
-    m_bridge = pending->bridge;
-    if (m_bridge.trimmed().isEmpty())
-        m_bridge = pending->draft ? pending->draft->bridge : QString();
-    m_pending = pending;
-    m_pendingCard = card;
-    m_sessionId = pending->sessionId;
-    m_flipped = true;
-    m_recallDone = true;
-    m_error.reset();
-    m_step = pending->bridge.trimmed().isEmpty() ? Step::bridge : Step::decision;
-    if (pending->draft) {
-        applyClosure(pending->draft->closure);
-        if (pending->draft->decision) {
-            m_decision = pending->draft->decision;
-            enterPages(*m_decision, true);
+    const qm::Instant now = clock().now();
+    update([&](DailyState& s) {
+        s.answer = pending->answer;
+        s.bridge = pending->bridge;
+        if (s.bridge.trimmed().isEmpty())
+            s.bridge = pending->draft ? pending->draft->bridge : QString();
+        s.pending = pending;
+        s.pendingCard = card;
+        s.sessionId = pending->sessionId;
+        s.flipped = true;
+        s.recallDone = true;
+        s.error.reset();
+        s.step = pending->bridge.trimmed().isEmpty() ? DailyStep::bridge : DailyStep::decision;
+        if (pending->draft) {
+            applyClosure(s, pending->draft->closure);
+            if (pending->draft->decision) {
+                s.decision = pending->draft->decision;
+                enterPages(s, *s.decision, now, true);
+            }
         }
-    }
-    emit changed();
+    });
 }
 
 // --- The card step --------------------------------------------------------------------------
 
 void DailyFlow::setAnswerText(const QString& text)
 {
-    if (m_answer == text)
-        return;
-    m_answer = text;
-    clearError();
+    if (state().answer != text)
+        update([&](DailyState& s) {
+            s.answer = text;
+            s.error.reset();
+        });
 }
 
 void DailyFlow::setBridgeText(const QString& text)
 {
-    if (m_bridge == text)
-        return;
-    m_bridge = text;
-    clearError();
+    if (state().bridge != text)
+        update([&](DailyState& s) {
+            s.bridge = text;
+            s.error.reset();
+        });
 }
 
 void DailyFlow::beginWrite()
 {
-    m_error.reset();
-    m_busy = true;
-    emit changed();
+    update([](DailyState& s) {
+        s.error.reset();
+        s.busy = true;
+    });
 }
 
 void DailyFlow::clearError()
 {
-    if (!m_error)
-        return;
-    m_error.reset();
-    emit changed();
+    if (state().error)
+        update([](DailyState& s) { s.error.reset(); });
 }
 
 void DailyFlow::fail(const char* what, std::exception_ptr error)
@@ -176,66 +277,66 @@ void DailyFlow::fail(const char* what, std::exception_ptr error)
 
 void DailyFlow::showFailure()
 {
-    m_busy = false;
-    m_error = FailureTexts::saveFailed();
-    emit changed();
+    update([](DailyState& s) {
+        s.busy = false;
+        s.error = FailureTexts::saveFailed();
+    });
 }
 
 QCoro::Task<> DailyFlow::flip()
 {
+    auto self = keepAlive(this);
     const std::optional<ThinkingCard> shown = card();
-    if (!shown || m_flipped)
+    if (!shown || state().flipped)
         co_return;
-    QPointer<DailyFlow> self(this);
-    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    const std::shared_ptr<HapticService> haptics = ref().read(hapticServiceProvider);
     if (shown->type() == CardType::wild)
         co_await haptics->wild();
     else
         co_await haptics->flip();
-    if (!self)
-        co_return;
-    m_flipped = true;
-    emit changed();
+    update([](DailyState& s) { s.flipped = true; });
 }
 
 void DailyFlow::setBasis(const QString& basis)
 {
-    m_basis = basis;
-    m_error.reset();
-    emit changed();
+    update([&](DailyState& s) {
+        s.basis = basis;
+        s.error.reset();
+    });
 }
 
 QCoro::Task<> DailyFlow::save()
 {
+    auto self = keepAlive(this);
     const std::optional<ThinkingCard> shown = card();
-    if (!shown || m_busy)
+    if (!shown || state().busy)
         co_return;
     const ThinkingCard card = *shown;
-    const QString answer = m_answer.trimmed();
+    const DailyState before = state();
+    const QString answer = before.answer.trimmed();
     if (answer.isEmpty()) {
-        m_error = QStringLiteral("Write one line first.");
-        emit changed();
+        update([](DailyState& s) { s.error = QStringLiteral("Write one line first."); });
         co_return;
     }
-    if (asksForBasis(card) && m_basis.isEmpty()) {
-        m_error = QStringLiteral("แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?");
-        emit changed();
+    if (asksForBasis(card) && before.basis.isEmpty()) {
+        update([](DailyState& s) { s.error = QStringLiteral("แท็กก่อนส่ง: ข้อเท็จจริง หรือ สมมติฐาน?"); });
         co_return;
     }
-    if (m_coach.check(card.id(), answer, card)) {
-        m_error.reset();
-        emit changed();
+    DailyState checked = before;
+    const bool held = checked.coach.check(card.id(), answer, card).has_value();
+    if (!held)
+        checked.coach.send();
+    checked.error.reset();
+    checked.busy = !held;
+    setState(checked);
+    if (held)
         co_return;
-    }
-    m_coach.send();
-    beginWrite();
 
-    QPointer<DailyFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString basis = asksForBasis(card) ? m_basis : QString();
+    const qm::Ref access = ref();
+    const QString basis = asksForBasis(card) ? before.basis : QString();
     try {
-        const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
-        const qm::Clock& clock = *container->read(clockProvider);
+        const std::shared_ptr<SessionRepository> sessions = access.read(sessionRepositoryProvider);
+        const qm::Clock& clock = *access.read(clockProvider);
         const QString problem = dailySessionTitle(card.title(), answer);
         // A retry after a failed write goes on with the session the first
         // try made: one daily session however often SAVE is pressed.
@@ -243,9 +344,9 @@ QCoro::Task<> DailyFlow::save()
             SoloSessionFactory::Options options;
             options.problem = problem;
             options.dailyCard = card;
-            const std::shared_ptr<SoloSessionFactory> factory = container->read(soloSessionFactoryProvider);
+            const std::shared_ptr<SoloSessionFactory> factory = access.read(soloSessionFactoryProvider);
             const SoloSession created = co_await factory->create(SoloMode::dailyThinking, std::move(options));
-            if (!self)
+            if (!mounted())
                 co_return;
             m_created = created;
         } else if (m_created->problem() != problem) {
@@ -253,7 +354,7 @@ QCoro::Task<> DailyFlow::save()
             changes.problem = problem;
             const SoloSession renamed = m_created->copyWith(changes);
             co_await sessions->save(renamed);
-            if (!self)
+            if (!mounted())
                 co_return;
             m_created = renamed;
         }
@@ -268,7 +369,7 @@ QCoro::Task<> DailyFlow::save()
                 .basis = basis,
             });
             co_await sessions->saveAnswer(record);
-            if (!self)
+            if (!mounted())
                 co_return;
             m_storedAnswer = answer + QLatin1Char('\x1f') + basis;
         }
@@ -281,16 +382,17 @@ QCoro::Task<> DailyFlow::save()
             .createdAt = clock.now(),
         });
         co_await sessions->saveInsight(insight);
-        if (!self)
+        if (!mounted())
             co_return;
         m_created.reset();
         m_storedAnswer.reset();
-        m_busy = false;
-        m_sessionId = sessionId;
-        m_step = Step::bridge;
-        emit changed();
+        update([&](DailyState& s) {
+            s.busy = false;
+            s.sessionId = sessionId;
+            s.step = DailyStep::bridge;
+        });
     } catch (...) {
-        if (self)
+        if (mounted())
             fail("save daily answer", std::current_exception());
         co_return;
     }
@@ -301,15 +403,14 @@ QCoro::Task<> DailyFlow::save()
 
 QCoro::Task<> DailyFlow::showWorkedExample(ThinkingCard card)
 {
-    QPointer<DailyFlow> self(this);
+    auto self = keepAlive(this);
     try {
-        const std::shared_ptr<WorkedExampleFade> fade = m_container->read(workedExampleFadeProvider);
-        const std::optional<bool> attempt = m_coach.takeAttempt(card.id());
+        const std::shared_ptr<WorkedExampleFade> fade = ref().read(workedExampleFadeProvider);
+        DailyState taken = state();
+        const std::optional<bool> attempt = taken.coach.takeAttempt(card.id());
+        setState(taken);
         const std::optional<WorkedExample> example = co_await AnswerCoach::workedExample(fade, attempt, card.deck(), card.id());
-        if (!self)
-            co_return;
-        m_workedExample = example;
-        emit changed();
+        update([&](DailyState& s) { s.workedExample = example; });
     } catch (...) {
         // A nicety: the bridge step goes on without the example.
         qDebug().noquote() << QStringLiteral("show worked example failed:") << qm::errorText(std::current_exception());
@@ -320,155 +421,75 @@ QCoro::Task<> DailyFlow::showWorkedExample(ThinkingCard card)
 
 QCoro::Task<> DailyFlow::saveBridge()
 {
+    auto self = keepAlive(this);
     const std::optional<ThinkingCard> shown = card();
-    if (!m_sessionId || !shown || m_busy)
+    const DailyState before = state();
+    if (!before.sessionId || !shown || before.busy)
         co_return;
-    if (const std::optional<QString> message = bridgeBlocker(m_bridge)) {
-        m_error = message;
-        emit changed();
+    if (const std::optional<QString> message = bridgeBlocker(before.bridge)) {
+        update([&](DailyState& s) { s.error = message; });
         co_return;
     }
     beginWrite();
-    QPointer<DailyFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = *m_sessionId;
-    const QString line = m_bridge;
+    const qm::Ref access = ref();
+    const QString sessionId = *before.sessionId;
+    const QString line = before.bridge;
     const ThinkingCard card = *shown;
     try {
-        const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
-        co_await qm::saveBridge(*sessions, card, sessionId, line, *container->read(clockProvider));
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_step = Step::decision;
-        emit changed();
+        const std::shared_ptr<SessionRepository> sessions = access.read(sessionRepositoryProvider);
+        co_await qm::saveBridge(*sessions, card, sessionId, line, *access.read(clockProvider));
+        update([](DailyState& s) {
+            s.busy = false;
+            s.step = DailyStep::decision;
+        });
     } catch (...) {
-        if (self)
+        if (mounted())
             fail("save daily bridge", std::current_exception());
     }
 }
 
 QCoro::Task<bool> DailyFlow::later()
 {
-    if (!m_sessionId || m_busy)
+    auto self = keepAlive(this);
+    const DailyState before = state();
+    if (!before.sessionId || before.busy)
         co_return false;
     beginWrite();
-    QPointer<DailyFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = *m_sessionId;
-    const DailyDraft draft{.decision = m_decision, .closure = closure(), .bridge = m_bridge};
+    const qm::Ref access = ref();
+    const QString sessionId = *before.sessionId;
+    const DailyDraft draft{.decision = before.decision, .closure = before.closure(), .bridge = before.bridge};
     try {
-        const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
-        co_await saveDailyDraft(*sessions, sessionId, draft, *container->read(clockProvider));
+        const std::shared_ptr<SessionRepository> sessions = access.read(sessionRepositoryProvider);
+        co_await saveDailyDraft(*sessions, sessionId, draft, *access.read(clockProvider));
     } catch (...) {
-        if (self)
+        if (mounted())
             fail("save daily draft", std::current_exception());
         co_return false;
     }
     // Busy still: the screen goes home, and nothing starts from it meanwhile.
-    co_return self != nullptr;
-}
-
-void DailyFlow::run(const char* what, std::function<QCoro::Task<>(DailyFlow&)> action)
-{
-    // The report runs only while the flow exists.
-    startUserAction<DailyFlow>(this, QString::fromUtf8(what), std::move(action),
-                               [this](const std::exception_ptr&) { showFailure(); });
+    co_return mounted();
 }
 
 // --- The decision pages ------------------------------------------------------------------------
 
-QString DailyFlow::text(DailyField field) const
-{
-    return m_texts.value(field);
-}
-
 void DailyFlow::setText(DailyField field, const QString& text)
 {
-    if (m_texts.value(field) == text)
-        return;
-    m_texts[field] = text;
-    clearError();
-}
-
-DailyClosure DailyFlow::closure() const
-{
-    DailyClosure::Fields f;
-    f.counter = text(DailyField::counter);
-    f.nextStep = text(DailyField::nextStep);
-    f.dueDate = m_dueDate;
-    f.metric = text(DailyField::metric);
-    f.confidence = m_confidence;
-    f.reopenReason = text(DailyField::reopenReason);
-    f.reopenDate = m_reopenDate;
-    f.killWhy = text(DailyField::killWhy);
-    f.parkCounter = text(DailyField::parkCounter);
-    f.aiRole = text(DailyField::aiRole);
-    return DailyClosure(std::move(f));
-}
-
-void DailyFlow::applyClosure(const DailyClosure& closure)
-{
-    m_texts[DailyField::counter] = closure.counter();
-    m_texts[DailyField::nextStep] = closure.nextStep();
-    m_texts[DailyField::metric] = closure.metric();
-    m_texts[DailyField::reopenReason] = closure.reopenReason();
-    m_texts[DailyField::killWhy] = closure.killWhy();
-    m_texts[DailyField::parkCounter] = closure.parkCounter();
-    m_texts[DailyField::aiRole] = closure.aiRole();
-    m_dueDate = closure.dueDate();
-    m_reopenDate = closure.reopenDate();
-    m_confidence = closure.confidence();
-}
-
-bool DailyFlow::onReview() const
-{
-    return m_decision == DailyDecision::keep && !m_editing && m_page >= m_pages.size();
-}
-
-std::optional<DailyField> DailyFlow::shownField() const
-{
-    if (!m_decision || onReview())
-        return std::nullopt;
-    if (m_editing)
-        return m_editing;
-    if (m_pages.isEmpty())
-        return std::nullopt;
-    return m_pages[std::clamp(m_page, 0, int(m_pages.size()) - 1)];
-}
-
-int DailyFlow::totalSteps() const
-{
-    return int(m_pages.size()) + (m_decision == DailyDecision::keep ? 1 : 0);
-}
-
-int DailyFlow::currentStep() const
-{
-    const int total = totalSteps();
-    if (onReview() || m_editing)
-        return total;
-    if (total == 0)
-        return 1;
-    return std::clamp(m_page + 1, 1, total);
-}
-
-bool DailyFlow::isLastStep() const
-{
-    if (onReview())
-        return true;
-    if (m_decision == DailyDecision::keep || m_editing)
-        return false;
-    return m_page >= int(m_pages.size()) - 1;
+    if (state().text(field) != text)
+        update([&](DailyState& s) {
+            s.texts[field] = text;
+            s.error.reset();
+        });
 }
 
 std::optional<int> DailyFlow::reopenChipDays() const
 {
-    if (!m_reopenDate)
+    const std::optional<qm::Instant> reopen = state().reopenDate;
+    if (!reopen)
         return std::nullopt;
     // Whole days cut towards zero, plus one, read as the ceiling: a chip
     // tapped a moment ago (N days ahead to the microsecond) shows selected,
     // as does a day picked N days ahead.
-    const auto micros = (*m_reopenDate - clock().now()).count();
+    const auto micros = (*reopen - clock().now()).count();
     const std::int64_t day = std::chrono::duration_cast<std::chrono::microseconds>(24h).count();
     const std::int64_t whole = micros / day;
     return int(micros > whole * day ? whole + 1 : whole);
@@ -476,125 +497,114 @@ std::optional<int> DailyFlow::reopenChipDays() const
 
 void DailyFlow::choose(DailyDecision decision)
 {
-    if (m_busy)
+    if (state().busy)
         return;
-    m_decision = decision;
-    m_error.reset();
-    enterPages(decision);
-    emit changed();
+    const qm::Instant now = clock().now();
+    update([&](DailyState& s) {
+        s.decision = decision;
+        s.error.reset();
+        enterPages(s, decision, now);
+    });
 }
 
-void DailyFlow::enterPages(DailyDecision decision, bool resume)
+QCoro::Task<> DailyFlow::next()
 {
-    m_editing.reset();
-    const auto [filled, prefilledFields] = prefillDailyClosure(decision, closure(), m_answer, clock().now());
-    applyClosure(filled);
-    m_prefilled.unite(prefilledFields);
-    const DailyClosure form = closure();
-    m_pages = dailyClosePages(decision, form);
-    m_page = 0;
-    if (resume && decision != DailyDecision::keep) {
-        const std::optional<DailyField> blocked = firstBlockedDailyField(decision, form);
-        const int at = blocked ? int(m_pages.indexOf(*blocked)) : -1;
-        m_page = at >= 0 ? at : std::max(0, int(m_pages.size()) - 1);
-    }
-}
-
-void DailyFlow::next()
-{
-    if (!m_decision || m_busy)
-        return;
-    const DailyClosure form = closure();
-    if (onReview()) {
+    auto self = keepAlive(this);
+    const DailyState before = state();
+    if (!before.decision || before.busy)
+        co_return;
+    const DailyClosure form = before.closure();
+    if (before.onReview()) {
         if (const std::optional<QString> message = dailyFieldBlocker(DailyField::confidence, form)) {
-            m_error = message;
-            emit changed();
-            return;
+            update([&](DailyState& s) { s.error = message; });
+            co_return;
         }
-        run("save decision", [](DailyFlow& f) { return f.saveDecision(); });
-        return;
+        co_await saveDecision();
+        co_return;
     }
-    if (const std::optional<DailyField> field = shownField()) {
+    if (const std::optional<DailyField> field = before.shownField()) {
         if (const std::optional<QString> message = dailyFieldBlocker(*field, form)) {
-            m_error = message;
-            emit changed();
-            return;
+            update([&](DailyState& s) { s.error = message; });
+            co_return;
         }
     }
-    if (m_editing) {
-        m_editing.reset();
-        m_error.reset();
-        m_page = int(m_pages.size());
-        emit changed();
-        return;
+    if (before.editing) {
+        update([](DailyState& s) {
+            s.editing.reset();
+            s.error.reset();
+            s.page = int(s.pages.size());
+        });
+        co_return;
     }
-    if (m_decision != DailyDecision::keep && m_page >= int(m_pages.size()) - 1) {
-        run("save decision", [](DailyFlow& f) { return f.saveDecision(); });
-        return;
+    if (before.decision != DailyDecision::keep && before.page >= int(before.pages.size()) - 1) {
+        co_await saveDecision();
+        co_return;
     }
-    m_error.reset();
-    ++m_page;
-    emit changed();
+    update([](DailyState& s) {
+        s.error.reset();
+        ++s.page;
+    });
 }
 
 void DailyFlow::previous()
 {
-    if (m_busy)
+    const DailyState before = state();
+    if (before.busy)
         return;
-    if (m_editing) {
-        m_editing.reset();
-        m_error.reset();
-        emit changed();
+    if (before.editing) {
+        update([](DailyState& s) {
+            s.editing.reset();
+            s.error.reset();
+        });
         return;
     }
-    if (m_page != 0) {
-        m_error.reset();
-        m_page = std::min(m_page, int(m_pages.size())) - 1;
-        emit changed();
-    }
+    if (before.page != 0)
+        update([](DailyState& s) {
+            s.error.reset();
+            s.page = std::min(s.page, int(s.pages.size())) - 1;
+        });
 }
 
 bool DailyFlow::edit(DailyField field)
 {
-    if (m_busy)
+    if (state().busy)
         return true;
     if (field == DailyField::dueDate)
         return false;
-    m_editing = field;
-    m_error.reset();
-    emit changed();
+    update([&](DailyState& s) {
+        s.editing = field;
+        s.error.reset();
+    });
     return true;
 }
 
 void DailyFlow::setReopen(const qm::Instant& date)
 {
-    if (m_busy)
-        return;
-    m_reopenDate = date;
-    m_error.reset();
-    emit changed();
+    if (!state().busy)
+        update([&](DailyState& s) {
+            s.reopenDate = date;
+            s.error.reset();
+        });
 }
 
 void DailyFlow::setDate(bool reopen, const QDate& day)
 {
-    if (m_busy)
+    if (state().busy)
         return;
     const qm::Instant midnight = qm::Instant::local(day.year(), day.month(), day.day());
-    if (reopen)
-        m_reopenDate = midnight;
-    else
-        m_dueDate = midnight;
-    m_error.reset();
-    emit changed();
+    update([&](DailyState& s) {
+        (reopen ? s.reopenDate : s.dueDate) = midnight;
+        s.error.reset();
+    });
 }
 
 void DailyFlow::setConfidence(int value)
 {
-    if (m_busy)
-        return;
-    m_confidence = value;
-    m_error.reset();
-    emit changed();
+    if (!state().busy)
+        update([&](DailyState& s) {
+            s.confidence = value;
+            s.error.reset();
+        });
 }
 
 DailyFlow::DateRange DailyFlow::dateRange(bool reopen) const
@@ -602,7 +612,8 @@ DailyFlow::DateRange DailyFlow::dateRange(bool reopen) const
     const qm::Instant now = clock().now();
     const QDate first = localDate(now - 24h);
     const QDate last = localDate(now + 365 * 24h);
-    const std::optional<qm::Instant>& stored = reopen ? m_reopenDate : m_dueDate;
+    const DailyState s = state();
+    const std::optional<qm::Instant>& stored = reopen ? s.reopenDate : s.dueDate;
     // A draft resumed days later may hold a day before the first one: the
     // picker opens inside its range.
     const QDate initial = std::clamp(localDate(stored.value_or(now + 7 * 24h)), first, last);
@@ -616,34 +627,36 @@ QDate DailyFlow::today() const
 
 QCoro::Task<> DailyFlow::saveDecision()
 {
+    auto self = keepAlive(this);
     const std::optional<ThinkingCard> shown = card();
-    if (!m_sessionId || !m_decision || !shown || m_busy)
+    const DailyState before = state();
+    if (!before.sessionId || !before.decision || !shown || before.busy)
         co_return;
-    const DailyDecision decision = *m_decision;
-    const DailyClosure form = closure();
+    const DailyDecision decision = *before.decision;
+    const DailyClosure form = before.closure();
     if (const std::optional<DailyField> blocked = firstBlockedDailyField(decision, form)) {
-        m_error = dailyFieldBlocker(*blocked, form);
-        if (decision != DailyDecision::keep) {
-            const int at = int(m_pages.indexOf(*blocked));
-            m_page = std::clamp(at, 0, std::max(0, int(m_pages.size()) - 1));
-            m_editing.reset();
-        } else if (*blocked == DailyField::confidence) {
-            m_editing.reset();
-            m_page = int(m_pages.size());
-        } else {
-            m_editing = *blocked;
-        }
-        emit changed();
+        update([&](DailyState& s) {
+            s.error = dailyFieldBlocker(*blocked, form);
+            if (decision != DailyDecision::keep) {
+                const int at = int(s.pages.indexOf(*blocked));
+                s.page = std::clamp(at, 0, std::max(0, int(s.pages.size()) - 1));
+                s.editing.reset();
+            } else if (*blocked == DailyField::confidence) {
+                s.editing.reset();
+                s.page = int(s.pages.size());
+            } else {
+                s.editing = *blocked;
+            }
+        });
         co_return;
     }
     beginWrite();
-    QPointer<DailyFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = *m_sessionId;
+    const qm::Ref access = ref();
+    const QString sessionId = *before.sessionId;
     const QString cardId = shown->id();
     try {
-        const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
-        const std::shared_ptr<const qm::Clock> clock = container->read(clockProvider);
+        const std::shared_ptr<SessionRepository> sessions = access.read(sessionRepositoryProvider);
+        const std::shared_ptr<const qm::Clock> clock = access.read(clockProvider);
         co_await saveDailyDecision(*sessions, cardId, form, decision, sessionId, *clock);
         const std::optional<SoloSession> stored = co_await sessions->byId(sessionId);
         if (stored) {
@@ -653,18 +666,19 @@ QCoro::Task<> DailyFlow::saveDecision()
             const SoloSession finished = stored->copyWith(changes);
             co_await sessions->save(finished);
         }
-        if (!self)
+        if (!mounted())
             co_return;
-        co_await container->read(hapticServiceProvider)->finalReveal();
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_step = Step::done;
-        emit changed();
+        co_await access.read(hapticServiceProvider)->finalReveal();
+        update([](DailyState& s) {
+            s.busy = false;
+            s.step = DailyStep::done;
+        });
     } catch (...) {
-        if (self)
+        if (mounted())
             fail("save daily decision", std::current_exception());
     }
 }
+
+const qm::NotifierProviderFamily<DailyFlow, int> dailyFlowProvider({.name = "dailyFlowProvider", .autoDispose = true});
 
 } // namespace qm

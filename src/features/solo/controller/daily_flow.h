@@ -7,11 +7,15 @@
 // the first save and finish later: resumePending picks up the unfinished
 // daily, its own card in place of today's.
 //
-// It holds the step, the answer and bridge drafts, the decision form, the
-// busy flag and the retry state, does every write through the session store
-// and reports each change with changed(). Every operation ends a failure on
-// the error line with a debug line; none navigates or opens a dialog: the
-// screen does that from what the operations give back.
+// DailyFlow is a notifier of one DailyState: the screen watches it and
+// renders from it, and every intent replaces it once (an asynchronous one
+// also when its write starts and ends). It does every write through the
+// session store and ends a failure on the error line with a debug line;
+// none navigates or opens a dialog: the screen does that from what the
+// intents give back. One flow per daily screen, keyed by the screen's
+// number: a screen still on its way out never shares its flow with the next
+// one, the flow is disposed once its screen is gone, and a write still
+// running then stops.
 
 #include "domain/models/solo_session.h"
 #include "domain/models/thinking_card.h"
@@ -26,81 +30,91 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace qm {
 
-class DailyFlow : public QObject {
-    Q_OBJECT
-public:
-    enum class Step { card, bridge, decision, done };
+enum class DailyStep { card, bridge, decision, done };
 
-    explicit DailyFlow(qm::ProviderContainer& container, QObject* parent = nullptr);
+QString valueName(DailyStep step);
 
-    const qm::Clock& clock() const;
-
-    // --- What the screen watches ---------------------------------------------------
-    // Today's card as last watched; none while it loads or after it failed.
-    void setToday(std::optional<ThinkingCard> card);
-    // A recall due before the card: the first one offered before the card
-    // is turned is kept, so that a recomputation cannot swap it.
-    void offerRecall(const DueRecall& due);
-    bool wantsRecall() const { return !m_recallDone && !m_flipped && !m_recall; }
-
-    // --- State ---------------------------------------------------------------------
-    Step step() const { return m_step; }
-    bool isFlipped() const { return m_flipped; }
-    bool isBusy() const { return m_busy; }
-    const std::optional<QString>& sessionId() const { return m_sessionId; }
-    const std::optional<DailyDecision>& decision() const { return m_decision; }
-    const std::optional<QString>& error() const { return m_error; }
-    const QString& basis() const { return m_basis; }
-    // The evidence nudge on show for the card.
-    std::optional<EvidenceGap> nudge() const;
-    bool recallDone() const { return m_recallDone; }
-    const std::optional<PendingDaily>& pending() const { return m_pending; }
-    const std::optional<WorkedExample>& workedExample() const { return m_workedExample; }
-    // The card on show: the resumed daily's, else today's.
-    std::optional<ThinkingCard> card() const;
+// Everything the daily screen shows, and the drafts it holds.
+struct DailyState {
+    DailyStep step = DailyStep::card;
+    bool flipped = false;
+    // A write runs: every control of the step is disabled.
+    bool busy = false;
+    // The daily-thinking session, once the answer is saved or a pending
+    // daily is resumed.
+    std::optional<QString> sessionId;
+    std::optional<QString> error;
+    QString answer;
+    // "fact", "assumption" or "" (build and prove cards only).
+    QString basis;
+    // The answer's nudge (once on this screen) and its worked-example attempt.
+    AnswerCoach coach;
+    std::optional<WorkedExample> workedExample;
+    QString bridge;
     // The recall shown before the card: the first one offered, kept.
-    const std::optional<DueRecall>& recall() const { return m_recall; }
-    // True when the recall is done or skipped, or none is due (also while it
-    // loads or after it failed).
-    bool recallDoneOrNone() const;
+    bool recallDone = false;
+    std::optional<DueRecall> recall;
+    // The unfinished daily being resumed, and its card, shown in place of today's.
+    std::optional<PendingDaily> pending;
+    std::optional<ThinkingCard> pendingCard;
+
+    // The decision pages.
+    std::optional<DailyDecision> decision;
+    QList<DailyField> pages;
+    int page = 0;
+    QSet<DailyField> prefilled;
+    std::optional<DailyField> editing;
+    // The seven typed fields of the form (counter, nextStep, metric,
+    // reopenReason, killWhy, parkCounter, aiRole), untrimmed.
+    QHash<DailyField, QString> texts;
+    std::optional<qm::Instant> dueDate;
+    std::optional<qm::Instant> reopenDate;
+    std::optional<int> confidence;
+
+    // The evidence nudge on show for the card.
+    std::optional<EvidenceGap> nudgeFor(const ThinkingCard& card) const { return coach.nudgeFor(card.id()); }
+    // A recall is still looked for: none kept yet, the card not turned.
+    bool wantsRecall() const { return !recallDone && !flipped && !recall; }
+    // The kept recall is on show in place of the card.
+    bool showsRecall() const { return step == DailyStep::card && !recallDone && !flipped && recall; }
     // The user may leave without being asked: done, or nothing written yet.
     bool mayLeaveFreely() const;
 
-    const QString& answerText() const { return m_answer; }
-    void setAnswerText(const QString& text);
-    const QString& bridgeText() const { return m_bridge; }
-    void setBridgeText(const QString& text);
-
-    // --- The decision pages ------------------------------------------------------------
-    const QList<DailyField>& pages() const { return m_pages; }
-    int page() const { return m_page; }
-    const std::optional<DailyField>& editing() const { return m_editing; }
-    const QSet<DailyField>& prefilled() const { return m_prefilled; }
-    const std::optional<qm::Instant>& dueDate() const { return m_dueDate; }
-    const std::optional<qm::Instant>& reopenDate() const { return m_reopenDate; }
-    const std::optional<int>& confidence() const { return m_confidence; }
-    // The seven typed fields of the form (counter, nextStep, metric,
-    // reopenReason, killWhy, parkCounter, aiRole).
-    QString text(DailyField field) const;
-    void setText(DailyField field, const QString& text);
+    QString text(DailyField field) const { return texts.value(field); }
     // The form as it stands, texts untrimmed.
     DailyClosure closure() const;
-
     bool onReview() const;
     // The field whose page is on show; none on the review or without pages.
     std::optional<DailyField> shownField() const;
     int totalSteps() const;
     int currentStep() const;
     bool isLastStep() const;
+
+    friend bool operator==(const DailyState&, const DailyState&) = default;
+};
+
+class DailyFlow : public qm::Notifier<DailyState> {
+public:
+    using Step = DailyStep;
+
+    // screen: the number of the daily screen the flow belongs to.
+    explicit DailyFlow(int screen);
+
+    DailyState build(qm::Ref& ref) override;
+
+    const qm::Clock& clock() const;
+    // The card on show: the resumed daily's, else today's once it has loaded.
+    std::optional<ThinkingCard> card() const;
+    // True when the recall is done or skipped, or none is due (also while it
+    // loads or after it failed).
+    bool recallDoneOrNone() const;
     // The days ahead the reopen date lies, rounded up (what the reopen chips
     // compare with); none without a date.
     std::optional<int> reopenChipDays() const;
@@ -117,11 +131,16 @@ public:
     QDate today() const;
 
     // --- Intents -----------------------------------------------------------------------
+    // A recall due before the card: the first one offered before the card
+    // is turned is kept, so that a recomputation cannot swap it.
+    void offerRecall(const DueRecall& due);
     QCoro::Task<> resumePending();
     void finishRecall();
     QCoro::Task<> flip();
+    void setAnswerText(const QString& text);
     void setBasis(const QString& basis);
     QCoro::Task<> save();
+    void setBridgeText(const QString& text);
     QCoro::Task<> saveBridge();
     // Stores the unfinished daily as it stands; true once it is stored (the
     // screen then goes home, and the flow stays busy).
@@ -129,62 +148,31 @@ public:
     void clearError();
 
     void choose(DailyDecision decision);
-    void next();
+    // The next page, or the save of the decision from its last page.
+    QCoro::Task<> next();
     void previous();
     // Opens the page of the field; false for the due date, which the screen
     // asks for with a date picker (then setDate).
     bool edit(DailyField field);
+    void setText(DailyField field, const QString& text);
     void setReopen(const qm::Instant& date);
     void setDate(bool reopen, const QDate& day);
     void setConfidence(int value);
     QCoro::Task<> saveDecision();
 
-    // Runs an action; a failure that escapes it is a debug line and the
-    // error line.
-    void run(const char* what, std::function<QCoro::Task<>(DailyFlow&)> action);
-
-signals:
-    // After every change of the state.
-    void changed();
+    // An action failed past its own report: not busy, "Could not save. Try
+    // again." on the error line.
+    void showFailure();
 
 private:
+    // The state now, changed by change and published once.
+    template <typename F>
+    void update(F change);
     // A write starts: no error shown, busy until it ends.
     void beginWrite();
-    void enterPages(DailyDecision decision, bool resume = false);
-    void applyClosure(const DailyClosure& closure);
     // A failed write: its debug line, then showFailure.
     void fail(const char* what, std::exception_ptr error);
-    // Not busy, "Could not save. Try again." on the error line.
-    void showFailure();
     QCoro::Task<> showWorkedExample(ThinkingCard card);
-
-    qm::ProviderContainer* m_container;
-
-    std::optional<ThinkingCard> m_today;
-    QString m_answer;
-    QString m_bridge;
-    QHash<DailyField, QString> m_texts;
-    bool m_flipped = false;
-    bool m_busy = false;
-    Step m_step = Step::card;
-    std::optional<QString> m_sessionId;
-    std::optional<DailyDecision> m_decision;
-    std::optional<QString> m_error;
-    QString m_basis;
-    // The answer's nudge (once on this screen) and its worked-example attempt.
-    AnswerCoach m_coach;
-    QList<DailyField> m_pages;
-    int m_page = 0;
-    QSet<DailyField> m_prefilled;
-    std::optional<DailyField> m_editing;
-    std::optional<qm::Instant> m_dueDate;
-    std::optional<qm::Instant> m_reopenDate;
-    std::optional<int> m_confidence;
-    bool m_recallDone = false;
-    std::optional<DueRecall> m_recall;
-    std::optional<WorkedExample> m_workedExample;
-    std::optional<PendingDaily> m_pending;
-    std::optional<ThinkingCard> m_pendingCard;
 
     // A first save that created the session but failed on a later write:
     // the retry goes on with this session and redoes only what is missing.
@@ -192,6 +180,7 @@ private:
     std::optional<QString> m_storedAnswer;
 };
 
-QString valueName(DailyFlow::Step step);
+// The flow of each daily screen, by the screen's number.
+extern const qm::NotifierProviderFamily<DailyFlow, int> dailyFlowProvider;
 
 } // namespace qm

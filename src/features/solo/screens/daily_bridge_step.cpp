@@ -26,7 +26,7 @@ DailyBridgeStep::DailyBridgeStep(DailyCardScreen& screen, const ThinkingCard& ca
     columnOf(this);
     rebuild();
     connect(&screen, &DailyCardScreen::changed, this, [this] {
-        if (m_withExample != m_screen.flow().workedExample().has_value())
+        if (m_withExample != m_screen.state().workedExample.has_value())
             rebuild();
         else
             refresh();
@@ -39,15 +39,15 @@ void DailyBridgeStep::rebuild()
         m_column->hide();
         m_column->deleteLater();
     }
-    m_withExample = m_screen.flow().workedExample().has_value();
+    m_withExample = m_screen.state().workedExample.has_value();
     auto* list = new StepColumn();
     list->setObjectName(QStringLiteral("daily_bridge_step"));
     m_column = list;
     layout()->addWidget(list);
 
-    if (const std::optional<WorkedExample>& example = m_screen.flow().workedExample()) {
+    if (const std::optional<WorkedExample>& example = m_screen.state().workedExample) {
         list->addWidget(new SectionLabel(QStringLiteral("คำตอบของคุณ")));
-        auto* own = new KitText(QStringLiteral("\"") + m_screen.flow().answerText().trimmed() + QStringLiteral("\""),
+        auto* own = new KitText(QStringLiteral("\"") + m_screen.state().answer.trimmed() + QStringLiteral("\""),
                                 TextRoles::bodyMedium(), ColorRoles::ink());
         own->setObjectName(QStringLiteral("daily_own_answer"));
         list->addWidget(own);
@@ -81,7 +81,7 @@ void DailyBridgeStep::rebuild()
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("daily_bridge_input"));
     m_field->setPlaceholderText(QStringLiteral("เช่น ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"));
-    m_field->setText(m_screen.flow().bridgeText());
+    m_field->setText(m_screen.state().bridge);
     m_field->setOnChanged([screen](const QString& text) {
         if (screen)
             screen->flow().setBridgeText(text);
@@ -107,11 +107,11 @@ void DailyBridgeStep::rebuild()
 
 void DailyBridgeStep::refresh()
 {
-    const bool busy = m_screen.flow().isBusy();
+    const bool busy = m_screen.state().busy;
     m_field->setEnabled(!busy);
-    if (m_field->text() != m_screen.flow().bridgeText())
-        m_field->setText(m_screen.flow().bridgeText());
-    m_error->setMessage(m_screen.flow().error());
+    if (m_field->text() != m_screen.state().bridge)
+        m_field->setText(m_screen.state().bridge);
+    m_error->setMessage(m_screen.state().error);
     m_save->setEnabled(!busy);
     m_later->setEnabled(!busy);
 }

@@ -78,10 +78,10 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
         new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
 
     const bool wild = card.type() == CardType::wild;
-    m_flipCard = new FlipCard(screen.flow().isFlipped(), new CardBack(card.deck()), new CardFace(card, true));
+    m_flipCard = new FlipCard(screen.state().flipped, new CardBack(card.deck()), new CardFace(card, true));
     // Plays only when the view is first built with a wild card already face
     // up (after a resize into another layout).
-    m_entrance = new WildEntrance(m_flipCard, wild && screen.flow().isFlipped());
+    m_entrance = new WildEntrance(m_flipCard, wild && screen.state().flipped);
     m_entrance->setObjectName(QStringLiteral("daily_card"));
     m_cardBox = new CardBox(m_entrance, wide);
     m_cardBox->installEventFilter(this);
@@ -134,7 +134,7 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
 
 void DailyCardStep::rebuildPanel()
 {
-    const int key = (m_screen.flow().isFlipped() ? 1 : 0) + (m_screen.flow().nudge() ? 2 : 0);
+    const int key = (m_screen.state().flipped ? 1 : 0) + (m_screen.state().nudgeFor(m_card) ? 2 : 0);
     if (key == m_panelKey)
         return;
     m_panelKey = key;
@@ -152,7 +152,7 @@ void DailyCardStep::rebuildPanel()
     m_save = nullptr;
     m_flip = nullptr;
     QPointer<DailyCardScreen> screen(&m_screen);
-    if (!m_screen.flow().isFlipped()) {
+    if (!m_screen.state().flipped) {
         m_flip = filledButton(QStringLiteral("FLIP THE CARD"), [screen] {
             if (screen)
                 screen->run("flip", [](DailyCardScreen& s) { return s.flow().flip(); });
@@ -164,7 +164,7 @@ void DailyCardStep::rebuildPanel()
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("daily_insight_input"));
     m_field->setPlaceholderText(QStringLiteral("What did you notice?"));
-    m_field->setText(m_screen.flow().answerText());
+    m_field->setText(m_screen.state().answer);
     m_field->setOnChanged([screen](const QString& text) {
         if (screen)
             screen->flow().setAnswerText(text);
@@ -173,13 +173,13 @@ void DailyCardStep::rebuildPanel()
     layout->addWidget(m_field);
     if (m_card.deck() == DeckId::build || m_card.deck() == DeckId::prove) {
         layout->addSpacing(12);
-        m_basis = new BasisTag(m_screen.flow().basis(), [screen](const QString& basis) {
+        m_basis = new BasisTag(m_screen.state().basis, [screen](const QString& basis) {
             if (screen)
                 screen->flow().setBasis(basis);
         });
         layout->addWidget(m_basis);
     }
-    if (const std::optional<EvidenceGap>& gap = m_screen.flow().nudge()) {
+    if (const std::optional<EvidenceGap>& gap = m_screen.state().nudgeFor(m_card)) {
         layout->addSpacing(12);
         QPointer<DailyCardStep> self(this);
         auto* nudge = new EvidenceNudge(*gap, EvidenceNudge::principleFor(*gap, m_card.deck()), [self] {
@@ -211,21 +211,21 @@ void DailyCardStep::rebuildPanel()
 
 void DailyCardStep::refresh()
 {
-    if (m_flipCard->isFlipped() != m_screen.flow().isFlipped())
-        m_flipCard->setFlipped(m_screen.flow().isFlipped());
-    m_cardBox->setCursor(m_screen.flow().isFlipped() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (m_flipCard->isFlipped() != m_screen.state().flipped)
+        m_flipCard->setFlipped(m_screen.state().flipped);
+    m_cardBox->setCursor(m_screen.state().flipped ? Qt::ArrowCursor : Qt::PointingHandCursor);
     rebuildPanel();
     if (m_field) {
-        m_field->setEnabled(!m_screen.flow().isBusy());
-        if (m_field->text() != m_screen.flow().answerText())
-            m_field->setText(m_screen.flow().answerText());
+        m_field->setEnabled(!m_screen.state().busy);
+        if (m_field->text() != m_screen.state().answer)
+            m_field->setText(m_screen.state().answer);
     }
-    if (m_basis && m_basis->value() != m_screen.flow().basis())
-        m_basis->setValue(m_screen.flow().basis());
+    if (m_basis && m_basis->value() != m_screen.state().basis)
+        m_basis->setValue(m_screen.state().basis);
     if (m_error)
-        m_error->setMessage(m_screen.flow().error());
+        m_error->setMessage(m_screen.state().error);
     if (m_save)
-        m_save->setBusy(m_screen.flow().isBusy());
+        m_save->setBusy(m_screen.state().busy);
 }
 
 void DailyCardStep::resizeEvent(QResizeEvent* event)
@@ -264,7 +264,7 @@ bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
         place();
     } else if ((watched == m_cardBox || watched == m_entrance) && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !m_screen.flow().isFlipped()) {
+        if (mouse->button() == Qt::LeftButton && !m_screen.state().flipped) {
             QPointer<DailyCardScreen> screen(&m_screen);
             screen->run("flip", [](DailyCardScreen& s) { return s.flow().flip(); });
             return true;

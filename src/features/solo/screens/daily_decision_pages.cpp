@@ -75,10 +75,10 @@ QString DailyDecisionStep::question(DailyField field)
 
 QString DailyDecisionStep::nextLabel(const DailyCardScreen& screen)
 {
-    if (screen.flow().editing())
+    if (screen.state().editing)
         return QStringLiteral("เสร็จ");
-    if (screen.flow().isLastStep())
-        return screen.flow().decision() == DailyDecision::kill ? QStringLiteral("ทิ้ง") : QStringLiteral("บันทึก");
+    if (screen.state().isLastStep())
+        return screen.state().decision == DailyDecision::kill ? QStringLiteral("ทิ้ง") : QStringLiteral("บันทึก");
     return QStringLiteral("ถัดไป");
 }
 
@@ -88,7 +88,7 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
     m_column->setObjectName(QStringLiteral("daily_decision_step"));
 
     m_column->addWidget(new SectionLabel(QStringLiteral("ความคิดวันนี้")));
-    auto* answer = new KitText(QStringLiteral("\"") + screen.flow().answerText().trimmed() + QStringLiteral("\""),
+    auto* answer = new KitText(QStringLiteral("\"") + screen.state().answer.trimmed() + QStringLiteral("\""),
                                TextRoles::bodyLarge(), ColorRoles::ink());
     answer->setObjectName(QStringLiteral("daily_decision_answer"));
     m_column->addWidget(new AppCard(answer, AppCard::insetsAll(20), false, {},
@@ -116,7 +116,7 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
                   QStringLiteral("daily_next"), QStringLiteral("daily_back")};
     frame.onNext = [target] {
         if (target)
-            target->flow().next();
+            target->run("next page", [](DailyCardScreen& s) { return s.flow().next(); });
     };
     frame.onBack = [target] {
         if (target)
@@ -137,37 +137,37 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
 DailyDecisionStep::PageKey DailyDecisionStep::pageKey() const
 {
     PageKey key;
-    key.decision = m_screen.flow().decision();
-    key.field = m_screen.flow().shownField();
-    key.review = m_screen.flow().onReview();
+    key.decision = m_screen.state().decision;
+    key.field = m_screen.state().shownField();
+    key.review = m_screen.state().onReview();
     if (key.field == DailyField::dueDate)
-        key.dueDate = m_screen.flow().dueDate();
+        key.dueDate = m_screen.state().dueDate;
     if (key.field == DailyField::reopenDate)
-        key.reopenDate = m_screen.flow().reopenDate();
+        key.reopenDate = m_screen.state().reopenDate;
     if (key.review)
-        key.dueDate = m_screen.flow().dueDate();
+        key.dueDate = m_screen.state().dueDate;
     return key;
 }
 
 void DailyDecisionStep::refresh()
 {
-    const bool busy = m_screen.flow().isBusy();
-    const bool decided = m_screen.flow().decision().has_value();
+    const bool busy = m_screen.state().busy;
+    const bool decided = m_screen.state().decision.has_value();
     for (int i = 0; i < 3; ++i) {
-        m_chips[i]->setSelected(m_screen.flow().decision() == kDecisions[i]);
+        m_chips[i]->setSelected(m_screen.state().decision == kDecisions[i]);
         m_chips[i]->setEnabled(!busy);
     }
     m_frame->setControlsShown(decided);
     if (decided) {
         // The first value is drawn at once; later steps move the bar along.
-        m_frame->showStep(m_screen.flow().currentStep(), m_screen.flow().totalSteps(),
+        m_frame->showStep(m_screen.state().currentStep(), m_screen.state().totalSteps(),
                           m_pageKey ? Motion::duration(this, 250ms) : std::chrono::milliseconds(0));
         m_frame->setNextLabel(nextLabel(m_screen));
-        m_frame->setBackShown(m_screen.flow().page() > 0 || m_screen.flow().editing().has_value());
+        m_frame->setBackShown(m_screen.state().page > 0 || m_screen.state().editing.has_value());
     }
     m_frame->setBusy(busy);
     m_later->setEnabled(!busy);
-    m_frame->setError(m_screen.flow().error());
+    m_frame->setError(m_screen.state().error);
     const PageKey key = pageKey();
     if (!m_pageKey || !(*m_pageKey == key))
         rebuildPage();
@@ -181,9 +181,9 @@ void DailyDecisionStep::rebuildPage()
     m_slider = nullptr;
     QWidget* page = nullptr;
     const std::optional<DailyField> field = m_pageKey->field;
-    if (m_screen.flow().decision() && m_pageKey->review) {
+    if (m_screen.state().decision && m_pageKey->review) {
         page = buildReview();
-    } else if (m_screen.flow().decision() && field) {
+    } else if (m_screen.state().decision && field) {
         page = new QWidget;
         auto* column = columnOf(page);
         column->addWidget(buildPage(*field));
@@ -202,7 +202,7 @@ QWidget* DailyDecisionStep::buildTextPage(DailyField field, const QString& hint,
     auto* input = new GrowingTextField(1, 3);
     input->setObjectName(QStringLiteral("daily_field_") + valueName(field));
     input->setPlaceholderText(hint);
-    input->setText(m_screen.flow().text(field));
+    input->setText(m_screen.state().text(field));
     QPointer<DailyCardScreen> target(&m_screen);
     input->setOnChanged([target, field](const QString& text) {
         if (target)
@@ -246,7 +246,7 @@ QWidget* DailyDecisionStep::buildPage(DailyField field)
         auto* column = columnOf(page);
         column->addWidget(new KitText(question(field), TextRoles::titleMedium()));
         column->addSpacing(8);
-        const std::optional<qm::Instant>& due = m_screen.flow().dueDate();
+        const std::optional<qm::Instant>& due = m_screen.state().dueDate;
         auto* label = new KitText(due ? formatDate(*due, now) : QStringLiteral("ยังไม่ได้เลือก"),
                                   TextRoles::headlineSmall());
         label->setObjectName(QStringLiteral("daily_due_label"));
@@ -287,7 +287,7 @@ QWidget* DailyDecisionStep::buildPage(DailyField field)
         pick->setObjectName(QStringLiteral("daily_reopen_pick"));
         flow->addWidget(pick);
         column->addWidget(chips);
-        if (const std::optional<qm::Instant>& reopen = m_screen.flow().reopenDate()) {
+        if (const std::optional<qm::Instant>& reopen = m_screen.state().reopenDate) {
             column->addSpacing(8);
             auto* label = new KitText(QStringLiteral("เปิดใหม่: ") + formatDate(*reopen, now), TextRoles::labelLarge());
             label->setObjectName(QStringLiteral("daily_reopen_label"));
@@ -317,7 +317,7 @@ QWidget* DailyDecisionStep::buildConfidencePage()
     row->addWidget(m_confidenceValue, 0, Qt::AlignVCenter);
     column->addWidget(head);
     column->addSpacing(8);
-    m_slider = new PercentSlider(m_screen.flow().confidence(), 10, page);
+    m_slider = new PercentSlider(m_screen.state().confidence, 10, page);
     m_slider->setObjectName(QStringLiteral("daily_confidence_slider"));
     m_slider->setAccessibleName(question(DailyField::confidence));
     QPointer<DailyCardScreen> target(&m_screen);
@@ -336,7 +336,7 @@ void DailyDecisionStep::refreshConfidence()
 {
     if (!m_confidenceValue)
         return;
-    const std::optional<int>& value = m_screen.flow().confidence();
+    const std::optional<int>& value = m_screen.state().confidence;
     m_confidenceValue->setText(value ? QString::number(*value) + QLatin1Char('%') : QStringLiteral("—"));
     if (m_slider && m_slider->value() != value)
         m_slider->setValue(value);
@@ -357,10 +357,10 @@ QWidget* DailyDecisionStep::buildReview()
     for (const ReviewEntry& entry : kReviewRows) {
         QString value;
         if (entry.field == DailyField::dueDate)
-            value = m_screen.flow().dueDate() ? formatDate(*m_screen.flow().dueDate(), now) : QString();
+            value = m_screen.state().dueDate ? formatDate(*m_screen.state().dueDate, now) : QString();
         else
-            value = m_screen.flow().text(entry.field).trimmed();
-        const bool filled = m_screen.flow().prefilled().contains(entry.field);
+            value = m_screen.state().text(entry.field).trimmed();
+        const bool filled = m_screen.state().prefilled.contains(entry.field);
         const QString name = valueName(entry.field);
         std::optional<ReviewRow::Tag> tag;
         if (filled)

@@ -48,7 +48,7 @@ std::optional<QString> DailyDoneView::recurrence(DailyDecision decision, const D
 DailyDoneView::DailyDoneView(DailyCardScreen& screen, const ThinkingCard& card, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("daily_done"));
-    const DailyDecision decision = screen.flow().decision().value_or(DailyDecision::keep);
+    const DailyDecision decision = screen.state().decision.value_or(DailyDecision::keep);
     auto* outer = columnOf(this);
     auto* list = new StepColumn();
     outer->addWidget(list);
@@ -67,7 +67,7 @@ DailyDoneView::DailyDoneView(DailyCardScreen& screen, const ThinkingCard& card, 
     auto* line = centred(new KitText(decisionLine(decision), TextRoles::bodyMedium(), ColorRoles::inkMuted()));
     line->setObjectName(QStringLiteral("daily_done_line"));
     list->addWidget(new RevealIn(line, std::chrono::milliseconds(120)));
-    if (const std::optional<QString> again = recurrence(decision, screen.flow().closure(), screen.flow().clock().now())) {
+    if (const std::optional<QString> again = recurrence(decision, screen.state().closure(), screen.flow().clock().now())) {
         list->addSpacing(8);
         auto* recurrenceLine = centred(new KitText(*again, TextRoles::bodyMedium(), ColorRoles::ink()));
         recurrenceLine->setObjectName(QStringLiteral("daily_recurrence"));

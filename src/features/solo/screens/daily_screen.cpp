@@ -16,6 +16,7 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
 #include "features/retrieval/recall_step.h"
 #include "features/retrieval/spaced_recall.h"
@@ -48,15 +49,25 @@ QString DailyCardScreen::dailyDateLabel(const qm::Instant& date)
            QString::fromLatin1(kMonths[local.month() - 1]);
 }
 
+namespace {
+
+// Each screen its own flow, however screens overlap on the way in and out.
+int nextFlowKey()
+{
+    static int last = 0;
+    return ++last;
+}
+
+} // namespace
+
 DailyCardScreen::DailyCardScreen(qm::ProviderContainer& container, QWidget* parent)
     : QWidget(parent)
     , m_container(&container)
-    , m_flow(new DailyFlow(container, this))
+    , m_flowKey(nextFlowKey())
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("daily_screen"));
     markAppPage(this);
-    connect(m_flow, &DailyFlow::changed, this, &DailyCardScreen::stateChanged);
 
     m_scaffold = new PageScaffold(QStringLiteral("Daily thinking"), PageScaffold::Leading::close);
     m_scaffold->setOnLeading([this] { run("close", [](DailyCardScreen& s) { return s.close(); }); });
@@ -68,26 +79,27 @@ DailyCardScreen::DailyCardScreen(qm::ProviderContainer& container, QWidget* pare
     m_scaffold->setPopGuard([self = QPointer<DailyCardScreen>(this)]() -> QCoro::Task<bool> {
         if (!self)
             co_return true;
-        if (self->m_flow->mayLeaveFreely())
+        if (self->current().mayLeaveFreely())
             co_return true;
         self->run("close", [](DailyCardScreen& s) { return s.close(); });
         co_return false;
     });
     QPointer<DailyCardScreen> self(this);
     m_flick = new FlickListener(container.read(gyroscopeProvider), false, [self] {
-        if (self && !self->m_flow->isFlipped() && self->m_flow->card())
-            self->m_flow->run("flip", [](DailyFlow& f) { return f.flip(); });
+        if (self && !self->current().flipped && self->card())
+            self->run("flip", [](DailyCardScreen& s) { return s.flow().flip(); });
     }, m_scaffold);
     auto* listener = new ReducedMotionListener(container, m_flick, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(listener);
-    refreshBody();
+    // Watching at once: the flow lives as long as this screen watches it.
+    m_ref.renderNow();
     // After the first frame: an unfinished daily takes the place of today's card.
     QMetaObject::invokeMethod(
         this, [self] {
             if (self)
-                self->m_flow->run("resume daily", [](DailyFlow& f) { return f.resumePending(); });
+                self->run("resume daily", [](DailyCardScreen& s) { return s.flow().resumePending(); });
         },
         Qt::QueuedConnection);
 }
@@ -99,17 +111,36 @@ DailyCardScreen::~DailyCardScreen() = default;
 void DailyCardScreen::render(qm::WidgetRef& ref)
 {
     m_today = ref.watch(dailyCardProvider);
-    const ThinkingCard* today = m_today.valueOrNull();
-    m_flow->setToday(today ? std::optional<ThinkingCard>(*today) : std::nullopt);
-    // The recall is looked at only before the card is turned.
-    if (m_flow->wantsRecall()) {
+    m_state = ref.watch(dailyFlowProvider(m_flowKey));
+    // The recall is looked at only before the card is turned; the first one
+    // seen is kept by the flow (which renders again with it).
+    if (m_state.wantsRecall()) {
         const qm::AsyncValue<std::optional<DueRecall>> due = ref.watch(dueRecallProvider);
         if (const std::optional<DueRecall>* value = due.valueOrNull(); value && *value)
-            m_flow->offerRecall(**value);
+            flow().offerRecall(**value);
     }
     ref.watch(appSettingsProvider);
     refreshBody();
     refreshFlick();
+    emit changed();
+}
+
+DailyFlow& DailyCardScreen::flow() const
+{
+    return m_container->notifier(dailyFlowProvider(m_flowKey));
+}
+
+DailyState DailyCardScreen::current() const
+{
+    return m_container->read(dailyFlowProvider(m_flowKey));
+}
+
+std::optional<ThinkingCard> DailyCardScreen::card() const
+{
+    if (m_state.pendingCard)
+        return m_state.pendingCard;
+    const ThinkingCard* today = m_today.valueOrNull();
+    return today ? std::optional<ThinkingCard>(*today) : std::nullopt;
 }
 
 // --- Dialogs and the ways out ---------------------------------------------------------
@@ -117,20 +148,21 @@ void DailyCardScreen::render(qm::WidgetRef& ref)
 QCoro::Task<> DailyCardScreen::later()
 {
     QPointer<DailyCardScreen> self(this);
-    const bool stored = co_await m_flow->later();
+    const bool stored = co_await flow().later();
     if (self && stored)
         AppNavigation::goHome(this);
 }
 
 QCoro::Task<> DailyCardScreen::close()
 {
-    if (m_flow->isBusy() || m_closing)
+    const DailyState now = current();
+    if (now.busy || m_closing)
         co_return;
     QPointer<DailyCardScreen> self(this);
-    switch (m_flow->step()) {
+    switch (now.step) {
     case Step::done: AppNavigation::goHome(this); co_return;
     case Step::card: {
-        if (m_flow->answerText().trimmed().isEmpty()) {
+        if (now.answer.trimmed().isEmpty()) {
             AppNavigation::goHome(this);
             co_return;
         }
@@ -145,19 +177,19 @@ QCoro::Task<> DailyCardScreen::close()
     }
     case Step::bridge:
     case Step::decision: {
-        if (!m_flow->sessionId()) {
+        if (!now.sessionId) {
             AppNavigation::goHome(this);
             co_return;
         }
         m_closing = true;
-        const std::optional<DailyExitChoice> choice = co_await showDailyExitDialog(this, m_flow->decision());
+        const std::optional<DailyExitChoice> choice = co_await showDailyExitDialog(this, now.decision);
         if (!self)
             co_return;
         m_closing = false;
         if (!choice)
             co_return;
         if (choice->decision)
-            m_flow->choose(*choice->decision);
+            flow().choose(*choice->decision);
         else
             co_await later();
         co_return;
@@ -167,46 +199,37 @@ QCoro::Task<> DailyCardScreen::close()
 
 void DailyCardScreen::edit(DailyField field)
 {
-    if (!m_flow->edit(field))
+    if (!flow().edit(field))
         run("pick date", [](DailyCardScreen& s) { return s.pickDate(false); });
 }
 
 QCoro::Task<> DailyCardScreen::pickDate(bool reopen)
 {
-    if (m_flow->isBusy())
+    if (current().busy)
         co_return;
     QPointer<DailyCardScreen> self(this);
-    const DailyFlow::DateRange range = m_flow->dateRange(reopen);
+    const DailyFlow::DateRange range = flow().dateRange(reopen);
     const std::optional<QDate> picked =
-        co_await showDatePickerDialog(this, range.first, range.initial, range.last, m_flow->today());
+        co_await showDatePickerDialog(this, range.first, range.initial, range.last, flow().today());
     if (!self || !picked)
         co_return;
-    m_flow->setDate(reopen, *picked);
+    flow().setDate(reopen, *picked);
 }
 
 void DailyCardScreen::run(const char* what, std::function<QCoro::Task<>(DailyCardScreen&)> action)
 {
-    QPointer<DailyCardScreen> self(this);
-    m_flow->run(what, [self, action = std::move(action)](DailyFlow&) -> QCoro::Task<> {
-        if (self)
-            co_await action(*self);
-    });
+    // The report runs only while the screen, and so its flow, exists.
+    startUserAction<DailyCardScreen>(this, QString::fromUtf8(what), std::move(action),
+                                     [this](const std::exception_ptr&) { flow().showFailure(); });
 }
 
 // --- The body -----------------------------------------------------------------------------
 
-void DailyCardScreen::stateChanged()
-{
-    refreshBody();
-    refreshFlick();
-    emit changed();
-}
-
 void DailyCardScreen::refreshFlick()
 {
     const bool gate = m_container->read(appSettingsProvider).flickToFlip && !Motion::reduced(this);
-    m_flick->setEnabledFlicks(m_today.hasData() && !m_flow->isFlipped() && m_flow->step() == Step::card
-                              && m_flow->recallDoneOrNone() && gate);
+    m_flick->setEnabledFlicks(m_today.hasData() && !m_state.flipped && m_state.step == Step::card
+                              && flow().recallDoneOrNone() && gate);
 }
 
 void DailyCardScreen::resizeEvent(QResizeEvent* event)
@@ -220,7 +243,7 @@ void DailyCardScreen::keyPressEvent(QKeyEvent* event)
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
     const bool altLeft = event->key() == Qt::Key_Left && modifiers == Qt::AltModifier;
-    if ((escape || altLeft) && !m_flow->mayLeaveFreely()) {
+    if ((escape || altLeft) && !current().mayLeaveFreely()) {
         event->accept();
         run("close", [](DailyCardScreen& s) { return s.close(); });
         return;
@@ -230,13 +253,13 @@ void DailyCardScreen::keyPressEvent(QKeyEvent* event)
 
 QWidget* DailyCardScreen::buildStepView(const ThinkingCard& card)
 {
-    switch (m_flow->step()) {
+    switch (m_state.step) {
     case Step::card:
-        if (!m_flow->recallDone() && !m_flow->isFlipped() && m_flow->recall()) {
-            QPointer<DailyFlow> flow(m_flow);
-            return new RecallStep(*m_container, *m_flow->recall(), [flow] {
-                if (flow)
-                    flow->finishRecall();
+        if (m_state.showsRecall()) {
+            QPointer<DailyCardScreen> self(this);
+            return new RecallStep(*m_container, *m_state.recall, [self] {
+                if (self)
+                    self->flow().finishRecall();
             }, QStringLiteral("CONTINUE TO TODAY'S CARD"));
         }
         return new DailyCardStep(*this, card, WindowSizeX::of(this) != WindowSize::compact);
@@ -252,12 +275,12 @@ void DailyCardScreen::refreshBody()
     BodyKey key;
     // The body follows today's card, also while an unfinished daily is
     // resumed in its place: without it there is no card for today.
-    const std::optional<ThinkingCard> shown = m_today.hasData() ? m_flow->card() : std::nullopt;
+    const std::optional<ThinkingCard> shown = m_today.hasData() ? card() : std::nullopt;
     if (shown) {
         key.cardId = shown->id();
-        switch (m_flow->step()) {
+        switch (m_state.step) {
         case Step::card:
-            key.kind = (!m_flow->recallDone() && !m_flow->isFlipped() && m_flow->recall()) ? 2 : 3;
+            key.kind = m_state.showsRecall() ? 2 : 3;
             key.wide = WindowSizeX::of(this) != WindowSize::compact;
             break;
         case Step::bridge: key.kind = 4; break;
@@ -287,11 +310,11 @@ void DailyCardScreen::refreshBody()
         view->setObjectName(QStringLiteral("daily_card_error"));
         column->addWidget(view);
     } else {
-        if (m_flow->pending() && m_flow->step() != Step::done) {
+        if (m_state.pending && m_state.step != Step::done) {
             auto* bannerBox = new QWidget;
             auto* bannerColumn = new QVBoxLayout(bannerBox);
             bannerColumn->setContentsMargins(16, 8, 16, 4);
-            auto* banner = new KitText(m_flow->pending()->label(), TextRoles::titleSmall(), ColorRoles::ink(), bannerBox);
+            auto* banner = new KitText(m_state.pending->label(), TextRoles::titleSmall(), ColorRoles::ink(), bannerBox);
             banner->setObjectName(QStringLiteral("daily_pending_banner"));
             bannerColumn->addWidget(banner);
             // In line with the step pages' column, which centres at 640 on wide windows.

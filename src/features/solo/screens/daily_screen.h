@@ -19,9 +19,10 @@ class FlickListener;
 class PageScaffold;
 
 // "/daily": one card a day (see DailyFlow, which holds its steps, drafts
-// and writes). The screen builds the view of the flow's step, watches today's
-// card and the due recall for it, and owns the dialogs and the navigation:
-// the discard and exit questions, the date picker, home after done or later.
+// and writes). The screen watches the flow's state, today's card and the due
+// recall for it, builds the view of the step, and owns the dialogs and the
+// navigation: the discard and exit questions, the date picker, home after
+// done or later.
 //
 // Keys: daily_screen, daily_close, daily_loading, daily_card_error,
 // daily_pending_banner, daily_header, daily_card, daily_flip,
@@ -30,13 +31,20 @@ class PageScaffold;
 class DailyCardScreen : public QWidget {
     Q_OBJECT
 public:
-    using Step = DailyFlow::Step;
+    using Step = DailyStep;
 
     explicit DailyCardScreen(qm::ProviderContainer& container, QWidget* parent = nullptr);
     ~DailyCardScreen() override;
 
     qm::ProviderContainer& container() const { return *m_container; }
-    DailyFlow& flow() const { return *m_flow; }
+    // The intents; the views render from state().
+    DailyFlow& flow() const;
+    // The flow's state as the screen last rendered it.
+    const DailyState& state() const { return m_state; }
+    // The card on show: the resumed daily's, else today's once it has loaded.
+    std::optional<ThinkingCard> card() const;
+    // The key of this screen's flow in dailyFlowProvider.
+    int flowKey() const { return m_flowKey; }
 
     // The close button and every refused back navigation.
     QCoro::Task<> close();
@@ -48,7 +56,7 @@ public:
     void edit(DailyField field);
 
     // Runs an action started by a view; a failure that escapes it is a debug
-    // line and the error line.
+    // line and the error line of the flow.
     void run(const char* what, std::function<QCoro::Task<>(DailyCardScreen&)> action);
 
     PageScaffold* scaffold() const { return m_scaffold; }
@@ -59,7 +67,7 @@ public:
     static QString dailyDateLabel(const qm::Instant& date);
 
 signals:
-    // After every change of the flow; step views refresh from it.
+    // After every render of the flow's state; step views refresh from it.
     void changed();
 
 protected:
@@ -68,17 +76,19 @@ protected:
 
 private:
     void render(qm::WidgetRef& ref);
-    void stateChanged();
+    // The flow's state now, for a decision taken before the next render.
+    DailyState current() const;
     void refreshBody();
     void refreshFlick();
     QWidget* buildStepView(const ThinkingCard& card);
 
     qm::ProviderContainer* m_container;
-    DailyFlow* m_flow;
+    const int m_flowKey;
     bool m_closing = false;
 
     // What the last render watched.
     qm::AsyncValue<ThinkingCard> m_today;
+    DailyState m_state;
 
     // What the body shows now.
     struct BodyKey {
@@ -94,7 +104,5 @@ private:
     QWidget* m_stepView = nullptr;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
-
-
 
 } // namespace qm
