@@ -91,6 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"c1", QStringLiteral("   "), false, false}}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+TEST(AnswerCoach, aSendThatFailed_checksTheNextPressAgain_andKeepsTheNudgeCounted)
+{
+    AnswerCoach coach;
+    const QString key = QStringLiteral("c1");
+    const ThinkingCard see = card(key, DeckId::see);
+    ASSERT_TRUE(coach.check(key, kVague, see));
+    EXPECT_EQ(coach.check(key, kVague, see), std::nullopt);
+    coach.send();
+    coach.retry(key);
+    // The answer did not go: its next press is a first press again.
+    EXPECT_TRUE(coach.check(key, kVague, see));
+    EXPECT_EQ(coach.check(key, kConcrete, see), std::nullopt);
+    coach.send();
+    EXPECT_TRUE(coach.wasNudged(key));
+    EXPECT_EQ(coach.takeAttempt(key), std::optional<bool>(true));
+}
+
 TEST(AnswerCoach, theNudgeOnShowGoesWithTheSend_orWithARevisit)
 {
     AnswerCoach coach;

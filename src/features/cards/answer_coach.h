@@ -35,6 +35,9 @@ public:
     std::optional<EvidenceGap> check(const QString& key, const QString& answer, const ThinkingCard& card);
     // The answer goes: the nudge on show disappears.
     void send();
+    // The answer did not go (its save failed): the card's next press is
+    // checked again, as a first press is; a nudge already shown still counts.
+    void retry(const QString& key) { m_checked.remove(key); }
     // The card is shown anew (solo: another card was on show meanwhile): its
     // next press is checked again. The attempt already counted stays counted.
     void revisit(const QString& key);

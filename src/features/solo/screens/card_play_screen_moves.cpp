@@ -209,7 +209,13 @@ QCoro::Task<> CardPlayScreen::submitAnswer()
         }
         m_coach.send();
         const QString basis = card && asksBasis(*card) ? m_basis : QString();
-        co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
+        try {
+            co_await container->notifier(soloGameControllerProvider(id)).submitAnswer(answer, basis);
+        } catch (...) {
+            if (self && card)
+                m_coach.retry(card->id());
+            throw;
+        }
         if (!self)
             co_return;
         if (card && !answer.trimmed().isEmpty()) {
