@@ -8,6 +8,7 @@
 #include "features/closeout/next_action_record.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/closeout/check_in_sheet.h"
 #include "features/summary/summary_providers.h"
 
 #include <QJsonDocument>
@@ -83,6 +84,7 @@ public:
     {
         world.open(QStringLiteral("/"), AppScreens{});
         closed = false;
+        shown = checkIn;
         [](Scene* self, CheckIn checkIn) -> QCoro::Task<> {
             co_await showCheckInSheet(self->world.page(), self->world.container(), checkIn);
             self->closed = true;
@@ -91,7 +93,9 @@ public:
         ScreenWorld::settle();
     }
 
-    CheckInFlow* flow() const { return world.find<CheckInFlow>(QStringLiteral("check_in_flow")); }
+    CheckInSheet* sheet() const { return world.find<CheckInSheet>(QStringLiteral("check_in_flow")); }
+    // The state of the check-in shown.
+    CheckInFlowState flow() { return world.container().read(checkInFlowProvider(*shown)); }
     QString text(const QString& key) const
     {
         auto* view = world.find<KitText>(key);
@@ -123,6 +127,7 @@ public:
 
     ScreenWorld world;
     bool closed = false;
+    std::optional<CheckIn> shown;
 };
 
 class CheckInFlowTest : public ::testing::Test, public Scene {};
@@ -160,11 +165,11 @@ TEST(CheckInFlowQuestions, theQuestionListFollowsTheDecisionThePlanAndTheTaggedA
         SCOPED_TRACE(row.name);
         Scene scene;
         scene.show(scene.seedCase(row.input));
-        ASSERT_NE(scene.flow(), nullptr);
+        ASSERT_NE(scene.sheet(), nullptr);
         ASSERT_TRUE(qm::test::runUntil(
-            [&] { return scene.flow()->questions().size() == qsizetype(row.kinds.size()); }));
+            [&] { return scene.flow().questions().size() == qsizetype(row.kinds.size()); }));
         std::vector<K> kinds;
-        for (const auto& q : scene.flow()->questions())
+        for (const auto& q : scene.flow().questions())
             kinds.push_back(q.kind);
         EXPECT_EQ(kinds, row.kinds);
         EXPECT_EQ(scene.text(QStringLiteral("check_in_caption")), row.caption);
@@ -189,7 +194,7 @@ TEST_F(CheckInFlowTest, nextWaitsForAnAnswerAndTheReviewOpensAnyQuestionAndComes
 {
     show(seedCase({.preMortem = QStringLiteral("Leads ignore calls"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 3; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
     EXPECT_FALSE(button(QStringLiteral("check_in_next"))->isEnabled());
     choose(QStringLiteral("outcome_didNotWork"));
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("outcome_didNotWork"))->isSelected());
@@ -237,7 +242,7 @@ TEST_F(CheckInFlowTest, savingAnOutcomeStoresTheRoundShowsTheFeedbackAndGotItClo
 {
     show(seedCase({.confidence = 80, .basis = QStringLiteral("assumption"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 2; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 2; }));
     choose(QStringLiteral("outcome_didNotWork"));
     press(QStringLiteral("check_in_next"));
     choose(QStringLiteral("assumption_a1_failed"));
@@ -264,7 +269,7 @@ TEST_F(CheckInFlowTest, savingAnOutcomeStoresTheRoundShowsTheFeedbackAndGotItClo
     EXPECT_FALSE(world.shows(QStringLiteral("check_in_review_edit")));
     choose(QStringLiteral("check_in_review_0"));
     EXPECT_EQ(text(QStringLiteral("check_in_progress")), QStringLiteral("ทบทวน"));
-    EXPECT_TRUE(flow()->isSaved());
+    EXPECT_TRUE(flow().saved);
 
     // The answered check-in has left the due list.
     EXPECT_TRUE(qm::test::await(world.container().readFuture(dueCheckInsProvider)).isEmpty());
@@ -288,7 +293,7 @@ TEST_F(CheckInFlowTest, aParkReviewKilledOnAFailedAssumptionRewritesThePlanAndTh
 {
     show(seedCase({.decision = Decision::park, .parkCounter = QStringLiteral("Nobody asked for it"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 3; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
     EXPECT_EQ(text(QStringLiteral("park_check_in_counter")), QStringLiteral("“Nobody asked for it”"));
     choose(QStringLiteral("park_counter_held"));
     press(QStringLiteral("check_in_next"));
@@ -319,11 +324,11 @@ TEST_F(CheckInFlowTest, aFailedSaveIsReportedAndCanBeRetried)
     press(QStringLiteral("check_in_next"));
     world.sessions().failWrite();
     press(QStringLiteral("check_in_save"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return !flow()->isSaving(); }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flow().saving; }));
     auto* line = world.find<ValidationLine>(QStringLiteral("check_in_save_error"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->message(), QStringLiteral("Could not save. Try again."));
-    EXPECT_FALSE(flow()->isSaved());
+    EXPECT_FALSE(flow().saved);
     EXPECT_TRUE(stored(QStringLiteral("__outcome__")).isEmpty());
     EXPECT_EQ(qm::test::await(world.container().readFuture(dueCheckInsProvider)).size(), 1);
 
@@ -340,7 +345,7 @@ TEST_F(CheckInFlowTest, aSaveUnderWayCannotBeStartedTwice)
     press(QStringLiteral("check_in_next"));
     world.sessions().holdWrites();
     press(QStringLiteral("check_in_save"));
-    EXPECT_TRUE(flow()->isSaving());
+    EXPECT_TRUE(flow().saving);
     EXPECT_FALSE(button(QStringLiteral("check_in_save"))->isEnabled());
     const int writes = world.sessions().writes();
     button(QStringLiteral("check_in_save"))->click();
