@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+#include <vector>
+
 namespace qm::test {
 namespace {
 
@@ -179,6 +182,68 @@ TEST(CheckInFlowQuestions, theQuestionListFollowsTheDecisionThePlanAndTheTaggedA
                   row.kinds.size() == 1 ? QStringLiteral("ทบทวน") : QStringLiteral("ถัดไป"));
         EXPECT_FALSE(scene.world.shows(QStringLiteral("check_in_back")));
     }
+}
+
+// The flow alone, as the sheet drives it: a page moves on only once its
+// question is answered, the review opens any question and returns to
+// itself, and the save stores only a ready check-in.
+TEST_F(CheckInFlowTest, theFlowWithoutItsSheet_movesThroughThePagesAndSavesOnlyWhenReady)
+{
+    const CheckIn checkIn = seedCase({.preMortem = QStringLiteral("Leads ignore calls"),
+                                      .assumptions = {QStringLiteral("Leads answer phones")}});
+    shown = checkIn;
+    const qm::Subscription watching =
+        world.container().listen(checkInFlowProvider(checkIn), [](const CheckInFlowState&) {});
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
+    CheckInFlow& logic = world.container().notifier(checkInFlowProvider(checkIn));
+    const QString answer = flow().questions().at(2).answer.id();
+
+    // Not ready: the save writes nothing and leaves the state as it was.
+    const int writes = world.sessions().writes();
+    qm::test::await(logic.save());
+    EXPECT_EQ(world.sessions().writes(), writes);
+    EXPECT_FALSE(flow().saving);
+    EXPECT_FALSE(flow().saved);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int page;
+        bool fromReview;
+        bool ready;
+    };
+    const std::vector<Step> steps = {
+        {"outcome chosen", [&] { logic.chooseOutcome(Outcome::worked); }, 0, false, false},
+        {"on to the pre-mortem", [&] { logic.next(); }, 1, false, false},
+        {"back to the outcome", [&] { logic.back(); }, 0, false, false},
+        {"forward again", [&] { logic.next(); }, 1, false, false},
+        {"pre-mortem answered", [&] { logic.choosePreMortem(PreMortemVerdict::partly); }, 1, false, false},
+        {"on to the assumption", [&] { logic.next(); }, 2, false, false},
+        {"assumption answered", [&] { logic.chooseAssumption(answer, AssumptionVerdict::held); }, 2, false, true},
+        {"on to the review", [&] { logic.next(); }, 3, false, true},
+        {"the outcome opened from the review", [&] { logic.open(0); }, 0, true, true},
+        {"changed and back to the review", [&] {
+             logic.chooseOutcome(Outcome::unclear);
+             logic.next();
+         }, 3, false, true},
+        {"opened again and left by back", [&] {
+             logic.open(1);
+             logic.back();
+         }, 3, false, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const CheckInFlowState now = flow();
+        EXPECT_EQ(now.pageIndex(), step.page) << step.name;
+        EXPECT_EQ(now.fromReview, step.fromReview) << step.name;
+        EXPECT_EQ(now.ready(), step.ready) << step.name;
+    }
+
+    qm::test::await(logic.save());
+    EXPECT_TRUE(flow().saved);
+    EXPECT_FALSE(flow().saveFailed);
+    EXPECT_EQ(flow().outcome, Outcome::unclear);
+    EXPECT_EQ(stored(QStringLiteral("__outcome__")).size(), 1);
 }
 
 TEST_F(CheckInFlowTest, theFirstPageNamesTheSubjectTheConfidenceAndTheParkReason)
