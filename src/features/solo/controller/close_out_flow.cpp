@@ -428,10 +428,8 @@ QCoro::Task<> CloseOutFlow::saveAction()
             co_return;
     }
     const bool toPlan = isBuildOrTest(decided);
-    s = current();
-    s.showPlanReveal = toPlan && !(m_asks.reducedMotion && m_asks.reducedMotion());
-    publish(std::move(s));
-    co_await goToStep(toPlan ? Step::plan : Step::bridge);
+    const bool reveal = toPlan && !(m_asks.reducedMotion && m_asks.reducedMotion());
+    co_await goToStep(toPlan ? Step::plan : Step::bridge, reveal);
 }
 
 QCoro::Task<> CloseOutFlow::setCanvasField(QString key, QString value)
@@ -472,7 +470,7 @@ QCoro::Task<> CloseOutFlow::continueFromPlan()
     co_await goToStep(Step::bridge);
 }
 
-QCoro::Task<> CloseOutFlow::goToStep(Step step)
+QCoro::Task<> CloseOutFlow::goToStep(Step step, std::optional<bool> showPlanReveal)
 {
     const std::optional<Step> landed = landing(step);
     if (!landed) {
@@ -482,6 +480,8 @@ QCoro::Task<> CloseOutFlow::goToStep(Step step)
     }
     CloseOutState s = current();
     s.step = *landed;
+    if (showPlanReveal)
+        s.showPlanReveal = *showPlanReveal;
     if (*landed == Step::summary)
         s = withInputPrepared(std::move(s));
     publish(std::move(s));

@@ -130,9 +130,9 @@ private:
     // none past the last.
     std::optional<Step> landing(Step step) const;
     bool hasStep(Step step) const;
-    // Moves to the step (or past it, as landing says); leaves for later when
-    // no step is left.
-    QCoro::Task<> goToStep(Step step);
+    // Moves to the step (or past it, as landing says), with the plan reveal
+    // asked for or not when given; leaves for later when no step is left.
+    QCoro::Task<> goToStep(Step step, std::optional<bool> showPlanReveal = std::nullopt);
     QCoro::Task<> storePrompt(QString text);
     QCoro::Task<> closeFromStep();
     QCoro::Task<> parkFromExit();
