@@ -11,7 +11,7 @@
 #include "features/home/screens/home_screen.h"
 #include "features/home/widgets/home_card.h"
 #include "features/retrieval/daily_decision.h"
-#include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/closeout/check_in_sheet.h"
 #include "features/summary/check_in_record.h"
 
 #include <QJsonDocument>

@@ -18,6 +18,7 @@
 #include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
+#include "features/multiplayer/screens/team_canvas_state.h"
 
 #include "qm/testsupport.h"
 
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 namespace qm::test {
 namespace team_summary_screen_test {
@@ -190,6 +192,60 @@ protected:
         });
     }
 };
+
+// Without a server: a member who only watches presses DONE, the room cannot
+// be forgotten, and the screen says so and stays; the next press leaves.
+TEST(TeamSummaryLeave, aLeaveThatCannotForgetTheRoom_saysSaveFailed_staysAndTheNextPressLeaves)
+{
+    const QString session = QStringLiteral("t1");
+    TeamGameView view;
+    view.sessionId = session;
+    view.myUserId = QStringLiteral("oat");
+    view.players = {qm::TeamPlayer{QStringLiteral("hana"), QStringLiteral("Hana"), true, true},
+                    qm::TeamPlayer{QStringLiteral("oat"), QStringLiteral("Oat"), false, true}};
+    view.roles = TeamRoleMap{{TeamRole::scribe, QStringLiteral("hana")}};
+    const TeamCanvasState canvas{
+        Opportunity({.id = QStringLiteral("opp"), .sessionId = session, .decision = Decision::test}), {}};
+    int forgets = 0;
+    bool forgetFails = true;
+    ScreenWorld world({
+        teamGameStateProvider.overrideWith(
+            [view](qm::Ref&, const QString&) { return qm::AsyncValue<TeamGameView>::data(view); }),
+        teamCanvasProvider.overrideWith(
+            [canvas](qm::Ref&, const QString&) { return qm::AsyncValue<TeamCanvasState>::data(canvas); }),
+        teamSummaryWritesProvider.overrideWith([&forgets, &forgetFails](qm::Ref&, const QString&) {
+            TeamSummaryFlow::Writes writes;
+            writes.saveDraft = [](qm::Json, QString) -> QCoro::Task<> { co_return; };
+            writes.saveExperiment = [](Opportunity, Decision, TeamCloseDraft) -> QCoro::Task<> { co_return; };
+            writes.forgetRoom = [&forgets, &forgetFails]() -> QCoro::Task<> {
+                ++forgets;
+                if (forgetFails)
+                    throw std::runtime_error("preferences are read-only");
+                co_return;
+            };
+            return writes;
+        }),
+    });
+    world.open(AppRoutes::pathTeamSummary(session), summaryScreens(world.container()), QSize(900, 1400));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_close_view_summary")));
+    world.click(QStringLiteral("team_close_view_summary"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_summary_done")));
+    world.click(QStringLiteral("team_summary_done"));
+    const auto snack = [&world]() -> QString {
+        SnackBarHost* host = SnackBarHost::of(world.window());
+        return host && host->current() ? host->current()->text() : QString();
+    };
+    ASSERT_TRUE(qm::test::runUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Could not save. Try again."));
+    EXPECT_EQ(forgets, 1);
+    EXPECT_NE(world.location(), QStringLiteral("/"));
+    EXPECT_TRUE(world.shows(QStringLiteral("team_summary_done")));
+
+    forgetFails = false;
+    world.click(QStringLiteral("team_summary_done"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return world.location() == QStringLiteral("/"); }));
+    EXPECT_EQ(forgets, 2);
+}
 
 TEST_F(TeamSummaryTest, theScribeWritesTheClose_othersFollowAndAgree_thePlanIsSavedAndTheSessionEnds)
 {

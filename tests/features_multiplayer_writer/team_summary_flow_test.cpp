@@ -1,4 +1,5 @@
-// The team summary's flow without widgets or a server: its steps and what
+// The team summary's flow without widgets or a server, read from the state
+// it publishes: its steps and what
 // blocks them, the final button's experiment save (held, failed, tried
 // again), the leave that forgets the room, and the rules that pick the
 // decision and build the export.
@@ -84,18 +85,17 @@ protected:
     bool holdExperiment = false;
     qm::StreamController<int> release{qm::StreamMode::Broadcast};
     int forgets = 0;
-    int lefts = 0;
-    QStringList failures;
     const Opportunity opportunity = Opportunity({.id = QStringLiteral("opp"),
                                                  .sessionId = QStringLiteral("s"),
                                                  .decision = Decision::test});
-    std::unique_ptr<TeamSummaryFlow> flow = std::make_unique<TeamSummaryFlow>(scheduler, writes());
+    qm::ProviderContainer container{
+        {teamSummaryWritesProvider.overrideWith([this](qm::Ref&, const QString&) { return writes(); })}, &scheduler};
+    // Watched as the screen watches it; reset, the flow goes.
+    std::optional<qm::Subscription> watched =
+        container.listen(teamSummaryFlowProvider(QStringLiteral("s")), [](const TeamSummaryState&) {});
 
-    void SetUp() override
-    {
-        QObject::connect(flow.get(), &TeamSummaryFlow::left, [this] { ++lefts; });
-        QObject::connect(flow.get(), &TeamSummaryFlow::failed, [this](const QString& message) { failures << message; });
-    }
+    TeamSummaryFlow& flow() { return container.notifier(teamSummaryFlowProvider(QStringLiteral("s"))); }
+    TeamSummaryState state() { return container.read(teamSummaryFlowProvider(QStringLiteral("s"))); }
 
     TeamSummaryFlow::Writes writes()
     {
@@ -128,7 +128,7 @@ protected:
 
     void follow(const TeamGameView& view)
     {
-        flow->follow(qm::AsyncValue<TeamGameView>::data(view), opportunity);
+        flow().follow(qm::AsyncValue<TeamGameView>::data(view), opportunity);
     }
     // The writer, Hana, has the complete plan, moves to the notes (a draft
     // sent at once) and types into the experiment, whose save then waits for
@@ -136,13 +136,13 @@ protected:
     QString typeAfterAPageMove()
     {
         follow(sessionAs(kHana));
-        flow->edit(completeDraft());
-        flow->formDone();
-        flow->movePage(F::notes);
+        flow().edit(completeDraft());
+        flow().formDone();
+        flow().movePage(F::notes);
         EXPECT_EQ(drafts.size(), 1u);
         NextAction::Changes typed;
         typed.experiment = kExperiment + QStringLiteral(" กับทีมขายภาคเหนือ");
-        flow->edit(TeamCloseDraft({flow->draft().action().copyWith(typed), std::nullopt, kPim}));
+        flow().edit(TeamCloseDraft({state().draft.action().copyWith(typed), std::nullopt, kPim}));
         return *typed.experiment;
     }
     void settle() { QCoreApplication::processEvents(); }
@@ -156,37 +156,37 @@ protected:
 TEST_F(TeamSummaryFlowTest, theWritersFormDone_movesOnOnlyWithNothingBlocking)
 {
     follow(sessionAs(kHana));
-    ASSERT_TRUE(flow->writes());
-    EXPECT_EQ(flow->step(), Step::nextAction);
+    ASSERT_TRUE(state().writes);
+    EXPECT_EQ(state().step, Step::nextAction);
 
-    flow->formDone();
-    EXPECT_EQ(flow->step(), Step::nextAction);
-    EXPECT_TRUE(flow->showBlockers());
+    flow().formDone();
+    EXPECT_EQ(state().step, Step::nextAction);
+    EXPECT_TRUE(state().showBlockers);
 
-    flow->edit(completeDraft());
-    flow->formDone();
-    EXPECT_EQ(flow->step(), Step::summary);
-    EXPECT_FALSE(flow->showBlockers());
-    EXPECT_TRUE(flow->startsExperiment());
+    flow().edit(completeDraft());
+    flow().formDone();
+    EXPECT_EQ(state().step, Step::summary);
+    EXPECT_FALSE(state().showBlockers);
+    EXPECT_TRUE(state().startsExperiment());
 }
 
 TEST_F(TeamSummaryFlowTest, finishWithABlockingPage_returnsToAFreshFormOnThatPage_andSavesNothing)
 {
     follow(sessionAs(kHana));
-    flow->edit(completeDraft());
-    flow->formDone();
-    ASSERT_EQ(flow->step(), Step::summary);
+    flow().edit(completeDraft());
+    flow().formDone();
+    ASSERT_EQ(state().step, Step::summary);
     advance(1s);
     const std::size_t sent = drafts.size();
-    const int generation = flow->writer().formGeneration();
+    const int generation = state().formGeneration;
 
-    flow->edit(withoutMetric(flow->draft()));
-    flow->finish();
-    EXPECT_EQ(flow->step(), Step::nextAction);
-    EXPECT_TRUE(flow->showBlockers());
-    EXPECT_GT(flow->writer().formGeneration(), generation) << "the form is not made anew";
-    EXPECT_EQ(flow->writer().initialPage(), F::metric);
-    EXPECT_FALSE(flow->isSaving());
+    flow().edit(withoutMetric(state().draft));
+    static_cast<void>(flow().finish());
+    EXPECT_EQ(state().step, Step::nextAction);
+    EXPECT_TRUE(state().showBlockers);
+    EXPECT_GT(state().formGeneration, generation) << "the form is not made anew";
+    EXPECT_EQ(state().initialPage, F::metric);
+    EXPECT_FALSE(state().saving);
     settle();
     EXPECT_TRUE(experiments.empty());
     EXPECT_EQ(forgets, 0);
@@ -199,11 +199,12 @@ TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDra
     ASSERT_EQ(drafts.size(), 1u);
 
     holdExperiment = true;
-    flow->finish();
-    EXPECT_TRUE(flow->isSaving());
-    flow->finish();
+    QCoro::Task<bool> finishing = flow().finish();
+    EXPECT_TRUE(state().saving);
+    static_cast<void>(flow().finish());
     release.add(1);
-    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    EXPECT_TRUE(qm::test::await(std::move(finishing))) << "the leave after the save failed";
+    EXPECT_TRUE(state().left);
 
     ASSERT_EQ(experiments.size(), 1u) << "a second press while saving saves again";
     EXPECT_EQ(experiments[0].opportunityId, QStringLiteral("opp"));
@@ -211,13 +212,12 @@ TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDra
     EXPECT_EQ(experiments[0].draft.action().experiment(), typed);
     EXPECT_EQ(experiments[0].draft.action().metric(), completeDraft().action().metric());
     EXPECT_EQ(experiments[0].draft.ownerId(), kPim);
-    EXPECT_FALSE(flow->isSaving());
+    EXPECT_FALSE(state().saving);
     EXPECT_EQ(forgets, 1);
-    EXPECT_TRUE(failures.isEmpty());
     // The plan is stored: the edit's waiting save never goes out, not even
     // when the flow goes.
     advance(1s);
-    flow.reset();
+    watched.reset();
     settle();
     EXPECT_EQ(drafts.size(), 1u);
 }
@@ -225,27 +225,27 @@ TEST_F(TeamSummaryFlowTest, theWritersFinish_savesThePlanOnce_dropsThePendingDra
 TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheMemberWithItsText_andTryingAgainSavesAndLeaves)
 {
     follow(sessionAs(kHana));
-    flow->edit(completeDraft());
-    flow->formDone();
+    flow().edit(completeDraft());
+    flow().formDone();
     experimentFailures.push_back(std::make_exception_ptr(ApiError(404, QStringLiteral("no canvas"))));
     qm::test::LogCapture log;
 
-    flow->finish();
-    ASSERT_TRUE(qm::runUntil([&] { return !flow->isSaving(); }));
-    EXPECT_EQ(flow->saveError(),
+    static_cast<void>(flow().finish());
+    ASSERT_TRUE(qm::runUntil([&] { return !state().saving; }));
+    EXPECT_EQ(state().saveError,
               QStringLiteral("This session has no canvas to attach the experiment to. Export or copy the summary so the plan "
                              "is not lost."));
-    EXPECT_EQ(flow->step(), Step::summary);
-    EXPECT_EQ(flow->draft().action().experiment(), kExperiment);
+    EXPECT_EQ(state().step, Step::summary);
+    EXPECT_EQ(state().draft.action().experiment(), kExperiment);
     EXPECT_EQ(log.startingWith(QStringLiteral("save experiment failed:")).size(), 1);
     settle();
     EXPECT_EQ(forgets, 0);
-    EXPECT_EQ(lefts, 0);
+    EXPECT_FALSE(state().left);
 
-    flow->finish();
-    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    static_cast<void>(flow().finish());
+    ASSERT_TRUE(qm::runUntil([&] { return state().left; }));
     EXPECT_EQ(experiments.size(), 2u);
-    EXPECT_FALSE(flow->saveError());
+    EXPECT_FALSE(state().saveError);
     EXPECT_EQ(forgets, 1);
 }
 
@@ -255,9 +255,9 @@ TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheDraftSaveThatWasWaiting)
     const QString typed = typeAfterAPageMove();
     ASSERT_EQ(drafts.size(), 1u);
     experimentFailures.push_back(std::make_exception_ptr(ApiError(500, QStringLiteral("down"))));
-    flow->finish();
-    ASSERT_TRUE(qm::runUntil([&] { return !flow->isSaving(); }));
-    ASSERT_TRUE(flow->saveError());
+    static_cast<void>(flow().finish());
+    ASSERT_TRUE(qm::runUntil([&] { return !state().saving; }));
+    ASSERT_TRUE(state().saveError);
     ASSERT_EQ(drafts.size(), 1u);
     advance(TeamCloseWriter::kSaveDelay);
     ASSERT_EQ(drafts.size(), 2u) << "the edit's save was dropped with the failed plan";
@@ -267,14 +267,14 @@ TEST_F(TeamSummaryFlowTest, aFailedSave_keepsTheDraftSaveThatWasWaiting)
 TEST_F(TeamSummaryFlowTest, aSaveThatFailsOnceTheFlowIsGone_saysNothing)
 {
     follow(sessionAs(kHana));
-    flow->edit(completeDraft());
-    flow->formDone();
+    flow().edit(completeDraft());
+    flow().formDone();
     experimentFailures.push_back(std::make_exception_ptr(ApiError(500, QStringLiteral("down"))));
     holdExperiment = true;
     qm::test::LogCapture log;
-    flow->finish();
-    ASSERT_TRUE(flow->isSaving());
-    flow.reset();
+    static_cast<void>(flow().finish());
+    ASSERT_TRUE(state().saving);
+    watched.reset();
     release.add(1);
     ASSERT_TRUE(qm::runUntil([&] { return experiments.size() == 1u; }));
     settle();
@@ -285,34 +285,33 @@ TEST_F(TeamSummaryFlowTest, aSaveThatFailsOnceTheFlowIsGone_saysNothing)
 TEST_F(TeamSummaryFlowTest, aMemberWhoWatches_movesOnByItself_andItsDoneLeavesWithoutSaving)
 {
     follow(sessionAs(kOat));
-    EXPECT_FALSE(flow->writes());
-    EXPECT_FALSE(flow->mayTakeOver());
-    flow->viewSummary();
-    EXPECT_EQ(flow->step(), Step::summary);
-    EXPECT_FALSE(flow->startsExperiment());
+    EXPECT_FALSE(state().writes);
+    EXPECT_FALSE(state().mayTakeOver());
+    flow().viewSummary();
+    EXPECT_EQ(state().step, Step::summary);
+    EXPECT_FALSE(state().startsExperiment());
 
-    flow->finish();
-    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    static_cast<void>(flow().finish());
+    ASSERT_TRUE(qm::runUntil([&] { return state().left; }));
     EXPECT_TRUE(experiments.empty());
     EXPECT_TRUE(drafts.empty());
     EXPECT_EQ(forgets, 1);
 }
 
-TEST_F(TeamSummaryFlowTest, aLeaveThatCannotForgetTheRoom_staysWithTheSaveFailedText_andMayBeTriedAgain)
+TEST_F(TeamSummaryFlowTest, aLeaveThatCannotForgetTheRoom_staysAndSaysSo_andMayBeTriedAgain)
 {
     follow(sessionAs(kOat));
     forgetFailures.push_back(std::make_exception_ptr(std::runtime_error("preferences are read-only")));
     qm::test::LogCapture log;
 
-    flow->leave();
-    ASSERT_TRUE(qm::runUntil([&] { return !failures.isEmpty(); }));
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not save. Try again.")});
-    EXPECT_FALSE(flow->isLeaving());
-    EXPECT_EQ(lefts, 0);
+    // The screen shows "Could not save. Try again." for a leave that failed.
+    EXPECT_FALSE(qm::test::await(flow().leave()));
+    EXPECT_FALSE(state().leaving);
+    EXPECT_FALSE(state().left);
     EXPECT_EQ(log.startingWith(QStringLiteral("forget team room failed:")).size(), 1);
 
-    flow->leave();
-    ASSERT_TRUE(qm::runUntil([&] { return lefts == 1; }));
+    EXPECT_TRUE(qm::test::await(flow().leave()));
+    EXPECT_TRUE(state().left);
     EXPECT_EQ(forgets, 2);
 }
 
@@ -325,23 +324,23 @@ TEST_F(TeamSummaryFlowTest, anOwnerWhoseScribeLeft_takesOver_andGoesOnFromTheSer
                                  .closed = false,
                                  .acks = {}});
     follow(view);
-    EXPECT_FALSE(flow->writes());
-    EXPECT_EQ(flow->writerName(), QStringLiteral("Hana"));
-    ASSERT_TRUE(flow->mayTakeOver());
+    EXPECT_FALSE(state().writes);
+    EXPECT_EQ(state().writerName(), QStringLiteral("Hana"));
+    ASSERT_TRUE(state().mayTakeOver());
 
-    flow->takeOver();
-    EXPECT_TRUE(flow->writes());
-    EXPECT_FALSE(flow->mayTakeOver());
-    EXPECT_EQ(flow->writer().formGeneration(), 1);
-    EXPECT_EQ(flow->writer().initialPage(), F::owner);
-    EXPECT_EQ(flow->draft().action().experiment(), QStringLiteral("ทดลองกับลูกค้า 5 ราย"));
+    flow().takeOver();
+    EXPECT_TRUE(state().writes);
+    EXPECT_FALSE(state().mayTakeOver());
+    EXPECT_EQ(state().formGeneration, 1);
+    EXPECT_EQ(state().initialPage, F::owner);
+    EXPECT_EQ(state().draft.action().experiment(), QStringLiteral("ทดลองกับลูกค้า 5 ราย"));
 
     // Once the close is saved nobody writes it, and nobody takes it over.
     view.close = TeamCloseState({.draft = {{"title", "x"}}, .page = QString(), .updatedBy = kHana, .closed = true, .acks = {}});
     follow(view);
-    EXPECT_TRUE(flow->isClosed());
-    EXPECT_FALSE(flow->writes());
-    EXPECT_FALSE(flow->mayTakeOver());
+    EXPECT_TRUE(state().isClosed());
+    EXPECT_FALSE(state().writes);
+    EXPECT_FALSE(state().mayTakeOver());
 }
 
 // ---------------------------------------------------------------- the rules

@@ -1,6 +1,6 @@
 // The solo close-out without its screen: the steps from the decision to the
 // summary, what each one writes, the ways out, a failed write, and the
-// summary's prompt.
+// summary's prompt, read from the state it publishes.
 
 #include "solo_world.h"
 
@@ -9,8 +9,10 @@
 #include "features/closeout/close_draft.h"
 #include "features/closeout/prompt_input.h"
 #include "features/solo/controller/close_out_flow.h"
+#include "features/solo/controller/close_out_prompt.h"
 #include "features/summary/prompt_diff.h"
 
+#include "qm/errors.h"
 #include "qm/testsupport.h"
 
 #include <algorithm>
@@ -22,6 +24,27 @@ const QString kSession = QStringLiteral("s-close");
 const QString kBridge = QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้านทุกเดือน");
 
 using Step = CloseOutFlow::Step;
+
+// A close-out watched as a screen watches it: the flow for the actions and
+// the published state.
+class OpenFlow {
+public:
+    OpenFlow(qm::ProviderContainer& container, CloseOutKey key)
+        : m_container(container)
+        , m_key(std::move(key))
+        // Kept while watched, as by a screen.
+        , m_watch(container.listen(closeOutFlowProvider(m_key), [](const CloseOutState&) {}))
+    {
+    }
+
+    CloseOutFlow* operator->() const { return &m_container.notifier(closeOutFlowProvider(m_key)); }
+    CloseOutState state() const { return m_container.read(closeOutFlowProvider(m_key)); }
+
+private:
+    qm::ProviderContainer& m_container;
+    CloseOutKey m_key;
+    qm::Subscription m_watch;
+};
 
 class CloseOutFlowTest : public ::testing::Test {
 protected:
@@ -52,16 +75,26 @@ protected:
     }
 
     // A flow on the session, once it has read the canvas.
-    std::unique_ptr<CloseOutFlow> open(const QString& id = kSession, CloseOutFlow::Steps steps = {})
+    std::unique_ptr<OpenFlow> open(const QString& id = kSession, CloseOutFlow::Steps steps = {})
     {
-        auto flow = std::make_unique<CloseOutFlow>(world.container(), id, std::move(steps));
-        QObject::connect(flow.get(), &CloseOutFlow::failed, [this](const QString& message) { failures << message; });
-        QObject::connect(flow.get(), &CloseOutFlow::leave, [this] { ++left; });
-        EXPECT_TRUE(qm::test::runUntil([&] { return flow->canvasState().hasData() || flow->isUnknown(); }));
+        auto flow = std::make_unique<OpenFlow>(world.container(), CloseOutKey{id, steps});
+        EXPECT_TRUE(qm::test::runUntil([&] { return flow->state().canvas.hasData() || flow->state().unknown; }));
         return flow;
     }
 
     void act(QCoro::Task<> task) { qm::test::await(std::move(task)); }
+    // As a button runs an action: its failure is what the screen reports.
+    std::optional<QString> failureOf(QCoro::Task<> task)
+    {
+        try {
+            qm::test::await(std::move(task));
+        } catch (const qm::test::TaskTimeout&) {
+            throw;
+        } catch (...) {
+            return qm::errorText(std::current_exception());
+        }
+        return std::nullopt;
+    }
 
     QList<Insight> stored() { return qm::test::await(world.sessions().insightsFor(kSession)); }
     std::optional<QString> record(QLatin1String marker)
@@ -78,15 +111,13 @@ protected:
     }
 
     SoloWorld world{{hapticServiceProvider.overrideWithValue(std::make_shared<HapticService>([] { return false; }))}};
-    QStringList failures;
-    int left = 0;
 };
 
 TEST_F(CloseOutFlowTest, anIdThatNamesNoSessionAndNoCanvas_isUnknownAndStoresNothing)
 {
     const auto flow = open(QStringLiteral("no-such-session"));
-    EXPECT_TRUE(flow->isUnknown());
-    EXPECT_FALSE(flow->canvasState().hasData());
+    EXPECT_TRUE(flow->state().unknown);
+    EXPECT_FALSE(flow->state().canvas.hasData());
     world.drain();
     EXPECT_EQ(canvas(QStringLiteral("no-such-session")), std::nullopt);
     EXPECT_TRUE(qm::test::await(world.sessions().allOpportunities()).isEmpty());
@@ -100,85 +131,82 @@ TEST_F(CloseOutFlowTest, anIdThatNamesNoSessionAndNoCanvas_isUnknownAndStoresNot
     o.updatedAt = world.clock().now();
     qm::test::await(world.sessions().saveOpportunity(Opportunity(o)));
     const auto kept = open(QStringLiteral("gone"));
-    EXPECT_FALSE(kept->isUnknown());
-    ASSERT_TRUE(kept->canvasState().hasData());
-    EXPECT_EQ(kept->canvasState().value().problem(), QStringLiteral("เก็บไว้"));
+    EXPECT_FALSE(kept->state().unknown);
+    ASSERT_TRUE(kept->state().canvas.hasData());
+    EXPECT_EQ(kept->state().canvas.value().problem(), QStringLiteral("เก็บไว้"));
 }
 
 TEST_F(CloseOutFlowTest, aKillRunsItsPagesChecksEachAndWritesTheActionTheBridgeLineAndTheDecision)
 {
     const auto flow = open();
-    ASSERT_FALSE(flow->isUnknown());
-    EXPECT_EQ(flow->step(), Step::decision);
+    ASSERT_FALSE(flow->state().unknown);
+    EXPECT_EQ(flow->state().step, Step::decision);
 
-    act(flow->chooseDecision(Decision::kill));
-    EXPECT_EQ(flow->step(), Step::nextAction);
+    act((*flow)->chooseDecision(Decision::kill));
+    EXPECT_EQ(flow->state().step, Step::nextAction);
     EXPECT_EQ(canvas()->decision(), Decision::kill);
     // The session has an assumption: which one killed the idea is asked too.
-    EXPECT_EQ(flow->fields(Decision::kill), (QList<ActionField>{ActionField::reason, ActionField::killedBy}));
+    EXPECT_EQ(flow->state().fields(Decision::kill), (QList<ActionField>{ActionField::reason, ActionField::killedBy}));
 
     // A blank reason stops the first page.
-    flow->next();
-    EXPECT_TRUE(flow->actionError().has_value());
-    EXPECT_EQ(flow->page(), 0);
-    flow->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
-    EXPECT_EQ(flow->actionError(), std::nullopt);
-    flow->next();
-    EXPECT_EQ(flow->page(), 1);
+    act((*flow)->next());
+    EXPECT_TRUE(flow->state().actionError.has_value());
+    EXPECT_EQ(flow->state().page, 0);
+    (*flow)->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
+    EXPECT_EQ(flow->state().actionError, std::nullopt);
+    act((*flow)->next());
+    EXPECT_EQ(flow->state().page, 1);
     const int writesBefore = world.sessions().writes();
-    act(flow->saveAction());
+    act((*flow)->saveAction());
     // Nothing chosen yet: nothing written, the error names the page.
-    EXPECT_EQ(flow->step(), Step::nextAction);
-    EXPECT_TRUE(flow->actionError().has_value());
+    EXPECT_EQ(flow->state().step, Step::nextAction);
+    EXPECT_TRUE(flow->state().actionError.has_value());
     EXPECT_EQ(world.sessions().writes(), writesBefore);
 
-    flow->setKilledBy(QStringLiteral("__none__"));
+    (*flow)->setKilledBy(QStringLiteral("__none__"));
     // The last page's button saves.
-    flow->next();
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow->step() == Step::bridge || !failures.isEmpty(); }));
-    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(failureOf((*flow)->next()), std::nullopt);
+    EXPECT_EQ(flow->state().step, Step::bridge);
     const std::optional<QString> action = record(QLatin1String("__next_action__"));
     ASSERT_TRUE(action.has_value());
     EXPECT_EQ(NextAction::decode(*action).reason(), QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
-    EXPECT_FALSE(flow->showPlanReveal());
+    EXPECT_FALSE(flow->state().showPlanReveal);
 
     // A short bridge line is refused; a real one is stored and opens the summary.
-    flow->setBridgeText(QStringLiteral("สั้น"));
-    act(flow->saveBridge(DeckId::prove));
-    EXPECT_TRUE(flow->bridgeError().has_value());
-    EXPECT_EQ(flow->step(), Step::bridge);
-    flow->setBridgeText(kBridge);
-    act(flow->saveBridge(DeckId::prove));
-    EXPECT_EQ(flow->bridgeError(), std::nullopt);
-    EXPECT_EQ(flow->step(), Step::summary);
+    (*flow)->setBridgeText(QStringLiteral("สั้น"));
+    act((*flow)->saveBridge(DeckId::prove));
+    EXPECT_TRUE(flow->state().bridgeError.has_value());
+    EXPECT_EQ(flow->state().step, Step::bridge);
+    // Typing takes the error away.
+    (*flow)->setBridgeText(kBridge);
+    EXPECT_EQ(flow->state().bridgeError, std::nullopt);
+    act((*flow)->saveBridge(DeckId::prove));
+    EXPECT_EQ(flow->state().bridgeError, std::nullopt);
+    EXPECT_EQ(flow->state().step, Step::summary);
     const QList<Insight> after = stored();
     EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const Insight& i) { return i.text().contains(kBridge); }));
 
     // Nothing is missing on a KILL: closing finishes and leaves.
-    act(flow->close());
-    EXPECT_EQ(left, 1);
-    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(failureOf((*flow)->close()), std::nullopt);
+    EXPECT_TRUE(flow->state().left);
 }
 
 TEST_F(CloseOutFlowTest, aFailedWriteIsReportedAndKeepsTheStep_andTheRetryGoesOn)
 {
     const auto flow = open();
-    act(flow->chooseDecision(Decision::kill));
-    flow->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
-    flow->setKilledBy(QStringLiteral("__none__"));
+    act((*flow)->chooseDecision(Decision::kill));
+    (*flow)->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
+    (*flow)->setKilledBy(QStringLiteral("__none__"));
     world.sessions().failWrite();
-    // Started as the stepper's button starts it.
-    flow->run("save next action", [](CloseOutFlow& f) { return f.saveAction(); });
-    ASSERT_TRUE(qm::test::runUntil([&] { return !failures.isEmpty(); }));
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not save. Try again.")});
-    EXPECT_EQ(flow->step(), Step::nextAction);
+    // The action ends with the store's failure, for its caller to report.
+    EXPECT_NE(failureOf((*flow)->saveAction()), std::nullopt);
+    EXPECT_EQ(flow->state().step, Step::nextAction);
     EXPECT_EQ(record(QLatin1String("__next_action__")), std::nullopt);
     // What was typed is still there for the retry.
-    EXPECT_EQ(flow->text(ActionField::reason), QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
+    EXPECT_EQ(flow->state().text(ActionField::reason), QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
 
-    act(flow->saveAction());
-    EXPECT_EQ(flow->step(), Step::bridge);
-    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(failureOf((*flow)->saveAction()), std::nullopt);
+    EXPECT_EQ(flow->state().step, Step::bridge);
     EXPECT_TRUE(record(QLatin1String("__next_action__")).has_value());
 }
 
@@ -201,10 +229,10 @@ TEST_P(CloseOutFlowExit, closingBeforeTheDecisionAsksAndKeepsTheDraftAsChosen)
         ++asked;
         co_return choice;
     };
-    flow->setAsks(std::move(asks));
-    act(flow->close());
+    (*flow)->setAsks(std::move(asks));
+    act((*flow)->close());
     EXPECT_EQ(asked, 1) << c.name;
-    EXPECT_EQ(left, c.leaves ? 1 : 0) << c.name;
+    EXPECT_EQ(flow->state().left, c.leaves) << c.name;
     EXPECT_EQ(canvas()->decision(), c.decision) << c.name;
     const std::optional<QString> draft = record(QLatin1String("__close_draft__"));
     EXPECT_EQ(draft.has_value(), c.choice.has_value()) << c.name;
@@ -227,13 +255,13 @@ TEST_F(CloseOutFlowTest, aStepWithoutAViewIsPassedAndNoneLeftKeepsTheDraftOpenAn
     steps.bridge = false;
     steps.summary = false;
     const auto flow = open(kSession, steps);
-    act(flow->chooseDecision(Decision::kill));
-    flow->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
-    flow->setKilledBy(QStringLiteral("__none__"));
-    act(flow->saveDraft());
-    act(flow->saveAction());
-    ASSERT_TRUE(qm::test::runUntil([&] { return left == 1; }));
-    EXPECT_EQ(flow->step(), Step::nextAction);
+    act((*flow)->chooseDecision(Decision::kill));
+    (*flow)->setText(ActionField::reason, QStringLiteral("มีวิธีที่ง่ายกว่าแล้วในระบบเดิม"));
+    (*flow)->setKilledBy(QStringLiteral("__none__"));
+    act((*flow)->saveDraft());
+    act((*flow)->saveAction());
+    EXPECT_TRUE(flow->state().left);
+    EXPECT_EQ(flow->state().step, Step::nextAction);
     const std::optional<QString> draft = record(QLatin1String("__close_draft__"));
     ASSERT_TRUE(draft.has_value());
     EXPECT_TRUE(CloseDraft::tryDecode(*draft)->open());
@@ -269,62 +297,68 @@ TEST_F(CloseOutPromptTest, theMissingInputsAreAskedOneAtATimeIntoTheCanvas_andTh
 {
     seedCanvas({QStringLiteral("data"), QStringLiteral("risk")});
     const auto flow = open();
-    act(flow->saveDraft());
-    CloseOutPrompt& prompt = flow->prompt();
-    prompt.prepareInput();
-    ASSERT_EQ(prompt.focusedInput(), PromptInput::data);
+    act((*flow)->saveDraft());
+    ASSERT_EQ(withInputPrepared(flow->state()).prompt.focusedInput, PromptInput::data);
+    // The input asked first is where the summary opens.
+    (*flow)->setBridgeText(kBridge);
+    act((*flow)->saveBridge(DeckId::prove));
+    ASSERT_EQ(flow->state().step, Step::summary);
+    ASSERT_EQ(flow->state().prompt.focusedInput, PromptInput::data);
 
     // Too short: the error line, and nothing goes into the canvas.
-    prompt.setInputText(QStringLiteral("CRM"));
-    act(prompt.saveInput(PromptInput::data));
-    EXPECT_TRUE(prompt.inputError().has_value());
+    (*flow)->setPromptInput(QStringLiteral("CRM"));
+    act((*flow)->savePromptInput(PromptInput::data));
+    EXPECT_TRUE(flow->state().prompt.inputError.has_value());
     EXPECT_EQ(canvas()->data(), QString());
     // Typing clears it.
-    prompt.setInputText(QStringLiteral("ตารางลีดใน Google Sheets"));
-    EXPECT_EQ(prompt.inputError(), std::nullopt);
+    (*flow)->setPromptInput(QStringLiteral("ตารางลีดใน Google Sheets"));
+    EXPECT_EQ(flow->state().prompt.inputError, std::nullopt);
 
-    act(prompt.saveInput(PromptInput::data));
+    act((*flow)->savePromptInput(PromptInput::data));
     EXPECT_EQ(canvas()->data(), QStringLiteral("ตารางลีดใน Google Sheets"));
-    EXPECT_EQ(prompt.focusedInput(), PromptInput::risk);
-    EXPECT_TRUE(flow->draftOpen());
+    EXPECT_EQ(flow->state().prompt.focusedInput, PromptInput::risk);
+    EXPECT_TRUE(flow->state().draftOpen);
 
-    prompt.setInputText(QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ"));
-    act(prompt.saveInput(PromptInput::risk));
-    EXPECT_EQ(prompt.focusedInput(), std::nullopt);
-    EXPECT_TRUE(flow->missingInputs().isEmpty());
-    EXPECT_FALSE(flow->draftOpen());
+    (*flow)->setPromptInput(QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ"));
+    EXPECT_EQ(failureOf((*flow)->savePromptInput(PromptInput::risk)), std::nullopt);
+    EXPECT_EQ(flow->state().prompt.focusedInput, std::nullopt);
+    EXPECT_TRUE(flow->state().missingInputs().isEmpty());
+    EXPECT_FALSE(flow->state().draftOpen);
     const std::optional<QString> draft = record(QLatin1String("__close_draft__"));
     ASSERT_TRUE(draft.has_value());
     EXPECT_FALSE(CloseDraft::tryDecode(*draft)->open());
-    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(CloseOutPromptTest, theFirstPromptIsComposedOnce_storedAsTheSessionsPrompt_andResumedFromIt)
 {
     seedCanvas({});
-    const auto flow = open();
-    CloseOutPrompt& prompt = flow->prompt();
+    auto flow = open();
     const Opportunity composedFrom = *canvas();
-    prompt.hydrate(composedFrom, stored());
-    ASSERT_TRUE(prompt.hydrated());
-    const QString composed = composePrompt(composedFrom, flow->currentAction());
-    EXPECT_EQ(prompt.text(), composed);
+    (*flow)->hydratePrompt(composedFrom, stored());
+    ASSERT_TRUE(flow->state().prompt.hydrated);
+    const QString composed = composePrompt(composedFrom, flow->state().currentAction());
+    EXPECT_EQ(flow->state().prompt.text, composed);
     // Filled once: a later canvas does not replace what is there.
-    prompt.hydrate(composedFrom.withField(QStringLiteral("data"), QStringLiteral("อีกแหล่งหนึ่ง ที่ต่างออกไป")), stored());
-    EXPECT_EQ(prompt.text(), composed);
+    (*flow)->hydratePrompt(composedFrom.withField(QStringLiteral("data"), QStringLiteral("อีกแหล่งหนึ่ง ที่ต่างออกไป")),
+                           stored());
+    EXPECT_EQ(flow->state().prompt.text, composed);
 
     const QString edited = composed + QStringLiteral("\nตอบเป็นภาษาไทยเสมอ");
-    prompt.setText(edited);
-    EXPECT_EQ(qm::test::await(prompt.save()), edited);
+    (*flow)->setPromptText(edited);
+    EXPECT_EQ(qm::test::await((*flow)->savePrompt()), edited);
     EXPECT_EQ(record(QLatin1String("__prompt__")), edited);
-    ASSERT_TRUE(prompt.lastDiff().has_value());
-    EXPECT_EQ(*prompt.lastDiff(), promptDiff(composed, edited));
+    ASSERT_TRUE(flow->state().prompt.lastDiff.has_value());
+    EXPECT_EQ(*flow->state().prompt.lastDiff, promptDiff(composed, edited));
 
     // The next visit opens on what was stored, not on a new composition.
+    flow.reset();
+    world.drain();
     const auto again = open();
-    again->prompt().hydrate(*canvas(), stored());
-    EXPECT_EQ(again->prompt().text(), edited);
-    EXPECT_TRUE(qm::test::await(again->prompt().readyToLeave()));
+    EXPECT_FALSE(again->state().prompt.hydrated);
+    (*again)->hydratePrompt(*canvas(), stored());
+    EXPECT_EQ(again->state().prompt.text, edited);
+    EXPECT_TRUE(qm::test::await((*again)->summaryReadyToLeave()));
+    EXPECT_EQ(record(QLatin1String("__prompt__")), edited);
 }
 
 } // namespace close_out_flow_test

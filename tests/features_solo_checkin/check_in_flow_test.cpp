@@ -8,10 +8,14 @@
 #include "features/closeout/next_action_record.h"
 #include "features/closeout/next_action_store.h"
 #include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/closeout/check_in_sheet.h"
 #include "features/summary/summary_providers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <functional>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -83,6 +87,7 @@ public:
     {
         world.open(QStringLiteral("/"), AppScreens{});
         closed = false;
+        shown = checkIn;
         [](Scene* self, CheckIn checkIn) -> QCoro::Task<> {
             co_await showCheckInSheet(self->world.page(), self->world.container(), checkIn);
             self->closed = true;
@@ -91,7 +96,9 @@ public:
         ScreenWorld::settle();
     }
 
-    CheckInFlow* flow() const { return world.find<CheckInFlow>(QStringLiteral("check_in_flow")); }
+    CheckInSheet* sheet() const { return world.find<CheckInSheet>(QStringLiteral("check_in_flow")); }
+    // The state of the check-in shown.
+    CheckInFlowState flow() { return world.container().read(checkInFlowProvider(*shown)); }
     QString text(const QString& key) const
     {
         auto* view = world.find<KitText>(key);
@@ -123,6 +130,7 @@ public:
 
     ScreenWorld world;
     bool closed = false;
+    std::optional<CheckIn> shown;
 };
 
 class CheckInFlowTest : public ::testing::Test, public Scene {};
@@ -160,11 +168,11 @@ TEST(CheckInFlowQuestions, theQuestionListFollowsTheDecisionThePlanAndTheTaggedA
         SCOPED_TRACE(row.name);
         Scene scene;
         scene.show(scene.seedCase(row.input));
-        ASSERT_NE(scene.flow(), nullptr);
+        ASSERT_NE(scene.sheet(), nullptr);
         ASSERT_TRUE(qm::test::runUntil(
-            [&] { return scene.flow()->questions().size() == qsizetype(row.kinds.size()); }));
+            [&] { return scene.flow().questions().size() == qsizetype(row.kinds.size()); }));
         std::vector<K> kinds;
-        for (const auto& q : scene.flow()->questions())
+        for (const auto& q : scene.flow().questions())
             kinds.push_back(q.kind);
         EXPECT_EQ(kinds, row.kinds);
         EXPECT_EQ(scene.text(QStringLiteral("check_in_caption")), row.caption);
@@ -174,6 +182,68 @@ TEST(CheckInFlowQuestions, theQuestionListFollowsTheDecisionThePlanAndTheTaggedA
                   row.kinds.size() == 1 ? QStringLiteral("ทบทวน") : QStringLiteral("ถัดไป"));
         EXPECT_FALSE(scene.world.shows(QStringLiteral("check_in_back")));
     }
+}
+
+// The flow alone, as the sheet drives it: a page moves on only once its
+// question is answered, the review opens any question and returns to
+// itself, and the save stores only a ready check-in.
+TEST_F(CheckInFlowTest, theFlowWithoutItsSheet_movesThroughThePagesAndSavesOnlyWhenReady)
+{
+    const CheckIn checkIn = seedCase({.preMortem = QStringLiteral("Leads ignore calls"),
+                                      .assumptions = {QStringLiteral("Leads answer phones")}});
+    shown = checkIn;
+    const qm::Subscription watching =
+        world.container().listen(checkInFlowProvider(checkIn), [](const CheckInFlowState&) {});
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
+    CheckInFlow& logic = world.container().notifier(checkInFlowProvider(checkIn));
+    const QString answer = flow().questions().at(2).answer.id();
+
+    // Not ready: the save writes nothing and leaves the state as it was.
+    const int writes = world.sessions().writes();
+    qm::test::await(logic.save());
+    EXPECT_EQ(world.sessions().writes(), writes);
+    EXPECT_FALSE(flow().saving);
+    EXPECT_FALSE(flow().saved);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int page;
+        bool fromReview;
+        bool ready;
+    };
+    const std::vector<Step> steps = {
+        {"outcome chosen", [&] { logic.chooseOutcome(Outcome::worked); }, 0, false, false},
+        {"on to the pre-mortem", [&] { logic.next(); }, 1, false, false},
+        {"back to the outcome", [&] { logic.back(); }, 0, false, false},
+        {"forward again", [&] { logic.next(); }, 1, false, false},
+        {"pre-mortem answered", [&] { logic.choosePreMortem(PreMortemVerdict::partly); }, 1, false, false},
+        {"on to the assumption", [&] { logic.next(); }, 2, false, false},
+        {"assumption answered", [&] { logic.chooseAssumption(answer, AssumptionVerdict::held); }, 2, false, true},
+        {"on to the review", [&] { logic.next(); }, 3, false, true},
+        {"the outcome opened from the review", [&] { logic.open(0); }, 0, true, true},
+        {"changed and back to the review", [&] {
+             logic.chooseOutcome(Outcome::unclear);
+             logic.next();
+         }, 3, false, true},
+        {"opened again and left by back", [&] {
+             logic.open(1);
+             logic.back();
+         }, 3, false, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const CheckInFlowState now = flow();
+        EXPECT_EQ(now.pageIndex(), step.page) << step.name;
+        EXPECT_EQ(now.fromReview, step.fromReview) << step.name;
+        EXPECT_EQ(now.ready(), step.ready) << step.name;
+    }
+
+    qm::test::await(logic.save());
+    EXPECT_TRUE(flow().saved);
+    EXPECT_FALSE(flow().saveFailed);
+    EXPECT_EQ(flow().outcome, Outcome::unclear);
+    EXPECT_EQ(stored(QStringLiteral("__outcome__")).size(), 1);
 }
 
 TEST_F(CheckInFlowTest, theFirstPageNamesTheSubjectTheConfidenceAndTheParkReason)
@@ -189,7 +259,7 @@ TEST_F(CheckInFlowTest, nextWaitsForAnAnswerAndTheReviewOpensAnyQuestionAndComes
 {
     show(seedCase({.preMortem = QStringLiteral("Leads ignore calls"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 3; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
     EXPECT_FALSE(button(QStringLiteral("check_in_next"))->isEnabled());
     choose(QStringLiteral("outcome_didNotWork"));
     EXPECT_TRUE(world.find<ChoiceChip>(QStringLiteral("outcome_didNotWork"))->isSelected());
@@ -237,7 +307,7 @@ TEST_F(CheckInFlowTest, savingAnOutcomeStoresTheRoundShowsTheFeedbackAndGotItClo
 {
     show(seedCase({.confidence = 80, .basis = QStringLiteral("assumption"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 2; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 2; }));
     choose(QStringLiteral("outcome_didNotWork"));
     press(QStringLiteral("check_in_next"));
     choose(QStringLiteral("assumption_a1_failed"));
@@ -264,7 +334,7 @@ TEST_F(CheckInFlowTest, savingAnOutcomeStoresTheRoundShowsTheFeedbackAndGotItClo
     EXPECT_FALSE(world.shows(QStringLiteral("check_in_review_edit")));
     choose(QStringLiteral("check_in_review_0"));
     EXPECT_EQ(text(QStringLiteral("check_in_progress")), QStringLiteral("ทบทวน"));
-    EXPECT_TRUE(flow()->isSaved());
+    EXPECT_TRUE(flow().saved);
 
     // The answered check-in has left the due list.
     EXPECT_TRUE(qm::test::await(world.container().readFuture(dueCheckInsProvider)).isEmpty());
@@ -288,7 +358,7 @@ TEST_F(CheckInFlowTest, aParkReviewKilledOnAFailedAssumptionRewritesThePlanAndTh
 {
     show(seedCase({.decision = Decision::park, .parkCounter = QStringLiteral("Nobody asked for it"),
                    .assumptions = {QStringLiteral("Leads answer phones")}}));
-    ASSERT_TRUE(qm::test::runUntil([&] { return flow()->questions().size() == 3; }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return flow().questions().size() == 3; }));
     EXPECT_EQ(text(QStringLiteral("park_check_in_counter")), QStringLiteral("“Nobody asked for it”"));
     choose(QStringLiteral("park_counter_held"));
     press(QStringLiteral("check_in_next"));
@@ -319,11 +389,11 @@ TEST_F(CheckInFlowTest, aFailedSaveIsReportedAndCanBeRetried)
     press(QStringLiteral("check_in_next"));
     world.sessions().failWrite();
     press(QStringLiteral("check_in_save"));
-    ASSERT_TRUE(qm::test::runUntil([&] { return !flow()->isSaving(); }));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !flow().saving; }));
     auto* line = world.find<ValidationLine>(QStringLiteral("check_in_save_error"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->message(), QStringLiteral("Could not save. Try again."));
-    EXPECT_FALSE(flow()->isSaved());
+    EXPECT_FALSE(flow().saved);
     EXPECT_TRUE(stored(QStringLiteral("__outcome__")).isEmpty());
     EXPECT_EQ(qm::test::await(world.container().readFuture(dueCheckInsProvider)).size(), 1);
 
@@ -340,7 +410,7 @@ TEST_F(CheckInFlowTest, aSaveUnderWayCannotBeStartedTwice)
     press(QStringLiteral("check_in_next"));
     world.sessions().holdWrites();
     press(QStringLiteral("check_in_save"));
-    EXPECT_TRUE(flow()->isSaving());
+    EXPECT_TRUE(flow().saving);
     EXPECT_FALSE(button(QStringLiteral("check_in_save"))->isEnabled());
     const int writes = world.sessions().writes();
     button(QStringLiteral("check_in_save"))->click();

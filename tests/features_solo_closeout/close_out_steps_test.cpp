@@ -165,7 +165,7 @@ protected:
         qm::test::await(saveCloseDraft(w.sessions(), CloseOutWorld::kSession, CloseDraft(stored, QString(), true),
                                        w.clock()));
         w.open();
-        ASSERT_EQ(w.screen()->flow().step(), Step::summary);
+        ASSERT_EQ(w.screen()->state().step, Step::summary);
         ASSERT_TRUE(w.shows(QStringLiteral("summary_step")));
     }
 
@@ -178,7 +178,7 @@ protected:
         qm::test::await(saveCloseDraft(w.sessions(), CloseOutWorld::kSession,
                                        CloseDraft(completeFor(decision), QString(), true), w.clock()));
         w.open();
-        ASSERT_EQ(w.screen()->flow().step(), Step::bridge);
+        ASSERT_EQ(w.screen()->state().step, Step::bridge);
         ASSERT_TRUE(w.shows(QStringLiteral("bridge_step")));
     }
 
@@ -215,7 +215,7 @@ TEST_F(CloseOutStepsTest, theBridgeStepNamesTheMostExercisedDecksPrinciple)
         qm::test::await(saveCloseDraft(world.sessions(), CloseOutWorld::kSession,
                                        CloseDraft(completeFor(Decision::kill), QString(), true), world.clock()));
         world.open();
-        ASSERT_EQ(world.screen()->flow().step(), Step::bridge);
+        ASSERT_EQ(world.screen()->state().step, Step::bridge);
         auto* caption = world.find<KitText>(QStringLiteral("bridge_deck"));
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->text(), valueName(c.deck).toUpper());
@@ -232,7 +232,7 @@ TEST_F(CloseOutStepsTest, aBridgeLineNeedsTwelveVisibleCharactersAndTypingClears
         click(QStringLiteral("bridge_save"));
         EXPECT_EQ(lineMessage(QStringLiteral("bridge_error")), bridgeBlocker(refused));
         EXPECT_TRUE(lineMessage(QStringLiteral("bridge_error")).has_value());
-        EXPECT_EQ(w.screen()->flow().step(), Step::bridge);
+        EXPECT_EQ(w.screen()->state().step, Step::bridge);
         type(QStringLiteral("bridge_field"), refused + u' ');
         EXPECT_EQ(lineMessage(QStringLiteral("bridge_error")), std::nullopt);
     }
@@ -241,7 +241,7 @@ TEST_F(CloseOutStepsTest, aBridgeLineNeedsTwelveVisibleCharactersAndTypingClears
 
     type(QStringLiteral("bridge_field"), eleven + u'l');
     click(QStringLiteral("bridge_save"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::summary; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::summary; }));
     const QList<Insight> bridges = stored(QStringLiteral("__bridge__"));
     ASSERT_EQ(bridges.size(), 1);
     EXPECT_EQ(bridges.first().id(), sessionBridgeId(CloseOutWorld::kSession));
@@ -270,7 +270,7 @@ TEST_F(CloseOutStepsTest, savingTheBridgeWithPromptInputsMissingKeepsTheDraftOpe
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("summary_step")); }));
     EXPECT_TRUE(storedDraft()->open());
     EXPECT_TRUE(w.shows(QStringLiteral("prompt_input_gate")));
-    EXPECT_EQ(w.screen()->flow().prompt().focusedInput(), PromptInput::data);
+    EXPECT_EQ(w.screen()->state().prompt.focusedInput, PromptInput::data);
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_count")), QStringLiteral("YOUR FIRST PROMPT · ขาดอีก 2 อย่าง"));
 }
 
@@ -282,12 +282,12 @@ TEST_F(CloseOutStepsTest, aFailedBridgeWriteIsReportedAndTheStepStays)
     click(QStringLiteral("bridge_save"));
     ASSERT_TRUE(qm::test::runUntil([this] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), QStringLiteral("Could not save. Try again."));
-    EXPECT_EQ(w.screen()->flow().step(), Step::bridge);
+    EXPECT_EQ(w.screen()->state().step, Step::bridge);
     EXPECT_TRUE(w.haptics().played.empty());
     EXPECT_EQ(fieldText(QStringLiteral("bridge_field")), kBridge);
     // Saving again goes through and replaces nothing but the one record.
     click(QStringLiteral("bridge_save"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::summary; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::summary; }));
     EXPECT_EQ(stored(QStringLiteral("__bridge__")).size(), 1);
 }
 
@@ -327,7 +327,7 @@ TEST_F(CloseOutStepsTest, theSummaryShowsEachDecisionsSections)
         qm::test::await(saveCloseDraft(world.sessions(), CloseOutWorld::kSession,
                                        CloseDraft(completeFor(c.decision), QString(), true), world.clock()));
         world.open();
-        ASSERT_EQ(world.screen()->flow().step(), Step::summary);
+        ASSERT_EQ(world.screen()->state().step, Step::summary);
         auto* headline = world.find<KitText>(QStringLiteral("summary_headline"));
         ASSERT_NE(headline, nullptr);
         EXPECT_EQ(headline->text(), kProblem);
@@ -376,7 +376,7 @@ TEST_F(CloseOutStepsTest, theNextActionRowsReadAsTheDecisionNamesThem)
         qm::test::await(saveCloseDraft(world.sessions(), CloseOutWorld::kSession, CloseDraft(c.action, QString(), true),
                                        world.clock()));
         world.open();
-        ASSERT_EQ(world.screen()->flow().step(), Step::summary);
+        ASSERT_EQ(world.screen()->state().step, Step::summary);
         QStringList rows;
         for (LabelValueRow* row : world.screen()->stepView()->findChildren<LabelValueRow*>())
             rows << row->accessibleName();
@@ -407,7 +407,7 @@ TEST_F(CloseOutStepsTest, theGateAsksEachMissingInputInOrderAndTheLastOpensTheEd
 
     type(QStringLiteral("prompt_input_field"), QStringLiteral("  ") + kProblem + QStringLiteral("  "));
     click(QStringLiteral("prompt_input_save"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().prompt().focusedInput() == PromptInput::data; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().prompt.focusedInput == PromptInput::data; }));
     EXPECT_EQ(storedCanvas().problem(), kProblem);
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_count")), QStringLiteral("YOUR FIRST PROMPT · ขาดอีก 1 อย่าง"));
     EXPECT_EQ(shownText(QStringLiteral("prompt_input_question")), promptInputCopy(PromptInput::data).question);
@@ -426,7 +426,7 @@ TEST_F(CloseOutStepsTest, theGateAsksEachMissingInputInOrderAndTheLastOpensTheEd
 TEST_F(CloseOutStepsTest, anInputWithATooShortCanvasValueIsPrefilledWithItTrimmed)
 {
     openOnSummary(Decision::build, {QStringLiteral("risk")});
-    ASSERT_EQ(w.screen()->flow().prompt().focusedInput(), PromptInput::risk);
+    ASSERT_EQ(w.screen()->state().prompt.focusedInput, PromptInput::risk);
     // The pre-mortem becomes the proposal of a blank risk.
     EXPECT_EQ(fieldText(QStringLiteral("prompt_input_field")),
               QStringLiteral("ห้ามปล่อยให้เกิดโดยไม่มีคนเห็น: ") + completeTest().preMortem());
@@ -535,7 +535,7 @@ TEST_F(CloseOutStepsTest, aFailedPromptSaveIsReportedAndNothingIsCopied)
     EXPECT_EQ(snack(), QStringLiteral("Could not save. Try again."));
     EXPECT_EQ(Clipboard::text(), QStringLiteral("before"));
     EXPECT_FALSE(w.shows(QStringLiteral("prompt_diff")));
-    EXPECT_EQ(w.screen()->flow().step(), Step::summary);
+    EXPECT_EQ(w.screen()->state().step, Step::summary);
 }
 
 // --- Copy and export --------------------------------------------------------------------------------
@@ -547,7 +547,7 @@ TEST_F(CloseOutStepsTest, copyPutsTheSessionsMarkdownOnTheClipboard)
     click(QStringLiteral("summary_copy"));
     OpportunityMarkdownOptions options;
     options.insights = qm::test::await(w.sessions().insightsFor(CloseOutWorld::kSession));
-    options.session = w.screen()->flow().session();
+    options.session = w.screen()->state().session;
     const QString expected = buildOpportunityMarkdown(completeFor(Decision::park), storedCanvas(), w.clock().now(), options);
     EXPECT_EQ(Clipboard::text(), expected);
     EXPECT_TRUE(expected.startsWith(QStringLiteral("# AI OPPORTUNITY — ") + kProblem));
@@ -597,10 +597,10 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     f.confidence.reset();
     qm::test::await(saveNextAction(w.sessions(), CloseOutWorld::kSession, NextAction(f), w.clock()));
     w.open();
-    ASSERT_EQ(w.screen()->flow().step(), Step::decision);
+    ASSERT_EQ(w.screen()->state().step, Step::decision);
 
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::nextAction; }));
     auto* slider = w.find<PercentSlider>(QStringLiteral("confidence_slider"));
     ASSERT_NE(slider, nullptr);
     slider->setValue(70);
@@ -612,8 +612,8 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     std::optional<qm::test::ManualAnimations> animations(std::in_place);
     click(QStringLiteral("action_next"));
     // The plan with its reveal, tapped to skip, then on to the bridge line.
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::plan; }));
-    ASSERT_TRUE(w.screen()->flow().showPlanReveal());
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::plan; }));
+    ASSERT_TRUE(w.screen()->state().showPlanReveal);
     ASSERT_TRUE(w.waitFor(QStringLiteral("plan_reveal")));
     w.click(QStringLiteral("plan_reveal"));
     CloseOutWorld::settle();
@@ -627,14 +627,14 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("summary_step")); }));
     // The saved action filled the canvas; what it could not fill is asked.
     while (w.shows(QStringLiteral("prompt_input_gate"))) {
-        const std::optional<PromptInput> asked = w.screen()->flow().prompt().focusedInput();
+        const std::optional<PromptInput> asked = w.screen()->state().prompt.focusedInput;
         ASSERT_TRUE(asked.has_value());
         const QString answer = *asked == PromptInput::data ? QStringLiteral("ไฟล์ export จาก CRM 90 วัน")
                                : *asked == PromptInput::risk ? QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")
                                                              : fieldText(QStringLiteral("prompt_input_field"));
         type(QStringLiteral("prompt_input_field"), answer);
         click(QStringLiteral("prompt_input_save"));
-        ASSERT_TRUE(qm::test::runUntil([&] { return w.screen()->flow().prompt().focusedInput() != asked; }));
+        ASSERT_TRUE(qm::test::runUntil([&] { return w.screen()->state().prompt.focusedInput != asked; }));
     }
     ASSERT_TRUE(w.shows(QStringLiteral("prompt_draft")));
     click(QStringLiteral("prompt_save"));

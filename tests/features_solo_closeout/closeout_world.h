@@ -17,15 +17,12 @@
 namespace qm::test {
 
 // Views standing in for the steps after the next action, so that the step
-// machine can be followed past them; each counts how often it was prepared.
+// machine can be followed past them.
 struct StandInSteps {
-    int summaryPrepared = 0;
-    int readyAsked = 0;
-
     CloseOutStepViews views()
     {
         const auto standIn = [](const char* key) {
-            return [key](CloseOutFlow&) -> QWidget* {
+            return [key](qm::ProviderContainer&, CloseOutFlow&, const CloseOutState&) -> QWidget* {
                 auto* view = new QLabel(QString::fromLatin1(key));
                 view->setObjectName(QString::fromLatin1(key));
                 return view;
@@ -35,11 +32,6 @@ struct StandInSteps {
         v.plan = standIn("stand_in_plan");
         v.bridge = standIn("stand_in_bridge");
         v.summary = standIn("stand_in_summary");
-        v.prepareSummary = [this](CloseOutFlow&) { ++summaryPrepared; };
-        v.summaryReadyToLeave = [this](CloseOutFlow&) -> QCoro::Task<bool> {
-            ++readyAsked;
-            co_return true;
-        };
         return v;
     }
 };

@@ -65,7 +65,7 @@ protected:
         click(decision == Decision::build ? QStringLiteral("decision_build") : QStringLiteral("decision_test"));
         ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
         click(QStringLiteral("action_next"));
-        ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::plan; }));
+        ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::plan; }));
         CloseOutWorld::settle();
     }
 
@@ -90,7 +90,7 @@ TEST_F(PlanStepTest, aSavedBuildPlaysTheRevealOverItsCanvasWithThePlanOnTheFront
     auto* reveal = w.find<PlanReveal>(QStringLiteral("plan_reveal"));
     ASSERT_NE(reveal, nullptr);
     EXPECT_TRUE(reveal->isRunning());
-    EXPECT_TRUE(w.screen()->flow().showPlanReveal());
+    EXPECT_TRUE(w.screen()->state().showPlanReveal);
     // The answered see, build and prove cards fly in, oldest first.
     EXPECT_EQ(reveal->decks(), (QList<DeckId>{DeckId::see, DeckId::build, DeckId::prove}));
     EXPECT_EQ(reveal->front()->shownLines(),
@@ -119,10 +119,10 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
     EXPECT_EQ(flips() - before, 1);
     w.click(QStringLiteral("plan_reveal"));
     CloseOutWorld::settle();
-    EXPECT_FALSE(w.screen()->flow().showPlanReveal());
+    EXPECT_FALSE(w.screen()->state().showPlanReveal);
     EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));
     EXPECT_EQ(step()->reveal(), nullptr);
-    EXPECT_EQ(w.screen()->flow().step(), Step::plan);
+    EXPECT_EQ(w.screen()->state().step, Step::plan);
     EXPECT_TRUE(w.shows(QStringLiteral("opportunity_canvas_area")));
     EXPECT_EQ(flips() - before, 1);
     // "ต่อไป" goes on to the bridge line.
@@ -131,7 +131,7 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
     EXPECT_EQ(next->label(), QStringLiteral("ต่อไป"));
     EXPECT_TRUE(next->isEnabled());
     click(QStringLiteral("plan_continue"));
-    EXPECT_EQ(w.screen()->flow().step(), Step::bridge);
+    EXPECT_EQ(w.screen()->state().step, Step::bridge);
     EXPECT_TRUE(w.shows(QStringLiteral("stand_in_bridge")));
 }
 
@@ -139,7 +139,7 @@ TEST_F(PlanStepTest, aRevealLeftToRunEndsByItselfAndLeavesTheCanvas)
 {
     saveIntoThePlan(Decision::build);
     animations.advance(PlanRevealTimeline::kDuration + std::chrono::milliseconds(100));
-    ASSERT_TRUE(qm::test::runUntil([this] { return !w.screen()->flow().showPlanReveal(); }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return !w.screen()->state().showPlanReveal; }));
     CloseOutWorld::settle();
     EXPECT_FALSE(w.shows(QStringLiteral("plan_reveal")));
     EXPECT_TRUE(w.shows(QStringLiteral("plan_continue")));
@@ -155,9 +155,9 @@ TEST_F(PlanStepTest, underReducedMotionTheCanvasAndContinueShowAtOnce)
     click(QStringLiteral("decision_build"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::plan; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::plan; }));
     CloseOutWorld::settle();
-    EXPECT_FALSE(w.screen()->flow().showPlanReveal());
+    EXPECT_FALSE(w.screen()->state().showPlanReveal);
     ASSERT_NE(step(), nullptr);
     EXPECT_EQ(step()->reveal(), nullptr);
     EXPECT_EQ(w.find(QStringLiteral("plan_reveal")), nullptr);
@@ -172,7 +172,7 @@ TEST_F(PlanStepTest, closingThePlanStepAsksForTheBridgeLine)
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("bridge_exit_dialog")); }));
     click(QStringLiteral("bridge_exit_stay"));
-    EXPECT_EQ(w.screen()->flow().step(), Step::plan);
+    EXPECT_EQ(w.screen()->state().step, Step::plan);
 }
 
 } // namespace

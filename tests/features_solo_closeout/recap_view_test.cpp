@@ -122,7 +122,7 @@ protected:
         qm::test::await(saveCloseDraft(world->sessions(), CloseOutWorld::kSession, CloseDraft(NextAction(f), QString(), true),
                                        world->clock()));
         world->open();
-        ASSERT_EQ(world->screen()->flow().step(), SummaryScreen::Step::summary);
+        ASSERT_EQ(world->screen()->state().step, SummaryScreen::Step::summary);
     }
 
     RecapSection* section() const { return world->find<RecapSection>(QStringLiteral("recap_section")); }

@@ -75,6 +75,15 @@ protected:
         return std::nullopt;
     }
 
+    std::optional<QString> storedPrompt()
+    {
+        for (const Insight& insight : storedInsights()) {
+            if (insight.cardId() == QLatin1String("__prompt__"))
+                return insight.text();
+        }
+        return std::nullopt;
+    }
+
     std::optional<NextAction> storedAction()
     {
         for (const Insight& insight : storedInsights()) {
@@ -147,18 +156,21 @@ TEST_P(ResumeTargetTest, anOpenDraftResumesWhereTheCloseOutStopped)
     storeDraft(CloseDraft(draftAction, QStringLiteral("draft bridge"), true));
     w.open(standIns.views());
 
-    EXPECT_EQ(screen()->flow().step(), c.landsOn) << c.name;
+    EXPECT_EQ(screen()->state().step, c.landsOn) << c.name;
     EXPECT_TRUE(w.shows(QString::fromLatin1(c.view))) << c.name;
-    EXPECT_TRUE(screen()->flow().draftOpen());
-    EXPECT_EQ(standIns.summaryPrepared, c.landsOn == Step::summary ? 1 : 0);
+    EXPECT_TRUE(screen()->state().draftOpen);
+    // Landing on the summary prepares its first missing prompt input.
+    EXPECT_EQ(screen()->state().prompt.focusedInput,
+              c.landsOn == Step::summary ? std::optional<PromptInput>(PromptInput::problem) : std::nullopt)
+        << c.name;
     if (c.storedComplete) {
         // The stored action wins over the draft's own.
-        EXPECT_EQ(screen()->flow().currentAction(), completeTest()) << c.name;
+        EXPECT_EQ(screen()->state().currentAction(), completeTest()) << c.name;
     } else {
-        EXPECT_EQ(screen()->flow().text(ActionField::experiment), QStringLiteral("Draft experiment text"));
+        EXPECT_EQ(screen()->state().text(ActionField::experiment), QStringLiteral("Draft experiment text"));
     }
     // The bridge line from the draft only fills a blank one.
-    EXPECT_EQ(screen()->flow().bridgeText(),
+    EXPECT_EQ(screen()->state().bridgeText,
               c.storedBridge ? QStringLiteral("ใช้กับการจ้างพนักงานใหม่ในทีมขาย") : QStringLiteral("draft bridge"));
 }
 
@@ -179,8 +191,8 @@ TEST_F(SummaryScreenTest, parkDraftWithOnlyTheReasonResumesOnTheCounterArgument)
     f.reason = QStringLiteral("เมื่อทีมมีคนดูแลข้อมูล");
     storeDraft(CloseDraft(NextAction(f), QString(), true));
     w.open(standIns.views());
-    ASSERT_EQ(screen()->flow().step(), Step::nextAction);
-    EXPECT_EQ(screen()->flow().page(), 1);
+    ASSERT_EQ(screen()->state().step, Step::nextAction);
+    EXPECT_EQ(screen()->state().page, 1);
     EXPECT_TRUE(w.shows(QStringLiteral("park_counter_field")));
     EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("2/3"));
 }
@@ -191,9 +203,9 @@ TEST_F(SummaryScreenTest, withoutAnOpenDraftTheDecisionStepShowsTheStoredDecisio
     store(completeTest());
     storeDraft(CloseDraft(NextAction(), QString(), false));
     w.open(standIns.views());
-    EXPECT_EQ(screen()->flow().step(), Step::decision);
-    EXPECT_FALSE(screen()->flow().draftOpen());
-    EXPECT_EQ(screen()->flow().currentAction(), completeTest());
+    EXPECT_EQ(screen()->state().step, Step::decision);
+    EXPECT_FALSE(screen()->state().draftOpen);
+    EXPECT_EQ(screen()->state().currentAction(), completeTest());
     auto* test = w.find<DecisionCard>(QStringLiteral("decision_test"));
     ASSERT_NE(test, nullptr);
     EXPECT_TRUE(test->isSelected());
@@ -205,8 +217,8 @@ TEST_F(SummaryScreenTest, anOpenDraftWithoutADecisionIsNotResumed)
     w.seedSession(std::nullopt);
     storeDraft(CloseDraft(completeTest(), QStringLiteral("x"), true));
     w.open(standIns.views());
-    EXPECT_EQ(screen()->flow().step(), Step::decision);
-    EXPECT_FALSE(screen()->flow().draftOpen());
+    EXPECT_EQ(screen()->state().step, Step::decision);
+    EXPECT_FALSE(screen()->state().draftOpen);
     EXPECT_EQ(storedDraft(), CloseDraft(completeTest(), QStringLiteral("x"), true));
 }
 
@@ -217,8 +229,8 @@ TEST_F(SummaryScreenTest, withoutViewsAfterTheActionACompleteCloseOutIsNotResume
     storeDraft(CloseDraft(NextAction(), QString(), true));
     // A flow that ends with the next action.
     w.open(CloseOutStepViews{});
-    EXPECT_EQ(screen()->flow().step(), Step::decision);
-    EXPECT_FALSE(screen()->flow().draftOpen());
+    EXPECT_EQ(screen()->state().step, Step::decision);
+    EXPECT_FALSE(screen()->state().draftOpen);
 }
 
 // --- The decision step ------------------------------------------------------------------------
@@ -228,7 +240,7 @@ TEST_F(SummaryScreenTest, aDecisionCardSavesTheDecisionAndEntersTheStepper)
     w.seedSession();
     w.open(standIns.views());
     click(QStringLiteral("decision_kill"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     EXPECT_EQ(storedCanvas()->decision(), Decision::kill);
     EXPECT_EQ(w.haptics().played, std::vector<HapticFeedback>{HapticFeedback::selectionClick});
     EXPECT_TRUE(w.shows(QStringLiteral("reason_field")));
@@ -243,21 +255,21 @@ TEST_F(SummaryScreenTest, parkWithoutADateGetsTheReopenDefaultAndKeepsADateAlrea
     w.seedSession();
     w.open(standIns.views());
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 21));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
+    EXPECT_EQ(screen()->state().dueDate, qm::Instant::local(2025, 3, 21));
 
     // TEST proposes a week ahead; PARK afterwards keeps it.
     click(QStringLiteral("action_back"));
-    ASSERT_EQ(screen()->flow().step(), Step::decision);
+    ASSERT_EQ(screen()->state().step, Step::decision);
     screen()->flow().clearDueDate();
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 14));
-    EXPECT_TRUE(screen()->flow().defaulted().count(ActionField::dueDate));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
+    EXPECT_EQ(screen()->state().dueDate, qm::Instant::local(2025, 3, 14));
+    EXPECT_TRUE(screen()->state().defaulted.count(ActionField::dueDate));
     screen()->flow().previous();
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 14));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
+    EXPECT_EQ(screen()->state().dueDate, qm::Instant::local(2025, 3, 14));
 }
 
 TEST_F(SummaryScreenTest, buildAndTestPrefillAndTagTheirFields)
@@ -265,16 +277,16 @@ TEST_F(SummaryScreenTest, buildAndTestPrefillAndTagTheirFields)
     w.seedSession();
     w.open(standIns.views());
     click(QStringLiteral("decision_build"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     // No earlier session named an owner.
-    EXPECT_EQ(screen()->flow().text(ActionField::owner), QStringLiteral("คุณ"));
-    EXPECT_TRUE(screen()->flow().defaulted().count(ActionField::owner));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 21));
+    EXPECT_EQ(screen()->state().text(ActionField::owner), QStringLiteral("คุณ"));
+    EXPECT_TRUE(screen()->state().defaulted.count(ActionField::owner));
+    EXPECT_EQ(screen()->state().dueDate, qm::Instant::local(2025, 3, 21));
     // Confidence and basis are never proposed, so they are always asked.
-    EXPECT_TRUE(screen()->flow().buildPages().contains(ActionField::confidence));
-    EXPECT_TRUE(screen()->flow().buildPages().contains(ActionField::basis));
-    EXPECT_FALSE(screen()->flow().buildPages().contains(ActionField::owner));
-    EXPECT_EQ(screen()->flow().buildPages(), closePages(Decision::build, screen()->flow().currentAction()));
+    EXPECT_TRUE(screen()->state().buildPages.contains(ActionField::confidence));
+    EXPECT_TRUE(screen()->state().buildPages.contains(ActionField::basis));
+    EXPECT_FALSE(screen()->state().buildPages.contains(ActionField::owner));
+    EXPECT_EQ(screen()->state().buildPages, closePages(Decision::build, screen()->state().currentAction()));
 }
 
 // --- The stepper ----------------------------------------------------------------------------
@@ -287,8 +299,8 @@ TEST_F(SummaryScreenTest, anUntouchedSliderRefusesUntilItIsMovedEvenBackToFifty)
     store(NextAction(f));
     w.open(standIns.views());
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
-    ASSERT_EQ(screen()->flow().buildPages(), QList<ActionField>{ActionField::confidence});
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
+    ASSERT_EQ(screen()->state().buildPages, QList<ActionField>{ActionField::confidence});
     auto* slider = w.find<PercentSlider>(QStringLiteral("confidence_slider"));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->position(), 50);
@@ -304,7 +316,7 @@ TEST_F(SummaryScreenTest, anUntouchedSliderRefusesUntilItIsMovedEvenBackToFifty)
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
     CloseOutWorld::settle();
-    EXPECT_EQ(screen()->flow().confidence(), 50);
+    EXPECT_EQ(screen()->state().confidence, 50);
     EXPECT_EQ(shownText(QStringLiteral("confidence_value")), QStringLiteral("50%"));
     EXPECT_EQ(actionError(), std::nullopt);
     click(QStringLiteral("action_next"));
@@ -317,7 +329,7 @@ TEST_F(SummaryScreenTest, killWithTaggedAssumptionsStoresNoneOfTheseAsKilledBy)
     w.seedSession(Decision::kill);
     w.open(standIns.views());
     click(QStringLiteral("decision_kill"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     type(QStringLiteral("reason_field"), QStringLiteral("เกิดเดือนละครั้ง ไม่คุ้มสร้าง"));
     click(QStringLiteral("action_next"));
     ASSERT_TRUE(w.shows(QStringLiteral("killed_by_none")));
@@ -326,20 +338,20 @@ TEST_F(SummaryScreenTest, killWithTaggedAssumptionsStoresNoneOfTheseAsKilledBy)
 
     // Nothing chosen yet: the page refuses.
     click(QStringLiteral("action_next"));
-    EXPECT_EQ(actionError(), fieldBlocker(Decision::kill, ActionField::killedBy, screen()->flow().currentAction()));
+    EXPECT_EQ(actionError(), fieldBlocker(Decision::kill, ActionField::killedBy, screen()->state().currentAction()));
     // A tagged answer gives its trimmed text; "none of these" gives __none__.
     click(QStringLiteral("killed_by_") + Answer::idFor(CloseOutWorld::kSession, QStringLiteral("build_01")));
-    EXPECT_EQ(screen()->flow().killedBy(), QStringLiteral("ลูกค้าจะยอมรอคำตอบหนึ่งวัน"));
+    EXPECT_EQ(screen()->state().killedBy, QStringLiteral("ลูกค้าจะยอมรอคำตอบหนึ่งวัน"));
     click(QStringLiteral("killed_by_none"));
-    EXPECT_EQ(screen()->flow().killedBy(), QStringLiteral("__none__"));
+    EXPECT_EQ(screen()->state().killedBy, QStringLiteral("__none__"));
     EXPECT_TRUE(w.find<ChoiceChip>(QStringLiteral("killed_by_none"))->isSelected());
     // A second tap keeps the choice.
     click(QStringLiteral("killed_by_none"));
-    EXPECT_EQ(screen()->flow().killedBy(), QStringLiteral("__none__"));
+    EXPECT_EQ(screen()->state().killedBy, QStringLiteral("__none__"));
 
     EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_next"))->label(), QStringLiteral("บันทึก แล้วไปต่อ"));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::bridge; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::bridge; }));
     ASSERT_TRUE(storedAction().has_value());
     EXPECT_EQ(storedAction()->killedBy(), QStringLiteral("__none__"));
     EXPECT_EQ(storedAction()->reason(), QStringLiteral("เกิดเดือนละครั้ง ไม่คุ้มสร้าง"));
@@ -356,12 +368,12 @@ TEST_F(SummaryScreenTest, killWithoutTaggedAssumptionsHasOnlyTheReasonPage)
     qm::test::await(w.sessions().save(SoloSession(s)));
     w.open(standIns.views());
     click(QStringLiteral("decision_kill"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("1/1"));
     EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_next"))->label(), QStringLiteral("บันทึก แล้วไปต่อ"));
     type(QStringLiteral("reason_field"), QStringLiteral("มีวิธีที่ง่ายกว่าแล้ว"));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::bridge; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::bridge; }));
 }
 
 TEST_F(SummaryScreenTest, aSavedBuildFillsTheCanvasAndGoesToThePlanWithItsReveal)
@@ -371,15 +383,15 @@ TEST_F(SummaryScreenTest, aSavedBuildFillsTheCanvasAndGoesToThePlanWithItsReveal
     store(NextAction(f));
     w.open(standIns.views());
     click(QStringLiteral("decision_build"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     // Everything passes already: the stepper opens on its review, 1 of 1.
-    EXPECT_TRUE(screen()->flow().buildPages().isEmpty());
+    EXPECT_TRUE(screen()->state().buildPages.isEmpty());
     EXPECT_TRUE(w.shows(QStringLiteral("action_review")));
     EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("1/1"));
     EXPECT_TRUE(w.shows(QStringLiteral("review_seed_problem")));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::plan; }));
-    EXPECT_TRUE(screen()->flow().showPlanReveal());
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::plan; }));
+    EXPECT_TRUE(screen()->state().showPlanReveal);
     EXPECT_TRUE(w.shows(QStringLiteral("stand_in_plan")));
     EXPECT_EQ(storedAction(), completeTest());
     const Opportunity canvas = *storedCanvas();
@@ -396,10 +408,10 @@ TEST_F(SummaryScreenTest, theOwnerNamedInAnEarlierSessionIsProposedAsThePlayersO
     qm::test::await(saveNextAction(w.sessions(), QStringLiteral("s-earlier"), NextAction(earlier), w.clock()));
     w.open(standIns.views());
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
-    EXPECT_EQ(screen()->flow().text(ActionField::owner), QStringLiteral("Pim"));
-    EXPECT_TRUE(screen()->flow().prefilled().count(ActionField::owner));
-    EXPECT_FALSE(screen()->flow().defaulted().count(ActionField::owner));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
+    EXPECT_EQ(screen()->state().text(ActionField::owner), QStringLiteral("Pim"));
+    EXPECT_TRUE(screen()->state().prefilled.count(ActionField::owner));
+    EXPECT_FALSE(screen()->state().defaulted.count(ActionField::owner));
 }
 
 TEST_F(SummaryScreenTest, reviewRowsTellWhereValuesCameFromAndOpenTheirFieldForEditing)
@@ -414,7 +426,7 @@ TEST_F(SummaryScreenTest, reviewRowsTellWhereValuesCameFromAndOpenTheirFieldForE
     EXPECT_FALSE(w.shows(QStringLiteral("review_prefilled_experiment")));
 
     click(QStringLiteral("review_edit_owner"));
-    EXPECT_EQ(screen()->flow().editing(), ActionField::owner);
+    EXPECT_EQ(screen()->state().editing, ActionField::owner);
     EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("แก้ไข"));
     EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_back"))->label(), QStringLiteral("กลับไปหน้าทบทวน"));
     EXPECT_EQ(w.find<KitButton>(QStringLiteral("action_next"))->label(), QStringLiteral("เสร็จ กลับไปหน้าทบทวน"));
@@ -422,12 +434,12 @@ TEST_F(SummaryScreenTest, reviewRowsTellWhereValuesCameFromAndOpenTheirFieldForE
     type(QStringLiteral("owner_field"), QStringLiteral("N"));
     click(QStringLiteral("action_back"));
     EXPECT_TRUE(w.shows(QStringLiteral("action_review")));
-    EXPECT_EQ(screen()->flow().text(ActionField::owner), QStringLiteral("N"));
+    EXPECT_EQ(screen()->state().text(ActionField::owner), QStringLiteral("N"));
     EXPECT_EQ(actionError(), std::nullopt);
     // The save checks it again and opens it with its message.
     click(QStringLiteral("action_next"));
-    EXPECT_EQ(screen()->flow().editing(), ActionField::owner);
-    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, ActionField::owner, screen()->flow().currentAction()));
+    EXPECT_EQ(screen()->state().editing, ActionField::owner);
+    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, ActionField::owner, screen()->state().currentAction()));
     type(QStringLiteral("owner_field"), QStringLiteral("Nok"));
     click(QStringLiteral("action_next"));
     EXPECT_TRUE(w.shows(QStringLiteral("action_review")));
@@ -457,8 +469,8 @@ TEST_F(SummaryScreenTest, underReducedMotionTheSavedPlanSkipsItsReveal)
     click(QStringLiteral("decision_test"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("action_review")); }));
     click(QStringLiteral("action_next"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::plan; }));
-    EXPECT_FALSE(screen()->flow().showPlanReveal());
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::plan; }));
+    EXPECT_FALSE(screen()->state().showPlanReveal);
 }
 
 TEST_F(SummaryScreenTest, aRefusedSaveOpensTheFirstFailingFieldForEditing)
@@ -466,15 +478,15 @@ TEST_F(SummaryScreenTest, aRefusedSaveOpensTheFirstFailingFieldForEditing)
     w.seedSession(Decision::test);
     w.open(standIns.views());
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     // The whole action is checked, as the review page's save does.
     qm::test::await(screen()->flow().saveAction());
     CloseOutWorld::settle();
     const std::optional<ActionField> first =
-        firstBlockedField(Decision::test, screen()->flow().currentAction(), !screen()->flow().assumptions().isEmpty());
+        firstBlockedField(Decision::test, screen()->state().currentAction(), !screen()->state().assumptions().isEmpty());
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(screen()->flow().editing(), first);
-    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, *first, screen()->flow().currentAction()));
+    EXPECT_EQ(screen()->state().editing, first);
+    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, *first, screen()->state().currentAction()));
     EXPECT_EQ(shownText(QStringLiteral("action_progress")), QStringLiteral("แก้ไข"));
     EXPECT_EQ(storedAction(), std::nullopt);
 }
@@ -484,7 +496,7 @@ TEST_F(SummaryScreenTest, theWorkedExampleWaitsForTheFieldAndStaysOnceShown)
     w.seedSession(Decision::park);
     w.open(standIns.views());
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     type(QStringLiteral("reason_field"), QStringLiteral("เมื่อมีคนดูแลข้อมูลลูกค้า"));
     click(QStringLiteral("action_next"));
     ASSERT_TRUE(w.shows(QStringLiteral("park_counter_field")));
@@ -509,14 +521,14 @@ TEST_F(SummaryScreenTest, theSelectedBasisSegmentUnselectsToEmpty)
     store(NextAction(f));
     w.open(standIns.views());
     click(QStringLiteral("decision_test"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     ASSERT_TRUE(w.shows(QStringLiteral("basis_fact")));
     click(QStringLiteral("basis_assumption"));
-    EXPECT_EQ(screen()->flow().basis(), QStringLiteral("assumption"));
+    EXPECT_EQ(screen()->state().basis, QStringLiteral("assumption"));
     click(QStringLiteral("basis_assumption"));
-    EXPECT_EQ(screen()->flow().basis(), QString());
+    EXPECT_EQ(screen()->state().basis, QString());
     click(QStringLiteral("action_next"));
-    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, ActionField::basis, screen()->flow().currentAction()));
+    EXPECT_EQ(actionError(), fieldBlocker(Decision::test, ActionField::basis, screen()->state().currentAction()));
 }
 
 TEST_F(SummaryScreenTest, theDatePickerOffersYesterdayToAYearAheadAndCancelChangesNothing)
@@ -524,7 +536,7 @@ TEST_F(SummaryScreenTest, theDatePickerOffersYesterdayToAYearAheadAndCancelChang
     w.seedSession(Decision::park);
     w.open(standIns.views());
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     screen()->flow().clearDueDate();
     CloseOutFlow::DueRange range = screen()->flow().dueRange();
     EXPECT_EQ(range.first, QDate(2025, 3, 6));
@@ -549,7 +561,7 @@ TEST_F(SummaryScreenTest, theDatePickerOffersYesterdayToAYearAheadAndCancelChang
     EXPECT_FALSE(w.find<QWidget>(QStringLiteral("date_picker_day_2025-03-05"))->isEnabled());
     click(QStringLiteral("date_picker_cancel"));
     ASSERT_TRUE(qm::test::runUntil([this] { return !w.shows(QStringLiteral("date_picker")); }));
-    EXPECT_EQ(screen()->flow().dueDate(), std::nullopt);
+    EXPECT_EQ(screen()->state().dueDate, std::nullopt);
 
     click(QStringLiteral("action_next"));
     EXPECT_TRUE(actionError().has_value());
@@ -557,12 +569,12 @@ TEST_F(SummaryScreenTest, theDatePickerOffersYesterdayToAYearAheadAndCancelChang
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("date_picker")); }));
     click(QStringLiteral("date_picker_day_2025-03-20"));
     click(QStringLiteral("date_picker_ok"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().dueDate().has_value(); }));
-    EXPECT_EQ(screen()->flow().dueDate(), qm::Instant::local(2025, 3, 20));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().dueDate.has_value(); }));
+    EXPECT_EQ(screen()->state().dueDate, qm::Instant::local(2025, 3, 20));
     EXPECT_EQ(actionError(), std::nullopt);
     EXPECT_TRUE(w.shows(QStringLiteral("due_clear")));
     click(QStringLiteral("due_clear"));
-    EXPECT_EQ(screen()->flow().dueDate(), std::nullopt);
+    EXPECT_EQ(screen()->state().dueDate, std::nullopt);
     EXPECT_FALSE(w.shows(QStringLiteral("due_clear")));
 }
 
@@ -573,7 +585,7 @@ TEST_F(SummaryScreenTest, closingTheStepperWritesAnOpenDraftAndGoesHomeWithoutAD
     w.seedSession(Decision::park);
     w.open(standIns.views());
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     type(QStringLiteral("reason_field"), QStringLiteral("เมื่อทีมมีคนดูแล"));
     // The back key closes as the close button does.
     QTest::keyClick(screen(), Qt::Key_Escape);
@@ -594,14 +606,14 @@ TEST_F(SummaryScreenTest, theExitDialogStaysParksOrLeavesForLater)
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("close_exit_dialog")); }));
     click(QStringLiteral("close_exit_stay"));
     ASSERT_TRUE(qm::test::runUntil([this] { return !w.shows(QStringLiteral("close_exit_dialog")); }));
-    EXPECT_EQ(screen()->flow().step(), Step::decision);
+    EXPECT_EQ(screen()->state().step, Step::decision);
     EXPECT_EQ(storedDraft(), std::nullopt);
 
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("close_exit_park")); }));
     click(QStringLiteral("close_exit_park"));
     ASSERT_TRUE(qm::test::runUntil([this] { return storedDraft().has_value(); }));
-    EXPECT_EQ(screen()->flow().step(), Step::nextAction);
+    EXPECT_EQ(screen()->state().step, Step::nextAction);
     EXPECT_TRUE(w.shows(QStringLiteral("reason_field")));
     EXPECT_EQ(storedCanvas()->decision(), Decision::park);
     EXPECT_TRUE(storedDraft()->open());
@@ -626,13 +638,13 @@ TEST_F(SummaryScreenTest, aFailedWriteOnTheWayOutKeepsThePlayerOnTheStep)
     w.seedSession(Decision::park);
     w.open(standIns.views());
     click(QStringLiteral("decision_park"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     w.sessions().failWrite();
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(qm::test::runUntil([this] { return SnackBarHost::of(w.window())->current() != nullptr; }));
     EXPECT_EQ(SnackBarHost::of(w.window())->current()->text(), QStringLiteral("Could not save. Try again."));
     EXPECT_EQ(w.location(), QStringLiteral("/summary/") + CloseOutWorld::kSession);
-    EXPECT_EQ(screen()->flow().step(), Step::nextAction);
+    EXPECT_EQ(screen()->state().step, Step::nextAction);
     EXPECT_EQ(storedDraft(), std::nullopt);
     // The next press goes through.
     click(QStringLiteral("page_close"));
@@ -648,7 +660,7 @@ TEST_F(SummaryScreenTest, aFailedDecisionSaveStaysOnTheDecisionStep)
     click(QStringLiteral("decision_test"));
     ASSERT_TRUE(qm::test::runUntil([this] { return SnackBarHost::of(w.window())->current() != nullptr; }));
     EXPECT_EQ(SnackBarHost::of(w.window())->current()->text(), QStringLiteral("Could not save. Try again."));
-    EXPECT_EQ(screen()->flow().step(), Step::decision);
+    EXPECT_EQ(screen()->state().step, Step::decision);
 }
 
 TEST_F(SummaryScreenTest, aSavedActionWithNoStepViewLeftKeepsTheDraftOpenAndGoesHome)
@@ -656,7 +668,7 @@ TEST_F(SummaryScreenTest, aSavedActionWithNoStepViewLeftKeepsTheDraftOpenAndGoes
     w.seedSession(Decision::kill);
     w.open(CloseOutStepViews{});
     click(QStringLiteral("decision_kill"));
-    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return screen()->state().step == Step::nextAction; }));
     type(QStringLiteral("reason_field"), QStringLiteral("มีวิธีที่ง่ายกว่าแล้ว"));
     click(QStringLiteral("action_next"));
     click(QStringLiteral("killed_by_none"));
@@ -681,7 +693,7 @@ protected:
         store(NextAction(f));
         storeDraft(CloseDraft(NextAction(f), QString(), true));
         w.open(standIns.views());
-        ASSERT_EQ(screen()->flow().step(), Step::bridge);
+        ASSERT_EQ(screen()->state().step, Step::bridge);
         click(QStringLiteral("page_close"));
         ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("bridge_exit_dialog")); }));
     }
@@ -730,7 +742,7 @@ TEST_F(BridgeExitTest, stayingWritesNothing)
     const std::optional<CloseDraft> before = storedDraft();
     click(QStringLiteral("bridge_exit_stay"));
     ASSERT_TRUE(qm::test::runUntil([this] { return !w.shows(QStringLiteral("bridge_exit_dialog")); }));
-    EXPECT_EQ(screen()->flow().step(), Step::bridge);
+    EXPECT_EQ(screen()->state().step, Step::bridge);
     EXPECT_EQ(storedDraft(), before);
 }
 
@@ -740,8 +752,8 @@ TEST_F(SummaryScreenTest, aBridgeLineSavedWhilePromptInputsAreMissingKeepsTheDra
     store(completeTest());
     storeDraft(CloseDraft(completeTest(), QString(), true));
     w.open(standIns.views());
-    ASSERT_EQ(screen()->flow().step(), Step::bridge);
-    ASSERT_FALSE(screen()->flow().missingInputs().isEmpty());
+    ASSERT_EQ(screen()->state().step, Step::bridge);
+    ASSERT_FALSE(screen()->state().missingInputs().isEmpty());
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(qm::test::runUntil([this] { return w.shows(QStringLiteral("bridge_exit_field")); }));
     type(QStringLiteral("bridge_exit_field"), QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน"));
@@ -757,19 +769,20 @@ TEST_F(SummaryScreenTest, leavingTheSummaryWritesAHalfTypedPromptInputToTheCanva
     storeBridge(QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน"));
     storeDraft(CloseDraft(completeTest(), QString(), true));
     w.open(standIns.views());
-    ASSERT_EQ(screen()->flow().step(), Step::summary);
-    ASSERT_TRUE(screen()->flow().missingInputs().contains(PromptInput::problem));
-    // What the summary step would have asked and the player begun to type.
-    screen()->flow().prompt().setFocusedInput(PromptInput::problem, QStringLiteral("  ลีดรอนาน  "));
+    ASSERT_EQ(screen()->state().step, Step::summary);
+    ASSERT_TRUE(screen()->state().missingInputs().contains(PromptInput::problem));
+    // What the summary step asks and the player began to type.
+    ASSERT_EQ(screen()->state().prompt.focusedInput, PromptInput::problem);
+    screen()->flow().setPromptInput(QStringLiteral("  ลีดรอนาน  "));
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(w.wentHome());
     EXPECT_EQ(storedCanvas()->problem(), QStringLiteral("ลีดรอนาน"));
     EXPECT_TRUE(storedDraft()->open());
-    // The step's own check is for leaving with nothing missing.
-    EXPECT_EQ(standIns.readyAsked, 0);
+    // The check before leaving is for leaving with nothing missing: no prompt is stored.
+    EXPECT_EQ(storedPrompt(), std::nullopt);
 }
 
-TEST_F(SummaryScreenTest, leavingTheSummaryWithNothingMissingAsksTheStepAndFinishesTheDraft)
+TEST_F(SummaryScreenTest, leavingTheSummaryWithNothingMissingFinishesTheDraft)
 {
     w.seedSession(Decision::kill);
     NextAction::Fields f;
@@ -779,11 +792,12 @@ TEST_F(SummaryScreenTest, leavingTheSummaryWithNothingMissingAsksTheStepAndFinis
     storeBridge(QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน"));
     storeDraft(CloseDraft(NextAction(f), QString(), true));
     w.open(standIns.views());
-    ASSERT_EQ(screen()->flow().step(), Step::summary);
+    ASSERT_EQ(screen()->state().step, Step::summary);
     click(QStringLiteral("page_close"));
     ASSERT_TRUE(w.wentHome());
-    EXPECT_EQ(standIns.readyAsked, 1);
     EXPECT_FALSE(storedDraft()->open());
+    // A KILL has no prompt to keep.
+    EXPECT_EQ(storedPrompt(), std::nullopt);
 }
 
 } // namespace

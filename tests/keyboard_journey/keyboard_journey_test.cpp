@@ -274,12 +274,15 @@ protected:
             // it) or names what is missing.
             auto* screen = qobject_cast<SummaryScreen*>(world->page());
             ASSERT_NE(screen, nullptr);
-            const CloseOutFlow& flow = screen->flow();
-            const auto where = [&flow] { return std::tuple(flow.step(), flow.page(), flow.actionError().has_value()); };
+            const auto where = [screen] {
+                const CloseOutState s = screen->state();
+                return std::tuple(s.step, s.page, s.actionError.has_value());
+            };
             const auto before = where();
             press(QStringLiteral("action_next"));
             ASSERT_TRUE(until([&] { return where() != before; })) << "the stepper did not move on";
-            ASSERT_FALSE(flow.actionError()) << flow.actionError()->toStdString();
+            const std::optional<QString> error = screen->state().actionError;
+            ASSERT_FALSE(error) << error->toStdString();
         }
         ASSERT_TRUE(until([&] { return shows(QStringLiteral("plan_step")) || shows(QStringLiteral("bridge_step")); }));
         if (shows(QStringLiteral("plan_step"))) {

@@ -415,14 +415,15 @@ protected:
             // save that ends it) or names what is missing.
             auto* screen = qobject_cast<SummaryScreen*>(world->page());
             ASSERT_NE(screen, nullptr);
-            const CloseOutFlow& flow = screen->flow();
-            const auto where = [&flow] {
-                return std::tuple(flow.step(), flow.page(), flow.editing(), flow.actionError().has_value());
+            const auto where = [screen] {
+                const CloseOutState s = screen->state();
+                return std::tuple(s.step, s.page, s.editing, s.actionError.has_value());
             };
             const auto before = where();
             tap(QStringLiteral("action_next"));
             ASSERT_TRUE(until([&] { return where() != before; })) << "the stepper did not move on";
-            ASSERT_FALSE(flow.actionError()) << flow.actionError()->toStdString();
+            const std::optional<QString> error = screen->state().actionError;
+            ASSERT_FALSE(error) << error->toStdString();
         }
         ASSERT_TRUE(until([&] { return shows(QStringLiteral("plan_step")) || shows(QStringLiteral("bridge_step")); }));
         if (shows(QStringLiteral("plan_step"))) {
@@ -438,7 +439,7 @@ protected:
         for (int asked = 0; asked < 12 && shows(QStringLiteral("prompt_input_gate")); ++asked) {
             const QString question = textOf(QStringLiteral("prompt_input_question"));
             auto* screen = qobject_cast<SummaryScreen*>(world->page());
-            ASSERT_TRUE(screen && screen->flow().prompt().focusedInput());
+            ASSERT_TRUE(screen && screen->state().prompt.focusedInput);
             const std::map<PromptInput, QString> answers{
                 {PromptInput::problem, QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วันทุกสัปดาห์")},
                 {PromptInput::aiRole, QStringLiteral("อ่านลีดใหม่ → ให้คะแนน → แจ้งเซลส์")},
@@ -446,7 +447,7 @@ protected:
                 {PromptInput::risk, QStringLiteral("ห้ามส่งอีเมลหาลูกค้าเองก่อนมีคนอนุมัติ")},
                 {PromptInput::successMetric, QStringLiteral("ตอบลีดภายใน 1 วันได้ 80% ของลีด")},
             };
-            retype(QStringLiteral("prompt_input_field"), answers.at(*screen->flow().prompt().focusedInput()));
+            retype(QStringLiteral("prompt_input_field"), answers.at(*screen->state().prompt.focusedInput));
             tap(QStringLiteral("prompt_input_save"));
             ASSERT_TRUE(until([&] { return !shows(QStringLiteral("prompt_input_gate"))
                                            || textOf(QStringLiteral("prompt_input_question")) != question; }))

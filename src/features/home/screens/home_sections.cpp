@@ -9,7 +9,7 @@
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_labels.h"
 #include "features/home/widgets/home_card.h"
-#include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/closeout/check_in_sheet.h"
 #include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
 #include "qm/errors.h"

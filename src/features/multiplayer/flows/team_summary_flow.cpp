@@ -1,6 +1,5 @@
 #include "features/multiplayer/flows/team_summary_flow.h"
 
-#include "core/widgets/failure_texts.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/flows/team_record_markdown.h"
@@ -9,43 +8,64 @@
 #include "qm/errors.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QStringList>
 
 namespace qm {
 
-TeamSummaryFlow::Writes TeamSummaryFlow::Writes::of(qm::ProviderContainer& container, const QString& sessionId)
+TeamSummaryFlow::Writes TeamSummaryFlow::Writes::of(qm::Ref ref, const QString& sessionId)
 {
     Writes writes;
     // Held by the save itself, so that the last draft save can still run
     // while the screen goes away.
-    const std::shared_ptr<ExperimentStore> store = container.read(experimentStoreProvider);
+    const std::shared_ptr<ExperimentStore> store = ref.read(experimentStoreProvider);
     writes.saveDraft = [store, sessionId](qm::Json draft, QString page) -> QCoro::Task<> {
         co_await store->saveCloseDraft(sessionId, std::move(draft), std::move(page));
     };
-    qm::ProviderContainer* held = &container;
-    writes.saveExperiment = [held](Opportunity opportunity, Decision decision, TeamCloseDraft draft) -> QCoro::Task<> {
-        const std::shared_ptr<ExperimentStore> experiments = held->read(experimentStoreProvider);
+    writes.saveExperiment = [ref](Opportunity opportunity, Decision decision, TeamCloseDraft draft) -> QCoro::Task<> {
+        const std::shared_ptr<ExperimentStore> experiments = ref.read(experimentStoreProvider);
         co_await experiments->save(opportunity.id(), draft.action(), decision, draft.ownerId(), draft.reopenOn());
         // The server's list changed; nothing on the device announces it.
-        held->invalidate(teamExperimentsProvider(opportunity.id()));
+        ref.invalidate(teamExperimentsProvider(opportunity.id()));
     };
-    writes.forgetRoom = [held]() -> QCoro::Task<> {
-        const std::shared_ptr<const ActiveRoomStore> rooms = held->read(activeRoomStoreProvider);
+    writes.forgetRoom = [ref]() -> QCoro::Task<> {
+        const std::shared_ptr<const ActiveRoomStore> rooms = ref.read(activeRoomStoreProvider);
         co_await rooms->clear();
     };
     return writes;
 }
 
-TeamSummaryFlow::TeamSummaryFlow(qm::Scheduler& scheduler, Writes writes, QObject* parent)
-    : QObject(parent)
-    , m_writes(std::move(writes))
-    , m_writer(std::make_unique<TeamCloseWriter>(scheduler, m_writes.saveDraft))
-{
-    m_writer->setOnNewForm([this] { update(); });
-}
+TeamSummaryFlow::TeamSummaryFlow(QString sessionId) : m_sessionId(std::move(sessionId)) {}
 
 TeamSummaryFlow::~TeamSummaryFlow() = default;
+
+TeamSummaryState TeamSummaryFlow::build(qm::Ref& ref)
+{
+    if (!m_writer) {
+        m_writer = std::make_unique<TeamCloseWriter>(ref.scheduler(),
+                                                     ref.read(teamSummaryWritesProvider(m_sessionId)).saveDraft);
+        m_writer->setOnNewForm([this] { publish(state()); });
+    }
+    const TeamSummaryState s = m_built ? state() : TeamSummaryState{};
+    m_built = true;
+    return s;
+}
+
+TeamCloseWriter& TeamSummaryFlow::writer()
+{
+    return *m_writer;
+}
+
+void TeamSummaryFlow::publish(TeamSummaryState next)
+{
+    const std::optional<TeamGameView> view = next.view();
+    if (next.hasCanvas)
+        writer().follow(view, next.viewSettled, next.opportunity, next.decision());
+    next.draft = writer().draft();
+    next.formGeneration = writer().formGeneration();
+    next.initialPage = writer().initialPage();
+    next.writes = writer().writes(view) && !TeamCloseWriter::isDone(view);
+    setState(std::move(next));
+}
 
 // --- Rules -------------------------------------------------------------------------
 
@@ -86,169 +106,163 @@ QString TeamSummaryFlow::markdown(const Opportunity& opportunity, Decision decis
     return blocks.join(QStringLiteral("\n\n"));
 }
 
+// --- The state -----------------------------------------------------------------------
+
+std::optional<TeamGameView> TeamSummaryState::view() const
+{
+    if (const TeamGameView* value = lastView.valueOrNull())
+        return *value;
+    return std::nullopt;
+}
+
+Decision TeamSummaryState::decision() const
+{
+    return TeamSummaryFlow::decisionOf(opportunity, view());
+}
+
+bool TeamSummaryState::forcedPark() const
+{
+    return TeamSummaryFlow::forcedParkOf(opportunity, view());
+}
+
+std::optional<QString> TeamSummaryState::writerName() const
+{
+    const TeamGameView* known = lastView.valueOrNull();
+    if (!known)
+        return std::nullopt;
+    if (known->close && known->close->updatedBy() && !known->close->updatedBy()->isEmpty())
+        return known->nameFor(*known->close->updatedBy());
+    const QString closer = known->closerId();
+    if (closer.isEmpty())
+        return std::nullopt;
+    return known->nameFor(closer);
+}
+
+bool TeamSummaryState::mayTakeOver() const
+{
+    const TeamGameView* known = lastView.valueOrNull();
+    return known && !writes && !isClosed() && known->mayClose(known->myUserId) && !known->isPresent(known->closerId());
+}
+
+bool TeamSummaryState::startsExperiment() const
+{
+    return writes && decision() == Decision::test && !draft.action().experiment().trimmed().isEmpty();
+}
+
 // --- Following -----------------------------------------------------------------------
 
 void TeamSummaryFlow::follow(const qm::AsyncValue<TeamGameView>& view, const std::optional<Opportunity>& opportunity)
 {
-    if (const TeamGameView* value = view.valueOrNull())
-        m_view = *value;
-    m_viewSettled = m_viewSettled || view.hasData() || view.hasError();
-    m_hasCanvas = opportunity.has_value();
+    TeamSummaryState s = state();
+    // The watched value's own data, so that following the same view again
+    // is no change.
+    if (view.hasData())
+        s.lastView = view.asLoadingWithError(nullptr);
+    s.viewSettled = s.viewSettled || view.hasData() || view.hasError();
+    s.hasCanvas = opportunity.has_value();
     if (opportunity)
-        m_opportunity = *opportunity;
-    sync();
-}
-
-void TeamSummaryFlow::sync()
-{
-    if (m_hasCanvas)
-        m_writer->follow(m_view, m_viewSettled, m_opportunity, decision());
-}
-
-void TeamSummaryFlow::update()
-{
-    sync();
-    emit changed();
-}
-
-// --- Derived -------------------------------------------------------------------------
-
-bool TeamSummaryFlow::writes() const
-{
-    return m_writer->writes(m_view) && !isClosed();
-}
-
-std::optional<QString> TeamSummaryFlow::writerName() const
-{
-    if (!m_view)
-        return std::nullopt;
-    if (m_view->close && m_view->close->updatedBy() && !m_view->close->updatedBy()->isEmpty())
-        return m_view->nameFor(*m_view->close->updatedBy());
-    const QString closer = m_view->closerId();
-    if (closer.isEmpty())
-        return std::nullopt;
-    return m_view->nameFor(closer);
-}
-
-bool TeamSummaryFlow::mayTakeOver() const
-{
-    return m_view && !writes() && !isClosed() && m_view->mayClose(m_view->myUserId)
-           && !m_view->isPresent(m_view->closerId());
-}
-
-bool TeamSummaryFlow::startsExperiment() const
-{
-    return writes() && decision() == Decision::test && !draft().action().experiment().trimmed().isEmpty();
+        s.opportunity = *opportunity;
+    publish(std::move(s));
 }
 
 // --- The close ---------------------------------------------------------------------------
 
 void TeamSummaryFlow::edit(const TeamCloseDraft& draft)
 {
-    m_writer->edit(draft);
-    update();
+    writer().edit(draft);
+    publish(state());
 }
 
 void TeamSummaryFlow::movePage(TeamCloseField page)
 {
-    m_writer->movePage(page);
+    writer().movePage(page);
 }
 
 void TeamSummaryFlow::formDone()
 {
-    if (!teamCloseProblem(decision(), draft())) {
-        m_step = Step::summary;
-        m_showBlockers = false;
+    TeamSummaryState s = state();
+    if (!teamCloseProblem(s.decision(), s.draft)) {
+        s.step = Step::summary;
+        s.showBlockers = false;
     } else {
         // The form goes to the first blocking page and shows its message.
-        m_showBlockers = true;
+        s.showBlockers = true;
     }
-    update();
+    publish(std::move(s));
 }
 
 void TeamSummaryFlow::takeOver()
 {
-    // The next follow makes this member the writer, seeded afresh from the
+    // This publish makes this member the writer, seeded afresh from the
     // server's draft and page.
-    m_writer->takeOver();
-    update();
+    writer().takeOver();
+    publish(state());
 }
 
 void TeamSummaryFlow::viewSummary()
 {
-    m_step = Step::summary;
-    update();
+    TeamSummaryState s = state();
+    s.step = Step::summary;
+    publish(std::move(s));
 }
 
 // --- The final button ------------------------------------------------------------------------
 
-void TeamSummaryFlow::finish()
+QCoro::Task<bool> TeamSummaryFlow::finish()
 {
-    if (m_saving)
-        return;
-    if (!writes()) {
-        leave();
-        return;
-    }
-    const Decision decided = decision();
-    if (teamCloseProblem(decided, draft())) {
+    auto self = keepAlive(this);
+    TeamSummaryState s = state();
+    if (s.saving)
+        co_return true;
+    if (!s.writes)
+        co_return co_await leave();
+    const Decision decided = s.decision();
+    if (teamCloseProblem(decided, s.draft)) {
         // Back to the close, on a fresh form that opens on the blocking page.
-        m_step = Step::nextAction;
-        m_showBlockers = true;
-        m_writer->restartOn(teamCloseFirstBlocked(decided, draft()));
-        update();
-        return;
+        s.step = Step::nextAction;
+        s.showBlockers = true;
+        writer().restartOn(teamCloseFirstBlocked(decided, s.draft));
+        publish(std::move(s));
+        co_return true;
     }
-    m_saving = true;
-    m_saveError.reset();
-    update();
-    saveExperiment();
-}
-
-QCoro::Task<> TeamSummaryFlow::saveExperiment()
-{
-    QPointer<TeamSummaryFlow> self(this);
-    // Copies in this frame: the flow may go while the save runs.
-    const auto save = m_writes.saveExperiment;
-    const Opportunity opportunity = m_opportunity;
-    const Decision decided = decision();
-    const TeamCloseDraft plan = draft();
+    s.saving = true;
+    s.saveError.reset();
+    publish(s);
+    // Copies in this frame: the screen may go while the save runs.
+    const auto save = ref().read(teamSummaryWritesProvider(m_sessionId)).saveExperiment;
     std::exception_ptr failure;
     try {
-        co_await save(opportunity, decided, plan);
+        co_await save(s.opportunity, decided, s.draft);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    m_saving = false;
+    if (!mounted())
+        co_return true;
+    s = state();
+    s.saving = false;
     if (failure) {
         // The member can try again, export, copy, or leave without saving;
         // a draft save still waiting goes out, so the others keep following.
         qDebug().noquote() << "save experiment failed:" << qm::errorText(failure);
-        m_saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));
-        update();
-        co_return;
+        s.saveError = ExperimentSaveFailureX::summaryText(ExperimentSaveFailureX::fromError(failure));
+        publish(std::move(s));
+        co_return true;
     }
     // The plan is stored: a draft save still waiting is dropped.
-    m_writer->dropPendingSave();
-    update();
-    leave();
+    writer().dropPendingSave();
+    publish(std::move(s));
+    co_return co_await leave();
 }
 
-void TeamSummaryFlow::leave()
+QCoro::Task<bool> TeamSummaryFlow::leave()
 {
-    if (m_leaving)
-        return;
-    m_leaving = true;
-    update();
-    forgetRoom();
-}
-
-QCoro::Task<> TeamSummaryFlow::forgetRoom()
-{
-    QPointer<TeamSummaryFlow> self(this);
-    const auto forget = m_writes.forgetRoom;
+    auto self = keepAlive(this);
+    TeamSummaryState s = state();
+    if (s.leaving)
+        co_return true;
+    s.leaving = true;
+    publish(std::move(s));
+    const auto forget = ref().read(teamSummaryWritesProvider(m_sessionId)).forgetRoom;
     std::exception_ptr failure;
     try {
         co_await forget();
@@ -256,16 +270,25 @@ QCoro::Task<> TeamSummaryFlow::forgetRoom()
         failure = std::current_exception();
         qDebug().noquote() << "forget team room failed:" << qm::errorText(failure);
     }
-    if (!self)
-        co_return;
+    if (!mounted())
+        co_return !failure;
+    s = state();
     if (failure) {
         // The room is still remembered: the member stays on the summary.
-        m_leaving = false;
-        update();
-        emit failed(FailureTexts::saveFailed());
-        co_return;
+        s.leaving = false;
+        publish(std::move(s));
+        co_return false;
     }
-    emit left();
+    s.left = true;
+    publish(std::move(s));
+    co_return true;
 }
+
+const qm::ProviderFamily<TeamSummaryFlow::Writes, QString> teamSummaryWritesProvider(
+    [](qm::Ref& ref, const QString& sessionId) { return TeamSummaryFlow::Writes::of(ref, sessionId); },
+    {.name = "teamSummaryWritesProvider"});
+
+const qm::NotifierProviderFamily<TeamSummaryFlow, QString> teamSummaryFlowProvider(
+    {.name = "teamSummaryFlowProvider", .autoDispose = true});
 
 } // namespace qm

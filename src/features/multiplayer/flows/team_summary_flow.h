@@ -2,25 +2,25 @@
 // The team summary as one member goes through it, apart from its screen: the
 // step (the close, then the summary), whether the form shows what blocks it,
 // the final button's experiment save with its error, and the leave that
-// forgets the room. The draft itself, its seed, take-over and saves are the
-// TeamCloseWriter's, which this flow owns and follows at every change.
+// forgets the room. It publishes one TeamSummaryState; every action computes
+// the next state and publishes it. The draft itself, its seed, take-over and
+// saves are the TeamCloseWriter's, which this flow owns and copies into the
+// state at every publish.
 //
-// It neither builds views nor navigates: changed() asks the screen to render
-// again, left() to go home, failed() to show a message while the member stays.
+// It neither builds views nor navigates: the screen renders the state, goes
+// home once it is left, and reports a leave that failed.
 
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
-#include "features/multiplayer/model/team_close_model.h"
-#include "features/multiplayer/flows/team_close_writer.h"
 #include "features/multiplayer/binding/team_game_binding.h"
+#include "features/multiplayer/flows/team_close_writer.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "qm/async_value.h"
-#include "qm/scheduler.h"
 #include "qm/state.h"
 #include "qm/time.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -29,10 +29,54 @@
 
 namespace qm {
 
-class TeamSummaryFlow : public QObject {
-    Q_OBJECT
-public:
+struct TeamSummaryState {
     enum class Step { nextAction, summary };
+
+    // --- What was followed ------------------------------------------------------------
+    Opportunity opportunity;
+    bool hasCanvas = false;
+    // The latest known session view (compared by identity: a refresh is a
+    // change); it stays while a refresh loads or after one failed.
+    qm::AsyncValue<TeamGameView> lastView;
+    bool viewSettled = false;
+
+    Step step = Step::nextAction;
+    bool showBlockers = false;
+    bool saving = false;
+    std::optional<QString> saveError;
+    // The room is being forgotten: the screen watches nothing more.
+    bool leaving = false;
+    // The room is forgotten: home.
+    bool left = false;
+
+    // --- The writer's, as last published ------------------------------------------------
+    TeamCloseDraft draft;
+    // Rises with every seed: the form's key.
+    int formGeneration = 0;
+    std::optional<TeamCloseField> initialPage;
+    // This member fills the form (by right or after a take-over); a close
+    // that is done is only shown.
+    bool writes = false;
+
+    bool operator==(const TeamSummaryState&) const = default;
+
+    std::optional<TeamGameView> view() const;
+    Decision decision() const;
+    bool forcedPark() const;
+    bool isClosed() const { return TeamCloseWriter::isDone(view()); }
+    // The writer as the progress line names them: the last to save the
+    // draft, else the closer.
+    std::optional<QString> writerName() const;
+    // A member who only watches may continue the close of a closer who left.
+    bool mayTakeOver() const;
+    // The final button starts the experiment: the writer of a TEST close
+    // whose experiment is filled.
+    bool startsExperiment() const;
+};
+
+class TeamSummaryFlow : public qm::Notifier<TeamSummaryState> {
+public:
+    using Step = TeamSummaryState::Step;
 
     // What the flow writes, so that its rules run without a server.
     struct Writes {
@@ -44,12 +88,14 @@ public:
 
         // Through the container's experiment store (the server's list of
         // experiments is read again after a save) and its active-room store.
-        static Writes of(qm::ProviderContainer& container, const QString& sessionId);
+        static Writes of(qm::Ref ref, const QString& sessionId);
     };
 
-    TeamSummaryFlow(qm::Scheduler& scheduler, Writes writes, QObject* parent = nullptr);
-    // Sends a draft save still waiting for its delay (TeamCloseWriter).
+    explicit TeamSummaryFlow(QString sessionId);
+    // The writer sends a draft save still waiting for its delay.
     ~TeamSummaryFlow() override;
+
+    TeamSummaryState build(qm::Ref& ref) override;
 
     // The canvas decision, else the single winner of the final vote, else PARK.
     static Decision decisionOf(const Opportunity& opportunity, const std::optional<TeamGameView>& view);
@@ -61,38 +107,9 @@ public:
     static QString markdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft,
                             const std::optional<TeamGameView>& view, const qm::Instant& now);
 
-    // --- What was watched -----------------------------------------------------------
     // At every watch of the session view and the canvas (none while it
-    // loads or failed); the writer follows once there is a canvas. The
-    // latest known view stays while a refresh loads or after one failed.
+    // loads or failed); the writer follows once there is a canvas.
     void follow(const qm::AsyncValue<TeamGameView>& view, const std::optional<Opportunity>& opportunity);
-    const Opportunity& opportunity() const { return m_opportunity; }
-    const std::optional<TeamGameView>& view() const { return m_view; }
-
-    // --- State ------------------------------------------------------------------------
-    Step step() const { return m_step; }
-    bool showBlockers() const { return m_showBlockers; }
-    bool isSaving() const { return m_saving; }
-    const std::optional<QString>& saveError() const { return m_saveError; }
-    // The room is being forgotten: the screen watches nothing more.
-    bool isLeaving() const { return m_leaving; }
-    const TeamCloseWriter& writer() const { return *m_writer; }
-    const TeamCloseDraft& draft() const { return m_writer->draft(); }
-
-    // --- Derived ----------------------------------------------------------------------
-    Decision decision() const { return decisionOf(m_opportunity, m_view); }
-    bool forcedPark() const { return forcedParkOf(m_opportunity, m_view); }
-    // This member fills the form; a close that is done is only shown.
-    bool writes() const;
-    bool isClosed() const { return TeamCloseWriter::isDone(m_view); }
-    // The writer as the progress line names them: the last to save the
-    // draft, else the closer.
-    std::optional<QString> writerName() const;
-    // A member who only watches may continue the close of a closer who left.
-    bool mayTakeOver() const;
-    // The final button starts the experiment: the writer of a TEST close
-    // whose experiment is filled.
-    bool startsExperiment() const;
 
     // --- The close --------------------------------------------------------------------
     void edit(const TeamCloseDraft& draft);
@@ -106,40 +123,27 @@ public:
 
     // --- The summary's final button -----------------------------------------------------------
     // The writer's plan is saved as an experiment and the member leaves; a
-    // blocking page sends the writer back to it; any other member leaves.
-    void finish();
-    // Forgets the room and leaves; a failure keeps the member here.
-    void leave();
-
-signals:
-    // After every change of the state.
-    void changed();
-    // The room is forgotten: home.
-    void left();
-    // A user action failed; the message to show.
-    void failed(const QString& message);
+    // blocking page sends the writer back to it; any other member leaves. A
+    // failed save stays here with its error. False when the leave failed.
+    QCoro::Task<bool> finish();
+    // Forgets the room and leaves; false when it could not (the member stays).
+    QCoro::Task<bool> leave();
 
 private:
-    // The writer follows the view and the decision, as at every build.
-    void sync();
-    // sync, then tells the screen.
-    void update();
-    QCoro::Task<> saveExperiment();
-    QCoro::Task<> forgetRoom();
+    // The writer follows the state's view and decision, and the state takes
+    // the writer's draft, form and right to write; then it is published.
+    void publish(TeamSummaryState next);
+    TeamCloseWriter& writer();
 
-    Writes m_writes;
+    QString m_sessionId;
     std::unique_ptr<TeamCloseWriter> m_writer;
-
-    Opportunity m_opportunity;
-    bool m_hasCanvas = false;
-    std::optional<TeamGameView> m_view;
-    bool m_viewSettled = false;
-
-    Step m_step = Step::nextAction;
-    bool m_showBlockers = false;
-    bool m_saving = false;
-    std::optional<QString> m_saveError;
-    bool m_leaving = false;
+    bool m_built = false;
 };
+
+// What the team summary writes, by session id: through the server (tests
+// override it).
+extern const qm::ProviderFamily<TeamSummaryFlow::Writes, QString> teamSummaryWritesProvider;
+// One team summary per session id, while a screen watches it.
+extern const qm::NotifierProviderFamily<TeamSummaryFlow, QString> teamSummaryFlowProvider;
 
 } // namespace qm

@@ -20,6 +20,8 @@
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
+#include "core/widgets/failure_texts.h"
+#include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/multiplayer/engine/team_canvas_controller.h"
@@ -82,22 +84,6 @@ TeamSummaryScreen::TeamSummaryScreen(qm::ProviderContainer& container, QString s
 {
     setObjectName(QStringLiteral("team_summary_screen"));
     markAppPage(this);
-    m_flow = new TeamSummaryFlow(container.scheduler(), TeamSummaryFlow::Writes::of(container, m_sessionId), this);
-    connect(m_flow, &TeamSummaryFlow::changed, this, [this] {
-        // Leaving watches nothing more, so that forgetting the room ends the
-        // session's engine and canvas controller for good; a failed leave
-        // watches again.
-        if (m_flow->isLeaving() != m_unwatched)
-            m_ref.renderNow();
-        else
-            rebuild();
-    });
-    connect(m_flow, &TeamSummaryFlow::left, this, [this] { AppNavigation::goHome(this); });
-    connect(m_flow, &TeamSummaryFlow::failed, this, [this](const QString& message) {
-        hideCurrentSnackBar(this);
-        showSnackBar(this, message);
-    });
-
     // No way back: the members leave through the final button, or after a
     // failed save through LEAVE WITHOUT SAVING.
     m_scaffold = new PageScaffold(QStringLiteral("SUMMARY"), PageScaffold::Leading::none);
@@ -115,15 +101,54 @@ TeamSummaryScreen::~TeamSummaryScreen() = default;
 
 // --- Watching ------------------------------------------------------------------
 
+TeamSummaryFlow& TeamSummaryScreen::flow() const
+{
+    return m_container->notifier(teamSummaryFlowProvider(m_sessionId));
+}
+
 void TeamSummaryScreen::render(qm::WidgetRef& ref)
 {
-    m_unwatched = m_flow->isLeaving();
-    if (m_unwatched)
+    m_state = ref.watch(teamSummaryFlowProvider(m_sessionId));
+    if (m_state.left) {
+        if (!m_wentHome) {
+            m_wentHome = true;
+            AppNavigation::goHome(this);
+        }
+        return;
+    }
+    // Leaving watches nothing more, so that forgetting the room ends the
+    // session's engine and canvas controller for good; a failed leave
+    // watches again.
+    if (m_state.leaving)
         return;
     m_canvas = ref.watch(teamCanvasProvider(m_sessionId));
     const qm::AsyncValue<TeamGameView> view = ref.watch(teamGameStateProvider(m_sessionId));
-    m_flow->follow(view, m_canvas.hasData() ? std::optional<Opportunity>(m_canvas.value().opportunity) : std::nullopt);
+    flow().follow(view, m_canvas.hasData() ? std::optional<Opportunity>(m_canvas.value().opportunity) : std::nullopt);
+    m_state = m_container->read(teamSummaryFlowProvider(m_sessionId));
     rebuild();
+}
+
+void TeamSummaryScreen::finish()
+{
+    startUserAction(this, QStringLiteral("finish team summary"), [this] { return reportLeave(flow().finish()); },
+                    snackBarReport(this));
+}
+
+void TeamSummaryScreen::leave()
+{
+    startUserAction(this, QStringLiteral("leave team summary"), [this] { return reportLeave(flow().leave()); },
+                    snackBarReport(this));
+}
+
+QCoro::Task<> TeamSummaryScreen::reportLeave(QCoro::Task<bool> leaving)
+{
+    QPointer<TeamSummaryScreen> self(this);
+    const bool left = co_await std::move(leaving);
+    // The room is still remembered: the member stays here and is told.
+    if (!left && self) {
+        hideCurrentSnackBar(self);
+        showSnackBar(self, FailureTexts::saveFailed());
+    }
 }
 
 // --- Building ------------------------------------------------------------------
@@ -161,7 +186,7 @@ void TeamSummaryScreen::rebuild()
         }
         return;
     }
-    if (m_flow->step() == TeamSummaryFlow::Step::nextAction) {
+    if (m_state.step == TeamSummaryFlow::Step::nextAction) {
         // One page for the whole close: the form keeps its place (and the
         // writer's focus) while the lines around it follow each edit.
         if (!m_closePage || m_content != m_closePage) {
@@ -220,13 +245,13 @@ void TeamSummaryScreen::refill(QWidget* slot, QWidget* content)
 
 QWidget* TeamSummaryScreen::nextActionTop()
 {
-    const Decision decision = m_flow->decision();
+    const Decision decision = m_state.decision();
     auto* box = new QWidget;
     auto* column = columnOf(box);
     column->addWidget(new KitText(QStringLiteral("What happens next?"), TextRoles::headlineSmall()));
     column->addSpacing(12);
 
-    if (m_flow->forcedPark()) {
+    if (m_state.forcedPark()) {
         auto* banner = new RoundedBox([](const AppPalette& p) { return p.surface; },
                                       [](const AppPalette& p) { return p.border; }, 16);
         auto* row = new QHBoxLayout(banner);
@@ -262,8 +287,8 @@ QWidget* TeamSummaryScreen::nextActionTop()
     column->addSpacing(12);
 
     // The progress line.
-    const bool closed = m_flow->isClosed();
-    const int remaining = teamCloseRemaining(decision, m_flow->draft());
+    const bool closed = m_state.isClosed();
+    const int remaining = teamCloseRemaining(decision, m_state.draft);
     QString line;
     if (closed)
         line = QStringLiteral("ปิดแล้ว — บันทึกการตัดสินใจของทีมเรียบร้อย");
@@ -272,7 +297,7 @@ QWidget* TeamSummaryScreen::nextActionTop()
     else
         line = QStringLiteral("ปิดให้จบ · เหลือ ") + QString::number(remaining) + QStringLiteral(" ข้อ");
     if (!closed)
-        if (const std::optional<QString> name = m_flow->writerName())
+        if (const std::optional<QString> name = m_state.writerName())
             line += QStringLiteral("  ·  คนจด: ") + *name;
     auto* progress = new QWidget;
     progress->setObjectName(QStringLiteral("team_close_remaining"));
@@ -293,20 +318,21 @@ QWidget* TeamSummaryScreen::nextActionTop()
 
 QWidget* TeamSummaryScreen::nextActionUnder()
 {
-    if (m_flow->writes() || !m_flow->view())
+    if (m_state.writes || !m_state.lastView.hasData())
         return nullptr;
     auto* box = new QWidget;
     auto* column = columnOf(box);
     column->addSpacing(16);
-    if (m_flow->mayTakeOver()) {
-        const TeamGameView& view = *m_flow->view();
+    if (m_state.mayTakeOver()) {
+        const std::optional<TeamGameView> known = m_state.view();
+        const TeamGameView& view = *known;
         auto* takeOver = filledButton(view.nameFor(view.closerId()) + QStringLiteral(" ออกไปแล้ว — ทำต่อแทน"),
-                                      [this] { m_flow->takeOver(); });
+                                      [this] { flow().takeOver(); });
         takeOver->setObjectName(QStringLiteral("team_close_take_over"));
         column->addWidget(takeOver);
         column->addSpacing(8);
     }
-    auto* toSummary = outlinedButton(QStringLiteral("ไปหน้าสรุป"), [this] { m_flow->viewSummary(); });
+    auto* toSummary = outlinedButton(QStringLiteral("ไปหน้าสรุป"), [this] { flow().viewSummary(); });
     toSummary->setObjectName(QStringLiteral("team_close_view_summary"));
     column->addWidget(toSummary);
     return box;
@@ -326,18 +352,18 @@ void TeamSummaryScreen::retireCloseView()
 
 QWidget* TeamSummaryScreen::closeView()
 {
-    const bool writer = m_flow->writes();
-    const QString key = writer ? QStringLiteral("team_close_form_") + QString::number(m_flow->writer().formGeneration())
+    const bool writer = m_state.writes;
+    const QString key = writer ? QStringLiteral("team_close_form_") + QString::number(m_state.formGeneration)
                                : QStringLiteral("team_close_live");
-    const std::optional<TeamGameView>& view = m_flow->view();
+    const std::optional<TeamGameView> view = m_state.view();
     const std::optional<TeamCloseState>& close = view ? view->close : std::nullopt;
     if (writer) {
         TeamNextActionConfig config;
-        config.decision = m_flow->decision();
-        config.onChanged = [this](const TeamCloseDraft& draft) { m_flow->edit(draft); };
-        config.onPageChanged = [this](TeamCloseField page) { m_flow->movePage(page); };
-        config.onDone = [this] { m_flow->formDone(); };
-        config.showBlockers = m_flow->showBlockers();
+        config.decision = m_state.decision();
+        config.onChanged = [this](const TeamCloseDraft& draft) { flow().edit(draft); };
+        config.onPageChanged = [this](TeamCloseField page) { flow().movePage(page); };
+        config.onDone = [this] { flow().formDone(); };
+        config.showBlockers = m_state.showBlockers;
         if (view) {
             const std::optional<QString> owner = view->roles.holder(TeamRole::owner);
             if (owner && !owner->isEmpty()) {
@@ -350,9 +376,9 @@ QWidget* TeamSummaryScreen::closeView()
             if (!parkOwner.isEmpty())
                 config.parkOwnerId = parkOwner;
         }
-        config.draft = m_flow->draft();
-        config.defaultAiRole = m_flow->opportunity().aiRole();
-        config.initialPage = m_flow->writer().initialPage();
+        config.draft = m_state.draft;
+        config.defaultAiRole = m_state.opportunity.aiRole();
+        config.initialPage = m_state.initialPage;
         if (auto* form = qobject_cast<TeamNextActionForm*>(m_closeView.data()); form && m_closeViewKey == key) {
             form->reconfigure(std::move(config));
             return form;
@@ -366,9 +392,9 @@ QWidget* TeamSummaryScreen::closeView()
     }
 
     TeamCloseLiveConfig config;
-    config.decision = m_flow->decision();
-    config.draft = m_flow->draft();
-    config.writerName = m_flow->writerName().value_or(QString());
+    config.decision = m_state.decision();
+    config.draft = m_state.draft;
+    config.writerName = m_state.writerName().value_or(QString());
     config.writerPage = close ? teamCloseFieldNamed(close->page()) : std::nullopt;
     config.closed = close && close->closed();
     if (close) {
@@ -398,9 +424,9 @@ QWidget* TeamSummaryScreen::closeView()
 
 QWidget* TeamSummaryScreen::buildSummary()
 {
-    const Decision decision = m_flow->decision();
-    const Opportunity& opportunity = m_flow->opportunity();
-    const TeamCloseDraft& draft = m_flow->draft();
+    const Decision decision = m_state.decision();
+    const Opportunity& opportunity = m_state.opportunity;
+    const TeamCloseDraft& draft = m_state.draft;
     auto* box = new QWidget;
     auto* column = columnOf(box);
 
@@ -443,8 +469,8 @@ QWidget* TeamSummaryScreen::buildSummary()
     column->addWidget(banner);
     column->addSpacing(20);
 
-    if (m_flow->view()) {
-        column->addWidget(new TeamRecordSection(*m_flow->view()));
+    if (const std::optional<TeamGameView> view = m_state.view()) {
+        column->addWidget(new TeamRecordSection(*view));
         column->addSpacing(20);
     }
 
@@ -571,7 +597,7 @@ QWidget* TeamSummaryScreen::buildSummary()
 
 QWidget* TeamSummaryScreen::bottomBar()
 {
-    const bool saving = m_flow->isSaving();
+    const bool saving = m_state.saving;
     auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; }, {}, 0);
     bar->setObjectName(QStringLiteral("team_summary_bar"));
     auto* inner = new QWidget;
@@ -599,7 +625,7 @@ QWidget* TeamSummaryScreen::bottomBar()
     save->setFullWidth(true);
     column->addWidget(save);
 
-    if (const std::optional<QString>& error = m_flow->saveError()) {
+    if (const std::optional<QString>& error = m_state.saveError) {
         auto* note = new RoundedBox(ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.08)),
                                     ColorRoles::fixed(AppColors::withOpacity(AppColors::error(), 0.40)), 16);
         note->setObjectName(QStringLiteral("team_summary_save_error"));
@@ -614,15 +640,15 @@ QWidget* TeamSummaryScreen::bottomBar()
                                  QStringLiteral("team_summary_save_error_text")),
                            1);
         noteColumn->addLayout(noteRow);
-        auto* leaveButton = textButton(QStringLiteral("LEAVE WITHOUT SAVING"), [this] { m_flow->leave(); });
+        auto* leaveButton = textButton(QStringLiteral("LEAVE WITHOUT SAVING"), [this] { leave(); });
         leaveButton->setObjectName(QStringLiteral("team_summary_leave"));
         noteColumn->addWidget(leaveButton, 0, Qt::AlignRight);
         column->addWidget(note);
     }
 
-    auto* done = new BusyButton(m_flow->startsExperiment() ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
+    auto* done = new BusyButton(m_state.startsExperiment() ? QStringLiteral("START EXPERIMENT") : QStringLiteral("DONE"),
                                 ButtonVariant::filled,
-                                saving ? std::function<void()>() : std::function<void()>([this] { m_flow->finish(); }));
+                                saving ? std::function<void()>() : std::function<void()>([this] { finish(); }));
     done->setObjectName(QStringLiteral("team_summary_done"));
     done->setBusy(saving);
     column->addWidget(done);
@@ -643,8 +669,8 @@ QWidget* TeamSummaryScreen::bottomBar()
 
 void TeamSummaryScreen::copy()
 {
-    Clipboard::setText(TeamSummaryFlow::markdown(m_flow->opportunity(), m_flow->decision(), m_flow->draft(),
-                                                 m_flow->view(), m_container->read(clockProvider)->now()));
+    Clipboard::setText(TeamSummaryFlow::markdown(m_state.opportunity, m_state.decision(), m_state.draft, m_state.view(),
+                                                 m_container->read(clockProvider)->now()));
     hideCurrentSnackBar(this);
     showSnackBar(this, QStringLiteral("Copied to clipboard"));
 }
@@ -656,8 +682,8 @@ void TeamSummaryScreen::exportMarkdown()
         // Made before the await: a braced temporary inside a co_await is
         // destroyed twice by this compiler.
         ShareRequest request;
-        const TeamSummaryFlow& flow = *self->m_flow;
-        request.text = TeamSummaryFlow::markdown(flow.opportunity(), flow.decision(), flow.draft(), flow.view(),
+        const TeamSummaryState& shown = self->m_state;
+        request.text = TeamSummaryFlow::markdown(shown.opportunity, shown.decision(), shown.draft, shown.view(),
                                                  self->m_container->read(clockProvider)->now());
         request.subject = QStringLiteral("AI Opportunity");
         request.anchor = shareAnchorOf(self);
@@ -679,8 +705,8 @@ void TeamSummaryScreen::saveToIdeas()
 {
     // The team's canvas goes into the device's own store, with the decision
     // the summary shows, so that the ideas list holds it like a solo idea.
-    const Opportunity& canvas = m_flow->opportunity();
-    const Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = m_flow->decision()});
+    const Opportunity& canvas = m_state.opportunity;
+    const Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = m_state.decision()});
     [](QPointer<TeamSummaryScreen> self, Opportunity idea) -> QCoro::Task<> {
         try {
             const std::shared_ptr<SessionRepository> store = self->m_container->read(sessionRepositoryProvider);

@@ -4,8 +4,9 @@
 // another who may close takes over from an absent writer; see
 // TeamCloseWriter) and followed live by the others, then the summary with its
 // exports and the final button that saves the plan as a team experiment,
-// forgets the active room and goes home. The screen renders TeamSummaryFlow,
-// which holds the steps and does the writes.
+// forgets the active room and goes home. The screen renders the state of
+// TeamSummaryFlow (teamSummaryFlowProvider), which holds the steps and does
+// the writes.
 
 #include "features/multiplayer/screens/team_canvas_state.h"
 #include "features/multiplayer/flows/team_summary_flow.h"
@@ -28,11 +29,17 @@ class TeamSummaryScreen : public QWidget {
     Q_OBJECT
 public:
     TeamSummaryScreen(qm::ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
-    // The flow sends a draft save still waiting for its delay.
+    // The flow, once nothing watches it, sends a draft save still waiting
+    // for its delay.
     ~TeamSummaryScreen() override;
 
 private:
+    TeamSummaryFlow& flow() const;
     void render(qm::WidgetRef& ref);
+    void finish();
+    void leave();
+    // Tells the member when the room could not be forgotten.
+    QCoro::Task<> reportLeave(QCoro::Task<bool> leaving);
     void rebuild();
     void show(QWidget* content);
 
@@ -52,10 +59,9 @@ private:
     QString m_sessionId;
 
     qm::AsyncValue<TeamCanvasState> m_canvas;
-    // The step, the draft and the final button's writes.
-    TeamSummaryFlow* m_flow = nullptr;
-    // Whether the last render watched nothing (the flow was leaving).
-    bool m_unwatched = false;
+    // The flow's state as last rendered.
+    TeamSummaryState m_state;
+    bool m_wentHome = false;
     bool m_headlineEntered = false;
 
     PageScaffold* m_scaffold = nullptr;

@@ -12,7 +12,7 @@
 
 namespace qm {
 
-ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> decision,
+ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, const CloseOutState& state,
                                    const QList<PromptInputSeed>& seeds, QWidget* parent)
     : StepperPage(parent)
 {
@@ -27,17 +27,17 @@ ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> d
                                   TextRoles::bodySmall(), ColorRoles::inkMuted(), this));
     column->addSpacing(12);
 
-    const NextAction action = flow.currentAction();
+    const NextAction action = state.currentAction();
     const qm::Instant now = flow.clock().now();
     CloseOutFlow* owner = &flow;
     bool first = true;
-    for (ActionField field : flow.fields(decision)) {
+    for (ActionField field : state.fields(state.decision())) {
         if (field == ActionField::notes)
             continue;
         std::optional<ReviewRow::Tag> tag;
-        if (flow.prefilled().count(field))
+        if (state.prefilled.count(field))
             tag = ReviewRow::Tag{QStringLiteral("review_prefilled_") + valueName(field), QStringLiteral("จากที่คุณเขียนไว้")};
-        else if (flow.defaulted().count(field))
+        else if (state.defaulted.count(field))
             tag = ReviewRow::Tag{QStringLiteral("review_default_") + valueName(field), QStringLiteral("ค่าเริ่มต้น")};
         auto* row = new ReviewRow(reviewLabel(field), reviewValue(field, action, now), tag, ReviewRow::Label::beside,
                                   this);
@@ -65,13 +65,13 @@ ActionReviewPage::ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> d
     }
 
     column->addSpacing(16);
-    m_notes = new ActionTextPage(flow, ActionField::notes, notesCopy(), this);
+    m_notes = new ActionTextPage(flow, state, ActionField::notes, notesCopy(), this);
     column->addWidget(m_notes);
 }
 
-void ActionReviewPage::sync()
+void ActionReviewPage::sync(const CloseOutState& state)
 {
-    m_notes->sync();
+    m_notes->sync(state);
 }
 
 } // namespace qm

@@ -21,10 +21,10 @@ class CloseOutFlow;
 class ActionReviewPage : public StepperPage {
     Q_OBJECT
 public:
-    ActionReviewPage(CloseOutFlow& flow, std::optional<Decision> decision, const QList<PromptInputSeed>& seeds,
+    ActionReviewPage(CloseOutFlow& flow, const CloseOutState& state, const QList<PromptInputSeed>& seeds,
                      QWidget* parent = nullptr);
 
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 private:
     ActionTextPage* m_notes = nullptr;

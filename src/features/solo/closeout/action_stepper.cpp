@@ -4,6 +4,7 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/stepper_frame.h"
+#include "core/widgets/user_action.h"
 #include "features/solo/closeout/action_page_copy.h"
 #include "features/solo/closeout/action_review_page.h"
 #include "features/solo/closeout/action_text_page.h"
@@ -45,7 +46,8 @@ QString introFor(std::optional<Decision> decision)
 
 } // namespace
 
-ActionStepper::ActionStepper(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
+ActionStepper::ActionStepper(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent)
+    : CloseOutStepView(parent), m_flow(flow)
 {
     setObjectName(QStringLiteral("action_stepper"));
     auto* outer = new QVBoxLayout(this);
@@ -59,7 +61,9 @@ ActionStepper::ActionStepper(CloseOutFlow& flow, QWidget* parent) : QWidget(pare
     StepperFrame::Spec frame;
     frame.keys = {QStringLiteral("action_progress_bar"), QStringLiteral("action_progress"),
                   QStringLiteral("action_error"), QStringLiteral("action_next"), QStringLiteral("action_back")};
-    frame.onNext = [owner] { owner->next(); };
+    frame.onNext = [this, owner] {
+        startUserAction(this, QStringLiteral("next"), [owner] { return owner->next(); }, snackBarReport(this));
+    };
     frame.onBack = [owner] { owner->previous(); };
     frame.title = m_title;
     frame.intro = m_intro;
@@ -68,61 +72,55 @@ ActionStepper::ActionStepper(CloseOutFlow& flow, QWidget* parent) : QWidget(pare
     column->addWidget(m_frame);
     column->addStretch(1);
 
-    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
-    sync();
+    render(state);
 }
 
-QList<ActionField> ActionStepper::pages() const
+bool ActionStepper::onReview(const CloseOutState& state)
 {
-    const std::optional<Decision> decision = m_flow.decision();
-    return isBuildOrTest(decision) ? m_flow.buildPages() : m_flow.fields(decision);
+    return isBuildOrTest(state.decision()) && !state.editing && state.page >= state.buildPages.size();
 }
 
-bool ActionStepper::onReview() const
+std::optional<ActionField> ActionStepper::shownField(const CloseOutState& state)
 {
-    return isBuildOrTest(m_flow.decision()) && !m_flow.editing() && m_flow.page() >= m_flow.buildPages().size();
-}
-
-std::optional<ActionField> ActionStepper::shownField() const
-{
-    if (m_flow.editing())
-        return m_flow.editing();
-    if (onReview())
+    if (state.editing)
+        return state.editing;
+    if (onReview(state))
         return std::nullopt;
-    const QList<ActionField> list = pages();
+    const QList<ActionField> list = state.pages();
     if (list.isEmpty())
         return std::nullopt;
-    return list[std::clamp<int>(m_flow.page(), 0, int(list.size()) - 1)];
+    return list[std::clamp<int>(state.page, 0, int(list.size()) - 1)];
 }
 
-StepperPage* ActionStepper::buildPage(std::optional<ActionField> field, std::optional<Decision> decision)
+StepperPage* ActionStepper::buildPage(const CloseOutState& state, std::optional<ActionField> field)
 {
+    const std::optional<Decision> decision = state.decision();
     if (!field)
-        return new ActionReviewPage(m_flow, decision,
-                                    m_flow.opportunity() ? m_flow.promptSeeds(*m_flow.opportunity())
-                                                           : QList<PromptInputSeed>());
+        return new ActionReviewPage(m_flow, state,
+                                    state.opportunity() ? state.promptSeeds(*state.opportunity())
+                                                        : QList<PromptInputSeed>());
     switch (*field) {
-    case ActionField::dueDate: return new DueDatePage(m_flow, decision == Decision::park);
-    case ActionField::confidence: return new ConfidencePage(m_flow);
-    case ActionField::basis: return new BasisPage(m_flow);
-    case ActionField::killedBy: return new KilledByPage(m_flow, m_flow.assumptions());
+    case ActionField::dueDate: return new DueDatePage(m_flow, state, decision == Decision::park);
+    case ActionField::confidence: return new ConfidencePage(m_flow, state);
+    case ActionField::basis: return new BasisPage(m_flow, state);
+    case ActionField::killedBy: return new KilledByPage(m_flow, state, state.assumptions());
     default: break;
     }
     if (const std::optional<ActionTextCopy> copy = actionTextCopy(*field, decision))
-        return new ActionTextPage(m_flow, *field, *copy);
+        return new ActionTextPage(m_flow, state, *field, *copy);
     return new StepperPage();
 }
 
-void ActionStepper::sync()
+void ActionStepper::render(const CloseOutState& state)
 {
-    const std::optional<Decision> decision = m_flow.decision();
+    const std::optional<Decision> decision = state.decision();
     const bool buildOrTest = isBuildOrTest(decision);
-    const int n = int(pages().size());
+    const int n = int(state.pages().size());
     const int total = buildOrTest ? n + 1 : std::max(n, 1);
-    const int index = std::clamp(m_flow.page(), 0, buildOrTest ? n : std::max(n - 1, 0));
-    const bool editing = m_flow.editing().has_value();
-    const bool review = onReview();
-    const std::optional<ActionField> field = shownField();
+    const int index = std::clamp(state.page, 0, buildOrTest ? n : std::max(n - 1, 0));
+    const bool editing = state.editing.has_value();
+    const bool review = onReview(state);
+    const std::optional<ActionField> field = shownField(state);
     const bool last = buildOrTest ? review : index >= n - 1;
 
     m_title->setText(titleFor(decision));
@@ -134,10 +132,10 @@ void ActionStepper::sync()
 
     QStringList key{decision ? valueName(*decision) : QStringLiteral("-"),
                     field ? valueName(*field) : QStringLiteral("review"), editing ? QStringLiteral("editing") : QString()};
-    if (field && m_flow.isRevealed(*field))
+    if (field && state.isRevealed(*field))
         key << QStringLiteral("revealed");
-    if (review && m_flow.opportunity()) {
-        for (const PromptInputSeed& seed : m_flow.promptSeeds(*m_flow.opportunity()))
+    if (review && state.opportunity()) {
+        for (const PromptInputSeed& seed : state.promptSeeds(*state.opportunity()))
             key << valueName(seed.input) + u'=' + seed.value;
     }
     const QString pageKey = key.join(u'|');
@@ -145,16 +143,16 @@ void ActionStepper::sync()
         m_pageKey = pageKey;
         auto* shown = new QWidget();
         auto* column = columnOf(shown, 12);
-        m_page = buildPage(field, decision);
+        m_page = buildPage(state, field);
         column->addWidget(m_page);
         if (field && *field != ActionField::confidence)
             column->addWidget(new PrincipleNote(principleFor(*field)));
         m_frame->setPage(shown);
     } else {
-        m_page->sync();
+        m_page->sync(state);
     }
 
-    m_frame->setError(m_flow.actionError());
+    m_frame->setError(state.actionError);
     m_frame->setNextLabel(editing ? QStringLiteral("เสร็จ กลับไปหน้าทบทวน")
                                   : last ? QStringLiteral("บันทึก แล้วไปต่อ") : QStringLiteral("ถัดไป"));
     m_frame->setBackLabel(editing ? QStringLiteral("กลับไปหน้าทบทวน")

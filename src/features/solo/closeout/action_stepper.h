@@ -2,6 +2,7 @@
 
 #include "domain/models/decision.h"
 #include "features/closeout/action_field.h"
+#include "features/solo/closeout/close_out_step_view.h"
 
 #include <QList>
 #include <QString>
@@ -18,22 +19,22 @@ class StepperFrame;
 
 // The next-action step: one field per page in the decision's order, each
 // checked when the player goes on; BUILD and TEST end on a review page. All
-// values live in the close-out flow; the stepper shows them and forwards every edit.
-class ActionStepper : public QWidget {
+// values live in the close-out's state; the stepper shows them and sends
+// every edit to the flow.
+class ActionStepper : public CloseOutStepView {
     Q_OBJECT
 public:
-    explicit ActionStepper(CloseOutFlow& flow, QWidget* parent = nullptr);
+    ActionStepper(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent = nullptr);
 
-    // The pages of the current decision (BUILD and TEST without the review).
-    QList<ActionField> pages() const;
+    void render(const CloseOutState& state) override;
+
     // Whether the review page is shown.
-    bool onReview() const;
+    static bool onReview(const CloseOutState& state);
     // The field whose page is shown; none on the review page.
-    std::optional<ActionField> shownField() const;
+    static std::optional<ActionField> shownField(const CloseOutState& state);
 
 private:
-    void sync();
-    StepperPage* buildPage(std::optional<ActionField> field, std::optional<Decision> decision);
+    StepperPage* buildPage(const CloseOutState& state, std::optional<ActionField> field);
 
     CloseOutFlow& m_flow;
     KitText* m_title = nullptr;

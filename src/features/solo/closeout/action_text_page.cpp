@@ -8,8 +8,9 @@
 
 namespace qm {
 
-ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionTextCopy copy, QWidget* parent)
-    : StepperPage(parent), m_flow(flow), m_fieldName(field)
+ActionTextPage::ActionTextPage(CloseOutFlow& flow, const CloseOutState& state, ActionField field, ActionTextCopy copy,
+                               QWidget* parent)
+    : StepperPage(parent), m_fieldName(field)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -20,7 +21,7 @@ ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionText
     column->addSpacing(8);
 
     CloseOutFlow* owner = &flow;
-    m_field = questionField(copy.hint, flow.text(field), 2, copy.lines,
+    m_field = questionField(copy.hint, state.text(field), 2, copy.lines,
                             [owner, field](const QString& text) { owner->setText(field, text); }, this);
     m_field->setObjectName(copy.key);
     column->addWidget(m_field);
@@ -28,7 +29,7 @@ ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionText
     if (copy.example) {
         column->addSpacing(4);
         m_example = new ExampleReveal({.example = *copy.example,
-                                       .revealed = flow.isRevealed(field),
+                                       .revealed = state.isRevealed(field),
                                        .writeFirst = QStringLiteral("เขียนของคุณก่อน แล้วค่อยเทียบ"),
                                        .onReveal = [owner, field] { owner->reveal(field); },
                                        .cardKey = QStringLiteral("worked_example"),
@@ -37,13 +38,13 @@ ActionTextPage::ActionTextPage(CloseOutFlow& flow, ActionField field, ActionText
                                       this);
         column->addWidget(m_example);
     }
-    sync();
+    sync(state);
 }
 
-void ActionTextPage::sync()
+void ActionTextPage::sync(const CloseOutState& state)
 {
     if (m_example)
-        m_example->setAnswerBlank(m_flow.text(m_fieldName).trimmed().isEmpty());
+        m_example->setAnswerBlank(state.text(m_fieldName).trimmed().isEmpty());
 }
 
 } // namespace qm

@@ -15,13 +15,13 @@ class ExampleReveal;
 class ActionTextPage : public StepperPage {
     Q_OBJECT
 public:
-    ActionTextPage(CloseOutFlow& flow, ActionField field, ActionTextCopy copy, QWidget* parent = nullptr);
+    ActionTextPage(CloseOutFlow& flow, const CloseOutState& state, ActionField field, ActionTextCopy copy,
+                   QWidget* parent = nullptr);
 
     QWidget* field() const { return m_field; }
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 private:
-    CloseOutFlow& m_flow;
     ActionField m_fieldName;
     QWidget* m_field = nullptr;
     ExampleReveal* m_example = nullptr;

@@ -25,7 +25,7 @@ int indexOf(const QString& basis)
 
 } // namespace
 
-BasisPage::BasisPage(CloseOutFlow& flow, QWidget* parent) : StepperPage(parent), m_flow(flow)
+BasisPage::BasisPage(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent) : StepperPage(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -44,12 +44,12 @@ BasisPage::BasisPage(CloseOutFlow& flow, QWidget* parent) : StepperPage(parent),
     m_segments->segment(0)->setObjectName(QStringLiteral("basis_fact"));
     m_segments->segment(1)->setObjectName(QStringLiteral("basis_assumption"));
     column->addWidget(m_segments);
-    sync();
+    sync(state);
 }
 
-void BasisPage::sync()
+void BasisPage::sync(const CloseOutState& state)
 {
-    m_segments->setSelected(indexOf(m_flow.basis()));
+    m_segments->setSelected(indexOf(state.basis));
 }
 
 } // namespace qm

@@ -13,13 +13,12 @@ class CloseOutFlow;
 class BasisPage : public StepperPage {
     Q_OBJECT
 public:
-    explicit BasisPage(CloseOutFlow& flow, QWidget* parent = nullptr);
+    BasisPage(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent = nullptr);
 
     SegmentedButton* segments() const { return m_segments; }
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 private:
-    CloseOutFlow& m_flow;
     SegmentedButton* m_segments = nullptr;
 };
 

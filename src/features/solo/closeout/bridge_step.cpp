@@ -7,6 +7,7 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/user_action.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/bridge_line_rules.h"
 #include "features/solo/controller/close_out_flow.h"
@@ -15,7 +16,7 @@
 
 namespace qm {
 
-BridgeStep::BridgeStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
+BridgeStep::BridgeStep(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent) : CloseOutStepView(parent)
 {
     setObjectName(QStringLiteral("bridge_step"));
     auto* outer = new QVBoxLayout(this);
@@ -45,14 +46,9 @@ BridgeStep::BridgeStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("bridge_field"));
     m_field->setPlaceholderText(QStringLiteral("ใคร ทำอะไร ที่ไหน — เรื่องจริงหนึ่งเรื่อง"));
-    m_field->setText(flow.bridgeText());
+    m_field->setText(state.bridgeText);
     CloseOutFlow* owner = &flow;
-    m_field->setOnChanged([owner](const QString& text) {
-        owner->setBridgeText(text);
-        // Typing takes the error away at once.
-        if (owner->bridgeError())
-            owner->setBridgeError(std::nullopt);
-    });
+    m_field->setOnChanged([owner](const QString& text) { owner->setBridgeText(text); });
     column->addWidget(m_field);
     column->addSpacing(8);
     m_error = new ValidationLine();
@@ -66,25 +62,25 @@ BridgeStep::BridgeStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m
         // Always enabled: a second press while the first save runs saves the
         // same record again.
         const DeckId deck = m_deck;
-        owner->run("save bridge line", [deck](CloseOutFlow& s) { return s.saveBridge(deck); });
+        startUserAction(this, QStringLiteral("save bridge line"), [owner, deck] { return owner->saveBridge(deck); },
+                        snackBarReport(this));
     });
     save->setObjectName(QStringLiteral("bridge_save"));
     column->addWidget(save);
     column->addStretch(1);
 
-    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
-    sync();
+    render(state);
 }
 
-void BridgeStep::sync()
+void BridgeStep::render(const CloseOutState& state)
 {
-    m_deck = mostExercisedDeck(m_flow.answers());
+    m_deck = mostExercisedDeck(state.answers());
     m_caption->setText(valueName(m_deck).toUpper());
     m_principle->setText(deckPrinciple(m_deck));
-    m_error->setMessage(m_flow.bridgeError());
-    setFieldError(m_field, m_flow.bridgeError().has_value());
-    if (m_field->text() != m_flow.bridgeText())
-        m_field->setText(m_flow.bridgeText());
+    m_error->setMessage(state.bridgeError);
+    setFieldError(m_field, state.bridgeError.has_value());
+    if (m_field->text() != state.bridgeText)
+        m_field->setText(state.bridgeText);
 }
 
 } // namespace qm

@@ -1,78 +1,103 @@
 #pragma once
+// The follow-up questionnaire of a decided solo session, apart from its
+// sheet: how the experiment went (or, for a parked idea, whether the
+// counter-argument still holds and what to do now), the pre-mortem, each
+// answer tagged as an assumption; then the review of every answer, the save
+// and the result. It watches the session's tagged assumptions and publishes
+// one CheckInFlowState; every action computes the next state and publishes it.
 
 #include "features/closeout/check_in.h"
 #include "features/closeout/outcome.h"
+
 #include "qm/state.h"
 
-#include <QWidget>
+#include <QCoroTask>
+#include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
 
-// The follow-up questionnaire of a decided solo session, one question a
-// page: how the experiment went (or, for a parked idea, whether the
-// counter-argument still holds and what to do now), the pre-mortem, each
-// answer tagged as an assumption; then a review of every answer, the save,
-// and the feedback comparing what happened with what was expected. Shown in
-// a bottom sheet; it never navigates, and "GOT IT" closes its sheet.
-class CheckInFlow : public QWidget {
-    Q_OBJECT
-public:
-    struct Question {
-        enum class Kind { outcome, preMortem, counter, assumption, parkChoice };
-        Kind kind;
-        Answer answer; // the tagged assumption asked about (assumption only)
-    };
+struct CheckInQuestion {
+    enum class Kind { outcome, preMortem, counter, assumption, parkChoice };
+    Kind kind;
+    Answer answer; // the tagged assumption asked about (assumption only)
+    bool operator==(const CheckInQuestion&) const = default;
+};
 
-    CheckInFlow(qm::ProviderContainer& container, CheckIn checkIn, QWidget* parent = nullptr);
-    ~CheckInFlow() override;
+struct CheckInFlowState {
+    using Question = CheckInQuestion;
 
-    const CheckIn& checkIn() const { return m_checkIn; }
-    // The questions for these tagged assumptions, in the order asked.
-    static QList<Question> questionsFor(const CheckIn& checkIn, const QList<Answer>& tagged);
-    QList<Question> questions() const { return questionsFor(m_checkIn, m_tagged); }
-    bool isSaving() const { return m_saving; }
-    bool isSaved() const { return m_saved; }
+    CheckIn checkIn;
+    // The session's tagged assumptions; none while they load or after a failure.
+    QList<Answer> tagged;
+
+    std::optional<Outcome> outcome;
+    std::optional<ParkChoice> parkChoice;
+    std::optional<AssumptionVerdict> counterVerdict;
+    std::optional<PreMortemVerdict> preMortem;
+    AssumptionVerdicts assumptions;
+    bool saving = false;
+    bool saved = false;
+    bool saveFailed = false;
+    int index = 0;
+    // The current question was opened from the review page.
+    bool fromReview = false;
+
+    bool operator==(const CheckInFlowState&) const = default;
+
+    // The questions, in the order asked.
+    QList<Question> questions() const;
     // The page shown: a question's index, or the question count for the
     // review (and result) page.
     int pageIndex() const;
-
-private:
-    void render(qm::WidgetRef& ref);
-    void rebuild();
-    QWidget* questionView(const Question& question);
-    QWidget* review();
-    QWidget* feedback();
     bool answered(const Question& question) const;
+    // Every question is answered.
     bool ready() const;
-    QString answerLabel(const Question& question) const;
-    void next();
-    void back();
-    void open(int index);
-    void save();
-
-    qm::ProviderContainer* m_container;
-    CheckIn m_checkIn;
-    QList<Answer> m_tagged;
-
-    std::optional<Outcome> m_outcome;
-    std::optional<ParkChoice> m_parkChoice;
-    std::optional<AssumptionVerdict> m_counterVerdict;
-    std::optional<PreMortemVerdict> m_preMortem;
-    AssumptionVerdicts m_assumptions;
-    bool m_saving = false;
-    bool m_saved = false;
-    bool m_saveFailed = false;
-    int m_index = 0;
-    bool m_fromReview = false;
-
-    QWidget* m_page = nullptr;
-    qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 
-// Shows the flow of the check-in in a modal bottom sheet that may take the
-// window's height; completes when the sheet closes, however it closes.
-QCoro::Task<> showCheckInSheet(QWidget* context, qm::ProviderContainer& container, CheckIn checkIn);
+class CheckInFlow : public qm::Notifier<CheckInFlowState> {
+public:
+    using Question = CheckInQuestion;
+
+    explicit CheckInFlow(CheckIn checkIn);
+
+    CheckInFlowState build(qm::Ref& ref) override;
+
+    // The questions for these tagged assumptions, in the order asked.
+    static QList<Question> questionsFor(const CheckIn& checkIn, const QList<Answer>& tagged);
+
+    void chooseOutcome(Outcome value);
+    void choosePreMortem(PreMortemVerdict value);
+    void chooseCounter(AssumptionVerdict value);
+    void chooseAssumption(const QString& answerId, AssumptionVerdict value);
+    void chooseParkChoice(ParkChoice value);
+    // On to the next page, or back to the review for a question opened from it.
+    void next();
+    void back();
+    // A question opened from the review.
+    void open(int index);
+    // Stores the answers once every question is answered; a failed save is
+    // a debug line and the state's saveFailed, with the answers kept.
+    QCoro::Task<> save();
+
+private:
+    void change(const std::function<void(CheckInFlowState&)>& edit);
+
+    CheckIn m_checkIn;
+    bool m_built = false;
+};
+
+// One check-in flow per check-in, while its sheet shows.
+extern const qm::NotifierProviderFamily<CheckInFlow, CheckIn> checkInFlowProvider;
 
 } // namespace qm
+
+template <>
+struct std::hash<qm::CheckIn> {
+    std::size_t operator()(const qm::CheckIn& checkIn) const noexcept
+    {
+        return qHash(checkIn.session().id()) ^ std::size_t(checkIn.round());
+    }
+};

@@ -11,7 +11,7 @@
 
 namespace qm {
 
-ConfidencePage::ConfidencePage(CloseOutFlow& flow, QWidget* parent) : StepperPage(parent), m_flow(flow)
+ConfidencePage::ConfidencePage(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent) : StepperPage(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -28,18 +28,18 @@ ConfidencePage::ConfidencePage(CloseOutFlow& flow, QWidget* parent) : StepperPag
     row->addWidget(m_value, 0, Qt::AlignVCenter);
     column->addLayout(row);
 
-    m_slider = new PercentSlider(flow.confidence(), 10, this);
+    m_slider = new PercentSlider(state.confidence, 10, this);
     m_slider->setObjectName(QStringLiteral("confidence_slider"));
     CloseOutFlow* owner = &flow;
     m_slider->setOnChanged([owner](int value) { owner->setConfidence(value); });
     column->addWidget(m_slider);
     column->addWidget(new PrincipleNote(calibrationPrinciple(), this));
-    sync();
+    sync(state);
 }
 
-void ConfidencePage::sync()
+void ConfidencePage::sync(const CloseOutState& state)
 {
-    const std::optional<int> confidence = m_flow.confidence();
+    const std::optional<int> confidence = state.confidence;
     m_value->setText(confidence ? QString::number(*confidence) + u'%' : QStringLiteral("—"));
     if (m_slider->value() != confidence)
         m_slider->setValue(confidence);

@@ -15,14 +15,13 @@ class CloseOutFlow;
 class ConfidencePage : public StepperPage {
     Q_OBJECT
 public:
-    explicit ConfidencePage(CloseOutFlow& flow, QWidget* parent = nullptr);
+    ConfidencePage(CloseOutFlow& flow, const CloseOutState& state, QWidget* parent = nullptr);
 
     PercentSlider* slider() const { return m_slider; }
     KitText* valueText() const { return m_value; }
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 private:
-    CloseOutFlow& m_flow;
     KitText* m_value = nullptr;
     PercentSlider* m_slider = nullptr;
 };

@@ -11,7 +11,8 @@
 
 namespace qm {
 
-DueDatePage::DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent) : StepperPage(parent), m_flow(flow)
+DueDatePage::DueDatePage(CloseOutFlow& flow, const CloseOutState& state, bool park, QWidget* parent)
+    : StepperPage(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -39,12 +40,12 @@ DueDatePage::DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent) : Stepp
     m_clear = new IconButton(AppIcons::close, QStringLiteral("Clear date"), [owner] { owner->clearDueDate(); }, 20, 40,
                              m_field);
     m_clear->setObjectName(QStringLiteral("due_clear"));
-    sync();
+    sync(state);
 }
 
-void DueDatePage::sync()
+void DueDatePage::sync(const CloseOutState& state)
 {
-    const std::optional<qm::Instant>& due = m_flow.dueDate();
+    const std::optional<qm::Instant>& due = state.dueDate;
     m_field->setDate(due ? std::optional<QDate>(localDate(*due)) : std::nullopt);
     m_clear->setVisible(due.has_value());
     Accessibility::makeSingleNode(m_field, QAccessible::Button,

@@ -14,10 +14,10 @@ class CloseOutFlow;
 class DueDatePage : public StepperPage {
     Q_OBJECT
 public:
-    DueDatePage(CloseOutFlow& flow, bool park, QWidget* parent = nullptr);
+    DueDatePage(CloseOutFlow& flow, const CloseOutState& state, bool park, QWidget* parent = nullptr);
 
     DateField* field() const { return m_field; }
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -25,7 +25,6 @@ protected:
 private:
     void placeClear();
 
-    CloseOutFlow& m_flow;
     DateField* m_field = nullptr;
     IconButton* m_clear = nullptr;
 };

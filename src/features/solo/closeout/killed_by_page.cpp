@@ -9,8 +9,9 @@
 
 namespace qm {
 
-KilledByPage::KilledByPage(CloseOutFlow& flow, const QList<Answer>& assumptions, QWidget* parent)
-    : StepperPage(parent), m_flow(flow)
+KilledByPage::KilledByPage(CloseOutFlow& flow, const CloseOutState& state, const QList<Answer>& assumptions,
+                           QWidget* parent)
+    : StepperPage(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -33,13 +34,13 @@ KilledByPage::KilledByPage(CloseOutFlow& flow, const QList<Answer>& assumptions,
         add(QStringLiteral("killed_by_") + answer.id(), answer.content().trimmed(), answer.content().trimmed());
     add(QStringLiteral("killed_by_none"), QStringLiteral("ไม่ใช่ข้อไหนเลย · none of these"), kNone);
     column->addWidget(chips);
-    sync();
+    sync(state);
 }
 
-void KilledByPage::sync()
+void KilledByPage::sync(const CloseOutState& state)
 {
     for (const auto& [chip, value] : m_chips)
-        chip->setSelected(m_flow.killedBy() == value);
+        chip->setSelected(state.killedBy == value);
 }
 
 } // namespace qm

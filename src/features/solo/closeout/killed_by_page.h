@@ -22,12 +22,12 @@ class KilledByPage : public StepperPage {
 public:
     static inline const QString kNone = QStringLiteral("__none__");
 
-    KilledByPage(CloseOutFlow& flow, const QList<Answer>& assumptions, QWidget* parent = nullptr);
+    KilledByPage(CloseOutFlow& flow, const CloseOutState& state, const QList<Answer>& assumptions,
+                 QWidget* parent = nullptr);
 
-    void sync() override;
+    void sync(const CloseOutState& state) override;
 
 private:
-    CloseOutFlow& m_flow;
     std::vector<std::pair<ChoiceChip*, QString>> m_chips;
 };
 

@@ -3,7 +3,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/buttons.h"
-#include "data/providers/local_data_providers.h"
+#include "core/widgets/user_action.h"
 #include "features/solo/closeout/plan_reveal.h"
 #include "features/solo/controller/close_out_flow.h"
 #include "features/solo/widgets/opportunity_canvas_body.h"
@@ -21,45 +21,41 @@ QCoro::Task<> playFlip(std::shared_ptr<HapticService> haptics)
 
 } // namespace
 
-PlanStep::PlanStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(&flow)
+PlanStep::PlanStep(qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state, QWidget* parent)
+    : CloseOutStepView(parent)
 {
     setObjectName(QStringLiteral("plan_step"));
-    auto* next = filledButton(kContinue, [this] {
-        if (m_flow)
-            m_flow->continueFromPlan();
+    CloseOutFlow* owner = &flow;
+    auto* next = filledButton(kContinue, [this, owner] {
+        startUserAction(this, QStringLiteral("continue from plan"), [owner] { return owner->continueFromPlan(); },
+                        snackBarReport(this));
     });
     next->setObjectName(QStringLiteral("plan_continue"));
-    m_canvas = new OpportunityCanvasBody(flow.container(), flow.sessionId(), next, this);
+    m_canvas = new OpportunityCanvasBody(container, state.sessionId, next, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_canvas);
 
-    if (flow.showPlanReveal()) {
-        const NextAction action = flow.currentAction();
-        const auto answers = flow.container().read(answersForSessionProvider(flow.sessionId()));
-        const std::optional<Opportunity> canvas = flow.opportunity();
+    if (state.showPlanReveal) {
+        const NextAction action = state.currentAction();
+        const std::optional<Opportunity> canvas = state.opportunity();
         PlanReveal::Content content;
-        content.decks = answeredDecks(answers.valueOrNull() ? *answers.valueOrNull() : QList<Answer>());
+        content.decks = answeredDecks(state.answers());
         content.title = ideaTitle(action, canvas ? canvas->problem() : QString());
         content.metric = action.metric();
         content.dueAndOwner = dueAndOwnerLine(action, flow.clock().now());
-        const std::shared_ptr<HapticService> haptics = flow.container().read(hapticServiceProvider);
+        const std::shared_ptr<HapticService> haptics = container.read(hapticServiceProvider);
         m_reveal = new PlanReveal(
-            std::move(content),
-            [this] {
-                if (m_flow)
-                    m_flow->setShowPlanReveal(false);
-            },
+            std::move(content), [owner] { owner->setShowPlanReveal(false); },
             [haptics] { playFlip(haptics); }, PlanRevealTimeline::kDuration, this);
         m_reveal->setGeometry(rect());
         m_reveal->raise();
     }
-    connect(&flow, &CloseOutFlow::changed, this, [this] { follow(); });
 }
 
-void PlanStep::follow()
+void PlanStep::render(const CloseOutState& state)
 {
-    if (m_reveal && m_flow && !m_flow->showPlanReveal()) {
+    if (m_reveal && !state.showPlanReveal) {
         m_reveal->hide();
         m_reveal->deleteLater();
         m_reveal = nullptr;

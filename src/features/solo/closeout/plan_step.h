@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/solo/closeout/close_out_step_view.h"
 #include "features/solo/closeout/plan_reveal.h"
+
+#include "qm/state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,12 +20,15 @@ class CloseOutFlow;
 // skipped) the flow drops the request and the overlay goes.
 // Keys: plan_step, plan_continue, and those of OpportunityCanvasBody and
 // PlanReveal.
-class PlanStep : public QWidget {
+class PlanStep : public CloseOutStepView {
     Q_OBJECT
 public:
     static inline const QString kContinue = QStringLiteral("ต่อไป");
 
-    explicit PlanStep(CloseOutFlow& flow, QWidget* parent = nullptr);
+    PlanStep(qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state,
+             QWidget* parent = nullptr);
+
+    void render(const CloseOutState& state) override;
 
     OpportunityCanvasBody* canvas() const { return m_canvas; }
     // The reveal while it plays; null before and after.
@@ -33,9 +39,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void follow();
-
-    QPointer<CloseOutFlow> m_flow;
     OpportunityCanvasBody* m_canvas;
     QPointer<PlanReveal> m_reveal;
 };

@@ -5,6 +5,7 @@
 #include "core/widgets/kit_text.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/text_views.h"
+#include "core/widgets/user_action.h"
 #include "features/solo/closeout/prompt_flow.h"
 #include "features/solo/controller/close_out_flow.h"
 
@@ -12,8 +13,9 @@
 
 namespace qm {
 
-PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent)
-    : QWidget(parent), m_flow(flow), m_input(input), m_missingCount(missingCount)
+PromptInputCard::PromptInputCard(CloseOutFlow& flow, const CloseOutState& state, PromptInput input, int missingCount,
+                                 QWidget* parent)
+    : QWidget(parent), m_input(input), m_missingCount(missingCount)
 {
     setObjectName(QStringLiteral("prompt_input_gate"));
     const PromptInputCopy copy = promptInputCopy(input);
@@ -33,27 +35,28 @@ PromptInputCard::PromptInputCard(CloseOutFlow& flow, PromptInput input, int miss
     m_field = new GrowingTextField(1, 3);
     m_field->setObjectName(QStringLiteral("prompt_input_field"));
     m_field->setPlaceholderText(copy.hint);
-    m_field->setText(flow.prompt().inputText());
+    m_field->setText(state.prompt.inputText);
     CloseOutFlow* owner = &flow;
-    m_field->setOnChanged([owner](const QString& text) { owner->prompt().setInputText(text); });
+    m_field->setOnChanged([owner](const QString& text) { owner->setPromptInput(text); });
     column->addWidget(m_field);
     m_error = new ValidationLine();
     m_error->setObjectName(QStringLiteral("prompt_input_error"));
     column->addWidget(m_error);
     column->addWidget(new PrincipleNote(copy.principle));
-    auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [owner, input] {
-        owner->run("save prompt input", [input](CloseOutFlow& s) { return s.prompt().saveInput(input); });
+    auto* save = outlinedButton(QStringLiteral("บันทึกลง canvas"), [this, owner, input] {
+        startUserAction(this, QStringLiteral("save prompt input"), [owner, input] { return owner->savePromptInput(input); },
+                        snackBarReport(this));
     });
     save->setObjectName(QStringLiteral("prompt_input_save"));
     save->setFullWidth(true);
     column->addWidget(save);
-    sync();
+    sync(state);
 }
 
-void PromptInputCard::sync()
+void PromptInputCard::sync(const CloseOutState& state)
 {
-    m_error->setMessage(m_flow.prompt().inputError());
-    setFieldError(m_field, m_flow.prompt().inputError().has_value());
+    m_error->setMessage(state.prompt.inputError);
+    setFieldError(m_field, state.prompt.inputError.has_value());
 }
 
 } // namespace qm

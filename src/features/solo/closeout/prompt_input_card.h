@@ -7,6 +7,7 @@
 namespace qm {
 
 class CloseOutFlow;
+struct CloseOutState;
 class GrowingTextField;
 class ValidationLine;
 
@@ -18,14 +19,14 @@ class ValidationLine;
 class PromptInputCard : public QWidget {
     Q_OBJECT
 public:
-    PromptInputCard(CloseOutFlow& flow, PromptInput input, int missingCount, QWidget* parent = nullptr);
+    PromptInputCard(CloseOutFlow& flow, const CloseOutState& state, PromptInput input, int missingCount,
+                    QWidget* parent = nullptr);
 
     PromptInput input() const { return m_input; }
     int missingCount() const { return m_missingCount; }
-    void sync();
+    void sync(const CloseOutState& state);
 
 private:
-    CloseOutFlow& m_flow;
     PromptInput m_input;
     int m_missingCount;
     GrowingTextField* m_field = nullptr;

@@ -14,7 +14,7 @@
 #include "core/widgets/share.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
-#include "data/providers/local_data_providers.h"
+#include "core/widgets/user_action.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
 #include "features/solo/closeout/prompt_input_card.h"
@@ -93,6 +93,12 @@ QList<std::pair<QString, QString>> actionRows(const NextAction& action, std::opt
     return rows;
 }
 
+QCoro::Task<> savePromptAndCopy(CloseOutFlow* flow)
+{
+    const QString saved = co_await flow->savePrompt();
+    Clipboard::setText(saved);
+}
+
 // The decision as a tinted banner: its icon and label in its colour.
 class DecisionBanner : public QWidget {
 public:
@@ -119,7 +125,9 @@ public:
 
 // --- The step ---------------------------------------------------------------------------------
 
-SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent), m_flow(flow)
+SummaryStep::SummaryStep(qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state,
+                         QWidget* parent)
+    : CloseOutStepView(parent), m_flow(flow)
 {
     setObjectName(QStringLiteral("summary_step"));
     auto* outer = new QVBoxLayout(this);
@@ -136,7 +144,7 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     m_banner->setContentsMargins(0, 0, 0, 0);
     column->addWidget(banner);
     column->addSpacing(16);
-    m_recap = new RecapSection(flow.container(), flow.sessionId());
+    m_recap = new RecapSection(container, state.sessionId);
     column->addWidget(m_recap);
     auto* content = new QWidget();
     m_content = new QVBoxLayout(content);
@@ -160,13 +168,11 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     m_editor = new GrowingTextField(8, 60);
     m_editor->setObjectName(QStringLiteral("prompt_draft"));
     CloseOutFlow* owner = &flow;
-    m_editor->setOnChanged([owner](const QString& text) { owner->prompt().setText(text); });
+    m_editor->setOnChanged([owner](const QString& text) { owner->setPromptText(text); });
     editor->addWidget(m_editor);
-    auto* save = outlinedButton(QStringLiteral("SAVE & COPY PROMPT"), [owner] {
-        owner->run("save prompt", [](CloseOutFlow& s) -> QCoro::Task<> {
-            const QString saved = co_await s.prompt().save();
-            Clipboard::setText(saved);
-        });
+    auto* save = outlinedButton(QStringLiteral("SAVE & COPY PROMPT"), [this, owner] {
+        startUserAction(this, QStringLiteral("save prompt"), [owner] { return savePromptAndCopy(owner); },
+                        snackBarReport(this));
     });
     save->setObjectName(QStringLiteral("prompt_save"));
     save->setFullWidth(true);
@@ -185,19 +191,18 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     auto* shares = new QHBoxLayout();
     shares->setContentsMargins(0, 0, 0, 0);
     shares->setSpacing(12);
-    const auto markdownOf = [](CloseOutFlow& s) {
-        return s.markdown(s.opportunity().value_or(Opportunity()), s.insights());
-    };
     QPointer<QWidget> guard(this);
-    auto* copyButton = outlinedButton(QStringLiteral("COPY"), [owner, guard, markdownOf] {
-        owner->run("copy summary", [guard, markdownOf](CloseOutFlow& s) { return PromptFlow::copy(guard, markdownOf(s)); });
+    auto* copyButton = outlinedButton(QStringLiteral("COPY"), [this, owner, guard] {
+        startUserAction(this, QStringLiteral("copy summary"), [owner, guard] { return PromptFlow::copy(guard, owner->markdown()); },
+                        snackBarReport(this));
     });
     copyButton->setObjectName(QStringLiteral("summary_copy"));
     copyButton->setGlyph(KitIcons::contentCopy);
-    auto* exportButton = filledButton(QStringLiteral("EXPORT"), [owner, guard, markdownOf] {
-        owner->run("export summary", [guard, markdownOf](CloseOutFlow& s) {
-            return PromptFlow::exportMarkdown(guard, s.container().read(shareServiceProvider), markdownOf(s));
-        });
+    const std::shared_ptr<ShareService> share = container.read(shareServiceProvider);
+    auto* exportButton = filledButton(QStringLiteral("EXPORT"), [this, owner, guard, share] {
+        startUserAction(this, QStringLiteral("export summary"),
+                        [owner, guard, share] { return PromptFlow::exportMarkdown(guard, share, owner->markdown()); },
+                        snackBarReport(this));
     });
     exportButton->setObjectName(QStringLiteral("summary_export"));
     exportButton->setGlyph(KitIcons::share);
@@ -208,7 +213,7 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     column->column()->addLayout(shares);
     column->addSpacing(12);
 
-    const QString sessionId = flow.sessionId();
+    const QString sessionId = state.sessionId;
     m_opportunityCanvas = outlinedButton(QStringLiteral("AI OPPORTUNITY CANVAS"), [guard, sessionId] {
         if (guard)
             AppNavigation::pushOpportunityCanvas(guard, sessionId);
@@ -233,13 +238,12 @@ SummaryStep::SummaryStep(CloseOutFlow& flow, QWidget* parent) : QWidget(parent),
     column->addWidget(ideas, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(&flow, &CloseOutFlow::changed, this, [this] { sync(); });
-    sync();
+    render(state);
 }
 
-void SummaryStep::sync()
+void SummaryStep::render(const CloseOutState& state)
 {
-    const std::optional<Opportunity> canvas = m_flow.opportunity();
+    const std::optional<Opportunity> canvas = state.opportunity();
     if (!canvas)
         return;
     const std::optional<Decision> decision = canvas->decision();
@@ -252,12 +256,12 @@ void SummaryStep::sync()
         if (decision)
             m_banner->addWidget(new RevealIn(new DecisionBanner(*decision), RevealIn::kStagger));
     }
-    syncContent(*canvas, m_flow.currentAction());
-    syncPrompt(*canvas, buildOrTest);
+    syncContent(state, *canvas, state.currentAction());
+    syncPrompt(state, *canvas, buildOrTest);
     m_opportunityCanvas->setVisible(buildOrTest);
 }
 
-void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& action)
+void SummaryStep::syncContent(const CloseOutState& state, const Opportunity& canvas, const NextAction& action)
 {
     if (m_contentFor && m_contentFor->first == canvas && m_contentFor->second == action)
         return;
@@ -279,7 +283,7 @@ void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& actio
     }
     if (filled == 0) {
         QPointer<QWidget> guard(this);
-        const QString sessionId = m_flow.sessionId();
+        const QString sessionId = state.sessionId;
         auto* empty = new EmptyStateView(kDashboardCustomize, nullptr, QStringLiteral("The canvas is still empty"),
                                          QStringLiteral("Fill in a few fields and this summary fills itself in."),
                                          QStringLiteral("OPEN THE CANVAS"), [guard, sessionId] {
@@ -302,11 +306,11 @@ void SummaryStep::syncContent(const Opportunity& canvas, const NextAction& actio
     }
 }
 
-void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
+void SummaryStep::syncPrompt(const CloseOutState& state, const Opportunity& canvas, bool buildOrTest)
 {
     const QList<PromptInput> missing = buildOrTest ? missingPromptInputs(canvas) : QList<PromptInput>();
     std::optional<PromptInput> shown;
-    const std::optional<PromptInput> focused = m_flow.prompt().focusedInput();
+    const std::optional<PromptInput> focused = state.prompt.focusedInput;
     if (focused && missing.contains(*focused))
         shown = focused;
     else if (!missing.isEmpty())
@@ -320,43 +324,34 @@ void SummaryStep::syncPrompt(const Opportunity& canvas, bool buildOrTest)
     } else if (!m_card || m_card->input() != *shown || m_card->missingCount() != missing.size()) {
         clear(m_gate);
         m_gate->addWidget(divider());
-        m_card = new PromptInputCard(m_flow, *shown, int(missing.size()));
+        m_card = new PromptInputCard(m_flow, state, *shown, int(missing.size()));
         m_gate->addWidget(m_card);
     } else {
-        m_card->sync();
+        m_card->sync(state);
     }
 
-    const bool editor = buildOrTest && missing.isEmpty();
-    // The editor is filled once, from the stored records: it waits until the
-    // session's insights have been read, so a saved prompt is never hidden
-    // behind the composed one.
-    if (editor && !m_flow.prompt().hydrated()) {
-        const auto insights = m_flow.container().read(insightsForSessionProvider(m_flow.sessionId()));
-        if (const QList<Insight>* read = insights.valueOrNull())
-            m_flow.prompt().hydrate(canvas, *read);
-    }
-    const bool showEditor = editor && m_flow.prompt().hydrated();
+    // The flow fills the editor once the session's insights have been read.
+    const bool showEditor = buildOrTest && missing.isEmpty() && state.prompt.hydrated;
     if (showEditor && m_editorBlock->isHidden()) {
-        m_editor->setText(m_flow.prompt().text());
+        m_editor->setText(state.prompt.text);
         m_editorBlock->show();
     } else if (!showEditor && !m_editorBlock->isHidden()) {
         m_editorBlock->hide();
     }
     if (showEditor)
-        syncDiff();
+        syncDiff(state.prompt);
 }
 
-void SummaryStep::syncDiff()
+void SummaryStep::syncDiff(const CloseOutPromptState& prompt)
 {
-    const CloseOutPrompt& prompt = m_flow.prompt();
-    m_nudge->setMessage(prompt.exampleNudge());
-    if (m_diffFor == prompt.lastDiff())
+    m_nudge->setMessage(prompt.exampleNudge);
+    if (m_diffFor == prompt.lastDiff)
         return;
-    m_diffFor = prompt.lastDiff();
+    m_diffFor = prompt.lastDiff;
     clear(m_diff);
-    if (!prompt.lastDiff())
+    if (!prompt.lastDiff)
         return;
-    const PromptDiff& diff = *prompt.lastDiff();
+    const PromptDiff& diff = *prompt.lastDiff;
     auto* inside = new QWidget();
     auto* column = new QVBoxLayout(inside);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,10 @@
 #include "domain/models/opportunity.h"
 #include "features/closeout/next_action.h"
 #include "features/closeout/prompt_input.h"
+#include "features/solo/closeout/close_out_step_view.h"
 #include "features/summary/prompt_diff.h"
+
+#include "qm/state.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,20 +29,22 @@ class ValidationLine;
 // The last close-out step: what the session produced (headline, decision,
 // recap, canvas fields, next action), for BUILD and TEST the prompt inputs
 // still missing and then the first prompt, and the Markdown's copy and
-// export with the links onwards. Everything it changes lives in the flow.
-class SummaryStep : public QWidget {
+// export with the links onwards. Everything it changes lives in the
+// close-out's state.
+class SummaryStep : public CloseOutStepView {
     Q_OBJECT
 public:
-    explicit SummaryStep(CloseOutFlow& flow, QWidget* parent = nullptr);
+    SummaryStep(qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state,
+                QWidget* parent = nullptr);
 
     PromptInputCard* inputCard() const { return m_card; }
     GrowingTextField* promptEditor() const { return m_editor; }
+    void render(const CloseOutState& state) override;
 
 private:
-    void sync();
-    void syncContent(const Opportunity& canvas, const NextAction& action);
-    void syncPrompt(const Opportunity& canvas, bool buildOrTest);
-    void syncDiff();
+    void syncContent(const CloseOutState& state, const Opportunity& canvas, const NextAction& action);
+    void syncPrompt(const CloseOutState& state, const Opportunity& canvas, bool buildOrTest);
+    void syncDiff(const CloseOutPromptState& prompt);
 
     CloseOutFlow& m_flow;
     KitText* m_headline = nullptr;

@@ -2,229 +2,198 @@
 
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
-#include "core/widgets/failure_texts.h"
+#include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
 #include "features/canvas/canvas_controller.h"
 #include "features/closeout/bridge_line.h"
 #include "features/closeout/bridge_line_rules.h"
 #include "features/closeout/bridge_line_store.h"
-#include "features/closeout/check_in.h"
 #include "features/closeout/next_action_rules.h"
 #include "features/closeout/next_action_store.h"
+#include "features/closeout/prompt_record.h"
+#include "features/solo/controller/close_out_prompt.h"
 #include "features/summary/markdown_export.h"
 #include "features/summary/summary_providers.h"
 #include "features/summary/summary_store.h"
 
 #include "qm/date_utils.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 #include <algorithm>
 
 namespace qm {
 
-QString valueName(CloseOutFlow::Step step)
+namespace {
+
+// The records a close-out shows, through get (a watch in the build, a read
+// in an action).
+template <typename Get>
+void takeRecords(CloseOutState& s, const Get& get)
 {
-    switch (step) {
-    case CloseOutFlow::Step::decision: return QStringLiteral("decision");
-    case CloseOutFlow::Step::nextAction: return QStringLiteral("nextAction");
-    case CloseOutFlow::Step::plan: return QStringLiteral("plan");
-    case CloseOutFlow::Step::bridge: return QStringLiteral("bridge");
-    case CloseOutFlow::Step::summary: return QStringLiteral("summary");
+    s.canvas = get(canvasControllerProvider(s.sessionId));
+    s.storedAction = get(nextActionProvider(s.sessionId));
+    s.insightRecords = get(insightsForSessionProvider(s.sessionId));
+    s.answerRecords = get(answersForSessionProvider(s.sessionId));
+    s.storedBridge = get(sessionBridgeProvider(s.sessionId));
+    s.storedDraft = get(closeDraftProvider(s.sessionId));
+    const auto allInsights = get(allInsightsProvider);
+    s.lastOwner = lastCommittedOwner(allInsights.valueOrNull() ? *allInsights.valueOrNull() : QList<Insight>(),
+                                     s.sessionId);
+}
+
+void applyAction(CloseOutState& s, const NextAction& action)
+{
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.kind == ActionPageKind::text)
+            s.texts[spec.field] = action.fields().*spec.text;
     }
-    return {};
+    s.confidence = action.confidence();
+    s.basis = action.basis();
+    s.killedBy = action.killedBy();
+    s.dueDate = action.dueDate();
 }
 
-CloseOutFlow::CloseOutFlow(qm::ProviderContainer& container, QString sessionId, Steps steps, QObject* parent)
-    : QObject(parent)
-    , m_container(&container)
-    , m_sessionId(std::move(sessionId))
-    , m_steps(std::move(steps))
-    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
-{
-}
+} // namespace
 
-CloseOutFlow::~CloseOutFlow() = default;
+CloseOutFlow::CloseOutFlow(CloseOutKey key) : m_key(std::move(key)) {}
 
 const qm::Clock& CloseOutFlow::clock() const
 {
-    return *m_container->read(clockProvider);
+    return *ref().read(clockProvider);
 }
 
-// --- Watching ------------------------------------------------------------------
+// --- Watching and publishing ----------------------------------------------------------
 
-void CloseOutFlow::render(qm::WidgetRef& ref)
+CloseOutState CloseOutFlow::build(qm::Ref& ref)
 {
-    const auto session = ref.watch(sessionByIdProvider(m_sessionId));
-    m_session = session.valueOrNull() ? *session.valueOrNull() : std::nullopt;
-    if (!m_known) {
-        // The canvas controller stores a blank canvas for any id it opens.
-        const std::optional<bool> known = watchCanvasOwner(ref, m_sessionId);
-        m_unknown = known == false;
-        if (!known || !*known) {
-            emit changed();
-            return;
-        }
-        m_known = true;
+    CloseOutState s = m_built ? state() : CloseOutState{.sessionId = m_key.sessionId};
+    m_built = true;
+    const auto session = ref.watch(sessionByIdProvider(s.sessionId));
+    s.session = session.valueOrNull() ? *session.valueOrNull() : std::nullopt;
+    if (!s.known) {
+        // The canvas controller stores a blank canvas for any id it opens:
+        // it is opened only for an id that names a session or a canvas.
+        const auto stored = ref.watch(opportunityForSessionProvider(s.sessionId));
+        if (session.isLoading() || stored.isLoading())
+            return s;
+        const bool noSession = session.hasData() && !*session.valueOrNull();
+        const bool noCanvas = stored.hasData() && !*stored.valueOrNull();
+        s.unknown = noSession && noCanvas;
+        if (s.unknown)
+            return s;
+        s.known = true;
     }
-    m_canvas = ref.watch(canvasControllerProvider(m_sessionId));
-    m_storedAction = ref.watch(nextActionProvider(m_sessionId));
-    const auto insights = ref.watch(insightsForSessionProvider(m_sessionId));
-    m_insights = insights.valueOrNull() ? *insights.valueOrNull() : QList<Insight>();
-    const auto answers = ref.watch(answersForSessionProvider(m_sessionId));
-    m_answers = answers.valueOrNull() ? *answers.valueOrNull() : QList<Answer>();
-    m_storedBridge = ref.watch(sessionBridgeProvider(m_sessionId));
-    if (m_storedBridge.hasData() && !m_bridgeSeeded) {
-        m_bridgeSeeded = true;
-        m_bridgeText = m_storedBridge.value();
-    }
-    const auto draft = ref.watch(closeDraftProvider(m_sessionId));
-    // Watched only so that every insight is loaded once the stepper asks for
-    // the owner named last time.
-    ref.watch(allInsightsProvider);
-
-    if (!m_resumeChecked && draft.hasData() && m_storedAction.hasData() && m_storedBridge.hasData()
-        && m_canvas.hasData()) {
-        m_resumeChecked = true;
-        if (const std::optional<CloseDraft>& open = draft.value()) {
-            // After this pass, once: the watched values are all in place.
-            QMetaObject::invokeMethod(
-                this,
-                [this, open = *open, stored = m_storedAction.value(), bridge = m_storedBridge.value()] {
-                    resume(open, stored, bridge);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    if (m_canvas.hasData() && m_storedAction.hasData())
-        hydrate(m_storedAction.value());
-    emit changed();
-}
-void CloseOutFlow::hydrate(const NextAction& action)
-{
-    if (m_actionHydrated)
-        return;
-    m_actionHydrated = true;
-    apply(action);
+    takeRecords(s, [&ref](const auto& provider) { return ref.watch(provider); });
+    return settled(std::move(s));
 }
 
-void CloseOutFlow::apply(const NextAction& action)
+CloseOutState CloseOutFlow::current() const
 {
-    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
-        if (spec.kind == ActionPageKind::text)
-            m_texts[spec.field] = action.fields().*spec.text;
-    }
-    m_confidence = action.confidence();
-    m_basis = action.basis();
-    m_killedBy = action.killedBy();
-    m_dueDate = action.dueDate();
+    CloseOutState s = state();
+    if (s.known)
+        takeRecords(s, [access = ref()](const auto& provider) { return access.read(provider); });
+    return s;
 }
 
-void CloseOutFlow::resume(const CloseDraft& draft, const NextAction& stored, const QString& storedBridge)
+void CloseOutFlow::publish(CloseOutState next)
 {
-    const std::optional<Decision> decided = decision();
+    setState(settled(std::move(next)));
+}
+
+CloseOutState CloseOutFlow::settled(CloseOutState s) const
+{
+    if (s.storedBridge.hasData() && !s.bridgeSeeded) {
+        s.bridgeSeeded = true;
+        s.bridgeText = s.storedBridge.value();
+    }
+    if (!s.actionHydrated && s.canvas.hasData() && s.storedAction.hasData()) {
+        s.actionHydrated = true;
+        applyAction(s, s.storedAction.value());
+    }
+    if (!s.resumeChecked && s.storedDraft.hasData() && s.storedAction.hasData() && s.storedBridge.hasData()
+        && s.canvas.hasData() && !s.answerRecords.isLoading()) {
+        s.resumeChecked = true;
+        if (const std::optional<CloseDraft> open = s.storedDraft.value())
+            s = resumed(std::move(s), *open);
+    }
+    // The editor is filled once, from the stored records: it waits until the
+    // session's insights have been read, so a saved prompt is never hidden
+    // behind the composed one.
+    const std::optional<Opportunity> canvas = s.opportunity();
+    if (s.step == Step::summary && !s.prompt.hydrated && canvas && isBuildOrTest(canvas->decision())
+        && s.missingInputs().isEmpty() && s.insightRecords.hasData()) {
+        const QList<Insight> insights = s.insights();
+        s = withPromptHydrated(std::move(s), *canvas, insights);
+    }
+    return s;
+}
+
+CloseOutState CloseOutFlow::resumed(CloseOutState s, const CloseDraft& draft) const
+{
+    const std::optional<Decision> decided = s.decision();
     if (!decided)
-        return;
-    const bool hasAssumptions = !assumptions().isEmpty();
+        return s;
+    const NextAction stored = s.storedAction.value();
+    const bool hasAssumptions = !s.assumptions().isEmpty();
     const bool complete = !stored.isEmpty() && !nextActionBlocker(decided, stored, hasAssumptions);
     Step target = Step::nextAction;
     if (complete)
-        target = storedBridge.trimmed().isEmpty() ? Step::bridge : Step::summary;
-    std::optional<Step> landed = target == Step::nextAction ? std::optional<Step>(target) : landing(target);
+        target = s.storedBridge.value().trimmed().isEmpty() ? Step::bridge : Step::summary;
+    const std::optional<Step> landed = target == Step::nextAction ? std::optional<Step>(target) : landing(target);
     // What is left after the next action has no view in this build: there is
     // nothing to resume here.
     if (!landed)
-        return;
-    m_draftOpen = true;
-    apply(complete ? stored : draft.action());
-    if (m_bridgeText.trimmed().isEmpty())
-        m_bridgeText = draft.bridge();
+        return s;
+    s.draftOpen = true;
+    applyAction(s, complete ? stored : draft.action());
+    if (s.bridgeText.trimmed().isEmpty())
+        s.bridgeText = draft.bridge();
+    s.step = *landed;
     if (*landed == Step::nextAction) {
-        m_step = Step::nextAction;
-        enterStepper(decided);
+        s = withStepper(std::move(s), decided);
         if (!isBuildOrTest(decided)) {
-            if (const auto first = firstBlockedField(decided, currentAction(), hasAssumptions)) {
-                const int at = fields(decided).indexOf(*first);
+            if (const auto first = firstBlockedField(decided, s.currentAction(), hasAssumptions)) {
+                const int at = s.fields(decided).indexOf(*first);
                 if (at >= 0)
-                    m_page = at;
+                    s.page = at;
             }
         }
-    } else {
-        if (*landed == Step::summary)
-            prepareSummary();
-        m_step = *landed;
+    } else if (*landed == Step::summary) {
+        s = withInputPrepared(std::move(s));
     }
-    emit changed();
+    return s;
 }
 
-// --- Derived ---------------------------------------------------------------------
-
-QString CloseOutFlow::text(ActionField field) const
+CloseOutState CloseOutFlow::withStepper(CloseOutState s, std::optional<Decision> decided) const
 {
-    return m_texts.value(field);
-}
-
-NextAction CloseOutFlow::currentAction() const
-{
-    NextAction::Fields f;
-    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
-        if (spec.kind == ActionPageKind::text)
-            f.*spec.text = text(spec.field);
+    s.page = 0;
+    s.editing.reset();
+    if (!isBuildOrTest(decided))
+        return s;
+    const NextAction current = s.currentAction();
+    const NextAction proposal =
+        prefillCloseAction(current, s.answers(), s.opportunity(), decided, s.lastOwner, clock().now());
+    if (current.owner().trimmed().isEmpty()) {
+        s.texts[ActionField::owner] = proposal.owner();
+        (s.lastOwner.isEmpty() ? s.defaulted : s.prefilled).insert(ActionField::owner);
     }
-    f.dueDate = m_dueDate;
-    f.confidence = m_confidence;
-    f.basis = m_basis;
-    f.killedBy = m_killedBy;
-    return NextAction(std::move(f));
-}
-
-std::optional<Opportunity> CloseOutFlow::opportunity() const
-{
-    const qm::AsyncValue<Opportunity> canvas = m_container->read(canvasControllerProvider(m_sessionId));
-    if (const Opportunity* value = canvas.valueOrNull())
-        return *value;
-    return std::nullopt;
-}
-
-std::optional<Decision> CloseOutFlow::decision() const
-{
-    const std::optional<Opportunity> canvas = opportunity();
-    return canvas ? canvas->decision() : std::nullopt;
-}
-
-QList<Answer> CloseOutFlow::assumptions() const
-{
-    const auto answers = m_container->read(answersForSessionProvider(m_sessionId));
-    return answers.valueOrNull() ? taggedAssumptions(*answers.valueOrNull()) : QList<Answer>();
-}
-
-QList<ActionField> CloseOutFlow::fields(std::optional<Decision> decision) const
-{
-    return actionFieldsFor(decision, !assumptions().isEmpty());
-}
-
-QList<PromptInput> CloseOutFlow::missingInputs() const
-{
-    const std::optional<Opportunity> canvas = opportunity();
-    if (!canvas || !isBuildOrTest(canvas->decision()))
-        return {};
-    return missingPromptInputs(*canvas);
-}
-
-QList<PromptInputSeed> CloseOutFlow::promptSeeds(const Opportunity& canvas) const
-{
-    const auto answers = m_container->read(answersForSessionProvider(m_sessionId));
-    const QString problem = m_session ? m_session->problem() : QString();
-    QList<PromptInputSeed> kept;
-    for (const PromptInputSeed& seed : promptInputSeeds(canvas, currentAction(),
-                                                        answers.valueOrNull() ? *answers.valueOrNull()
-                                                                              : QList<Answer>(),
-                                                        problem)) {
-        if (!promptInputBlocker(seed.input, seed.value))
-            kept.push_back(seed);
+    if (!current.dueDate() && proposal.dueDate()) {
+        s.dueDate = proposal.dueDate();
+        s.defaulted.insert(ActionField::dueDate);
     }
-    return kept;
+    const std::pair<ActionField, QString> proposed[] = {
+        {ActionField::experiment, proposal.experiment()}, {ActionField::metric, proposal.metric()},
+        {ActionField::preMortem, proposal.preMortem()},   {ActionField::aiRole, proposal.aiRole()},
+        {ActionField::exampleIo, proposal.exampleIo()},
+    };
+    for (const auto& [field, value] : proposed) {
+        if (s.text(field).trimmed().isEmpty() && !value.trimmed().isEmpty()) {
+            s.texts[field] = value;
+            s.prefilled.insert(field);
+        }
+    }
+    s.buildPages = closePages(decided, s.currentAction());
+    return s;
 }
 
 bool CloseOutFlow::hasStep(Step step) const
@@ -232,9 +201,9 @@ bool CloseOutFlow::hasStep(Step step) const
     switch (step) {
     case Step::decision:
     case Step::nextAction: return true;
-    case Step::plan: return m_steps.plan;
-    case Step::bridge: return m_steps.bridge;
-    case Step::summary: return m_steps.summary;
+    case Step::plan: return m_key.steps.plan;
+    case Step::bridge: return m_key.steps.bridge;
+    case Step::summary: return m_key.steps.summary;
     }
     return false;
 }
@@ -248,50 +217,7 @@ std::optional<CloseOutFlow::Step> CloseOutFlow::landing(Step step) const
     return std::nullopt;
 }
 
-// --- Edits -----------------------------------------------------------------------
-
-void CloseOutFlow::setText(ActionField field, const QString& text)
-{
-    if (m_texts.value(field) == text)
-        return;
-    m_texts[field] = text;
-    m_actionError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::setConfidence(int value)
-{
-    m_confidence = value;
-    m_actionError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::setBasis(const QString& basis)
-{
-    m_basis = basis;
-    m_actionError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::setKilledBy(const QString& value)
-{
-    m_killedBy = value;
-    m_actionError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::setPickedDue(QDate day)
-{
-    m_dueDate = qm::Instant::local(day.year(), day.month(), day.day());
-    m_actionError.reset();
-    emit changed();
-}
-
-void CloseOutFlow::clearDueDate()
-{
-    m_dueDate.reset();
-    emit changed();
-}
+// --- Derived -----------------------------------------------------------------------
 
 CloseOutFlow::DueRange CloseOutFlow::dueRange() const
 {
@@ -301,189 +227,226 @@ CloseOutFlow::DueRange CloseOutFlow::dueRange() const
     range.first = today.addDays(-1);
     range.last = today.addDays(365);
     // A stored date outside the offered days opens on the nearest one.
-    const QDate wanted = m_dueDate ? localDate(*m_dueDate) : today.addDays(7);
+    const std::optional<qm::Instant> due = state().dueDate;
+    const QDate wanted = due ? localDate(*due) : today.addDays(7);
     range.initial = std::clamp(wanted, range.first, range.last);
     return range;
 }
 
+QString CloseOutFlow::markdown() const
+{
+    const CloseOutState s = current();
+    OpportunityMarkdownOptions options;
+    options.insights = s.insights();
+    options.session = s.session;
+    return buildOpportunityMarkdown(s.currentAction(), s.opportunity().value_or(Opportunity()), clock().now(), options);
+}
+
+// --- Edits -----------------------------------------------------------------------
+
+void CloseOutFlow::setText(ActionField field, const QString& text)
+{
+    CloseOutState s = state();
+    if (s.text(field) == text)
+        return;
+    s.texts[field] = text;
+    s.actionError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::setConfidence(int value)
+{
+    CloseOutState s = state();
+    s.confidence = value;
+    s.actionError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::setBasis(const QString& basis)
+{
+    CloseOutState s = state();
+    s.basis = basis;
+    s.actionError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::setKilledBy(const QString& value)
+{
+    CloseOutState s = state();
+    s.killedBy = value;
+    s.actionError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::setPickedDue(QDate day)
+{
+    CloseOutState s = state();
+    s.dueDate = qm::Instant::local(day.year(), day.month(), day.day());
+    s.actionError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::clearDueDate()
+{
+    CloseOutState s = state();
+    s.dueDate.reset();
+    publish(std::move(s));
+}
+
 void CloseOutFlow::reveal(ActionField field)
 {
-    m_revealedExamples.insert(field);
-    emit changed();
+    CloseOutState s = state();
+    s.revealedExamples.insert(field);
+    publish(std::move(s));
 }
 
 void CloseOutFlow::edit(ActionField field)
 {
-    m_editing = field;
-    m_actionError.reset();
-    emit changed();
+    CloseOutState s = state();
+    s.editing = field;
+    s.actionError.reset();
+    publish(std::move(s));
 }
 
 void CloseOutFlow::setShowPlanReveal(bool show)
 {
-    m_showPlanReveal = show;
-    emit changed();
+    CloseOutState s = state();
+    s.showPlanReveal = show;
+    publish(std::move(s));
 }
 
 void CloseOutFlow::setBridgeText(const QString& text)
 {
-    m_bridgeText = text;
-}
-
-void CloseOutFlow::setBridgeError(std::optional<QString> error)
-{
-    m_bridgeError = std::move(error);
-    emit changed();
+    CloseOutState s = state();
+    s.bridgeText = text;
+    s.bridgeError.reset();
+    publish(std::move(s));
 }
 
 // --- The decision and the stepper ----------------------------------------------------
 
 QCoro::Task<> CloseOutFlow::chooseDecision(Decision decided)
 {
-    QPointer<CloseOutFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
+    auto self = keepAlive(this);
+    const QString sessionId = m_key.sessionId;
+    const std::shared_ptr<HapticService> haptics = ref().read(hapticServiceProvider);
     co_await haptics->submit();
-    if (!self)
+    if (!mounted())
         co_return;
-    co_await container->notifier(canvasControllerProvider(sessionId)).setDecision(decided);
-    if (!self)
+    CanvasController& canvas = ref().notifier(canvasControllerProvider(sessionId));
+    co_await canvas.setDecision(decided);
+    if (!mounted())
         co_return;
-    m_step = Step::nextAction;
-    m_actionError.reset();
-    if (decided == Decision::park && !m_dueDate)
-        m_dueDate = defaultReopenDate(clock().now());
-    enterStepper(decided);
-    emit changed();
+    CloseOutState s = current();
+    s.step = Step::nextAction;
+    s.actionError.reset();
+    if (decided == Decision::park && !s.dueDate)
+        s.dueDate = defaultReopenDate(clock().now());
+    publish(withStepper(std::move(s), decided));
 }
 
-void CloseOutFlow::enterStepper(std::optional<Decision> decided)
+QCoro::Task<> CloseOutFlow::next()
 {
-    m_page = 0;
-    m_editing.reset();
-    if (!isBuildOrTest(decided))
-        return;
-    const NextAction current = currentAction();
-    const auto allInsights = m_container->read(allInsightsProvider);
-    const QString owner =
-        lastCommittedOwner(allInsights.valueOrNull() ? *allInsights.valueOrNull() : QList<Insight>(), m_sessionId);
-    const NextAction proposal = prefillCloseAction(current, m_answers, opportunity(), decided, owner, clock().now());
-    if (current.owner().trimmed().isEmpty()) {
-        m_texts[ActionField::owner] = proposal.owner();
-        (owner.isEmpty() ? m_defaulted : m_prefilled).insert(ActionField::owner);
-    }
-    if (!current.dueDate() && proposal.dueDate()) {
-        m_dueDate = proposal.dueDate();
-        m_defaulted.insert(ActionField::dueDate);
-    }
-    const std::pair<ActionField, QString> proposed[] = {
-        {ActionField::experiment, proposal.experiment()}, {ActionField::metric, proposal.metric()},
-        {ActionField::preMortem, proposal.preMortem()},   {ActionField::aiRole, proposal.aiRole()},
-        {ActionField::exampleIo, proposal.exampleIo()},
-    };
-    for (const auto& [field, value] : proposed) {
-        if (text(field).trimmed().isEmpty() && !value.trimmed().isEmpty()) {
-            m_texts[field] = value;
-            m_prefilled.insert(field);
-        }
-    }
-    m_buildPages = closePages(decided, currentAction());
-}
-
-void CloseOutFlow::next()
-{
-    const std::optional<Decision> decided = decision();
+    CloseOutState s = current();
+    const std::optional<Decision> decided = s.decision();
     const bool buildOrTest = isBuildOrTest(decided);
-    const QList<ActionField> pages = buildOrTest ? m_buildPages : fields(decided);
-    if (buildOrTest && !m_editing && m_page >= pages.size()) {
-        run("save next action", [](CloseOutFlow& s) { return s.saveAction(); });
-        return;
+    const QList<ActionField> pages = s.pages();
+    if (buildOrTest && !s.editing && s.page >= pages.size()) {
+        co_await saveAction();
+        co_return;
     }
-    if (pages.isEmpty() && !m_editing)
-        return;
-    const ActionField field = m_editing ? *m_editing : pages[std::clamp<int>(m_page, 0, int(pages.size()) - 1)];
-    if (std::optional<QString> message = fieldBlocker(decided, field, currentAction())) {
-        m_actionError = std::move(message);
-        emit changed();
-        return;
+    if (pages.isEmpty() && !s.editing)
+        co_return;
+    const ActionField field = s.editing ? *s.editing : pages[std::clamp<int>(s.page, 0, int(pages.size()) - 1)];
+    if (std::optional<QString> message = fieldBlocker(decided, field, s.currentAction())) {
+        s.actionError = std::move(message);
+        publish(std::move(s));
+        co_return;
     }
-    if (!m_editing) {
-        if (!buildOrTest && m_page >= pages.size() - 1) {
-            run("save next action", [](CloseOutFlow& s) { return s.saveAction(); });
-            return;
+    if (!s.editing) {
+        if (!buildOrTest && s.page >= pages.size() - 1) {
+            co_await saveAction();
+            co_return;
         }
-        m_actionError.reset();
-        ++m_page;
+        s.actionError.reset();
+        ++s.page;
     } else {
-        m_editing.reset();
-        m_actionError.reset();
-        m_page = int(m_buildPages.size());
+        s.editing.reset();
+        s.actionError.reset();
+        s.page = int(s.buildPages.size());
     }
-    emit changed();
+    publish(std::move(s));
 }
 
 void CloseOutFlow::previous()
 {
-    m_actionError.reset();
-    if (m_editing)
-        m_editing.reset();
-    else if (m_page <= 0)
-        m_step = Step::decision;
+    CloseOutState s = state();
+    s.actionError.reset();
+    if (s.editing)
+        s.editing.reset();
+    else if (s.page <= 0)
+        s.step = Step::decision;
     else
-        --m_page;
-    emit changed();
+        --s.page;
+    publish(std::move(s));
 }
 
 QCoro::Task<> CloseOutFlow::saveAction()
 {
-    const std::optional<Decision> decided = decision();
-    const bool hasAssumptions = !assumptions().isEmpty();
-    const NextAction action = currentAction();
+    auto self = keepAlive(this);
+    CloseOutState s = current();
+    const std::optional<Decision> decided = s.decision();
+    const bool hasAssumptions = !s.assumptions().isEmpty();
+    const NextAction action = s.currentAction();
     if (const std::optional<QString> message = nextActionBlocker(decided, action, hasAssumptions)) {
         const std::optional<ActionField> first = firstBlockedField(decided, action, hasAssumptions);
         const std::optional<QString> fieldMessage = first ? fieldBlocker(decided, *first, action) : std::nullopt;
-        m_actionError = fieldMessage ? fieldMessage : message;
+        s.actionError = fieldMessage ? fieldMessage : message;
         if (first) {
             if (isBuildOrTest(decided))
-                m_editing = *first;
+                s.editing = *first;
             else
-                m_page = std::max<int>(0, int(fields(decided).indexOf(*first)));
+                s.page = std::max<int>(0, int(s.fields(decided).indexOf(*first)));
         }
-        emit changed();
+        publish(std::move(s));
         co_return;
     }
-    QPointer<CloseOutFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    m_actionError.reset();
-    emit changed();
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await saveNextAction(*repository, sessionId, action, clock());
-    if (!self)
+    s.actionError.reset();
+    publish(std::move(s));
+    const std::shared_ptr<SessionRepository> repository = ref().read(sessionRepositoryProvider);
+    co_await saveNextAction(*repository, m_key.sessionId, action, clock());
+    if (!mounted())
         co_return;
     if (isBuildOrTest(decided)) {
         co_await fillCanvasFromAction();
-        if (!self)
+        if (!mounted())
             co_return;
     }
-    if (m_draftOpen) {
+    if (state().draftOpen) {
         co_await saveDraft();
-        if (!self)
+        if (!mounted())
             co_return;
     }
     const bool toPlan = isBuildOrTest(decided);
-    m_showPlanReveal = toPlan && !(m_asks.reducedMotion && m_asks.reducedMotion());
-    goToStep(toPlan ? Step::plan : Step::bridge);
+    const bool reveal = toPlan && !(m_asks.reducedMotion && m_asks.reducedMotion());
+    co_await goToStep(toPlan ? Step::plan : Step::bridge, reveal);
+}
+
+QCoro::Task<> CloseOutFlow::setCanvasField(QString key, QString value)
+{
+    CanvasController& canvas = ref().notifier(canvasControllerProvider(m_key.sessionId));
+    co_await canvas.setField(std::move(key), std::move(value));
 }
 
 QCoro::Task<> CloseOutFlow::fillCanvasFromAction()
 {
-    const std::optional<Opportunity> canvas = opportunity();
+    auto self = keepAlive(this);
+    const CloseOutState s = current();
+    const std::optional<Opportunity> canvas = s.opportunity();
     if (!canvas)
         co_return;
-    QList<PromptInputSeed> seeds = promptSeeds(*canvas);
-    const QString ai = text(ActionField::aiRole);
+    QList<PromptInputSeed> seeds = s.promptSeeds(*canvas);
+    const QString ai = s.text(ActionField::aiRole);
     if (!promptInputBlocker(PromptInput::aiRole, ai) && ai.trimmed() != canvas->aiRole().trimmed()) {
         auto it = std::find_if(seeds.begin(), seeds.end(),
                                [](const PromptInputSeed& seed) { return seed.input == PromptInput::aiRole; });
@@ -495,78 +458,98 @@ QCoro::Task<> CloseOutFlow::fillCanvasFromAction()
             seeds.insert(at, PromptInputSeed{PromptInput::aiRole, ai});
         }
     }
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    for (const PromptInputSeed& seed : seeds)
-        co_await container->notifier(canvasControllerProvider(sessionId)).setField(valueName(seed.input), seed.value);
+    for (const PromptInputSeed& seed : seeds) {
+        co_await setCanvasField(valueName(seed.input), seed.value);
+        if (!mounted())
+            co_return;
+    }
 }
 
-void CloseOutFlow::continueFromPlan()
+QCoro::Task<> CloseOutFlow::continueFromPlan()
 {
-    goToStep(Step::bridge);
+    co_await goToStep(Step::bridge);
 }
 
-void CloseOutFlow::goToStep(Step step)
+QCoro::Task<> CloseOutFlow::goToStep(Step step, std::optional<bool> showPlanReveal)
 {
     const std::optional<Step> landed = landing(step);
     if (!landed) {
         // Nothing after this point has a view here: the close-out stays open.
-        run("leave for later", [](CloseOutFlow& s) { return s.leaveForLater(); });
-        return;
+        co_await leaveForLater();
+        co_return;
     }
+    CloseOutState s = current();
+    s.step = *landed;
+    if (showPlanReveal)
+        s.showPlanReveal = *showPlanReveal;
     if (*landed == Step::summary)
-        prepareSummary();
-    m_step = *landed;
-    emit changed();
+        s = withInputPrepared(std::move(s));
+    publish(std::move(s));
+}
+
+QCoro::Task<> CloseOutFlow::reloadCanvas()
+{
+    CanvasController& canvas = ref().notifier(canvasControllerProvider(m_key.sessionId));
+    co_await canvas.reload();
 }
 
 // --- The close draft -----------------------------------------------------------------
 
 QCoro::Task<> CloseOutFlow::writeDraft(bool open)
 {
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await saveCloseDraft(*repository, sessionId, CloseDraft(currentAction(), m_bridgeText, open), clock());
+    const CloseOutState s = state();
+    const std::shared_ptr<SessionRepository> repository = ref().read(sessionRepositoryProvider);
+    co_await saveCloseDraft(*repository, m_key.sessionId, CloseDraft(s.currentAction(), s.bridgeText, open), clock());
 }
 
 QCoro::Task<> CloseOutFlow::saveDraft()
 {
-    m_draftOpen = true;
+    auto self = keepAlive(this);
+    CloseOutState s = state();
+    s.draftOpen = true;
+    publish(std::move(s));
     co_await writeDraft(true);
 }
 
 QCoro::Task<> CloseOutFlow::finishDraft()
 {
-    if (!m_draftOpen)
+    auto self = keepAlive(this);
+    CloseOutState s = state();
+    if (!s.draftOpen)
         co_return;
-    m_draftOpen = false;
+    s.draftOpen = false;
+    publish(std::move(s));
     co_await writeDraft(false);
 }
 
 // --- Ways out ----------------------------------------------------------------------------
 
+void CloseOutFlow::leave()
+{
+    CloseOutState s = state();
+    s.left = true;
+    publish(std::move(s));
+}
+
 QCoro::Task<> CloseOutFlow::close()
 {
-    // One way out at a time: a second press while a dialog or a write runs
-    // does nothing.
-    const UserAction leave = [this] { return closeFromStep(); };
-    co_await m_closing.run(QStringLiteral("close"), leave, failureReport());
+    co_await closeFromStep();
 }
 
 QCoro::Task<> CloseOutFlow::closeFromStep()
 {
-    QPointer<CloseOutFlow> self(this);
-    switch (m_step) {
+    auto self = keepAlive(this);
+    const CloseOutState s = current();
+    switch (s.step) {
     case Step::summary:
-        if (!missingInputs().isEmpty()) {
+        if (!s.missingInputs().isEmpty()) {
             co_await leaveForLater();
         } else {
             const bool ready = co_await summaryReadyToLeave();
-            if (ready && self) {
+            if (ready && mounted()) {
                 co_await finishDraft();
-                if (self)
-                    emit leave();
+                if (mounted())
+                    leave();
             }
         }
         break;
@@ -579,7 +562,7 @@ QCoro::Task<> CloseOutFlow::closeFromStep()
         std::optional<ExitChoice> choice;
         if (m_asks.exitChoice)
             choice = co_await m_asks.exitChoice();
-        if (!self || !choice)
+        if (!mounted() || !choice)
             break;
         if (*choice == ExitChoice::park)
             co_await parkFromExit();
@@ -592,128 +575,177 @@ QCoro::Task<> CloseOutFlow::closeFromStep()
 
 QCoro::Task<> CloseOutFlow::leaveForLater()
 {
-    QPointer<CloseOutFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    if (m_step == Step::summary && m_prompt.focusedInput() && !m_prompt.inputText().trimmed().isEmpty()) {
+    auto self = keepAlive(this);
+    const CloseOutState s = state();
+    if (s.step == Step::summary && s.prompt.focusedInput && !s.prompt.inputText.trimmed().isEmpty()) {
         // What is typed into the asked input is kept in the canvas.
-        const QString field = valueName(*m_prompt.focusedInput());
-        const QString typed = m_prompt.inputText();
-        co_await container->notifier(canvasControllerProvider(sessionId)).setField(field, typed);
-        if (!self)
+        co_await setCanvasField(valueName(*s.prompt.focusedInput), s.prompt.inputText);
+        if (!mounted())
             co_return;
     }
     co_await saveDraft();
-    if (!self)
+    if (!mounted())
         co_return;
-    emit leave();
+    leave();
 }
 
 QCoro::Task<> CloseOutFlow::parkFromExit()
 {
-    QPointer<CloseOutFlow> self(this);
+    auto self = keepAlive(this);
     co_await chooseDecision(Decision::park);
-    if (!self)
+    if (!mounted())
         co_return;
     co_await saveDraft();
 }
 
 QCoro::Task<> CloseOutFlow::closeFromBridge()
 {
-    QPointer<CloseOutFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    const DeckId deck = mostExercisedDeck(m_answers);
+    auto self = keepAlive(this);
+    CloseOutState s = current();
+    const DeckId deck = mostExercisedDeck(s.answers());
     std::optional<BridgeExit> result;
     if (m_asks.bridgeExit)
-        result = co_await m_asks.bridgeExit(deck, m_bridgeText);
-    if (!self || !result)
+        result = co_await m_asks.bridgeExit(deck, s.bridgeText);
+    if (!mounted() || !result)
         co_return;
-    m_bridgeText = result->line;
-    emit changed();
+    s = state();
+    s.bridgeText = result->line;
+    publish(std::move(s));
     if (result->later) {
         co_await leaveForLater();
         co_return;
     }
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await saveSessionBridge(*repository, deck, sessionId, result->line, clock());
-    if (!self)
+    const std::shared_ptr<SessionRepository> repository = ref().read(sessionRepositoryProvider);
+    co_await saveSessionBridge(*repository, deck, m_key.sessionId, result->line, clock());
+    if (!mounted())
         co_return;
-    if (!missingInputs().isEmpty())
+    if (!current().missingInputs().isEmpty())
         co_await saveDraft();
     else
         co_await finishDraft();
-    if (!self)
+    if (!mounted())
         co_return;
-    emit leave();
+    leave();
 }
-
 
 // --- The bridge line -----------------------------------------------------------------------
 
 QCoro::Task<> CloseOutFlow::saveBridge(DeckId deck)
 {
-    const QString line = m_bridgeText;
+    auto self = keepAlive(this);
+    CloseOutState s = state();
+    const QString line = s.bridgeText;
     if (std::optional<QString> message = bridgeBlocker(line)) {
-        setBridgeError(std::move(message));
+        s.bridgeError = std::move(message);
+        publish(std::move(s));
         co_return;
     }
-    QPointer<CloseOutFlow> self(this);
-    qm::ProviderContainer* container = m_container;
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    co_await saveSessionBridge(*repository, deck, m_sessionId, line, clock());
-    if (!self)
+    const std::shared_ptr<SessionRepository> repository = ref().read(sessionRepositoryProvider);
+    co_await saveSessionBridge(*repository, deck, m_key.sessionId, line, clock());
+    if (!mounted())
         co_return;
     // With prompt inputs still missing the draft stays open until the last
     // one is saved on the summary.
-    if (missingInputs().isEmpty()) {
+    if (current().missingInputs().isEmpty()) {
         co_await finishDraft();
-        if (!self)
+        if (!mounted())
             co_return;
     }
-    const std::shared_ptr<HapticService> haptics = container->read(hapticServiceProvider);
+    const std::shared_ptr<HapticService> haptics = ref().read(hapticServiceProvider);
     co_await haptics->finalReveal();
-    if (!self)
+    if (!mounted())
         co_return;
-    m_bridgeError.reset();
-    goToStep(Step::summary);
+    s = state();
+    s.bridgeError.reset();
+    publish(std::move(s));
+    co_await goToStep(Step::summary);
 }
 
-// --- The summary ------------------------------------------------------------------------------
+// --- The summary's prompt ------------------------------------------------------------------------
 
-void CloseOutFlow::prepareSummary()
+void CloseOutFlow::setPromptInput(const QString& text)
 {
-    if (m_steps.prepareSummary)
-        m_steps.prepareSummary(*this);
-    else
-        m_prompt.prepareInput();
+    CloseOutState s = state();
+    s.prompt.inputText = text;
+    s.prompt.inputError.reset();
+    publish(std::move(s));
+}
+
+QCoro::Task<> CloseOutFlow::savePromptInput(PromptInput input)
+{
+    auto self = keepAlive(this);
+    CloseOutState s = state();
+    const QString typed = s.prompt.inputText;
+    if (std::optional<QString> message = promptInputBlocker(input, typed)) {
+        s.prompt.inputError = std::move(message);
+        publish(std::move(s));
+        co_return;
+    }
+    co_await setCanvasField(valueName(input), typed);
+    if (!mounted())
+        co_return;
+    if (current().missingInputs().isEmpty()) {
+        co_await finishDraft();
+        if (!mounted())
+            co_return;
+    }
+    s = current();
+    s.prompt.focusedInput.reset();
+    s = withInputPrepared(std::move(s));
+    s.prompt.inputError.reset();
+    publish(std::move(s));
+}
+
+void CloseOutFlow::setPromptText(const QString& text)
+{
+    CloseOutState s = state();
+    s.prompt.text = text;
+    publish(std::move(s));
+}
+
+void CloseOutFlow::hydratePrompt(const Opportunity& canvas, const QList<Insight>& insights)
+{
+    publish(withPromptHydrated(state(), canvas, insights));
+}
+
+QCoro::Task<> CloseOutFlow::storePrompt(QString text)
+{
+    const QString sessionId = m_key.sessionId;
+    const Insight record =
+        ReservedRecords::record<PromptCodec>(ReservedInsight::promptId(sessionId), sessionId, text, clock().now());
+    const std::shared_ptr<SessionRepository> repository = ref().read(sessionRepositoryProvider);
+    co_await repository->saveInsight(record);
+}
+
+QCoro::Task<QString> CloseOutFlow::savePrompt()
+{
+    auto self = keepAlive(this);
+    const QString text = state().prompt.text;
+    co_await storePrompt(text);
+    if (!mounted())
+        co_return text;
+    publish(withPromptSaved(current(), text));
+    co_return text;
 }
 
 QCoro::Task<bool> CloseOutFlow::summaryReadyToLeave()
 {
-    if (m_steps.summaryReadyToLeave)
-        co_return co_await m_steps.summaryReadyToLeave(*this);
-    co_return co_await m_prompt.readyToLeave();
+    auto self = keepAlive(this);
+    const CloseOutState s = current();
+    const std::optional<Opportunity> canvas = s.opportunity();
+    if (!canvas || !isBuildOrTest(canvas->decision()))
+        co_return true;
+    if (!missingPromptInputs(*canvas).isEmpty())
+        co_return false;
+    if (!savedPromptOf(s.insights()).isEmpty())
+        co_return true;
+    const CloseOutState filled = withPromptHydrated(s, *canvas, s.insights());
+    publish(filled);
+    co_await storePrompt(filled.prompt.text);
+    co_return true;
 }
 
-QString CloseOutFlow::markdown(const Opportunity& canvas, const QList<Insight>& insights) const
-{
-    OpportunityMarkdownOptions options;
-    options.insights = insights;
-    options.session = m_session;
-    return buildOpportunityMarkdown(currentAction(), canvas, clock().now(), options);
-}
-
-// --- Running actions -------------------------------------------------------------------------------
-
-FailureReport CloseOutFlow::failureReport()
-{
-    return [this](const std::exception_ptr&) { emit failed(FailureTexts::saveFailed()); };
-}
-
-void CloseOutFlow::run(const char* what, std::function<QCoro::Task<>(CloseOutFlow&)> action)
-{
-    startUserAction<CloseOutFlow>(this, QString::fromUtf8(what), std::move(action), failureReport());
-}
+const qm::NotifierProviderFamily<CloseOutFlow, CloseOutKey> closeOutFlowProvider(
+    {.name = "closeOutFlowProvider", .autoDispose = true});
 
 } // namespace qm

@@ -9,11 +9,12 @@
 #include "core/widgets/progress.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
-#include "features/canvas/canvas_controller.h"
+#include "core/widgets/user_action.h"
 #include "features/solo/closeout/action_stepper.h"
 #include "features/solo/closeout/bridge_exit_dialog.h"
 #include "features/solo/closeout/bridge_step.h"
 #include "features/solo/closeout/close_exit_dialog.h"
+#include "features/solo/closeout/close_out_step_view.h"
 #include "features/solo/closeout/decision_step.h"
 #include "features/solo/closeout/plan_step.h"
 #include "features/solo/closeout/summary_step.h"
@@ -26,14 +27,12 @@ namespace qm {
 
 namespace {
 
-CloseOutFlow::Steps stepsOf(const CloseOutStepViews& views)
+CloseOutSteps stepsOf(const CloseOutStepViews& views)
 {
-    CloseOutFlow::Steps steps;
+    CloseOutSteps steps;
     steps.plan = bool(views.plan);
     steps.bridge = bool(views.bridge);
     steps.summary = bool(views.summary);
-    steps.prepareSummary = views.prepareSummary;
-    steps.summaryReadyToLeave = views.summaryReadyToLeave;
     return steps;
 }
 
@@ -66,17 +65,25 @@ QCoro::Task<std::optional<CloseOutFlow::BridgeExit>> askBridgeExit(QPointer<Summ
 CloseOutStepViews CloseOutStepViews::standard()
 {
     CloseOutStepViews views;
-    views.plan = [](CloseOutFlow& flow) -> QWidget* { return new PlanStep(flow); };
-    views.bridge = [](CloseOutFlow& flow) -> QWidget* { return new BridgeStep(flow); };
-    views.summary = [](CloseOutFlow& flow) -> QWidget* { return new SummaryStep(flow); };
+    views.plan = [](qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state) -> QWidget* {
+        return new PlanStep(container, flow, state);
+    };
+    views.bridge = [](qm::ProviderContainer&, CloseOutFlow& flow, const CloseOutState& state) -> QWidget* {
+        return new BridgeStep(flow, state);
+    };
+    views.summary = [](qm::ProviderContainer& container, CloseOutFlow& flow, const CloseOutState& state) -> QWidget* {
+        return new SummaryStep(container, flow, state);
+    };
     return views;
 }
 
 SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId, CloseOutStepViews views,
                              QWidget* parent)
     : QWidget(parent)
+    , m_container(container)
     , m_views(std::move(views))
-    , m_flow(new CloseOutFlow(container, std::move(sessionId), stepsOf(m_views), this))
+    , m_key{std::move(sessionId), stepsOf(m_views)}
+    , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
 {
     setObjectName(QStringLiteral("summary_screen"));
     markAppPage(this);
@@ -86,11 +93,7 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
     asks.exitChoice = [self] { return askExitChoice(self); };
     asks.bridgeExit = [self](DeckId deck, QString line) { return askBridgeExit(self, deck, std::move(line)); };
     asks.reducedMotion = [self] { return self && Motion::reduced(self); };
-    m_flow->setAsks(std::move(asks));
-    // Connected before any step view is: the body follows first.
-    connect(m_flow, &CloseOutFlow::changed, this, &SummaryScreen::refreshBody);
-    connect(m_flow, &CloseOutFlow::failed, this, [this](const QString& message) { showSnackBar(this, message); });
-    connect(m_flow, &CloseOutFlow::leave, this, [this] { AppNavigation::goHome(this); });
+    flow().setAsks(std::move(asks));
 
     m_scaffold = new PageScaffold(QStringLiteral("Summary"), PageScaffold::Leading::close);
     m_scaffold->setOnLeading([this] { close(); });
@@ -109,22 +112,53 @@ SummaryScreen::SummaryScreen(qm::ProviderContainer& container, QString sessionId
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(listener);
-    // The first frame shows the spinner; the records are read after it (the
+    // The first frame shows the spinner: the records are read after it (the
     // first watch runs after the current event), so opening never waits on
     // the store.
-    refreshBody();
+    m_ref.renderNow();
 }
 
 SummaryScreen::~SummaryScreen() = default;
 
+CloseOutFlow& SummaryScreen::flow() const
+{
+    return m_container.notifier(closeOutFlowProvider(m_key));
+}
+
+CloseOutState SummaryScreen::state() const
+{
+    return m_container.read(closeOutFlowProvider(m_key));
+}
+
+void SummaryScreen::render(qm::WidgetRef& ref)
+{
+    const CloseOutState state = ref.watch(closeOutFlowProvider(m_key));
+    if (state.left) {
+        if (!m_leaving) {
+            m_leaving = true;
+            AppNavigation::goHome(this);
+        }
+        return;
+    }
+    refreshBody(state);
+}
+
 void SummaryScreen::close()
 {
     // Nothing to keep for an id that names nothing.
-    if (m_flow->isUnknown()) {
+    if (state().unknown) {
         AppNavigation::goHome(this);
         return;
     }
-    m_flow->run("close", [](CloseOutFlow& flow) { return flow.close(); });
+    startUserAction(this, QStringLiteral("close"), [this] { return closeOnce(); }, snackBarReport(this));
+}
+
+QCoro::Task<> SummaryScreen::closeOnce()
+{
+    CloseOutFlow* closing = &flow();
+    const UserAction leave = [closing] { return closing->close(); };
+    const FailureReport report = snackBarReport(this);
+    co_await m_closing.run(QStringLiteral("close"), leave, report);
 }
 
 void SummaryScreen::keyPressEvent(QKeyEvent* event)
@@ -140,38 +174,45 @@ void SummaryScreen::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-QWidget* SummaryScreen::buildStepView(Step step)
+QWidget* SummaryScreen::buildStepView(const CloseOutState& state)
 {
-    switch (step) {
+    CloseOutFlow& closeOut = flow();
+    switch (state.step) {
     case Step::decision: {
-        CloseOutFlow* flow = m_flow;
-        auto* view = new DecisionStep(flow->decision(), [flow](Decision chosen) {
-            flow->run("choose decision", [chosen](CloseOutFlow& f) { return f.chooseDecision(chosen); });
+        CloseOutFlow* chooser = &closeOut;
+        QPointer<SummaryScreen> self(this);
+        return new DecisionStep(state.decision(), [chooser, self](Decision chosen) {
+            if (self)
+                startUserAction(self, QStringLiteral("choose decision"),
+                                [chooser, chosen] { return chooser->chooseDecision(chosen); }, snackBarReport(self));
         });
-        connect(flow, &CloseOutFlow::changed, view, [flow, view] { view->setCurrent(flow->decision()); });
-        return view;
     }
-    case Step::nextAction: return new ActionStepper(*m_flow);
-    case Step::plan: return m_views.plan(*m_flow);
-    case Step::bridge: return m_views.bridge(*m_flow);
-    case Step::summary: return m_views.summary(*m_flow);
+    case Step::nextAction: return new ActionStepper(closeOut, state);
+    case Step::plan: return m_views.plan(m_container, closeOut, state);
+    case Step::bridge: return m_views.bridge(m_container, closeOut, state);
+    case Step::summary: return m_views.summary(m_container, closeOut, state);
     }
     return nullptr;
 }
 
-void SummaryScreen::refreshBody()
+void SummaryScreen::refreshBody(const CloseOutState& state)
 {
-    const qm::AsyncValue<Opportunity>& canvas = m_flow->canvasState();
+    const qm::AsyncValue<Opportunity>& canvas = state.canvas;
     BodyKind kind = BodyKind::loading;
-    if (m_flow->isUnknown())
+    if (state.unknown)
         kind = BodyKind::unknown;
     else if (canvas.hasData())
         kind = BodyKind::step;
     else if (canvas.hasError() && !canvas.isLoading())
         kind = BodyKind::error;
-    const Step step = m_flow->step();
-    if (kind == m_bodyKind && (kind != BodyKind::step || m_viewStep == step))
+    const Step step = state.step;
+    if (kind == m_bodyKind && (kind != BodyKind::step || m_viewStep == step)) {
+        if (auto* decision = qobject_cast<DecisionStep*>(m_stepView))
+            decision->setCurrent(state.decision());
+        else if (auto* view = qobject_cast<CloseOutStepView*>(m_stepView))
+            view->render(state);
         return;
+    }
     QWidget* body = nullptr;
     switch (kind) {
     case BodyKind::loading: {
@@ -187,24 +228,23 @@ void SummaryScreen::refreshBody()
         body->setObjectName(QStringLiteral("summary_not_found"));
         break;
     case BodyKind::error:
-        body = new ErrorStateView(QStringLiteral("Could not load this session"), canvas.error(), [flow = m_flow] {
-            flow->run("reload canvas", [](CloseOutFlow& f) -> QCoro::Task<> {
-                co_await f.container().notifier(canvasControllerProvider(f.sessionId())).reload();
-            });
-        });
+        body = new ErrorStateView(QStringLiteral("Could not load this session"), canvas.error(),
+                                  [this, reloading = &flow()] {
+                                      startUserAction(this, QStringLiteral("reload canvas"),
+                                                      [reloading] { return reloading->reloadCanvas(); },
+                                                      snackBarReport(this));
+                                  });
         body->setObjectName(QStringLiteral("summary_error"));
         break;
     case BodyKind::step:
-    case BodyKind::none: body = buildStepView(step); break;
+    case BodyKind::none: body = buildStepView(state); break;
     }
     m_bodyKind = kind;
     m_viewStep = kind == BodyKind::step ? std::optional<Step>(step) : std::nullopt;
     m_stepView = kind == BodyKind::step ? body : nullptr;
-    // The old view goes with setBody (later); it hears no more changes.
-    if (QWidget* old = m_scaffold->body()) {
-        disconnect(m_flow, nullptr, old, nullptr);
+    // The old view goes with setBody (later); it is handed no more states.
+    if (QWidget* old = m_scaffold->body())
         old->hide();
-    }
     m_scaffold->setBody(body);
 }
 
