@@ -16,7 +16,8 @@
 //     nothing was pressed before).
 // Before a press the screen, once painted, runs what it queued for after its
 // first frame (readying the card's turn), as it does long before a hand can
-// press; that idle work is timed apart. The frames are timed on the clock
+// press; that idle work is timed apart, in all and its longest turn of the
+// event loop. The frames are timed on the clock
 // and in the thread's CPU time, which other work on a loaded machine does
 // not inflate, and in the CPU time of all the process's threads: the
 // painter spreads a frame's large fills and blends over a pool of threads,
@@ -27,6 +28,7 @@
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
 #include "core/widgets/buttons.h"
+#include "core/widgets/idle_work.h"
 #include "core/widgets/view_finder.h"
 #include "data/local/card_repository_impl.h"
 #include "data/local/local_card_datasource.h"
@@ -194,7 +196,9 @@ struct Frame {
 std::map<std::string, QList<double>> g_times;
 
 // The screen opened and painted, then left to run what it queued for after
-// its first frame; the time that takes is kept under `name`.
+// its first frame, a turn of the event loop at a time until nothing waits;
+// the time all of it takes is kept under `name`, and its longest turn (what
+// holds the thread in one go) under `name` "longest turn/".
 std::unique_ptr<Frame> openIdle(int width, const std::string& name)
 {
     auto frame = std::make_unique<Frame>(width);
@@ -202,12 +206,22 @@ std::unique_ptr<Frame> openIdle(int width, const std::string& name)
     frame->window.repaint();
     QElapsedTimer timer;
     timer.start();
-    QCoreApplication::processEvents();
+    double longest = 0;
+    do {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    } while (idleWorkWaiting());
     const double idle = timer.nsecsElapsed() / 1e6;
+    const std::string key = std::to_string(width);
     // The first of the run builds what no earlier screen has (fonts loaded once).
-    if (!g_times.count(name + std::to_string(width)))
-        g_times[name + "first of the run/" + std::to_string(width)] << idle;
-    g_times[name + std::to_string(width)] << idle;
+    if (!g_times.count(name + key)) {
+        g_times[name + "first of the run/" + key] << idle;
+        g_times[name + "longest turn, first of the run/" + key] << longest;
+    }
+    g_times[name + key] << idle;
+    g_times[name + "longest turn/" + key] << longest;
     return frame;
 }
 

@@ -37,7 +37,7 @@ protected:
 int main(int argc, char** argv)
 {
 #ifdef QM_LOADED_MODULE
-    if (!dlopen(QM_LOADED_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    if (!dlopen(QM_LOADED_MODULE, RTLD_LAZY | RTLD_LOCAL)) {
         std::fprintf(stderr, "cannot load the application module %s: %s\n", QM_LOADED_MODULE, dlerror());
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/motion/motion.h"
 #include "core/theme/deck_style.h"
+#include "core/widgets/idle_work.h"
 #include "core/widgets/kit_text.h"
 #include "features/cards/card_back.h"
 #include "features/cards/card_face.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QPainter>
 
@@ -195,6 +197,25 @@ TEST_F(FlipCardTest, aFaceReadiedAtRestTurnsInWithTheTextItHasAfterAnEdit)
     // The turn ends on the live face as it reads now, not as it was readied.
     EXPECT_LT(differing(editedTurning, editedSettled), 20);
     EXPECT_GT(differing(editedTurning, plainTurning), 200);
+}
+
+// Readying the turn at rest draws one side a turn of the event loop, never
+// both in one: the back in the turn after the first paint, the face in the
+// next.
+TEST_F(FlipCardTest, readyingTheTurnDrawsOneSideATurnOfTheEventLoop)
+{
+    while (idleWorkWaiting()) // what earlier views left
+        QApplication::processEvents();
+    auto* flip = show(card(false));
+    window()->repaint();
+    // Until its first paint at rest has queued the two sides.
+    ASSERT_TRUE(test::runUntil([] { return idleWorkWaiting(); }));
+    ASSERT_FALSE(flip->hasReadiedTurn());
+    QApplication::processEvents();
+    EXPECT_FALSE(flip->hasReadiedTurn());
+    QApplication::processEvents();
+    EXPECT_TRUE(flip->hasReadiedTurn());
+    EXPECT_FALSE(idleWorkWaiting());
 }
 
 TEST_F(FlipCardTest, turningBackBeforeTheEndReversesFromWhereTheTurnStands)

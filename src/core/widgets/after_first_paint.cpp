@@ -1,5 +1,7 @@
 #include "core/widgets/after_first_paint.h"
 
+#include "core/widgets/idle_work.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -22,8 +24,7 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            if (m_context)
-                QMetaObject::invokeMethod(m_context, std::move(m_work), Qt::QueuedConnection);
+            runWhenIdle(m_context, std::move(m_work));
             deleteLater();
         }
         return false;

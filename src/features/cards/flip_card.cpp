@@ -7,6 +7,7 @@
 #include "core/theme/app_shadows.h"
 #include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
+#include "core/widgets/idle_work.h"
 #include "features/cards/card_back.h"
 #include "features/cards/card_face.h"
 
@@ -317,16 +318,16 @@ void FlipCard::drawTurnPicture(QImage& picture, bool face)
     });
 }
 
-void FlipCard::prepareTurn()
+void FlipCard::prepareTurn(bool face)
 {
     if (m_turning || m_fading || !isVisible() || size().isEmpty())
         return;
-    // Both sides drawn here only to be laid out, shaped and rasterised once
-    // into pictures (the shown one was painted on screen, never into one),
-    // into the memory the turn draws them in again.
-    drawTurnPicture(m_backShot, false);
-    drawTurnPicture(m_faceShot, true);
-    m_readied = true;
+    // The side drawn here only to be laid out, shaped and rasterised once
+    // into a picture (the shown one was painted on screen, never into one),
+    // into the memory the turn draws it in again. A turn in between clears
+    // the back's picture: the face alone readies nothing.
+    drawTurnPicture(face ? m_faceShot : m_backShot, face);
+    m_readied = face && !m_backShot.isNull();
 }
 
 QImage FlipCard::shadowPlate(const std::vector<Shadow>& shadows, qreal ratio) const
@@ -416,7 +417,9 @@ void FlipCard::paintEvent(QPaintEvent*)
     if (m_prepareAsked || m_turning || m_fading)
         return;
     m_prepareAsked = true;
-    QMetaObject::invokeMethod(this, &FlipCard::prepareTurn, Qt::QueuedConnection);
+    // A side a turn of the loop: the first of each costs most of a frame.
+    runWhenIdle(this, [this] { prepareTurn(false); });
+    runWhenIdle(this, [this] { prepareTurn(true); });
 }
 
 void FlipCard::hostOutsideInParent()

@@ -34,9 +34,10 @@ struct Shadow;
 // other a few frames before it shows. Each side's shadow is drawn
 // once per size and kept for the next turns, of this card and of others.
 // Once the card has first been painted at rest it readies the turn while the
-// screen is idle: both sides drawn once with their shadows (the first layout
-// of the hidden side and the first text drawn into a picture are the slow
-// part), so that no frame of the first turn pays for them. The turn still
+// screen is idle, a side a turn of the event loop: both sides drawn once with
+// their shadows (the first layout of the hidden side and the first text
+// drawn into a picture are the slow part), so that no frame of the first
+// turn pays for them. The turn still
 // draws each side afresh.
 // The card paints its side's shadow, and during a turn the side's near
 // edge, beyond its own rectangle (outsideReach); a wrapper that draws it
@@ -118,8 +119,9 @@ private:
     // During a turn: the side drawn now, and the other when the turn nears it.
     void takeTurnShots();
     void takeTurnShot(bool face);
-    // At rest, after the first paint: readies what the next turn draws.
-    void prepareTurn();
+    // At rest, after the first paint: readies what the next turn draws of
+    // the side.
+    void prepareTurn(bool face);
     void beginTurn();
     void beginFade();
     void settle();

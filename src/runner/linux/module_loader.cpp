@@ -17,7 +17,11 @@ std::string modulePathBeside(const std::string& executablePath)
 
 int runModule(const std::string& modulePath, const std::vector<std::string>& arguments)
 {
-    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound: each function the module (or a library it brings that
+    // is not linked to bind at once) calls is resolved at its first call,
+    // not all of them before the first frame. The module is built with this
+    // runner, so none is missing.
+    void* module = dlopen(modulePath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "Vesk: cannot load the application module %s: %s\n", modulePath.c_str(), dlerror());
         return 1;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_page.h"
 #include "core/widgets/after_first_paint.h"
+#include "core/widgets/idle_work.h"
 #include "core/widgets/layouts.h"
 #include "features/solo/play/deck_entrance.h"
 #include "features/solo/widgets/answer_guidance.h"
@@ -71,12 +72,15 @@ void WideIntroPanel::prepare()
     buildGuidance();
     if (!m_guidance)
         return;
-    // Styled and measured here, at the width it will be shown at: loading
-    // its fonts and shaping its text is what the press would pay.
-    m_guidance->ensurePolished();
-    const int width = viewport()->width();
-    m_guidance->heightForWidth(width);
-    m_guidance->sizeHint();
+    // Styled and measured in a turn of its own, at the width it will be
+    // shown at: loading its fonts and shaping its text is what the press
+    // would pay.
+    runWhenIdle(m_guidance, [this] {
+        m_guidance->ensurePolished();
+        const int width = viewport()->width();
+        m_guidance->heightForWidth(width);
+        m_guidance->sizeHint();
+    });
 }
 
 } // namespace qm
