@@ -1,4 +1,5 @@
 #include "entry_screens.h"
+#include "support/keyboard_reach.h"
 
 #include "core/widgets/chips.h"
 #include "data/remote/api_error.h"
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace qm::test {
 namespace {
@@ -188,6 +191,28 @@ TEST_F(SignInScreenTest, register_isReadAndWorkedFromTheKeyboard)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     // The typed password is still there, as typed.
     EXPECT_EQ(password->text(), QStringLiteral("secret12"));
+}
+
+// At the largest text scale on a small window Tab reaches every control of
+// the account form and each is shown when it takes the focus.
+TEST_F(SignInScreenTest, register_atTheLargestTextScaleEveryControlIsReachedAndShown)
+{
+    open();
+    LargeText large(world.window());
+    world.resize(QSize(800, 600));
+    world.click(QStringLiteral("sign_in_switch_mode"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    const TabWalk walk = walkTabs(world.window());
+    for (const char* key : {"sign_in_mode_signIn", "sign_in_name_field", "sign_in_email_field",
+                            "sign_in_password_field", "sign_in_switch_mode"}) {
+        EXPECT_TRUE(std::any_of(walk.stops.begin(), walk.stops.end(),
+                                [key](const QString& stop) { return stop.startsWith(QString::fromLatin1(key)); }))
+            << key << " not among " << walk.stops.join(QStringLiteral(" > ")).toStdString();
+    }
+    EXPECT_TRUE(walk.outOfView.isEmpty()) << walk.outOfView.join(u',').toStdString();
+    EXPECT_TRUE(walk.unreachable.isEmpty()) << walk.unreachable.join(u',').toStdString();
 }
 
 TEST_F(SignInScreenTest, signIn_wrongPasswordAndThenTheRightOne)

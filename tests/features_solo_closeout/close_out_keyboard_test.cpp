@@ -5,18 +5,23 @@
 // never on the Done button of the bar.
 
 #include "closeout_world.h"
+#include "support/keyboard_reach.h"
 #include "support/manual_animations.h"
 
 #include "core/widgets/accessibility.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
+#include "features/closeout/bridge_line_store.h"
+#include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_store.h"
+#include "features/summary/summary_store.h"
 
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 namespace qm::test {
@@ -229,6 +234,60 @@ TEST_F(CloseOutKeyboardTest, theRevealTheBridgeAndTheSummaryOpenOnTheirOwnFirstC
     EXPECT_LT(at("prompt_input_save"), at("summary_copy")) << order.join(u' ').toStdString();
     EXPECT_LT(at("summary_copy"), at("summary_export")) << order.join(u' ').toStdString();
     EXPECT_LT(at("summary_export"), at("summary_ideas")) << order.join(u' ').toStdString();
+}
+
+// At the largest text scale on a small window, Tab still reaches every
+// control of each step and shows it, and nothing is left in a scroll area
+// that the keyboard cannot scroll.
+TEST(CloseOutLargeText, everyStepKeepsEachControlReachable)
+{
+    const auto killed = [] {
+        NextAction::Fields f;
+        f.reason = QStringLiteral("มีวิธีที่ง่ายกว่าแล้ว ทีมขายใช้สเปรดชีตอยู่และไม่มีใครบ่นอีกเลย");
+        f.killedBy = QStringLiteral("__none__");
+        return NextAction(f);
+    };
+    struct Case {
+        const char* name;
+        std::optional<Decision> decision;
+        bool action; // a complete next action stored
+        bool bridge; // a bridge line stored
+        bool draft;  // an open close draft
+        const char* step;
+        const char* control; // a control the walk must meet
+    };
+    const std::vector<Case> cases{
+        {"decision", std::nullopt, false, false, false, "decision_step", "decision_kill"},
+        {"next action", Decision::park, false, false, true, "action_stepper", "action_back"},
+        {"bridge", Decision::kill, true, false, true, "bridge_step", "bridge_save"},
+        {"summary", Decision::kill, true, true, true, "summary_step", "summary_ideas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseOutWorld w;
+        w.seedSession(c.decision, QStringLiteral("ทีมขายตอบลีดใหม่ช้า 3 วันทุกสัปดาห์ เพราะไม่มีใครเห็นคิวของลีดที่รออยู่"));
+        if (c.action)
+            qm::test::await(saveNextAction(w.sessions(), CloseOutWorld::kSession, killed(), w.clock()));
+        if (c.bridge)
+            qm::test::await(saveSessionBridge(w.sessions(), DeckId::prove, CloseOutWorld::kSession,
+                                              QStringLiteral("ใช้กับการวางแผนงบประมาณของบ้าน"), w.clock()));
+        if (c.draft)
+            qm::test::await(saveCloseDraft(w.sessions(), CloseOutWorld::kSession,
+                                           CloseDraft(c.action ? killed() : NextAction(), QString(), true), w.clock()));
+        w.open();
+        LargeText large(w.window());
+        w.resize(QSize(800, 600));
+        w.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+        ASSERT_TRUE(w.waitFor(QString::fromLatin1(c.step)));
+        CloseOutWorld::settle();
+        const TabWalk walk = walkTabs(w.window());
+        EXPECT_TRUE(std::any_of(walk.stops.begin(), walk.stops.end(),
+                                [&c](const QString& stop) { return stop.startsWith(QString::fromLatin1(c.control)); }))
+            << walk.stops.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_TRUE(walk.outOfView.isEmpty()) << walk.outOfView.join(u',').toStdString();
+        EXPECT_TRUE(walk.unreachable.isEmpty()) << walk.unreachable.join(u',').toStdString();
+    }
 }
 
 } // namespace
