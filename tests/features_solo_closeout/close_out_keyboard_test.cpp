@@ -17,6 +17,7 @@
 #include "features/closeout/next_action_store.h"
 #include "features/summary/summary_store.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
@@ -189,7 +190,15 @@ TEST_F(CloseOutKeyboardTest, theRevealTheBridgeAndTheSummaryOpenOnTheirOwnFirstC
     key(Qt::Key_Space);
     ASSERT_TRUE(w.waitFor(QStringLiteral("confidence_slider")));
     expectFocusOnStep(QStringLiteral("action_stepper"), QStringLiteral("confidence_slider"));
+    // Untouched it shows "—" and reads as not set; moved, it reads its value.
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(focus());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(w.find<KitText>(QStringLiteral("confidence_value"))->text(), QStringLiteral("—"));
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("HOW SURE ARE YOU THIS WILL WORK?"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("not set"));
     key(Qt::Key_Right);
+    EXPECT_EQ(w.find<KitText>(QStringLiteral("confidence_value"))->text(), QStringLiteral("60%"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("60%"));
     for (int i = 0; i < 30 && !focusIn(QStringLiteral("action_next")); ++i)
         key(Qt::Key_Tab);
     key(Qt::Key_Return);
