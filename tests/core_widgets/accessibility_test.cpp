@@ -131,6 +131,29 @@ TEST_F(AccessibilityTest, slider_isASliderWithItsValue)
     EXPECT_EQ(slider->value(), 40);
 }
 
+TEST_F(AccessibilityTest, untouchedSlider_readsNotSetUntilMoved_notTheMiddleItRestsAt)
+{
+    auto* slider = show(new PercentSlider());
+    slider->setAccessibleName(QStringLiteral("How sure are you this will work?"));
+    QAccessibleInterface* node = nodeOf(slider);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("not set"));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("not set"));
+    EXPECT_EQ(slider->position(), 50); // drawn at rest, yet no value
+
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("60%"));
+    EXPECT_TRUE(node->text(QAccessible::Description).isEmpty());
+    ASSERT_TRUE(node->valueInterface());
+    EXPECT_EQ(node->valueInterface()->currentValue().toInt(), 60);
+
+    // Moved back to the middle, it has a value: fifty is said as chosen.
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("50%"));
+    EXPECT_TRUE(node->text(QAccessible::Description).isEmpty());
+}
+
 TEST_F(AccessibilityTest, dateField_isAButtonReadingItsDay)
 {
     auto* field = show(new DateField(QStringLiteral("Pick a date"), [] { return DateField::Range{}; }));

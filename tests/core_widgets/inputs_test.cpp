@@ -10,6 +10,9 @@
 #include "core/widgets/view_finder.h"
 #include "domain/models/solo_mode.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -99,6 +102,32 @@ TEST_F(InputsTest, lineFieldSubmitsItsTextOnReturn)
     EXPECT_TRUE(field->property("error").toBool());
 }
 
+
+TEST_F(InputsTest, aTrailingButtonIsTheTabStopAfterItsFieldAndSpacePressesIt)
+{
+    auto* field = show(new LineField());
+    field->setObjectName(QStringLiteral("password"));
+    QAction* toggle = field->addTrailingButton();
+    toggle->setText(QStringLiteral("Show password"));
+    int pressed = 0;
+    QObject::connect(toggle, &QAction::triggered, [&pressed] { ++pressed; });
+    auto* after = show(new LineField());
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr) << "the Tab after the field went to "
+                               << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                               : "nothing");
+    EXPECT_EQ(button->parentWidget(), field);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Show password"));
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+}
 TEST_F(InputsTest, lineFieldTakesWhateverReachesItAsOneLine)
 {
     auto* field = show(new LineField(QStringLiteral("Email")));

@@ -1,5 +1,6 @@
 #include "support/kit_fixture.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
@@ -415,6 +416,33 @@ TEST_F(KeyboardSupportTest, pageStillLoading_givesTheFocusToItsFirstControlOnceS
     auto* flip = filledButton(QStringLiteral("FLIP"), [] {});
     column->addWidget(flip);
     EXPECT_TRUE(qm::runUntil([&] { return flip->hasFocus(); }));
+}
+
+// A view brought to the user while its page is still being built, before
+// the page is in a shown window (a form's first page), is said in the window
+// it shows in and takes the focus there.
+TEST_F(KeyboardSupportTest, viewBroughtBeforeItsPageIsShown_isSaidAndFocusedOnceShown)
+{
+    showActive();
+    useKeyboard(window());
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* asked = new QWidget;
+    auto* fields = new QVBoxLayout(asked);
+    auto* owner = new QLineEdit;
+    fields->addWidget(owner);
+    column->addWidget(asked);
+    KeyboardSupport::bringToUser(asked, QStringLiteral("1/7. OWNER"));
+    EXPECT_NE(Accessibility::lastAnnouncement(window()), QStringLiteral("1/7. OWNER"));
+    show(page);
+    EXPECT_TRUE(qm::runUntil([&] { return owner->hasFocus(); }));
+    EXPECT_EQ(Accessibility::lastAnnouncement(window()), QStringLiteral("1/7. OWNER"));
+    const int said = Accessibility::announcementCount(window());
+    // Shown again later, it is not said again.
+    page->hide();
+    page->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Accessibility::announcementCount(window()), said);
 }
 
 TEST_F(KeyboardSupportTest, pageStillLoading_leavesAFocusTheUserMoved)

@@ -12,6 +12,7 @@
 
 #include "qm/router.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -109,6 +110,24 @@ TEST_F(SmallViewsTest, theAppBarTitleTakesAllButItsEqualSides)
     // The bar keeps 4 px at the left and 8 at the right.
     EXPECT_NEAR(left, right, 4);
     EXPECT_GE(title->width(), page->width() - 2 * (48 + 12));
+}
+
+// The title is the page's heading while it has words; a bar without a title
+// offers no nameless heading.
+TEST_F(SmallViewsTest, theTitleIsAHeadingOnlyWhileItHasText)
+{
+    auto* page = show(new PageScaffold(QString(), PageScaffold::Leading::close));
+    auto* title = ViewFinder::find<KitText>(page, QStringLiteral("page_title"));
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(title);
+    EXPECT_NE(node->role(), QAccessible::Heading);
+    EXPECT_TRUE(node->state().invisible);
+    page->setTitle(QStringLiteral("CREATE ROOM"));
+    EXPECT_EQ(node->role(), QAccessible::Heading);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("CREATE ROOM"));
+    EXPECT_FALSE(node->state().invisible);
+    page->setTitle(QString());
+    EXPECT_NE(node->role(), QAccessible::Heading);
 }
 
 // An action shown after the page was built (a host's button once the host is

@@ -1,4 +1,5 @@
 #include "home_world.h"
+#include "support/keyboard_reach.h"
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
@@ -58,6 +59,28 @@ protected:
 
     HomeWorld world;
 };
+
+// At the largest text scale on a small window Tab reaches the home page's
+// cards and buttons and each is shown when it takes the focus.
+TEST_F(HomeScreenTest, atTheLargestTextScaleEveryControlIsReachedAndShown)
+{
+    world.session(QStringLiteral("done"), SoloMode::guidedSprint, SessionStatus::completed,
+                  QStringLiteral("Leads wait too long because nobody sees the queue of new leads"), 4, 3, 3h);
+    world.answer(QStringLiteral("done"), QStringLiteral("see_01"), QStringLiteral("ลีดรอ 3 วัน"));
+    world.session(QStringLiteral("flip"), SoloMode::quickFlip, SessionStatus::active, QString(), 3, 1, 2h);
+    world.opportunity({.id = QStringLiteral("o1"), .sessionId = QStringLiteral("done"),
+                       .problem = QStringLiteral("Leads wait too long")});
+    open(800);
+    LargeText large(world.window());
+    world.resize(QSize(800, 600));
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    ScreenWorld::settle();
+    const TabWalk walk = walkTabs(world.window());
+    EXPECT_GE(walk.stops.size(), 4) << walk.stops.join(QStringLiteral(" > ")).toStdString();
+    EXPECT_TRUE(walk.outOfView.isEmpty()) << walk.outOfView.join(u',').toStdString();
+    EXPECT_TRUE(walk.unreachable.isEmpty()) << walk.unreachable.join(u',').toStdString();
+}
 
 TEST_F(HomeScreenTest, anEmptyStoreShowsTheHeaderTheDailyCardAndTheEmptySectionsWithoutStatistics)
 {

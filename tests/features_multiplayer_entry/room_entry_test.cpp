@@ -11,6 +11,7 @@
 
 #include "qm/testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -132,6 +133,20 @@ TEST_F(RoomEntryTest, join_theFocusedEmptyCodeFieldShowsItsHint)
                 right = std::max(right, x);
             }
     EXPECT_GT(right - left, 60) << "no hint drawn";
+}
+
+// The code field is named by the heading that asks for it; the line between
+// them describes it.
+TEST_F(RoomEntryTest, join_theCodeFieldIsNamedByItsHeading)
+{
+    entry.signInAsGuest(QStringLiteral("Gus"));
+    open(QStringLiteral("/team/join"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("join_code_field")));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(world.find(QStringLiteral("join_code_field")));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Enter the room code"));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("It is on the host's screen."));
 }
 
 TEST_F(RoomEntryTest, join_byTypedCode_remembersTheRoomAndEntersItsLobby)

@@ -1,4 +1,5 @@
 #include "entry_screens.h"
+#include "support/keyboard_reach.h"
 
 #include "core/widgets/chips.h"
 #include "data/remote/api_error.h"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace qm::test {
 namespace {
@@ -144,6 +148,71 @@ TEST_F(SignInScreenTest, register_needsEightCharactersAndSendsTheTrimmedEmail)
     EXPECT_TRUE(world.wentTo(QStringLiteral("/team")));
     EXPECT_EQ(currentUser()->email(), QStringLiteral("bo@example.com"));
     EXPECT_FALSE(currentUser()->isGuest());
+}
+
+// What a screen reader meets on the account form: no heading without words,
+// the password's rule read with the field, and the show toggle reached by Tab
+// from the field and worked by Space, its name following what it does.
+TEST_F(SignInScreenTest, register_isReadAndWorkedFromTheKeyboard)
+{
+    open();
+    world.click(QStringLiteral("sign_in_switch_mode"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    for (QWidget* w : world.window()->findChildren<QWidget*>()) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        if (w->isVisible() && node && node->role() == QAccessible::Heading && !node->state().invisible)
+            EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+    }
+    auto* password = world.find<QLineEdit>(QStringLiteral("sign_in_password_field"));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(password)->text(QAccessible::Description),
+              QStringLiteral("At least 8 characters"));
+
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    password->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(password, QStringLiteral("secret12"));
+    QTest::keyClick(password, Qt::Key_Tab);
+    ScreenWorld::settle();
+    QWidget* toggle = QApplication::focusWidget();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_EQ(toggle->parentWidget(), password) << "Tab went to " << toggle->objectName().toStdString();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(toggle);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Show password"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ScreenWorld::settle();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Hide password"));
+    EXPECT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ScreenWorld::settle();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    // The typed password is still there, as typed.
+    EXPECT_EQ(password->text(), QStringLiteral("secret12"));
+}
+
+// At the largest text scale on a small window Tab reaches every control of
+// the account form and each is shown when it takes the focus.
+TEST_F(SignInScreenTest, register_atTheLargestTextScaleEveryControlIsReachedAndShown)
+{
+    open();
+    LargeText large(world.window());
+    world.resize(QSize(800, 600));
+    world.click(QStringLiteral("sign_in_switch_mode"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    const TabWalk walk = walkTabs(world.window());
+    for (const char* key : {"sign_in_mode_signIn", "sign_in_name_field", "sign_in_email_field",
+                            "sign_in_password_field", "sign_in_switch_mode"}) {
+        EXPECT_TRUE(std::any_of(walk.stops.begin(), walk.stops.end(),
+                                [key](const QString& stop) { return stop.startsWith(QString::fromLatin1(key)); }))
+            << key << " not among " << walk.stops.join(QStringLiteral(" > ")).toStdString();
+    }
+    EXPECT_TRUE(walk.outOfView.isEmpty()) << walk.outOfView.join(u',').toStdString();
+    EXPECT_TRUE(walk.unreachable.isEmpty()) << walk.unreachable.join(u',').toStdString();
 }
 
 TEST_F(SignInScreenTest, signIn_wrongPasswordAndThenTheRightOne)

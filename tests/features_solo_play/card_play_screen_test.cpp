@@ -4,6 +4,7 @@
 
 #include "play_world.h"
 
+#include "support/keyboard_reach.h"
 #include "support/manual_animations.h"
 #include "support/worked_example_fakes.h"
 
@@ -30,6 +31,8 @@
 #include "core/widgets/view_finder.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -59,6 +62,41 @@ class CardPlayScreenTest : public ::testing::Test {
 protected:
     PlayWorld world;
 };
+
+// At the largest text scale on a small window every phase of a card keeps
+// each control reachable by Tab and shown when focused, and no part of the
+// card (its English line) sits in a scroll area the keyboard cannot scroll.
+TEST_F(CardPlayScreenTest, atTheLargestTextScaleEveryPhaseIsReachedFromTheKeyboard)
+{
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay(QSize(800, 600));
+    qm::test::LargeText large(world.window());
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    struct Phase {
+        SoloPhase phase;
+        const char* press; // what moves on to the next phase
+    };
+    for (const Phase& p : {Phase{SoloPhase::cardIntro, "play_flip"}, Phase{SoloPhase::thinking, "play_write"},
+                           Phase{SoloPhase::answering, nullptr}}) {
+        SCOPED_TRACE(int(p.phase));
+        ASSERT_TRUE(qm::test::runUntil([&] { return world.phase() == p.phase; }));
+        // The turn drawn in pictures has ended: the live side is shown.
+        ASSERT_TRUE(qm::test::runUntil([&] {
+            const QList<FlipCard*> cards = world.window()->findChildren<FlipCard*>();
+            return !cards.isEmpty() && std::none_of(cards.begin(), cards.end(), [](const FlipCard* card) {
+                return card->isVisible() && (card->isTurning() || card->isFading());
+            });
+        }));
+        world.settle();
+        const qm::test::TabWalk walk = qm::test::walkTabs(world.window());
+        EXPECT_FALSE(walk.stops.isEmpty());
+        EXPECT_TRUE(walk.outOfView.isEmpty()) << walk.outOfView.join(u',').toStdString();
+        EXPECT_TRUE(walk.unreachable.isEmpty()) << walk.unreachable.join(u',').toStdString();
+        if (p.press)
+            world.press(QString::fromLatin1(p.press));
+    }
+}
 
 // Every phase shows its own buttons, and only those.
 TEST_F(CardPlayScreenTest, eachPhaseShowsItsButtons)

@@ -46,18 +46,31 @@ ViewMark<bool>& kitNodes()
 // The numeric value of a slider-like view.
 class RangeSource : public QObject {
 public:
-    RangeSource(QWidget* view, int min, int max, int step, std::function<int()> current, std::function<void(int)> set)
-        : QObject(view), min(min), max(max), step(step), current(std::move(current)), set(std::move(set))
+    RangeSource(QWidget* view, int min, int max, int step, std::function<int()> current, std::function<void(int)> set,
+                std::function<bool()> chosen)
+        : QObject(view)
+        , min(min)
+        , max(max)
+        , step(step)
+        , current(std::move(current))
+        , set(std::move(set))
+        , chosen(std::move(chosen))
     {
         setObjectName(QStringLiteral("quillA11yRange"));
     }
+
+    bool isChosen() const { return !chosen || chosen(); }
 
     int min;
     int max;
     int step;
     std::function<int()> current;
     std::function<void(int)> set;
+    std::function<bool()> chosen;
 };
+
+// What a range reads while no value has been chosen.
+const QString kNotSet = QStringLiteral("not set");
 
 RangeSource* rangeOf(const QWidget* view)
 {
@@ -173,12 +186,18 @@ public:
         if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()
             && widget()->property(kValue).isValid() && !rangeOf(widget()))
             return widget()->property(kValue).toString();
+        // The bus carries a range's number only, so an untouched range also
+        // says in its description that the number is no choice.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            if (RangeSource* range = rangeOf(widget()); range && !range->isChosen())
+                return kNotSet;
+        }
         if (t == QAccessible::Value) {
             const QVariant value = widget()->property(kValue);
             if (value.isValid())
                 return value.toString();
             if (RangeSource* range = rangeOf(widget()); range && range->current)
-                return QString::number(range->current()) + u'%';
+                return range->isChosen() ? QString::number(range->current()) + u'%' : kNotSet;
         }
         return QAccessibleWidget::text(t);
     }
@@ -547,10 +566,10 @@ bool Accessibility::isLiveRegion(const QWidget* view)
 }
 
 void Accessibility::setRange(QWidget* view, int min, int max, std::function<int()> current,
-                             std::function<void(int)> set, int step)
+                             std::function<void(int)> set, int step, std::function<bool()> chosen)
 {
     delete rangeOf(view);
-    new RangeSource(view, min, max, step, std::move(current), std::move(set));
+    new RangeSource(view, min, max, step, std::move(current), std::move(set), std::move(chosen));
     kitNodes().set(view, true);
     refreshNode(view);
 }

@@ -45,9 +45,11 @@ struct Accessibility {
     static void setLiveRegion(QWidget* view, bool live = true);
     static bool isLiveRegion(const QWidget* view);
     // A numeric value from min to max (a slider); current gives the value
-    // now, set moves it (from assistive technology).
+    // now, set moves it (from assistive technology). While chosen says no
+    // (an untouched slider resting at its middle), the range reads "not
+    // set" instead of the number it rests at.
     static void setRange(QWidget* view, int min, int max, std::function<int()> current,
-                         std::function<void(int)> set, int step = 1);
+                         std::function<void(int)> set, int step = 1, std::function<bool()> chosen = {});
 
     // A text field without a name of its own takes the text of the label
     // laid out just before it (its own row's or its parent's), else its

@@ -9,6 +9,7 @@
 
 #include "qm/errors.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QValidator>
 
 #include <algorithm>
@@ -175,6 +177,19 @@ LineField::LineField(const QString& placeholder, QWidget* parent)
     });
 }
 
+QAction* LineField::addTrailingButton()
+{
+    QAction* action = addAction(QIcon(), QLineEdit::TrailingPosition);
+    // Qt draws the action as a tool button that never takes the focus.
+    for (QObject* shown : action->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown)) {
+            button->setFocusPolicy(Qt::StrongFocus);
+            FocusRing::attach(button, FocusRing::circle());
+        }
+    }
+    return action;
+}
+
 void LineField::setOnChanged(std::function<void(const QString&)> onChanged)
 {
     m_onChanged = std::move(onChanged);
@@ -224,8 +239,10 @@ PercentSlider::PercentSlider(std::optional<int> value, int divisions, QWidget* p
     setCursor(Qt::PointingHandCursor);
     // Named by its owner; the value is read as a percent.
     Accessibility::setRole(this, QAccessible::Slider);
+    // Until it is moved it shows no value, and reads none.
     Accessibility::setRange(
-        this, 0, 100, [this] { return position(); }, [this](int v) { moveTo(v); }, 100 / m_divisions);
+        this, 0, 100, [this] { return position(); }, [this](int v) { moveTo(v); }, 100 / m_divisions,
+        [this] { return isTouched(); });
     // The ring circles the thumb, the part the arrow keys move.
     FocusRing::attach(this, [](const QWidget* control) {
         const auto* slider = static_cast<const PercentSlider*>(control);
@@ -276,11 +293,17 @@ void PercentSlider::moveTo(int value)
 {
     value = std::clamp(value, 0, 100);
     const bool changed = m_value != value;
+    const bool first = !m_value;
     m_value = value;
     update();
     if (changed && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value);
         QAccessible::updateAccessibility(&event);
+        if (first) {
+            // "not set" is no longer said.
+            QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
     }
     if (changed && m_onChanged)
         m_onChanged(value);

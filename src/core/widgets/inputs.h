@@ -56,6 +56,10 @@ public:
 
     void setOnChanged(std::function<void(const QString&)> onChanged);
     void setOnSubmitted(std::function<void(const QString&)> onSubmitted);
+    // A button drawn at the end of the field (a password's show toggle): the
+    // Tab stop after the field, pressed by Space or Return, named by the
+    // action's text.
+    QAction* addTrailingButton();
     // Keeps at most `limit` characters (UTF-16 code units): what a paste or
     // a key would add beyond them is cut, and onCut(true) says so; once the
     // text is below the limit again, onCut(false). Callers show

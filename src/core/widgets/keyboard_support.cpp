@@ -127,6 +127,30 @@ QScrollArea* scrollAreaFor(QWidget* focus)
     return nullptr;
 }
 
+// Runs once, when the view is next shown.
+class OnFirstShow : public QObject {
+public:
+    OnFirstShow(QWidget* view, std::function<void()> run) : QObject(view), m_run(std::move(run))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_run) {
+            watched->removeEventFilter(this);
+            const std::function<void()> run = std::exchange(m_run, nullptr);
+            deleteLater();
+            run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
 QCoro::Task<> runBack(QPointer<Router> router)
 {
     try {
@@ -264,6 +288,12 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
 {
     if (!view)
         return;
+    // Made before its page is in a shown window (the first page of a form
+    // being built): brought once it shows, in the window it shows in.
+    if (!view->window()->isVisible()) {
+        new OnFirstShow(view, [view, spoken] { bringToUser(view, spoken); });
+        return;
+    }
     Accessibility::announce(view, spoken);
     // Queued: the view was just added, its page lays out first.
     QMetaObject::invokeMethod(

@@ -59,7 +59,7 @@ PageScaffold::PageScaffold(const QString& title, Leading leading, QWidget* paren
     m_title = new KitText(title, [](const TextTheme& t) { return t.titleMedium.withWeight(700); }, ColorRoles::ink(),
                           m_bar);
     m_title->setObjectName(QStringLiteral("page_title"));
-    Accessibility::setRole(m_title, QAccessible::Heading);
+    nameTitle();
     m_title->setSingleLine(true);
     m_title->setAlignment(Qt::AlignCenter);
     m_actions = new QHBoxLayout();
@@ -115,6 +115,13 @@ void PageScaffold::setLeadingVisible(bool visible)
 void PageScaffold::setTitle(const QString& title)
 {
     m_title->setText(title);
+    nameTitle();
+}
+
+void PageScaffold::nameTitle()
+{
+    // A bar without a title (the sign-in screen's) has no heading to offer.
+    Accessibility::setRole(m_title, m_title->text().isEmpty() ? QAccessible::NoRole : QAccessible::Heading);
 }
 
 QString PageScaffold::title() const

@@ -56,6 +56,7 @@ protected:
 
 private:
     void fitSides();
+    void nameTitle();
 
     QWidget* m_bar;
     QWidget* m_left = nullptr;

@@ -7,15 +7,19 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/card_shadow.h"
 #include "core/widgets/divider.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/scale_down_box.h"
 #include "features/cards/advisory_timer.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -160,7 +164,13 @@ CardFace::CardFace(const ThinkingCard& card, bool showWildTagline, AdvisoryTimer
     column->setContentsMargins(int(kPadding), int(kPadding), int(kPadding), int(kPadding));
     column->setSpacing(16);
     column->addWidget(new Header(this, colors));
-    column->addWidget(new Question(this, colors), 1);
+    auto* question = new Question(this, colors);
+    m_questionArea = question;
+    column->addWidget(question, 1);
+    // A block that scrolls is reached from the keyboard through the face.
+    FocusRing::attach(this, FocusRing::rounded(kRadius));
+    connect(question->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int max) { setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     column->addWidget(new Footer(this, colors));
     new CardShadow(this, kRadius, [this](const QWidget*) { return shadows(); });
     Accessibility::makeSingleNode(this, QAccessible::Grouping, spokenLabel());
@@ -216,6 +226,16 @@ std::vector<Shadow> CardFace::shadows() const
     if (isWild())
         return {Shadow{AppColors::withOpacity(DeckStyle::of(m_card.deck()).color, 0.28), QPointF(0, 8), 32}};
     return {Shadow{AppColors::withOpacity(PaletteContext::palette(this).ink, 0.08), QPointF(0, 8), 20}};
+}
+
+void CardFace::keyPressEvent(QKeyEvent* event)
+{
+    const bool scrolls = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (scrolls && event->modifiers() == Qt::NoModifier && focusPolicy() != Qt::NoFocus) {
+        QCoreApplication::sendEvent(m_questionArea, event);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CardFace::paintEvent(QPaintEvent*)

@@ -20,7 +20,9 @@ class ScaleDownBox;
 // A wild card is drawn in its deck's colour, every other card on the surface.
 //
 // One node for assistive technology: "THINK card 07, Title. Level EXPLORE."
-// whose value is the Thai question.
+// whose value is the Thai question. While the question block does not fit
+// (a large text scale) the face is a Tab stop whose Up and Down keys scroll
+// the block, so what it hides can be brought into view from the keyboard.
 class CardFace : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class Header;
@@ -74,6 +77,7 @@ private:
     KitText* m_english = nullptr;
     KitText* m_level = nullptr;
     KitText* m_tagline = nullptr;
+    QWidget* m_questionArea = nullptr;
 };
 
 // "DISCOVER", "EXPLORE", "DESIGN", "VALIDATE".

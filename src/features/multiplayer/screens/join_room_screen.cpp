@@ -131,6 +131,9 @@ QWidget* JoinRoomScreen::buildForm()
 
     m_field = new RoomCodeField(QStringLiteral("QM-0000"));
     m_field->setObjectName(QStringLiteral("join_code_field"));
+    // Named by the heading that asks for it, not by the line between them.
+    m_field->setAccessibleName(heading->text());
+    m_field->setAccessibleDescription(line->text());
     m_field->setAlignment(Qt::AlignHCenter);
     m_field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     QFont font = TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800).withLetterSpacing(4).font();

@@ -241,15 +241,18 @@ QWidget* SignInScreen::buildAccount()
         if (self && self->accountValid())
             self->submitAccount();
     });
-    m_passwordToggle = m_passwordField->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_passwordToggle = m_passwordField->addTrailingButton();
     m_passwordToggle->setObjectName(QStringLiteral("sign_in_password_toggle"));
     QObject::connect(m_passwordToggle, &QAction::triggered, this, [this] {
         m_passwordShown = !m_passwordShown;
         refreshControls();
     });
     KitText* hint = nullptr;
-    if (registering)
+    if (registering) {
         hint = new KitText(QStringLiteral("At least 8 characters"), TextRoles::bodySmall(), ColorRoles::inkMuted());
+        // The rule under the field is read with it.
+        m_passwordField->setAccessibleDescription(hint->text());
+    }
     column->addWidget(labelled(QStringLiteral("Password"), m_passwordField, hint));
 
     m_submit = new BusyButton(registering ? QStringLiteral("CREATE ACCOUNT") : QStringLiteral("SIGN IN"),

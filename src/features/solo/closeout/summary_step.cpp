@@ -7,6 +7,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
@@ -304,6 +305,7 @@ void SummaryStep::syncContent(const CloseOutState& state, const Opportunity& can
             m_content->addWidget(row);
         }
     }
+    KeyboardSupport::keepTabOrder(m_content->parentWidget());
 }
 
 void SummaryStep::syncPrompt(const CloseOutState& state, const Opportunity& canvas, bool buildOrTest)
@@ -326,6 +328,8 @@ void SummaryStep::syncPrompt(const CloseOutState& state, const Opportunity& canv
         m_gate->addWidget(divider());
         m_card = new PromptInputCard(m_flow, state, *shown, int(missing.size()));
         m_gate->addWidget(m_card);
+        // Read where it stands: before COPY and EXPORT, made before it.
+        KeyboardSupport::keepTabOrder(m_card);
     } else {
         m_card->sync(state);
     }
