@@ -291,7 +291,7 @@ TEST(DueRecallProvider, givesWhatPickDueRecallPicksFromLoadRecall_atEveryMoment)
     auto cards = std::shared_ptr<test::CardShelf>(&world.cards, [](auto*) {});
     auto clock = std::make_shared<qm::FakeClock>(day(-5));
     qm::FakeScheduler scheduler;
-    qm::ProviderContainer container({sessionRepositoryProvider.overrideWithValue(store),
+    qm::ProviderContainer container({sessionStoreProvider.overrideWithValue(store),
                                      cardRepositoryProvider.overrideWithValue(cards),
                                      clockProvider.overrideWithValue(clock)},
                                     &scheduler);
@@ -360,7 +360,7 @@ TEST(DueRecallProvider, recomputesOnlyWhenItsUsersInvalidateIt)
     auto clock = std::make_shared<qm::FakeClock>(day(10));
     store->put(session(QStringLiteral("s1"), day(0)));
     qm::FakeScheduler scheduler;
-    qm::ProviderContainer container({sessionRepositoryProvider.overrideWithValue(store),
+    qm::ProviderContainer container({sessionStoreProvider.overrideWithValue(store),
                                      cardRepositoryProvider.overrideWithValue(cards),
                                      clockProvider.overrideWithValue(clock)},
                                     &scheduler);
@@ -391,7 +391,7 @@ struct SavedRecall {
 
     std::vector<qm::Override> overrides() const
     {
-        return {sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+        return {sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
                 cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
                 clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock))};
     }

@@ -66,7 +66,7 @@ protected:
     std::shared_ptr<test::MemoryStore> m_repo = std::make_shared<test::MemoryStore>();
     qm::FakeScheduler m_scheduler;
     qm::ProviderContainer m_container{
-        {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};
+        {clockProvider.overrideWithValue(m_clock), sessionStoreProvider.overrideWithValue(m_repo)}, &m_scheduler};
 };
 
 TEST_F(SummaryStoreTest, nextActionIsThePinnedReservedRecordReadBackByItsProvider)
@@ -209,8 +209,9 @@ TEST_F(SummaryStoreTest, aCheckInThatFallsDueLaterIsListedAtTheNextRefreshOfTheS
     const QString later = QStringLiteral("s2");
     m_repo->sessions.insert(later, test::session(later, at(3, 8), SoloMode::quickFlip, SessionStatus::completed,
                                                  {QStringLiteral("see_01")}));
-    await(saveNextAction(*m_repo, later, NextAction({.experiment = QStringLiteral("y"), .dueDate = at(3, 9)}), *m_clock));
-    invalidateSessionData(m_container, later);
+    // A committed write is enough: the list follows the store's revisions.
+    await(saveNextAction(*m_container.read(sessionRepositoryProvider), later,
+                         NextAction({.experiment = QStringLiteral("y"), .dueDate = at(3, 9)}), *m_clock));
     ASSERT_EQ(value(dueCheckInsProvider).size(), 2);
     EXPECT_EQ(value(dueCheckInsProvider).first().session().id(), later);
 }
@@ -384,7 +385,7 @@ TEST(SummaryStoreOnDisk, dueCheckInsFollowTheClockAndTheWritesOverAKeptSchedule)
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container{
         {clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
-         sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))},
+         sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))},
         &scheduler};
     const auto dueNow = [&] {
         container.invalidate(dueCheckInsProvider);
@@ -429,7 +430,7 @@ TEST(SummaryStoreOnDisk, dueCheckInsAfterEachSaveToOneSession_areWhatAFreshDeriv
 
     const std::vector<qm::Override> overrides = {
         clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
-        sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))};
+        sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))};
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container{overrides, &scheduler};
     const auto due = [&] {

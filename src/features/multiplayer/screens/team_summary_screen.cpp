@@ -695,7 +695,6 @@ void TeamSummaryScreen::saveToIdeas()
         }
         if (!self)
             co_return;
-        invalidateSessionData(*self->m_container, self->m_sessionId);
         hideCurrentSnackBar(self);
         SnackBarSpec spec;
         spec.text = QStringLiteral("Saved to Ideas");
