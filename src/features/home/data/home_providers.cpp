@@ -280,6 +280,15 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
 void invalidateSessionData(const qm::ProviderAccess& ref)
 {
     refreshStoreReads(ref);
+    // Named as well: a figure that failed before it watched anything (the
+    // retry of its error view) computes again too.
+    ref.invalidate(continueSessionProvider);
+    ref.invalidate(thinkingStatsProvider);
+    ref.invalidate(calibrationBandsProvider);
+    ref.invalidate(pendingSprintsProvider);
+    ref.invalidate(recentSessionsProvider);
+    ref.invalidate(opportunitiesProvider);
+    ref.invalidate(opportunityByIdProvider);
 }
 
 } // namespace qm

@@ -38,7 +38,8 @@ extern const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider;
 
 // Home's refresh (the pull to refresh, the check-in sheet closing, a retry):
 // every reader of the store reads it again, and so every figure derived from
-// it is judged anew against the current time. Writes need no call: readers
+// it is judged anew against the current time; home's own figures are
+// invalidated by name besides, for a retry of one that failed. Writes need no call: readers
 // follow the store's revisions. dueRecallProvider and the growth plan, which
 // follow one record each, are left as they are.
 void invalidateSessionData(const qm::ProviderAccess& ref);
