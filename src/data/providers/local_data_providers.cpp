@@ -14,8 +14,8 @@ namespace qm {
 
 namespace {
 
-// Moves the revisions a committed write counts in on to their new count; one
-// for the container, made with the first revision read.
+// Brings every revision a committed write counted in up to its new count;
+// one for the container, made with the first revision read.
 struct RevisionFollower {
     qm::Subscription subscription;
 };
