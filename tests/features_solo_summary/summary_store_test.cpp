@@ -131,6 +131,35 @@ TEST_F(SummaryStoreTest, closeDraftProviderOffersOnlyAnOpenDraft)
     EXPECT_EQ(m_repo->insights.size(), 1);
 }
 
+// The opportunity canvas keeps its own copy of the plan while it edits: the
+// plan is read again only after a write of the plan itself, not after the
+// session's other writes nor another session's plan.
+TEST_F(SummaryStoreTest, theGrowthPlanIsReadAgainOnlyAfterAWriteOfThePlanItself)
+{
+    struct Case {
+        const char* name;
+        LocalWrite write;
+        bool readsAgain;
+    };
+    const QString growth = ReservedInsight::growthMarker;
+    const std::vector<Case> cases{
+        {"a note of the session", {LocalWriteKind::insight, sid, QStringLiteral("see_01")}, false},
+        {"the next action", {LocalWriteKind::insight, sid, QStringLiteral("__next_action__")}, false},
+        {"an answer", {LocalWriteKind::answer, sid, {}}, false},
+        {"another session's plan", {LocalWriteKind::insight, QStringLiteral("s9"), growth}, false},
+        {"the plan", {LocalWriteKind::insight, sid, growth}, true},
+    };
+    int version = 0;
+    for (const Case& c : cases) {
+        const GrowthPlan before = value(growthPlanProvider(sid));
+        // Written behind the provider's back, then a write announced.
+        const GrowthPlan behind(QStringLiteral("line %1").arg(++version), {}, {});
+        await(saveGrowthPlan(*m_repo, sid, behind, *m_clock));
+        await(m_container.read(localWritesProvider)->announce(c.write));
+        EXPECT_EQ(value(growthPlanProvider(sid)), c.readsAgain ? behind : before) << c.name;
+    }
+}
+
 TEST_F(SummaryStoreTest, growthPlanIsPinnedOnlyWithPins)
 {
     const GrowthSuggestion suggestion(GrowthHorizon::team, QStringLiteral("A"), true);
