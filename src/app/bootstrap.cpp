@@ -117,12 +117,7 @@ QCoro::Task<> runBootstrap(BootstrapSteps steps)
 
 #include "core/services/settings_providers.h"
 #include "data/providers/local_data_providers.h"
-#include "domain/models/reserved_insight.h"
-#include "features/closeout/bridge_line_store.h"
-#include "features/home/data/home_providers.h"
 #include "features/home/screens/home_screen.h"
-#include "features/retrieval/spaced_recall.h"
-#include "features/summary/summary_providers.h"
 
 namespace qm {
 
@@ -131,53 +126,19 @@ const qm::FutureProvider<void> bootstrapProvider(
         BootstrapSteps steps;
         steps.loadSettings = [ref]() -> QCoro::Task<> { co_await ref.notifier(appSettingsProvider).load(); };
         steps.initCards = [ref]() -> QCoro::Task<> { co_await ref.read(cardRepositoryProvider)->init(); };
-        steps.initStore = [ref]() -> QCoro::Task<> { co_await openStore(*ref.read(sessionRepositoryProvider)); };
+        steps.initStore = [ref]() -> QCoro::Task<> { co_await openStore(*ref.read(sessionStoreProvider)); };
         steps.deriveFigures = [ref]() -> QCoro::Task<> { co_await deriveFigures(ref, HomeScreen::figureReads()); };
         co_await runBootstrap(std::move(steps));
     },
     {.name = "bootstrapProvider"});
-
-void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write)
-{
-    const std::optional<QString> sessionId =
-        write.sessionId.isEmpty() ? std::nullopt : std::optional<QString>(write.sessionId);
-    invalidateSessionData(ref, sessionId);
-    if (sessionId) {
-        ref.invalidate(nextActionProvider(*sessionId));
-        ref.invalidate(closeDraftProvider(*sessionId));
-        ref.invalidate(sessionBridgeProvider(*sessionId));
-        ref.invalidate(checkInAssumptionsProvider(*sessionId));
-    } else {
-        ref.invalidate(nextActionProvider);
-        ref.invalidate(closeDraftProvider);
-        ref.invalidate(sessionBridgeProvider);
-        ref.invalidate(checkInAssumptionsProvider);
-    }
-    if (write.kind != LocalWriteKind::insight)
-        return;
-    // The opportunity canvas keeps its own copy of the plan while it edits,
-    // so the plan is read again only when the plan itself was written.
-    if (write.record == ReservedInsight::growthMarker) {
-        if (sessionId)
-            ref.invalidate(growthPlanProvider(*sessionId));
-        else
-            ref.invalidate(growthPlanProvider);
-    }
-    // The due recall stays what it was while a session is played; a review
-    // or a daily decision is what moves it on.
-    if (write.record == ReservedInsight::recallMarker || write.record == ReservedInsight::dailyDecisionMarker)
-        ref.invalidate(dueRecallProvider);
-}
 
 const qm::Provider<std::shared_ptr<const LocalWriteFollower>> localWriteRefreshProvider(
     [](qm::Ref& ref) -> std::shared_ptr<const LocalWriteFollower> {
         const std::shared_ptr<LocalWrites> writes = ref.watch(localWritesProvider);
         const qm::ProviderAccess access = ref;
         auto follower = std::make_shared<LocalWriteFollower>(access, ref.scheduler(), HomeScreen::figureReads());
-        follower->subscription = writes->stream().listen([access, figures = &follower->figures](const LocalWrite& write) {
-            refreshAfterWrite(access, write);
-            figures->afterWrite();
-        });
+        follower->subscription =
+            writes->stream().listen([figures = &follower->figures](const LocalWrite&) { figures->afterWrite(); });
         return follower;
     },
     {.name = "localWriteRefreshProvider"});

@@ -50,11 +50,6 @@ QCoro::Task<> deriveFigures(qm::ProviderAccess ref, std::vector<FigureRead> read
 // three steps again.
 extern const qm::FutureProvider<void> bootstrapProvider;
 
-// What a committed local write changed, invalidated: the session data
-// (invalidateSessionData for the written session), the session's close-out
-// records, and the due recall after a review or a daily decision.
-void refreshAfterWrite(const qm::ProviderAccess& ref, const LocalWrite& write);
-
 // Home's figures derived again after the store was written, so that the next
 // visit home finds them made instead of deriving them while its screen is
 // built (while another route shows, nothing watches them). Each write starts
@@ -92,10 +87,11 @@ struct LocalWriteFollower {
     qm::Subscription subscription;
 };
 
-// The one follower of the local store's writes: read once at start-up by the
-// root view, it applies refreshAfterWrite to every committed write, and
-// derives home's figures again once the writes settle (FigureRefresh over
-// HomeScreen::figureReads), for as long as the container lives.
+// Read once at start-up by the root view: derives home's figures again once
+// the local store's writes settle (FigureRefresh over HomeScreen::figureReads),
+// for as long as the container lives. The readers of the store follow its
+// revisions themselves (localRevisionProvider); this only makes home's next
+// visit find its figures made.
 extern const qm::Provider<std::shared_ptr<const LocalWriteFollower>> localWriteRefreshProvider;
 
 } // namespace qm

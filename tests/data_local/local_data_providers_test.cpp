@@ -73,7 +73,7 @@ protected:
     qm::ProviderContainer m_container{
         {
             clockProvider.overrideWithValue(m_clock),
-            sessionRepositoryProvider.overrideWithValue(m_repo),
+            sessionStoreProvider.overrideWithValue(m_repo),
             cardRepositoryProvider.overrideWithValue(m_cards),
         },
         &m_scheduler};
@@ -210,7 +210,7 @@ TEST(LocalDataProviders, closedStore_failsWithTheStateErrorAndIsNotRetried)
     for (const auto& c : cases) {
         qm::FakeScheduler scheduler;
         qm::ProviderContainer container(
-            {sessionRepositoryProvider.overrideWithValue(std::make_shared<SessionRepositoryImpl>(dir.path(), clock))},
+            {sessionStoreProvider.overrideWithValue(std::make_shared<SessionRepositoryImpl>(dir.path(), clock))},
             &scheduler);
         ASSERT_TRUE(qm::test::runUntil([&] { return c.read(container).hasError(); })) << c.name;
         EXPECT_FALSE(c.read(container).isLoading()) << c.name;

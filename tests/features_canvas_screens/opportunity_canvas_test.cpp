@@ -425,7 +425,7 @@ TEST_F(OpportunityCanvasTest, theSessionDataRefreshLeavesTheGrowthPlanAndTheCanv
     Opportunity::Fields changed;
     changed.user = QStringLiteral("Support agents");
     seedCanvas(changed);
-    invalidateSessionData(c, kSession);
+    invalidateSessionData(c);
     ScreenWorld::settle();
     EXPECT_TRUE(qm::test::await(c.readFuture(growthPlanProvider(kSession))).line().isEmpty());
     EXPECT_EQ(qm::test::await(c.readFuture(canvasControllerProvider(kSession))).user(), QStringLiteral("Sales reps"));

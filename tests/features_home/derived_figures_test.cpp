@@ -165,7 +165,7 @@ struct RealStore {
     RealStore()
         : clock(std::make_shared<qm::FakeClock>(qm::Instant::local(2025, 3, 1, 9, 0))),
           repository(std::make_shared<SessionRepositoryImpl>(folder.path(), clock)),
-          container({sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+          container({sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
                      clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock))},
                     &scheduler)
     {
@@ -335,7 +335,7 @@ TEST(DerivedFigures, insightFiguresEqualAFreshDerivationAfterEachSaveToOneSessio
         store.read(pendingSprintsProvider);
         step.save();
         invalidateSessionData(store.container);
-        qm::ProviderContainer fresh({sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(store.repository)),
+        qm::ProviderContainer fresh({sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(store.repository)),
                                      clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(store.clock))},
                                     &store.scheduler);
         const auto expectFresh = [&](const auto& provider) {

@@ -24,7 +24,7 @@ const qm::Instant T = qm::Instant::local(2025, 3, 1, 9, 0);
 struct Home {
     Home()
         : store(std::make_shared<test::MemoryStore>()),
-          container({sessionRepositoryProvider.overrideWithValue(store),
+          container({sessionStoreProvider.overrideWithValue(store),
                      clockProvider.overrideWithValue(std::make_shared<const qm::FakeClock>(T + 240h))},
                     &scheduler)
     {
@@ -222,17 +222,18 @@ TEST(PendingSprintsProvider, readsAnswersOnlyWhereTheListNeedsThem)
     EXPECT_EQ(home.store->answerReads, 1);
 }
 
-TEST(InvalidateSessionData, perSessionMembersOnlyForTheGivenSession)
+TEST(StoreRevisions, aWriteReadsAgainOnlyTheSessionItWroteAndARefreshReadsAll)
 {
     Home home;
+    const std::shared_ptr<SessionRepository> repository = home.container.read(sessionRepositoryProvider);
     home.store->put(session(QStringLiteral("s1"), T));
     home.store->put(session(QStringLiteral("s2"), T));
     home.read(answersForSessionProvider(QStringLiteral("s1")));
     home.read(answersForSessionProvider(QStringLiteral("s2")));
     ASSERT_EQ(home.store->answerReads, 2);
 
-    invalidateSessionData(home.container, QStringLiteral("s1"));
-    home.read(answersForSessionProvider(QStringLiteral("s1")));
+    qm::test::await(repository->saveAnswer(answer(QStringLiteral("s1"), QStringLiteral("see_01"), QStringLiteral("ก"), T)));
+    EXPECT_EQ(home.read(answersForSessionProvider(QStringLiteral("s1"))).size(), 1);
     home.read(answersForSessionProvider(QStringLiteral("s2")));
     EXPECT_EQ(home.store->answerReads, 3);
 
@@ -272,7 +273,7 @@ TEST(InvalidateSessionData, everyListedProviderShowsTheNewWrite)
     home.store->opportunities[QStringLiteral("o1")] =
         Opportunity(Opportunity::Fields{.id = QStringLiteral("o1"), .sessionId = sid, .problem = QStringLiteral("p"), .updatedAt = T});
 
-    invalidateSessionData(home.container, sid);
+    invalidateSessionData(home.container);
 
     EXPECT_EQ(home.read(allSessionsProvider).size(), 2);
     EXPECT_EQ(home.read(allOpportunitiesProvider).size(), 1);
@@ -293,22 +294,21 @@ TEST(InvalidateSessionData, everyListedProviderShowsTheNewWrite)
     EXPECT_FALSE(home.read(pendingDailyProvider));
 }
 
-// A provider that saves and then refreshes, as a screen's action would.
-const qm::FutureProvider<int> saveThenRefreshProvider(
+// A provider that saves, as a notifier's action would.
+const qm::FutureProvider<int> saveFromAProvider(
     [](qm::Ref& ref) -> QCoro::Task<int> {
         const std::shared_ptr<SessionRepository> repository = ref.read(sessionRepositoryProvider);
         const SoloSession added = session(QStringLiteral("fromProvider"), T + 5h);
         co_await repository->save(added);
-        invalidateSessionData(ref, QStringLiteral("fromProvider"));
         co_return 1;
     },
-    {.name = "saveThenRefreshProvider"});
+    {.name = "saveFromAProvider"});
 
-TEST(InvalidateSessionData, callableFromAProviderAndFromAScreen)
+TEST(InvalidateSessionData, aWriteFromAProviderIsSeenAndTheRefreshIsCallableFromAScreen)
 {
     Home home;
     EXPECT_TRUE(home.read(allSessionsProvider).isEmpty());
-    home.read(saveThenRefreshProvider);
+    home.read(saveFromAProvider);
     EXPECT_EQ(home.read(allSessionsProvider).size(), 1);
 
     home.store->put(session(QStringLiteral("fromScreen"), T + 6h));

@@ -233,7 +233,7 @@ TEST_F(HomeScreenTest, tabWalksThePageTopToBottomAfterASectionInTheMiddleIsBuilt
     ASSERT_FALSE(world.shows(QStringLiteral("pending_sprint_card")));
     world.session(QStringLiteral("sprint"), SoloMode::guidedSprint, SessionStatus::completed,
                   QStringLiteral("Leads wait"), 4, 3, 3h);
-    invalidateSessionData(world.container(), QStringLiteral("sprint"));
+    invalidateSessionData(world.container());
     ASSERT_TRUE(world.waitFor(QStringLiteral("pending_sprint_card")));
     ScreenWorld::settle();
 

@@ -490,7 +490,7 @@ protected:
 
     std::vector<qm::Override> overrides() const
     {
-        return {sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_repo)),
+        return {sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(m_repo)),
                 clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock))};
     }
 

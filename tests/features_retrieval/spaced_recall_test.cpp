@@ -291,7 +291,7 @@ TEST(DueRecallProvider, givesWhatPickDueRecallPicksFromLoadRecall_atEveryMoment)
     auto cards = std::shared_ptr<test::CardShelf>(&world.cards, [](auto*) {});
     auto clock = std::make_shared<qm::FakeClock>(day(-5));
     qm::FakeScheduler scheduler;
-    qm::ProviderContainer container({sessionRepositoryProvider.overrideWithValue(store),
+    qm::ProviderContainer container({sessionStoreProvider.overrideWithValue(store),
                                      cardRepositoryProvider.overrideWithValue(cards),
                                      clockProvider.overrideWithValue(clock)},
                                     &scheduler);
@@ -360,7 +360,7 @@ TEST(DueRecallProvider, recomputesOnlyWhenItsUsersInvalidateIt)
     auto clock = std::make_shared<qm::FakeClock>(day(10));
     store->put(session(QStringLiteral("s1"), day(0)));
     qm::FakeScheduler scheduler;
-    qm::ProviderContainer container({sessionRepositoryProvider.overrideWithValue(store),
+    qm::ProviderContainer container({sessionStoreProvider.overrideWithValue(store),
                                      cardRepositoryProvider.overrideWithValue(cards),
                                      clockProvider.overrideWithValue(clock)},
                                     &scheduler);
@@ -377,6 +377,41 @@ TEST(DueRecallProvider, recomputesOnlyWhenItsUsersInvalidateIt)
     EXPECT_EQ(due->schedule, (RecallSchedule{0, day(3)}));
 }
 
+// While a session is played the due recall stays what it was: only a stored
+// review or daily decision moves it on.
+TEST(DueRecallProvider, movesOnOnlyAfterAReviewOrADailyDecision)
+{
+    struct Case {
+        const char* name;
+        LocalWrite write;
+        bool movesOn;
+    };
+    const std::vector<Case> cases{
+        {"an answer", {LocalWriteKind::answer, QStringLiteral("s1"), {}}, false},
+        {"a session", {LocalWriteKind::session, QStringLiteral("s1"), {}}, false},
+        {"a note", {LocalWriteKind::insight, QStringLiteral("s1"), QStringLiteral("see_01")}, false},
+        {"a bridge line", {LocalWriteKind::insight, QStringLiteral("s1"), QStringLiteral("__bridge__")}, false},
+        {"a review", {LocalWriteKind::insight, QStringLiteral("s1"), QStringLiteral("__recall__")}, true},
+        {"a daily decision", {LocalWriteKind::insight, QStringLiteral("s2"), QStringLiteral("__daily_decision__")}, true},
+    };
+    for (const Case& c : cases) {
+        auto store = std::make_shared<test::MemoryStore>();
+        auto cards = std::make_shared<test::CardShelf>(QList<ThinkingCard>{card(QStringLiteral("see_01"), DeckId::see)});
+        store->put(session(QStringLiteral("s1"), day(0)));
+        qm::FakeScheduler scheduler;
+        qm::ProviderContainer container({sessionStoreProvider.overrideWithValue(store),
+                                         cardRepositoryProvider.overrideWithValue(cards),
+                                         clockProvider.overrideWithValue(std::make_shared<qm::FakeClock>(day(10)))},
+                                        &scheduler);
+        ASSERT_FALSE(qm::test::await(container.readFuture(dueRecallProvider))) << c.name;
+        // An answer stored behind the provider's back makes an item due; then
+        // a write is announced.
+        store->put(answer(QStringLiteral("s1"), QStringLiteral("see_01"), QStringLiteral("40 ฉบับ"), day(0)));
+        qm::test::await(container.read(localWritesProvider)->announce(c.write));
+        EXPECT_EQ(qm::test::await(container.readFuture(dueRecallProvider)).has_value(), c.movesOn) << c.name;
+    }
+}
+
 // A store on disk as the app opens it: its reads keep their lists until a
 // put, so the provider derives again only the session a save touched.
 struct SavedRecall {
@@ -391,7 +426,7 @@ struct SavedRecall {
 
     std::vector<qm::Override> overrides() const
     {
-        return {sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
+        return {sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository)),
                 cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
                 clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock))};
     }

@@ -80,7 +80,7 @@ private:
         qm::test::await(m_cards->init());
         std::vector<qm::Override> overrides{
             clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(m_clock)),
-            sessionRepositoryProvider.overrideWithValue(m_sessions),
+            sessionStoreProvider.overrideWithValue(m_sessions),
             cardRepositoryProvider.overrideWithValue(m_cards),
             uuidSourceProvider.overrideWithValue(m_uuids),
         };

@@ -32,7 +32,7 @@ protected:
     std::shared_ptr<test::MemoryStore> m_repo = std::make_shared<test::MemoryStore>();
     qm::FakeScheduler m_scheduler;
     qm::ProviderContainer m_container{
-        {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};
+        {clockProvider.overrideWithValue(m_clock), sessionStoreProvider.overrideWithValue(m_repo)}, &m_scheduler};
 };
 
 TEST_F(SessionBridgeTest, isThePinnedEndRecordWithTheDecksPrinciple)

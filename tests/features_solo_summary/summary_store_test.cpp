@@ -66,7 +66,7 @@ protected:
     std::shared_ptr<test::MemoryStore> m_repo = std::make_shared<test::MemoryStore>();
     qm::FakeScheduler m_scheduler;
     qm::ProviderContainer m_container{
-        {clockProvider.overrideWithValue(m_clock), sessionRepositoryProvider.overrideWithValue(m_repo)}, &m_scheduler};
+        {clockProvider.overrideWithValue(m_clock), sessionStoreProvider.overrideWithValue(m_repo)}, &m_scheduler};
 };
 
 TEST_F(SummaryStoreTest, nextActionIsThePinnedReservedRecordReadBackByItsProvider)
@@ -129,6 +129,35 @@ TEST_F(SummaryStoreTest, closeDraftProviderOffersOnlyAnOpenDraft)
     m_container.invalidate(closeDraftProvider(sid));
     EXPECT_EQ(value(closeDraftProvider(sid)), std::nullopt);
     EXPECT_EQ(m_repo->insights.size(), 1);
+}
+
+// The opportunity canvas keeps its own copy of the plan while it edits: the
+// plan is read again only after a write of the plan itself, not after the
+// session's other writes nor another session's plan.
+TEST_F(SummaryStoreTest, theGrowthPlanIsReadAgainOnlyAfterAWriteOfThePlanItself)
+{
+    struct Case {
+        const char* name;
+        LocalWrite write;
+        bool readsAgain;
+    };
+    const QString growth = ReservedInsight::growthMarker;
+    const std::vector<Case> cases{
+        {"a note of the session", {LocalWriteKind::insight, sid, QStringLiteral("see_01")}, false},
+        {"the next action", {LocalWriteKind::insight, sid, QStringLiteral("__next_action__")}, false},
+        {"an answer", {LocalWriteKind::answer, sid, {}}, false},
+        {"another session's plan", {LocalWriteKind::insight, QStringLiteral("s9"), growth}, false},
+        {"the plan", {LocalWriteKind::insight, sid, growth}, true},
+    };
+    int version = 0;
+    for (const Case& c : cases) {
+        const GrowthPlan before = value(growthPlanProvider(sid));
+        // Written behind the provider's back, then a write announced.
+        const GrowthPlan behind(QStringLiteral("line %1").arg(++version), {}, {});
+        await(saveGrowthPlan(*m_repo, sid, behind, *m_clock));
+        await(m_container.read(localWritesProvider)->announce(c.write));
+        EXPECT_EQ(value(growthPlanProvider(sid)), c.readsAgain ? behind : before) << c.name;
+    }
 }
 
 TEST_F(SummaryStoreTest, growthPlanIsPinnedOnlyWithPins)
@@ -209,8 +238,9 @@ TEST_F(SummaryStoreTest, aCheckInThatFallsDueLaterIsListedAtTheNextRefreshOfTheS
     const QString later = QStringLiteral("s2");
     m_repo->sessions.insert(later, test::session(later, at(3, 8), SoloMode::quickFlip, SessionStatus::completed,
                                                  {QStringLiteral("see_01")}));
-    await(saveNextAction(*m_repo, later, NextAction({.experiment = QStringLiteral("y"), .dueDate = at(3, 9)}), *m_clock));
-    invalidateSessionData(m_container, later);
+    // A committed write is enough: the list follows the store's revisions.
+    await(saveNextAction(*m_container.read(sessionRepositoryProvider), later,
+                         NextAction({.experiment = QStringLiteral("y"), .dueDate = at(3, 9)}), *m_clock));
     ASSERT_EQ(value(dueCheckInsProvider).size(), 2);
     EXPECT_EQ(value(dueCheckInsProvider).first().session().id(), later);
 }
@@ -384,7 +414,7 @@ TEST(SummaryStoreOnDisk, dueCheckInsFollowTheClockAndTheWritesOverAKeptSchedule)
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container{
         {clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
-         sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))},
+         sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))},
         &scheduler};
     const auto dueNow = [&] {
         container.invalidate(dueCheckInsProvider);
@@ -429,7 +459,7 @@ TEST(SummaryStoreOnDisk, dueCheckInsAfterEachSaveToOneSession_areWhatAFreshDeriv
 
     const std::vector<qm::Override> overrides = {
         clockProvider.overrideWithValue(std::shared_ptr<const qm::Clock>(clock)),
-        sessionRepositoryProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))};
+        sessionStoreProvider.overrideWithValue(std::shared_ptr<SessionRepository>(repository))};
     qm::FakeScheduler scheduler;
     qm::ProviderContainer container{overrides, &scheduler};
     const auto due = [&] {

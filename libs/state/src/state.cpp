@@ -35,6 +35,39 @@ void resumeLater(std::function<void()> resume)
     postToEventLoop(std::move(resume));
 }
 
+// --- The running computation ---------------------------------------------------
+
+namespace {
+thread_local std::weak_ptr<Evaluation> t_running;
+} // namespace
+
+RunningGuard::RunningGuard(const std::shared_ptr<Evaluation>& evaluation) : m_previous(t_running)
+{
+    t_running = evaluation && evaluation->cachesValue ? evaluation : nullptr;
+}
+
+RunningGuard::~RunningGuard()
+{
+    t_running = m_previous;
+}
+
+std::shared_ptr<Evaluation> runningEvaluation()
+{
+    auto evaluation = t_running.lock();
+    return evaluation && evaluation->current && !evaluation->ended ? evaluation : nullptr;
+}
+
+bool evaluationWatched(const Evaluation& evaluation, const ElementBase* element)
+{
+    if (!element)
+        return false;
+    for (const auto& edge : evaluation.edges) {
+        if (edge->dependency.get() == element)
+            return true;
+    }
+    return false;
+}
+
 // --- Edge ----------------------------------------------------------------------
 
 Edge::Edge(std::shared_ptr<ElementBase> dependencyElement, Evaluation* ownerEvaluation, Kind edgeKind,
@@ -273,6 +306,7 @@ std::shared_ptr<Evaluation> ElementBase::beginEvaluation()
         m_previous = std::move(m_evaluation);
     }
     m_evaluation = Evaluation::make(m_core->weak_from_this(), weak_from_this());
+    m_evaluation->cachesValue = cachesValue();
     return m_evaluation;
 }
 
@@ -558,6 +592,13 @@ std::shared_ptr<detail::ContainerCore> ProviderAccess::lockCore() const
     if (!core || core->m_disposed)
         throw StateError(QStringLiteral("the provider container is gone"));
     return core;
+}
+
+QString runningComputationName()
+{
+    const auto evaluation = detail::runningEvaluation();
+    const auto element = evaluation ? evaluation->element.lock() : nullptr;
+    return element ? element->m_name : QString();
 }
 
 std::shared_ptr<detail::Evaluation> Ref::currentEvaluation() const

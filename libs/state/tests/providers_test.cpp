@@ -705,4 +705,70 @@ TEST(Providers, notifierCanBeOverriddenWithAFake)
     EXPECT_EQ(container.read(counter), 100);
 }
 
+
+// --- The running computation ---------------------------------------------------------
+
+TEST(Providers, runningComputationWatchedTellsWhatTheRunningBuildHasWatched)
+{
+    qm::Provider<int> revision([](qm::Ref&) { return 1; }, {.name = "revision"});
+    qm::FutureProvider<int> slow([](qm::Ref&) -> QCoro::Task<int> {
+        co_await qm::statetest::eventLoopHop();
+        co_return 2;
+    });
+    // What each build saw when it asked, in order.
+    std::vector<std::optional<bool>> seen;
+    QString name;
+    qm::Provider<int> plain(
+        [&](qm::Ref& ref) {
+            seen.push_back(qm::runningComputationWatched(revision));
+            ref.watch(revision);
+            seen.push_back(qm::runningComputationWatched(revision));
+            name = qm::runningComputationName();
+            return 0;
+        },
+        {.name = "plain"});
+    qm::FutureProvider<int> future(
+        [&](qm::Ref& ref) -> QCoro::Task<int> {
+            seen.push_back(qm::runningComputationWatched(revision));
+            const int value = co_await ref.watchFuture(slow);
+            // Resumed from watchFuture: still this build, now having watched.
+            ref.watch(revision);
+            seen.push_back(qm::runningComputationWatched(revision));
+            co_await qm::statetest::eventLoopHop();
+            // Resumed from elsewhere: nothing to tell.
+            seen.push_back(qm::runningComputationWatched(revision));
+            co_return value;
+        },
+        {.name = "future"});
+    qm::ProviderContainer container;
+
+    EXPECT_EQ(qm::runningComputationWatched(revision), std::nullopt);
+    container.read(plain);
+    EXPECT_EQ(seen, (std::vector<std::optional<bool>>{false, true}));
+    EXPECT_EQ(name, QStringLiteral("plain"));
+    EXPECT_EQ(qm::runningComputationName(), QString());
+
+    seen.clear();
+    EXPECT_EQ(qm::test::await(container.readFuture(future)), 2);
+    EXPECT_EQ(seen, (std::vector<std::optional<bool>>{false, true, std::nullopt}));
+}
+
+const qm::Provider<int> loaderRevision([](qm::Ref&) { return 1; });
+
+// A controller that loads its state once and then owns it.
+struct Loader : qm::Notifier<std::optional<bool>> {
+    std::optional<bool> build(qm::Ref& ref) override
+    {
+        ref.watch(loaderRevision);
+        return qm::runningComputationWatched(loaderRevision);
+    }
+};
+
+TEST(Providers, runningComputationWatchedIsNulloptInANotifierBuild)
+{
+    qm::NotifierProvider<Loader> loader;
+    qm::ProviderContainer container;
+    EXPECT_EQ(container.read(loader), std::nullopt);
+}
+
 } // namespace

@@ -3,9 +3,15 @@
 namespace qm {
 
 AnnouncingSessionRepository::AnnouncingSessionRepository(std::shared_ptr<SessionRepository> store,
-                                                         std::shared_ptr<LocalWrites> writes)
-    : m_store(std::move(store)), m_writes(std::move(writes))
+                                                         std::shared_ptr<LocalWrites> writes, LocalReadCheck check)
+    : m_store(std::move(store)), m_writes(std::move(writes)), m_check(std::move(check))
 {
+}
+
+void AnnouncingSessionRepository::checkRead(LocalWriteKind kind, const QString& sessionId) const
+{
+    if (m_check)
+        m_check(kind, sessionId);
 }
 
 QCoro::Task<> AnnouncingSessionRepository::init()
@@ -33,16 +39,19 @@ QCoro::Task<> AnnouncingSessionRepository::save(SoloSession session)
 
 QCoro::Task<std::optional<SoloSession>> AnnouncingSessionRepository::byId(QString id)
 {
+    checkRead(LocalWriteKind::session, id);
     return m_store->byId(std::move(id));
 }
 
 QCoro::Task<QList<SoloSession>> AnnouncingSessionRepository::all()
 {
+    checkRead(LocalWriteKind::session, QString());
     return m_store->all();
 }
 
 QCoro::Task<std::optional<SoloSession>> AnnouncingSessionRepository::latestActive()
 {
+    checkRead(LocalWriteKind::session, QString());
     return m_store->latestActive();
 }
 
@@ -55,11 +64,13 @@ QCoro::Task<> AnnouncingSessionRepository::saveAnswer(Answer answer)
 
 QCoro::Task<QList<Answer>> AnnouncingSessionRepository::answersFor(QString sessionId)
 {
+    checkRead(LocalWriteKind::answer, sessionId);
     return m_store->answersFor(std::move(sessionId));
 }
 
 QCoro::Task<QList<QList<Answer>>> AnnouncingSessionRepository::answersForSessions(QList<QString> sessionIds)
 {
+    checkRead(LocalWriteKind::answer, QString());
     return m_store->answersForSessions(std::move(sessionIds));
 }
 
@@ -72,16 +83,19 @@ QCoro::Task<> AnnouncingSessionRepository::saveInsight(Insight insight)
 
 QCoro::Task<QList<Insight>> AnnouncingSessionRepository::insightsFor(QString sessionId)
 {
+    checkRead(LocalWriteKind::insight, sessionId);
     return m_store->insightsFor(std::move(sessionId));
 }
 
 QCoro::Task<QList<Insight>> AnnouncingSessionRepository::allInsights()
 {
+    checkRead(LocalWriteKind::insight, QString());
     return m_store->allInsights();
 }
 
 QCoro::Task<QList<QList<Insight>>> AnnouncingSessionRepository::insightsBySession()
 {
+    checkRead(LocalWriteKind::insight, QString());
     return m_store->insightsBySession();
 }
 
@@ -94,11 +108,13 @@ QCoro::Task<> AnnouncingSessionRepository::saveOpportunity(Opportunity opportuni
 
 QCoro::Task<QList<Opportunity>> AnnouncingSessionRepository::allOpportunities()
 {
+    checkRead(LocalWriteKind::opportunity, QString());
     return m_store->allOpportunities();
 }
 
 QCoro::Task<std::optional<Opportunity>> AnnouncingSessionRepository::opportunityForSession(QString sessionId)
 {
+    checkRead(LocalWriteKind::opportunity, sessionId);
     return m_store->opportunityForSession(std::move(sessionId));
 }
 

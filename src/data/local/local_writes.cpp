@@ -1,5 +1,10 @@
 #include "data/local/local_writes.h"
 
+#include "domain/models/reserved_insight.h"
+
+#include <QList>
+
+#include <algorithm>
 #include <coroutine>
 
 namespace qm {
@@ -30,10 +35,41 @@ QString valueName(LocalWriteKind kind)
     return {};
 }
 
+QList<LocalRevision> revisionsOf(const LocalWrite& write)
+{
+    const bool ownRecord = std::ranges::count(recordsWithRevision(), write.record) > 0;
+    QList<LocalRevision> counted{{write.kind, {}, {}}};
+    if (!write.sessionId.isEmpty())
+        counted.append({write.kind, write.sessionId, {}});
+    if (ownRecord) {
+        counted.append({write.kind, {}, write.record});
+        if (!write.sessionId.isEmpty())
+            counted.append({write.kind, write.sessionId, write.record});
+    }
+    return counted;
+}
+
+size_t qHash(const LocalRevision& revision, size_t seed)
+{
+    return qHashMulti(seed, static_cast<int>(revision.kind), revision.sessionId, revision.record);
+}
+
+std::array<QString, 3> recordsWithRevision()
+{
+    return {ReservedInsight::growthMarker, ReservedInsight::recallMarker, ReservedInsight::dailyDecisionMarker};
+}
+
 LocalWrites::LocalWrites() : m_controller(qm::StreamMode::Broadcast) {}
+
+quint64 LocalWrites::revision(const LocalRevision& revision) const
+{
+    return m_revisions.value(revision) + (revision.record.isEmpty() ? m_refreshes : 0);
+}
 
 QCoro::Task<> LocalWrites::announce(LocalWrite write)
 {
+    for (const LocalRevision& revision : revisionsOf(write))
+        ++m_revisions[revision];
     const bool heard = m_controller.hasListener();
     m_controller.add(std::move(write));
     if (heard)

@@ -8,7 +8,57 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 
+#include "qm/errors.h"
+
 namespace qm {
+
+namespace {
+
+// Brings every revision a committed write counted in up to its new count;
+// one for the container, made with the first revision read.
+struct RevisionFollower {
+    qm::Subscription subscription;
+};
+
+const qm::Provider<std::shared_ptr<const RevisionFollower>> revisionFollowerProvider(
+    [](qm::Ref& ref) {
+        const std::shared_ptr<LocalWrites> writes = ref.watch(localWritesProvider);
+        auto follower = std::make_shared<RevisionFollower>();
+        follower->subscription = writes->stream().listen([access = qm::ProviderAccess(ref)](const LocalWrite& write) {
+            for (const LocalRevision& revision : revisionsOf(write))
+                access.invalidate(localRevisionProvider(revision));
+        });
+        return std::shared_ptr<const RevisionFollower>(std::move(follower));
+    },
+    {.name = "revisionFollowerProvider"});
+
+// Refuses a read of the store from a provider build that has not watched a
+// revision the read falls under: a cached read nothing moves on goes stale.
+// Debug builds only (the tests'); a release build reads unchecked.
+void requireFollowed([[maybe_unused]] LocalWriteKind kind, [[maybe_unused]] const QString& sessionId)
+{
+#ifndef NDEBUG
+    // A reader that follows one reserved record reads the rest of the store
+    // as it stood at that record's last write: that is its choice to make.
+    QList<LocalRevision> covering{{kind, {}, {}}};
+    if (!sessionId.isEmpty())
+        covering.append({kind, sessionId, {}});
+    for (const QString& record : recordsWithRevision()) {
+        covering.append({LocalWriteKind::insight, {}, record});
+        if (!sessionId.isEmpty())
+            covering.append({LocalWriteKind::insight, sessionId, record});
+    }
+    for (const LocalRevision& revision : covering) {
+        const std::optional<bool> watched = qm::runningComputationWatched(localRevisionProvider(revision));
+        if (!watched || *watched)
+            return;
+    }
+    throw StateError(QStringLiteral("%1 read the store's %2 records without watching their revision")
+                               .arg(qm::runningComputationName(), valueName(kind)));
+#endif
+}
+
+} // namespace
 
 const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider(
     [](qm::Ref&) -> std::shared_ptr<const qm::Clock> { return std::make_shared<const qm::SystemClock>(); },
@@ -22,6 +72,19 @@ const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider(
 
 const qm::Provider<std::shared_ptr<LocalWrites>> localWritesProvider(
     [](qm::Ref&) { return std::make_shared<LocalWrites>(); }, {.name = "localWritesProvider"});
+
+const qm::ProviderFamily<quint64, LocalRevision> localRevisionProvider(
+    [](qm::Ref& ref, const LocalRevision& revision) {
+        ref.watch(revisionFollowerProvider);
+        return ref.watch(localWritesProvider)->revision(revision);
+    },
+    {.name = "localRevisionProvider"});
+
+void refreshStoreReads(const qm::ProviderAccess& ref)
+{
+    ref.read(localWritesProvider)->refresh();
+    ref.invalidate(localRevisionProvider);
+}
 
 const qm::Provider<std::shared_ptr<SessionRepository>> sessionStoreProvider(
     [](qm::Ref& ref) -> std::shared_ptr<SessionRepository> {
@@ -37,7 +100,7 @@ const qm::Provider<std::shared_ptr<SessionRepository>> sessionStoreProvider(
 const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider(
     [](qm::Ref& ref) -> std::shared_ptr<SessionRepository> {
         return std::make_shared<AnnouncingSessionRepository>(ref.watch(sessionStoreProvider),
-                                                             ref.watch(localWritesProvider));
+                                                             ref.watch(localWritesProvider), requireFollowed);
     },
     {.name = "sessionRepositoryProvider"});
 
@@ -74,6 +137,7 @@ const qm::ProviderFamily<std::optional<ThinkingCard>, QString> cardByIdProvider(
 
 const qm::FutureProvider<QList<SoloSession>> allSessionsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<SoloSession>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::session}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->all();
     },
@@ -81,6 +145,7 @@ const qm::FutureProvider<QList<SoloSession>> allSessionsProvider(
 
 const qm::FutureProviderFamily<std::optional<SoloSession>, QString> sessionByIdProvider(
     [](qm::Ref& ref, const QString& id) -> QCoro::Task<std::optional<SoloSession>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::session, id}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->byId(id);
     },
@@ -88,6 +153,7 @@ const qm::FutureProviderFamily<std::optional<SoloSession>, QString> sessionByIdP
 
 const qm::FutureProvider<std::optional<SoloSession>> latestActiveSessionProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<SoloSession>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::session}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->latestActive();
     },
@@ -95,6 +161,7 @@ const qm::FutureProvider<std::optional<SoloSession>> latestActiveSessionProvider
 
 const qm::FutureProviderFamily<QList<Answer>, QString> answersForSessionProvider(
     [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<QList<Answer>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::answer, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->answersFor(sessionId);
     },
@@ -102,6 +169,7 @@ const qm::FutureProviderFamily<QList<Answer>, QString> answersForSessionProvider
 
 const qm::FutureProviderFamily<QList<Insight>, QString> insightsForSessionProvider(
     [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<QList<Insight>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->insightsFor(sessionId);
     },
@@ -109,6 +177,7 @@ const qm::FutureProviderFamily<QList<Insight>, QString> insightsForSessionProvid
 
 const qm::FutureProvider<QList<Insight>> allInsightsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<Insight>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->allInsights();
     },
@@ -116,6 +185,7 @@ const qm::FutureProvider<QList<Insight>> allInsightsProvider(
 
 const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityForSessionProvider(
     [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<std::optional<Opportunity>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::opportunity}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->opportunityForSession(sessionId);
     },
@@ -123,6 +193,7 @@ const qm::FutureProviderFamily<std::optional<Opportunity>, QString> opportunityF
 
 const qm::FutureProvider<QList<Opportunity>> allOpportunitiesProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<Opportunity>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::opportunity}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         co_return co_await sessions->allOpportunities();
     },

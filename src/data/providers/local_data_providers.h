@@ -2,9 +2,8 @@
 // The providers through which the rest of the app reaches the local data: the
 // card decks and the local session store. Some make the repositories; each of
 // the others exposes one repository read as a cached, watchable value that
-// stays until it is invalidated: the app follows localWritesProvider and
-// invalidates what a committed write changed (invalidateSessionData). None is
-// disposed for want of listeners.
+// follows the store's revision of what it read (localRevisionProvider), so a
+// committed write makes it read again. None is disposed for want of listeners.
 
 #include "data/local/local_writes.h"
 #include "data/local/reserved_records.h"
@@ -28,11 +27,21 @@ extern const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider;
 extern const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider;
 // The committed writes of the local session store, one stream for the run.
 extern const qm::Provider<std::shared_ptr<LocalWrites>> localWritesProvider;
+// The local store's revisions (LocalWrites::revision), each moved on by the
+// writes it counts. Every provider that caches a read of the store watches
+// the revision of what it reads before it reads: in debug builds the store
+// refuses a read from a provider build that has not.
+extern const qm::ProviderFamily<quint64, LocalRevision> localRevisionProvider;
+// Makes every reader of the store read it again (LocalWrites::refresh), the
+// followers of one record's revision aside.
+void refreshStoreReads(const qm::ProviderAccess& ref);
 // The boxes of the local session store, closed until the bootstrap calls init.
-// Only sessionRepositoryProvider reads it; everything else goes through that.
+// Only sessionRepositoryProvider and the start-up's warm-up read (which caches
+// nothing, so follows no revision) use it; everything else goes through that.
 extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionStoreProvider;
 // The local session store as the app reads and writes it: sessionStoreProvider
-// announcing each committed write on localWritesProvider.
+// announcing each committed write on localWritesProvider, and checking each
+// read as localRevisionProvider says.
 extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryProvider;
 // The reserved records of that store by kind, each decoded once per stored
 // version (see ReservedRecords); it follows the store's provider.

@@ -9,6 +9,8 @@
 #include "data/remote/room_repository_impl.h"
 #include "data/remote/team_session_repository_impl.h"
 
+#include "qm/errors.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -158,6 +160,18 @@ QCoro::Task<> followConnectivity(std::shared_ptr<OnlineRelay> relay, std::shared
         });
 }
 
+// Refuses a read of the server's data from a provider build that has not
+// watched the revision of its kind (debug builds only, as for the store).
+void requireFollowedRemote([[maybe_unused]] RemoteWriteKind kind)
+{
+#ifndef NDEBUG
+    const std::optional<bool> watched = qm::runningComputationWatched(remoteRevisionProvider(kind));
+    if (watched && !*watched)
+        throw StateError(QStringLiteral("%1 read the server's %2 without watching their revision")
+                             .arg(qm::runningComputationName(), valueName(kind)));
+#endif
+}
+
 } // namespace
 
 bool isOnline(const QList<ConnectionKind>& kinds)
@@ -175,10 +189,25 @@ const qm::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider(
     },
     {.name = "tokenStoreProvider"});
 
+const qm::Provider<std::shared_ptr<RemoteWrites>> remoteWritesProvider(
+    [](qm::Ref& ref) {
+        auto writes = std::make_shared<RemoteWrites>();
+        writes->onMoved = [access = qm::ProviderAccess(ref)](RemoteWriteKind kind) {
+            access.invalidate(remoteRevisionProvider(kind));
+        };
+        return writes;
+    },
+    {.name = "remoteWritesProvider"});
+
+const qm::ProviderFamily<quint64, RemoteWriteKind> remoteRevisionProvider(
+    [](qm::Ref& ref, RemoteWriteKind kind) { return ref.watch(remoteWritesProvider)->revision(kind); },
+    {.name = "remoteRevisionProvider"});
+
 const qm::Provider<std::shared_ptr<ApiTransport>> apiTransportProvider(
     [](qm::Ref& ref) -> std::shared_ptr<ApiTransport> {
         auto owned = std::make_shared<OwnedTransport>(ref.watch(apiConfigProvider), ref.watch(tokenStoreProvider));
-        return std::shared_ptr<ApiTransport>(owned, &owned->transport);
+        return std::make_shared<AnnouncingApiTransport>(std::shared_ptr<ApiTransport>(owned, &owned->transport),
+                                                        ref.watch(remoteWritesProvider), requireFollowedRemote);
     },
     {.name = "apiTransportProvider"});
 

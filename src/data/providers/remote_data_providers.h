@@ -8,6 +8,7 @@
 
 #include "data/remote/api_config.h"
 #include "data/remote/api_transport.h"
+#include "data/remote/remote_writes.h"
 #include "data/remote/token_store.h"
 #include "domain/models/auth_user.h"
 #include "domain/models/enum_names.h"
@@ -60,6 +61,12 @@ public:
 
 extern const qm::Provider<ApiConfig> apiConfigProvider;
 extern const qm::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
+// The team server's revisions by kind (RemoteWrites): every provider that
+// caches a read of roles, experiments, check-ins or a room watches the
+// revision of its kind before it reads; in debug builds the transport refuses
+// a read from a provider build that has not.
+extern const qm::Provider<std::shared_ptr<RemoteWrites>> remoteWritesProvider;
+extern const qm::ProviderFamily<quint64, RemoteWriteKind> remoteRevisionProvider;
 extern const qm::Provider<std::shared_ptr<ApiTransport>> apiTransportProvider;
 // Starts restoring the stored sign-in when made.
 extern const qm::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;

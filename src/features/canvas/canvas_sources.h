@@ -43,7 +43,7 @@ QStringList canvasSourceFields(DeckId deck);
 // The English hint of a canvas field; "" for any other key.
 QString canvasFieldHint(const QString& key);
 
-// Recomputed when the session's answers, its notes or the cards are invalidated.
+// Recomputed when the session's answers, its notes or the cards change.
 extern const qm::FutureProviderFamily<CanvasSources, QString> canvasSourcesProvider;
 
 } // namespace qm

@@ -19,6 +19,7 @@ QCoro::Task<> saveSessionBridge(SessionRepository& repository, DeckId deck, QStr
 const qm::FutureProviderFamily<QString, QString> sessionBridgeProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<QString> {
         const QString sessionId = key;
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QString id = sessionBridgeId(sessionId);
         const QList<Insight> insights = co_await sessions->insightsFor(sessionId);

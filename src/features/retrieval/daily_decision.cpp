@@ -619,13 +619,14 @@ QCoro::Task<> answerReopen(SessionRepository& sessions, DueReopen reopen, std::o
     co_await sessions.saveInsight(record);
 }
 
-// Both figures are computed again at every refresh of the session data,
-// which reads the sessions again, and read the insights from the store: the
-// whole box's read (allInsightsProvider, which insightsBySessionProvider
-// waits for) would copy every insight again after each save.
+// Both figures read the insights from the store under its revision: the
+// whole box's read (allInsightsProvider) would copy every insight again after
+// each save. Each refresh of the store's reads computes them again, so a
+// reopen that fell due shows then.
 
 const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<PendingDaily>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
         const QList<QList<Insight>> insights = co_await repository->insightsBySession();
@@ -643,8 +644,8 @@ const qm::FutureProvider<std::optional<PendingDaily>> pendingDailyProvider(
 const qm::FutureProvider<QList<DueReopen>> dueDailyReopensProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<DueReopen>> {
         const std::shared_ptr<const qm::Clock> clock = ref.read(clockProvider);
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
-        co_await ref.watchFuture(allSessionsProvider);
         const QList<QList<Insight>> insights = co_await repository->insightsBySession();
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);

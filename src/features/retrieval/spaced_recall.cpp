@@ -634,6 +634,10 @@ QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString
 
 const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<DueRecall>> {
+        // A review or a daily decision is what moves it on: it stays what it
+        // was while a session is played.
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, {}, ReservedInsight::recallMarker}));
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, {}, ReservedInsight::dailyDecisionMarker}));
         const std::shared_ptr<SessionRepository> sessions = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<CardRepository> cards = ref.watch(cardRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);

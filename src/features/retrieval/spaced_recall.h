@@ -43,10 +43,10 @@ QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QSt
 QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,
                          const qm::Clock& clock);
 
-// The item due now, or none. It watches only the two repositories, so it
-// stays what it was while a session is played: a stored review or daily
-// decision invalidates it (refreshAfterWrite), and the recall step's entry
-// invalidates it before it looks; invalidateSessionData leaves it alone.
+// The item due now, or none. It follows only the revisions of the review and
+// daily decision records, so it stays what it was while a session is played:
+// a stored review or daily decision moves it on, and the recall step's entry
+// invalidates it before it looks; a refresh of the store's reads leaves it.
 extern const qm::FutureProvider<std::optional<DueRecall>> dueRecallProvider;
 
 } // namespace qm

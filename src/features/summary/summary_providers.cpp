@@ -2,6 +2,7 @@
 
 #include "data/providers/derived_memo.h"
 #include "data/providers/local_data_providers.h"
+#include "domain/models/reserved_insight.h"
 #include "features/calibration/calibration.h"
 #include "features/closeout/next_action_record.h"
 #include "features/summary/check_in_record.h"
@@ -127,6 +128,7 @@ QList<ScheduledCheckIn> checkInSchedule(DerivedMemos& memos, const QList<SoloSes
 const qm::FutureProviderFamily<NextAction, QString> nextActionProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<NextAction> {
         const QString sessionId = key;
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
         co_return nextActionFrom(insights);
@@ -136,6 +138,7 @@ const qm::FutureProviderFamily<NextAction, QString> nextActionProvider(
 const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<std::optional<CloseDraft>> {
         const QString sessionId = key;
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
         co_return openCloseDraft(insights, sessionId);
@@ -145,6 +148,9 @@ const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftPro
 const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<GrowthPlan> {
         const QString sessionId = key;
+        // The plan's own record only: the opportunity canvas keeps its own
+        // copy while it edits, and the session's other writes leave it.
+        ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId, ReservedInsight::growthMarker}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QList<Insight> insights = co_await sessions->insightsFor(sessionId);
         co_return growthPlanFrom(insights);
@@ -153,14 +159,15 @@ const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider(
 
 const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CheckIn>> {
+        // Computed again after every write it reads and every refresh of
+        // the store's reads (the home's pull-to-refresh), so that a check-in
+        // falling due while the app runs shows up then and not only after
+        // the next start.
+        ref.watch(localRevisionProvider({LocalWriteKind::session}));
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
+        ref.watch(localRevisionProvider({LocalWriteKind::opportunity}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const auto clock = ref.watch(clockProvider);
-        // Computed again at every refresh of the session data (after a
-        // write, or the home's pull-to-refresh), so that a check-in falling
-        // due while the app runs shows up then and not only after the next
-        // start. The records themselves are read from the store, so that an
-        // invalidation of this provider alone reads them fresh too.
-        co_await ref.watchFuture(allSessionsProvider);
         const QList<SoloSession> all = co_await sessions->all();
         const QList<QList<Insight>> insights = co_await sessions->insightsBySession();
         const QList<Opportunity> opportunities = co_await sessions->allOpportunities();
@@ -185,6 +192,7 @@ const qm::FutureProvider<QList<CheckIn>> dueCheckInsProvider(
 const qm::FutureProviderFamily<QList<Answer>, QString> checkInAssumptionsProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<QList<Answer>> {
         const QString sessionId = key;
+        ref.watch(localRevisionProvider({LocalWriteKind::answer, sessionId}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QList<Answer> answers = co_await sessions->answersFor(sessionId);
         co_return taggedAssumptions(answers);

@@ -1,8 +1,7 @@
 #pragma once
 // The close-out records of a session as cached provider values. Each family
-// keeps one entry per session id for the whole run, until a write of the
-// session invalidates it (refreshAfterWrite, which the app runs on every
-// committed local write).
+// keeps one entry per session id for the whole run, and reads again when the
+// store's revision of what it read moves on (localRevisionProvider).
 
 #include "domain/models/answer.h"
 #include "features/closeout/check_in.h"
@@ -25,8 +24,8 @@ extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
 extern const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider;
 
 // The session's growth plan, or the empty plan. Only a write of the plan
-// itself invalidates it: the opportunity canvas keeps its own copy while it
-// edits.
+// itself makes it read again: the opportunity canvas keeps its own copy while
+// it edits.
 extern const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider;
 
 // The follow-ups due at the moment of the last computation, over the whole store.

@@ -330,6 +330,17 @@ private:
     std::shared_ptr<detail::WidgetBinding> m_binding;
 };
 
+// The check a shared store makes on each read, that whoever caches what it
+// read follows the store's changes. Inside the build of a Provider or a
+// FutureProvider (up to its first wait, and again from each watchFuture it
+// resumes from) it tells whether that build has watched the provider so far;
+// elsewhere (a view, a notifier, an action) it is nullopt: nothing caches the
+// read there.
+template <typename P>
+std::optional<bool> runningComputationWatched(const P& provider);
+// The name of that running computation's provider (empty outside one).
+QString runningComputationName();
+
 // --- Notifiers ------------------------------------------------------------------
 
 class NotifierBase : public std::enable_shared_from_this<NotifierBase> {

@@ -219,10 +219,11 @@ const qm::FutureProvider<std::optional<SoloSession>> continueSessionProvider(
 // The figures below read every session's insights from the repository, not
 // through allInsightsProvider: after a put the whole box's read copies every
 // record, while the per-session lists are kept but the one the put touched.
-// So invalidateSessionData names them.
+// So they watch the store's revisions of what they read themselves.
 
 const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<CalibrationBand>> {
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
@@ -234,6 +235,8 @@ const qm::FutureProvider<QList<CalibrationBand>> calibrationBandsProvider(
 
 const qm::FutureProvider<ThinkingStats> thinkingStatsProvider(
     [](qm::Ref& ref) -> QCoro::Task<ThinkingStats> {
+        for (const LocalWriteKind kind : {LocalWriteKind::session, LocalWriteKind::answer, LocalWriteKind::insight})
+            ref.watch(localRevisionProvider({kind}));
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
@@ -252,6 +255,8 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<PendingSprint>> {
         const QList<SoloSession> sessions = co_await ref.watchFuture(allSessionsProvider);
         const QList<Opportunity> opportunities = co_await ref.watchFuture(allOpportunitiesProvider);
+        ref.watch(localRevisionProvider({LocalWriteKind::answer}));
+        ref.watch(localRevisionProvider({LocalWriteKind::insight}));
         const std::shared_ptr<SessionRepository> repository = ref.watch(sessionRepositoryProvider);
         const std::shared_ptr<ReservedRecords> records = ref.watch(reservedRecordsProvider);
         const std::shared_ptr<DerivedMemos> memos = ref.watch(derivedMemosProvider);
@@ -272,13 +277,11 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
     },
     {.name = "pendingSprintsProvider"});
 
-void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QString>& sessionId)
+void invalidateSessionData(const qm::ProviderAccess& ref)
 {
-    ref.invalidate(allSessionsProvider);
-    ref.invalidate(allOpportunitiesProvider);
-    ref.invalidate(latestActiveSessionProvider);
-    ref.invalidate(allInsightsProvider);
-
+    refreshStoreReads(ref);
+    // Named as well: a figure that failed before it watched anything (the
+    // retry of its error view) computes again too.
     ref.invalidate(continueSessionProvider);
     ref.invalidate(thinkingStatsProvider);
     ref.invalidate(calibrationBandsProvider);
@@ -286,18 +289,6 @@ void invalidateSessionData(const qm::ProviderAccess& ref, const std::optional<QS
     ref.invalidate(recentSessionsProvider);
     ref.invalidate(opportunitiesProvider);
     ref.invalidate(opportunityByIdProvider);
-
-    if (sessionId) {
-        ref.invalidate(sessionByIdProvider(*sessionId));
-        ref.invalidate(insightsForSessionProvider(*sessionId));
-        ref.invalidate(answersForSessionProvider(*sessionId));
-        ref.invalidate(opportunityForSessionProvider(*sessionId));
-    } else {
-        ref.invalidate(sessionByIdProvider);
-        ref.invalidate(insightsForSessionProvider);
-        ref.invalidate(answersForSessionProvider);
-        ref.invalidate(opportunityForSessionProvider);
-    }
 }
 
 } // namespace qm

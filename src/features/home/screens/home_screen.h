@@ -20,7 +20,7 @@ class StepColumn;
 // card, the session to continue, the ideas count, the recent sessions and
 // the statistics, in one column or, from 1100 wide, in two. It keeps no
 // state and writes nothing; refreshing (the refresh button or F5) only
-// invalidates the stored data. The parts that stand last in the column are
+// reads the stored data again (invalidateSessionData). The parts that stand last in the column are
 // built once the page's first frame is painted, so that the first frame
 // holds only what the top of the page shows.
 class HomeScreen : public QWidget {

@@ -110,6 +110,7 @@ const qm::FutureProvider<std::optional<Room>> activeTeamRoomProvider(
     [](qm::Ref& ref) -> QCoro::Task<std::optional<Room>> {
         const qm::AsyncValue<std::optional<AuthUser>> user = ref.watch(currentUserProvider);
         const std::shared_ptr<const ActiveRoomStore> store = ref.watch(activeRoomStoreProvider);
+        ref.watch(remoteRevisionProvider(RemoteWriteKind::room));
         const std::shared_ptr<RoomRepository> rooms = ref.watch(roomRepositoryProvider);
         const std::shared_ptr<const qm::Clock> clock = ref.watch(clockProvider);
         std::optional<AuthUser> signedIn;

@@ -209,6 +209,7 @@ const qm::Provider<std::shared_ptr<ExperimentStore>> experimentStoreProvider(
 
 const qm::FutureProviderFamily<QList<TeamExperiment>, QString> teamExperimentsProvider(
     [](qm::Ref& ref, const QString& opportunityId) -> QCoro::Task<QList<TeamExperiment>> {
+        ref.watch(remoteRevisionProvider(RemoteWriteKind::experiments));
         const std::shared_ptr<ExperimentStore> store = ref.watch(experimentStoreProvider);
         try {
             co_return co_await store->list(opportunityId);
@@ -221,6 +222,7 @@ const qm::FutureProviderFamily<QList<TeamExperiment>, QString> teamExperimentsPr
 
 const qm::FutureProvider<QList<TeamExperiment>> dueTeamCheckInsProvider(
     [](qm::Ref& ref) -> QCoro::Task<QList<TeamExperiment>> {
+        ref.watch(remoteRevisionProvider(RemoteWriteKind::checkIns));
         const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
         const std::shared_ptr<ExperimentStore> store = ref.watch(experimentStoreProvider);
         try {

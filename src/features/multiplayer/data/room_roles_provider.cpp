@@ -1,5 +1,6 @@
 #include "features/multiplayer/data/room_roles_provider.h"
 
+#include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/realtime/session_gateway.h"
 
 #include "qm/errors.h"
@@ -10,6 +11,7 @@ namespace qm {
 
 const qm::FutureProviderFamily<TeamRoleMap, QString> roomRolesProvider(
     [](qm::Ref& ref, const QString& roomId) -> QCoro::Task<TeamRoleMap> {
+        ref.watch(remoteRevisionProvider(RemoteWriteKind::roles));
         const std::shared_ptr<SessionGateway> gateway = ref.watch(sessionGatewayProvider);
         try {
             co_return co_await gateway->roomRoles(roomId);

@@ -721,7 +721,6 @@ void TeamSummaryScreen::saveToIdeas()
         }
         if (!self)
             co_return;
-        invalidateSessionData(*self->m_container, self->m_sessionId);
         hideCurrentSnackBar(self);
         SnackBarSpec spec;
         spec.text = QStringLiteral("Saved to Ideas");

@@ -333,10 +333,8 @@ void TeamOutcomeSheet::submit()
         const bool saved = co_await self->m_saving.run(QStringLiteral("save team outcome"), post, report);
         if (!self)
             co_return;
-        if (saved) {
-            container->invalidate(dueTeamCheckInsProvider);
+        if (saved)
             self->m_done = true;
-        }
         self->rebuild();
     }(this);
 }

@@ -245,7 +245,6 @@ QCoro::Task<> TeamRolesPanel::reassign(TeamRole role, std::optional<QString> cur
         const TeamRoleAssignments change{{role, *picked}};
         const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
         co_await gateway->setRoomRoles(roomId, change);
-        container->invalidate(roomRolesProvider(roomId));
     } catch (...) {
         qDebug().noquote() << "set team roles failed:" << qm::errorText(std::current_exception());
         if (self) {

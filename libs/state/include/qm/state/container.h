@@ -447,6 +447,21 @@ void Ref::listen(const P& provider, std::function<void(const typename P::Watched
     evaluation->listens.push_back(detail::listenTo(*core, provider, std::move(onChange), std::move(onError)));
 }
 
+// --- The running computation ----------------------------------------------------------
+
+template <typename P>
+std::optional<bool> runningComputationWatched(const P& provider)
+{
+    auto evaluation = detail::runningEvaluation();
+    if (!evaluation)
+        return std::nullopt;
+    auto core = evaluation->core.lock();
+    if (!core)
+        return std::nullopt;
+    auto element = provider.source().find(*core);
+    return detail::evaluationWatched(*evaluation, element.get());
+}
+
 // --- ProviderContainer ----------------------------------------------------------------
 
 template <typename P>

@@ -71,6 +71,9 @@ public:
     std::vector<Subscription> listens;
     Subscription source; // a stream provider's stream
     std::vector<std::pair<std::exception_ptr, std::weak_ptr<ElementBase>>> dependencyErrors;
+    // A Provider's or FutureProvider's computation, which readers cache as a
+    // value (a notifier's build loads a state its controller then owns).
+    bool cachesValue = false;
 
 private:
     Evaluation(std::weak_ptr<ContainerCore> core, std::weak_ptr<ElementBase> element);
@@ -104,6 +107,9 @@ public:
     void retryNow();
 
     virtual void recompute(bool retry) = 0;
+    // Whether readers cache this element's value as it was computed (a
+    // Provider, a FutureProvider), see RunningGuard.
+    virtual bool cachesValue() const { return false; }
     virtual bool isLoading() const = 0;
     virtual void publishFailure(std::exception_ptr error, bool loading) = 0;
     virtual void disposeState() = 0;
@@ -138,6 +144,22 @@ public:
 private:
     ElementBase& m_element;
 };
+
+// Marks the computation running on this thread for as long as it lives (see
+// runningComputationWatched); only a computation that caches its value
+// counts, any other one marks none. Nests: the one before it is restored.
+class RunningGuard {
+public:
+    explicit RunningGuard(const std::shared_ptr<Evaluation>& evaluation);
+    ~RunningGuard();
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+
+private:
+    std::weak_ptr<Evaluation> m_previous;
+};
+std::shared_ptr<Evaluation> runningEvaluation();
+bool evaluationWatched(const Evaluation& evaluation, const ElementBase* element);
 
 class ListenerBase : public Cancellable, public std::enable_shared_from_this<ListenerBase> {
 public:
@@ -186,6 +208,8 @@ private:
 template <typename T>
 struct WaitNode {
     std::coroutine_handle<> handle;
+    // The computation that waits, running again while it resumes.
+    std::weak_ptr<Evaluation> resumeIn;
     std::optional<AsyncValue<T>> result;
 };
 
@@ -240,8 +264,10 @@ protected:
             node->result = with ? *with : m_state;
             // Awaiters resume after the current event, never inside the change.
             resumeLater([node] {
-                if (node->handle)
-                    std::exchange(node->handle, nullptr).resume();
+                if (!node->handle)
+                    return;
+                RunningGuard running(node->resumeIn.lock());
+                std::exchange(node->handle, nullptr).resume();
             });
         }
         maybeUnused();
@@ -255,9 +281,10 @@ protected:
 template <typename T>
 class SettledAwaiter {
 public:
-    explicit SettledAwaiter(std::shared_ptr<TypedElement<T>> element)
+    SettledAwaiter(std::shared_ptr<TypedElement<T>> element, std::weak_ptr<Evaluation> resumeIn)
         : m_element(std::move(element)), m_node(std::make_shared<WaitNode<T>>())
     {
+        m_node->resumeIn = std::move(resumeIn);
     }
     bool await_ready()
     {
@@ -283,7 +310,7 @@ template <typename T>
 QCoro::Task<T> awaitSettled(std::shared_ptr<TypedElement<T>> element, std::weak_ptr<Evaluation> recordIn)
 {
     // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
-    SettledAwaiter<T> awaiter(element);
+    SettledAwaiter<T> awaiter(element, recordIn);
     const AsyncValue<T> settled = co_await awaiter;
     if (settled.hasError()) {
         if (auto evaluation = recordIn.lock())
@@ -366,6 +393,7 @@ public:
         std::exception_ptr error;
         {
             ComputingGuard guard(*this);
+            RunningGuard running(evaluation);
             try {
                 value.emplace(compute(evaluation->ref));
             } catch (...) {

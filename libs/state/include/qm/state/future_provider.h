@@ -21,8 +21,11 @@ protected:
     {
         std::weak_ptr<AsyncElement<StateType>> weak =
             std::static_pointer_cast<AsyncElement<StateType>>(this->shared_from_this());
+        RunningGuard marked(evaluation);
         auto running = runAsyncBuild<StateType, T>(weak, evaluation, m_build);
     }
+
+    bool cachesValue() const override { return true; }
 
 private:
     Build m_build;

@@ -16,6 +16,7 @@ public:
 
 protected:
     T compute(Ref& ref) override { return m_build(ref); }
+    bool cachesValue() const override { return true; }
 
 private:
     Build m_build;
