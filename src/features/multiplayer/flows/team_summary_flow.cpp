@@ -24,8 +24,6 @@ TeamSummaryFlow::Writes TeamSummaryFlow::Writes::of(qm::Ref ref, const QString& 
     writes.saveExperiment = [ref](Opportunity opportunity, Decision decision, TeamCloseDraft draft) -> QCoro::Task<> {
         const std::shared_ptr<ExperimentStore> experiments = ref.read(experimentStoreProvider);
         co_await experiments->save(opportunity.id(), draft.action(), decision, draft.ownerId(), draft.reopenOn());
-        // The server's list changed; nothing on the device announces it.
-        ref.invalidate(teamExperimentsProvider(opportunity.id()));
     };
     writes.forgetRoom = [ref]() -> QCoro::Task<> {
         const std::shared_ptr<const ActiveRoomStore> rooms = ref.read(activeRoomStoreProvider);
