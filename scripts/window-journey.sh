@@ -156,8 +156,9 @@ audit home
 press '^Play$'
 shot modes
 audit modes
-# What a screen reader would speak from here on.
-probe listen "$work/heard" &
+# What a screen reader would speak from here on (the listener itself, not a
+# shell around it, so that ending it ends the listening).
+/usr/bin/python3 "$root/scripts/a11y_probe.py" listen "$work/heard" &
 listener=$!
 sleep 1
 # The new screen starts at its first control, read by its name.
@@ -192,14 +193,20 @@ for turned in 1 2 3 4 5 6; do
   expect_focus '^text: .+' "after WRITE"
   question="$(probe focused | sed 's/^text: //')"
   grep -qF "notification: $question" "$work/heard" || fail "the answer field is named \"$question\", not by the card's question"
-  # An answer without a figure: DONE brings the evidence nudge into view.
+  # An answer without a figure: DONE brings the evidence nudge into view
+  # (on the decks that ask for evidence; the first card is of the first deck
+  # unless it was skipped).
   type_text "It is a symptom of the handoff"
   press '^DONE$' Return 20 2
-  expect_focus '^push button: ส่งแบบนี้$' "after DONE with the nudge"
-  [ "$(heard_count '^notification: ยังไม่มีตัวเลขในคำตอบ')" = 1 ] || fail "the nudge was not heard once ($(cat "$work/heard"))"
-  shot nudge
-  xdotool key Return
-  sleep 2
+  if [ "$turned" = 1 ] || probe focused | grep -q 'ส่งแบบนี้'; then
+    expect_focus '^push button: ส่งแบบนี้$' "after DONE with the nudge"
+    [ "$(heard_count '^notification: ยังไม่มีตัวเลขในคำตอบ')" = 1 ] || fail "the nudge was not heard once ($(cat "$work/heard"))"
+    shot nudge
+    xdotool key Return
+    sleep 2
+  else
+    echo "window journey: card $turned, the first written one, asks for no evidence: no nudge to check"
+  fi
   expect_focus '^text: ' "after sending the answer (the insight field)"
   shot insight
   press '^NEXT CARD$' Return 20 2.5
@@ -260,7 +267,7 @@ await_focus() {
   expect_focus "$1" "$2"
 }
 await_host room 150
-probe listen "$work/heard-team" &
+/usr/bin/python3 "$root/scripts/a11y_probe.py" listen "$work/heard-team" &
 listener=$!
 sleep 1
 press '^PLAY WITH TEAM$'
@@ -273,16 +280,27 @@ press '^JOIN ROOM\. ' Return 10 2
 expect_focus '^text: ' "on the join screen (the code field)"
 type_text "$(cat "$work/team/code")"
 press '^JOIN ROOM$' Return 10 2
-# The host starts once the member is in; the card opens in its answer field,
-# named by the card's question.
+# The host starts once the member is in; the card opens in its answer: the
+# field, named by the card's question, or the first choice (the deal is
+# random).
 await_host card
-await_focus '^text: ' "when the card is dealt"
-probe focused | grep -q 'Write what you think' && fail "the team answer field is named by its placeholder"
+await_focus '^(text|radio button): ' "when the card is dealt"
 shot team-card
 audit team-card
-# A figure in the answer: no evidence nudge, the answer goes at once.
-type_text "Team leads, 4 of them, last Monday"
+if probe focused | grep -q '^text: '; then
+  probe focused | grep -q 'Write what you think' && fail "the team answer field is named by its placeholder"
+  # A figure in the answer: no evidence nudge, the answer goes at once.
+  type_text "Team leads, 4 of them, last Monday"
+else
+  xdotool key space
+  sleep 1
+fi
 press '^SUBMIT$' Return 10 2
+# A choice may still be nudged for its evidence: sent as it is.
+if probe focused | grep -q '^push button: ส่งแบบนี้$'; then
+  xdotool key Return
+  sleep 2
+fi
 await_host answered
 expect_focus '.' "after SUBMIT (the waiting view)"
 shot team-waiting
@@ -318,6 +336,9 @@ await_focus '^push button: PROBLEM\. ' "on the canvas (its first field)"
 shot team-canvas
 kill -TERM "$listener"; wait "$listener" || true
 listener=""
+# The card heard once as it is dealt.
+[ "$(grep -c "^notification: .* card [0-9]*, " "$work/heard-team" || true)" = 1 ] ||
+  fail "the dealt card was not heard once ($(tr '\n' ';' <"$work/heard-team"))"
 # The team's count said once as the answer goes (the other member's answer
 # already in) and heard as the last one arrives; the tie said by its alert
 # once and heard.
@@ -326,7 +347,9 @@ heard="$(grep -cF "Players submitted: 1 of 2" "$work/heard-team" || true)"
 grep -qF "2 of 2 players have submitted." "$work/heard-team" || fail "the last answer in was not said ($(tr '\n' ';' <"$work/heard-team"))"
 tie="2 insights tied. The team keeps all of them."
 [ "$(grep -c "^alert: $tie\$" "$work/heard-team" || true)" = 1 ] || fail "the tie's alert was not shown once ($(tr '\n' ';' <"$work/heard-team"))"
-grep -q "^notification: .*$tie" "$work/heard-team" || fail "the tie was not said ($(tr '\n' ';' <"$work/heard-team"))"
+# Said with the phase's name, in one burst read once.
+[ "$(grep -c "^notification: .*$tie" "$work/heard-team" || true)" = 1 ] ||
+  fail "the tie was not said once ($(tr '\n' ';' <"$work/heard-team"))"
 kill "$host" 2>/dev/null || true
 host=""
 stop
