@@ -7,6 +7,7 @@ a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
 a11y_probe.py state REGEX           prints the first shown node whose name matches: "<role>: <name> [states]",
                                     the states among checked, selected, checkable, focused, enabled
+a11y_probe.py absent REGEX           prints every shown node whose name matches; succeeds when there is none
 a11y_probe.py announces REGEX KEY.. presses the keys (xdotool) and waits for a notification or a
                                     live node whose name matches to be shown or renamed
 a11y_probe.py listen FILE           writes a line to FILE for each notification shown (what a screen
@@ -132,6 +133,14 @@ def state(pattern):
     return False
 
 
+def absent(pattern):
+    rx = re.compile(pattern)
+    seen = [describe(node) for node in walk(app()) if rx.search(node.name or "")]
+    for line in seen:
+        print("a11y: still shown: " + line)
+    return not seen
+
+
 def announces(pattern, keys):
     rx = re.compile(pattern)
     heard = []
@@ -201,6 +210,8 @@ def main(argv):
         return 0 if has(argv[2], argv[3] if len(argv) > 3 else None) else 1
     if command == "state":
         return 0 if state(argv[2]) else 1
+    if command == "absent":
+        return 0 if absent(argv[2]) else 1
     if command == "listen":
         return 0 if listen(argv[2]) else 1
     if command == "announces":

@@ -12,50 +12,79 @@
 # again on the same data, in the size it was left in. Saves a screenshot of
 # each screen in the build folder, to catch what the offscreen platform
 # hides: fonts, focus rings, window size, the real order of events.
+# Last, a team card played as a member of a room on the development server,
+# with a scripted host (scripts/journey_host.py): joined as a guest by the
+# room's code, answered, revealed, voted on to a tie and on to the canvas,
+# the focus checked after each phase change, the team's counts and the tie
+# heard once, no stale notice left shown.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$root/build}"
 app="$build/bin/Vesk"
 
-# The accessibility bus lives on a session bus of the journey's own.
-if [ -z "${QM_JOURNEY_BUS:-}" ]; then
-  export QM_JOURNEY_BUS=1
-  exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+# Each run has folders, a session bus (with the accessibility bus that it
+# starts) and a loopback network of its own: two journeys at once share
+# nothing, and the app's compiled-in development address (127.0.0.1:8080)
+# is free for the journey's team server whatever else runs on this machine.
+# The bus starts its helpers with the environment it was started in, so the
+# folders are set before it.
+if [ -z "${QM_JOURNEY_WORK:-}" ]; then
+  command -v unshare >/dev/null && command -v ip >/dev/null ||
+    { echo "window journey: needs unshare (util-linux) and ip (iproute2)" >&2; exit 1; }
+  work="$(mktemp -d)"
+  export QM_JOURNEY_WORK="$work"
+  export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+  export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  status=0
+  unshare --user --map-root-user --net -- \
+    bash -c 'ip link set lo up && exec dbus-run-session -- bash "$0" "$@"' "${BASH_SOURCE[0]}" "$@" || status=$?
+  rm -rf "$work"
+  exit "$status"
 fi
+work="$QM_JOURNEY_WORK"
 
 shots="$build/window-journey"
 rm -rf "$shots"
 mkdir -p "$shots"
 
-work="$(mktemp -d)"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 app_pid=""
 listener=""
+server=""
+host=""
 cleanup() {
   [ -n "$listener" ] && kill "$listener" 2>/dev/null || true
+  [ -n "$host" ] && kill "$host" 2>/dev/null || true
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
 }
 trap cleanup EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 # Qt joins the accessibility bus without waiting for a screen reader to ask.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
 step=0
 fail() {
   echo "window journey: $*" >&2
   shot "failure"
-  cp "$work/app.log" "$shots/app.log"
+  keep_logs
   exit 1
+}
+# What a person reads after a run: the app's log, what was heard, the host's steps.
+keep_logs() {
+  cp "$work/app.log" "$shots/app.log"
+  for log in heard heard-team team/host.log; do
+    [ -f "$work/$log" ] && cp "$work/$log" "$shots/$(basename "$log")"
+  done
+  return 0
 }
 shot() {
   step=$((step + 1))
@@ -127,8 +156,9 @@ audit home
 press '^Play$'
 shot modes
 audit modes
-# What a screen reader would speak from here on.
-probe listen "$work/heard" &
+# What a screen reader would speak from here on (the listener itself, not a
+# shell around it, so that ending it ends the listening).
+/usr/bin/python3 "$root/scripts/a11y_probe.py" listen "$work/heard" &
 listener=$!
 sleep 1
 # The new screen starts at its first control, read by its name.
@@ -136,36 +166,54 @@ press 'Quick Flip' Return 60 2
 probe focused | grep -Eq '^push button: .+' || fail "the card screen left the focus on $(probe focused)"
 shot card-intro
 audit card
-# The first card played through every phase.
+# The first card answered in writing played through every phase (the deal
+# is random: a card answered by a choice before it is skipped); the rest
+# flipped and skipped, each step's focus checked.
 card_line='^notification: .+ card [0-9]+, .+\. Level [A-Z]+\. Suggested time remaining [0-9]+:[0-9]{2}\.$'
-press '^(FLIP THE CARD|BREAK THE RULES)$' Return 20 2
-[ "$(heard_count "$card_line")" = 1 ] || fail "the turned card was heard $(heard_count "$card_line") times, not once ($(cat "$work/heard"))"
-expect_focus '^push button: ' "after FLIP"
-shot card-turned
-press '^(WRITE|RE-DESIGN IT)$' Return 20 2
-# The answer field, named by the question just heard.
-expect_focus '^text: .+' "after WRITE"
-question="$(probe focused | sed 's/^text: //')"
-grep -qF "notification: $question" "$work/heard" || fail "the answer field is named \"$question\", not by the card's question"
-# An answer without a figure: DONE brings the evidence nudge into view.
-type_text "It is a symptom of the handoff"
-press '^DONE$' Return 20 2
-expect_focus '^push button: ส่งแบบนี้$' "after DONE with the nudge"
-[ "$(heard_count '^notification: ยังไม่มีตัวเลขในคำตอบ')" = 1 ] || fail "the nudge was not heard once ($(cat "$work/heard"))"
-shot nudge
-xdotool key Return
-sleep 2
-expect_focus '^text: ' "after sending the answer (the insight field)"
-shot insight
-press '^NEXT CARD$' Return 20 2.5
-expect_focus '^push button: (FLIP THE CARD|BREAK THE RULES)$' "after NEXT CARD"
-# The rest flipped and skipped, each step's focus checked.
-for _ in 2 3 4 5 6; do
+played=""
+for turned in 1 2 3 4 5 6; do
   press '^(FLIP THE CARD|BREAK THE RULES)$' Return 20 2
+  [ "$(heard_count "$card_line")" = "$turned" ] ||
+    fail "card $turned turned, $(heard_count "$card_line") heard ($(cat "$work/heard"))"
   expect_focus '^push button: ' "after FLIP"
-  press '^SKIP$' Return 30 2
-  probe focused | grep -q 'Exit session' && fail "after SKIP: the focus went to Exit session"
+  if [ -n "$played" ]; then
+    press '^SKIP$' Return 30 2
+    probe focused | grep -q 'Exit session' && fail "after SKIP: the focus went to Exit session"
+    continue
+  fi
+  shot card-turned
+  press '^(WRITE|RE-DESIGN IT)$' Return 20 2
+  if ! probe focused | grep -q '^text: '; then
+    expect_focus '^(push button|radio button): ' "after WRITE on a card answered by a choice"
+    press '^SKIP$' Return 30 2
+    probe focused | grep -q 'Exit session' && fail "after SKIP: the focus went to Exit session"
+    continue
+  fi
+  # The answer field, named by the question just heard.
+  expect_focus '^text: .+' "after WRITE"
+  question="$(probe focused | sed 's/^text: //')"
+  grep -qF "notification: $question" "$work/heard" || fail "the answer field is named \"$question\", not by the card's question"
+  # An answer without a figure: DONE brings the evidence nudge into view
+  # (on the decks that ask for evidence; the first card is of the first deck
+  # unless it was skipped).
+  type_text "It is a symptom of the handoff"
+  press '^DONE$' Return 20 2
+  if [ "$turned" = 1 ] || probe focused | grep -q 'ส่งแบบนี้'; then
+    expect_focus '^push button: ส่งแบบนี้$' "after DONE with the nudge"
+    [ "$(heard_count '^notification: ยังไม่มีตัวเลขในคำตอบ')" = 1 ] || fail "the nudge was not heard once ($(cat "$work/heard"))"
+    shot nudge
+    xdotool key Return
+    sleep 2
+  else
+    echo "window journey: card $turned, the first written one, asks for no evidence: no nudge to check"
+  fi
+  expect_focus '^text: ' "after sending the answer (the insight field)"
+  shot insight
+  press '^NEXT CARD$' Return 20 2.5
+  played=1
+  [ "$turned" = 6 ] || expect_focus '^push button: (FLIP THE CARD|BREAK THE RULES)$' "after NEXT CARD"
 done
+[ -n "$played" ] || fail "none of the six cards asked for a written answer"
 [ "$(heard_count "$card_line")" = 6 ] || fail "six cards turned, $(heard_count "$card_line") heard"
 kill -TERM "$listener"; wait "$listener" || true
 listener=""
@@ -188,14 +236,132 @@ start
 expect_geometry "X=100 Y=60 WIDTH=900 HEIGHT=700 " "a second launch"
 shot home-again
 audit home-again
+
+# A team card, in the same window, as a member of a room on the development
+# server at the app's own address (on this run's loopback), with a scripted
+# host that waits for the journey's word (a file) before each of its steps.
+source "$root/scripts/team-server.sh"
+team_server_is_default "$build" ||
+  fail "the build talks to the team server $(team_server_url "$build"), not the development address"
+mkdir -p "$work/team"
+"$build/bin/quillmere-devserver" --port "$team_server_default_port" --no-throttles >"$work/team/server.log" 2>&1 &
+server=$!
+for _ in $(seq 100); do grep -q '^quillmere-devserver listening on ' "$work/team/server.log" && break; sleep 0.1; done
+grep -q '^quillmere-devserver listening on ' "$work/team/server.log" || fail "the team server did not start: $(cat "$work/team/server.log")"
+/usr/bin/python3 "$root/scripts/journey_host.py" "$team_server_default_url" "$work/team" &
+host=$!
+hosted() { grep -q "^$1" "$work/team/host.log" 2>/dev/null; }
+# Waits for the host's step (a line of its log), failing on its failure.
+await_host() {
+  for _ in $(seq "${2:-300}"); do
+    hosted "$1" && return 0
+    hosted failed && fail "the scripted host failed: $(grep '^failed' "$work/team/host.log")"
+    sleep 0.2
+  done
+  fail "the scripted host never reached \"$1\" ($(tail -1 "$work/team/host.log" 2>/dev/null))"
+}
+# Waits until the focus is on a control matching the pattern (a phase change
+# arrives from the server in its own time).
+await_focus() {
+  for _ in $(seq 40); do probe focused | grep -Eq "$1" && break; sleep 0.3; done
+  expect_focus "$1" "$2"
+}
+await_host room 150
+/usr/bin/python3 "$root/scripts/a11y_probe.py" listen "$work/heard-team" &
+listener=$!
+sleep 1
+press '^PLAY WITH TEAM$'
+press '^SIGN IN$' Return 10 2
+press '^Guest$' space 10
+probe tab-to '^Nickname$' 10 >/dev/null || fail "no nickname field ($(probe focused))"
+type_text Kai
+press '^JOIN AS GUEST$' Return 10 2
+press '^JOIN ROOM\. ' Return 10 2
+expect_focus '^text: ' "on the join screen (the code field)"
+type_text "$(cat "$work/team/code")"
+press '^JOIN ROOM$' Return 10 2
+# The host starts once the member is in; the card opens in its answer: the
+# field, named by the card's question, or the first choice (the deal is
+# random).
+await_host card
+await_focus '^(text|radio button): ' "when the card is dealt"
+shot team-card
+audit team-card
+if probe focused | grep -q '^text: '; then
+  probe focused | grep -q 'Write what you think' && fail "the team answer field is named by its placeholder"
+  # A figure in the answer: no evidence nudge, the answer goes at once.
+  type_text "Team leads, 4 of them, last Monday"
+else
+  xdotool key space
+  sleep 1
+fi
+press '^SUBMIT$' Return 10 2
+# A choice may still be nudged for its evidence: sent as it is.
+if probe focused | grep -q '^push button: ส่งแบบนี้$'; then
+  xdotool key Return
+  sleep 2
+fi
+await_host answered
+expect_focus '.' "after SUBMIT (the waiting view)"
+shot team-waiting
+touch "$work/team/reveal"
+await_host revealed
+await_focus '^push button: Strong\. ' "on the reveal (the first answer's reactions)"
+shot team-reveal
+audit team-reveal
+touch "$work/team/vote"
+await_host voted
+await_focus '^push button: (Kai|Hana): ' "when the vote opens (the first option)"
+press '^Hana: ' space 10 1
+probe state '^Hana: ' | grep -q '\[checked' || fail "the chosen insight is not read as chosen ($(probe state '^Hana: '))"
+probe state '^Kai: ' | grep -q 'checked' && fail "an insight not chosen is read as chosen"
+press '^CAST VOTE$' Return 10 2
+# The vote closes the round: a tie. The member has nothing to press: the
+# focus is on the results, which Tab walks, and Escape leaves it there.
+await_host "vote result"
+await_focus '^list item: .+\. 1 vote\. Team pick\.$' "on the vote result"
+shot team-result
+audit team-result
+xdotool key Tab
+sleep 0.4
+second="$(probe focused)"
+case "$second" in "list item: "*) ;; *) fail "Tab left the vote result's rows for \"$second\"" ;; esac
+xdotool key Escape
+sleep 1
+[ "$(probe focused)" = "$second" ] || fail "Escape on the vote result moved the focus to \"$(probe focused)\""
+probe absent '^(Voting open|Answers revealed|Connecting)' >"$work/stale" || fail "stale notices on the vote result: $(cat "$work/stale")"
+touch "$work/team/pin"
+await_host canvas
+await_focus '^push button: PROBLEM\. ' "on the canvas (its first field)"
+shot team-canvas
+kill -TERM "$listener"; wait "$listener" || true
+listener=""
+# The card heard once as it is dealt.
+[ "$(grep -c "^notification: .* card [0-9]*, " "$work/heard-team" || true)" = 1 ] ||
+  fail "the dealt card was not heard once ($(tr '\n' ';' <"$work/heard-team"))"
+# The team's count said once as the answer goes (the other member's answer
+# already in) and heard as the last one arrives; the tie said by its alert
+# once and heard.
+heard="$(grep -cF "Players submitted: 1 of 2" "$work/heard-team" || true)"
+[ "$heard" = 1 ] || fail "\"Players submitted: 1 of 2\" was said $heard times, not once ($(tr '\n' ';' <"$work/heard-team"))"
+grep -qF "2 of 2 players have submitted." "$work/heard-team" || fail "the last answer in was not said ($(tr '\n' ';' <"$work/heard-team"))"
+tie="2 insights tied. The team keeps all of them."
+[ "$(grep -c "^alert: $tie\$" "$work/heard-team" || true)" = 1 ] || fail "the tie's alert was not shown once ($(tr '\n' ';' <"$work/heard-team"))"
+# Said with the phase's name, in one burst read once.
+[ "$(grep -c "^notification: .*$tie" "$work/heard-team" || true)" = 1 ] ||
+  fail "the tie was not said once ($(tr '\n' ';' <"$work/heard-team"))"
+kill "$host" 2>/dev/null || true
+host=""
 stop
+kill "$server" 2>/dev/null || true
+server=""
 
 # Qt's own complaints about painting and layout, listed for a person to read.
-cp "$work/app.log" "$shots/app.log"
+keep_logs
 if grep -E "^(QPainter|QWidget|QLayout|QObject|QWidgetEffectSourcePrivate)" "$work/app.log" >"$work/warnings"; then
   echo "window journey: the app wrote Qt warnings (see $shots/app.log):" >&2
   sort "$work/warnings" | uniq -c | sort -rn | head -5 >&2
 fi
-echo "window journey: heard $(wc -l <"$work/heard") announcements"
-sort "$work/heard" | uniq -c | sort -rn | awk '$1 > 1' | head -5 | sed 's/^/window journey: said more than once: /' >&2 || true
+echo "window journey: heard $(cat "$work/heard" "$work/heard-team" | wc -l) announcements"
+cat "$work/heard" "$work/heard-team" | sort | uniq -c | sort -rn | awk '$1 > 1' | head -5 | sed 's/^/window journey: said more than once: /' >&2 || true
 echo "window journey: $step screens in $shots"

@@ -369,7 +369,8 @@ public:
         // One message said by several views at once (a region and its
         // screen) is read once; different ones are read together, as a
         // screen reader reads the node once for the burst.
-        if (!m_saidThisTurn)
+        const bool newTurn = !m_saidThisTurn;
+        if (newTurn)
             m_turn.clear();
         for (const Said& said : std::as_const(m_turn)) {
             if (said.message == message)
@@ -401,7 +402,10 @@ public:
             // Showing it says the first message.
             show();
             lower();
-        } else {
+        } else if (newTurn) {
+            // One event per turn: a screen reader asks for the name once the
+            // turn is over, and reads the whole burst then; a second event
+            // would have it read the burst twice.
             QAccessibleEvent shown(this, QAccessible::ObjectShow);
             QAccessible::updateAccessibility(&shown);
         }

@@ -10,6 +10,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/keyed_slot.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -151,7 +152,10 @@ QWidget* resultRow(const TeamAnswer& answer, const QString& name, int votes, boo
                     QString::number(votes) + QStringLiteral(" ") + votesWord(votes) + QStringLiteral(".");
     if (leader)
         label += QStringLiteral(" Team pick.");
-    Accessibility::makeSingleNode(frame, QAccessible::Grouping, label);
+    // A Tab stop of its own: a member has nothing to press here, and the
+    // results are what the focus should read.
+    Accessibility::makeSingleNode(frame, QAccessible::ListItem, label);
+    frame->setFocusPolicy(Qt::TabFocus);
     return frame;
 }
 
@@ -271,6 +275,9 @@ public:
         }
         m_rows->present(KeyedSlot::keyOf(parts), [&] {
             auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("vote_result_rows"));
+            Accessibility::setRole(box, QAccessible::List);
+            box->setAccessibleName(tie ? QStringLiteral("It's a tie") : QStringLiteral("The team picked"));
             auto* column = columnOf(box, 12);
             for (int i = 0; i < answers.size(); ++i) {
                 const TeamAnswer& answer = answers[i];
@@ -300,6 +307,9 @@ public:
                                      }));
             pin->setObjectName(QStringLiteral("vote_pin_insight"));
             pin->setFullWidth(true);
+            // The host starts at the step that moves the team on; the rows
+            // above it are a Shift+Tab away.
+            KeyboardSupport::markStart(pin);
             column->addWidget(pin);
             auto* skip = textButton(QStringLiteral("SKIP TO CANVAS"), [self] {
                 if (self)

@@ -1,0 +1,143 @@
+// The insight vote's result from the keyboard alone, with two members on the
+// development server: the member, who has nothing to press there, is put on
+// the results and can walk them; the host starts at the pin.
+
+#include "vote_team.h"
+
+#include "core/routing/app_routes.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/keyboard_support.h"
+#include "features/multiplayer/engine/team_norms.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace vote_keyboard_test {
+
+struct KeyboardVoter {
+    const char* name;
+    bool host;
+};
+
+class VoteKeyboard : public ::testing::TestWithParam<KeyboardVoter> {
+protected:
+    VoteKeyboard()
+    {
+        KeyboardSupport::install();
+        FocusRing::setKeyboardInUse(true);
+    }
+    ~VoteKeyboard() override { FocusRing::setKeyboardInUse(false); }
+
+    static QString focusKey()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("nothing");
+        // Unnamed views read as their class inside the nearest named one.
+        if (!focus->objectName().isEmpty())
+            return focus->objectName();
+        QString inside;
+        for (const QWidget* up = focus->parentWidget(); up && inside.isEmpty(); up = up->parentWidget())
+            inside = up->objectName();
+        return QLatin1String(focus->metaObject()->className()) + QStringLiteral(" in ") + inside;
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k, modifiers);
+        ScreenWorld::settle();
+    }
+};
+
+TEST_P(VoteKeyboard, theResultTakesTheFocusOfWhoeverVotedLast)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    TeamPlayer& me = GetParam().host ? hana : pim;
+    TeamPlayer& other = GetParam().host ? pim : hana;
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    await(team.actions(hana)->forceOpenVoting());
+    ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::voting));
+    team.openAll(AppRoutes::pathTeamVote(team.cardId));
+    // As in the app's window, the router's frame around the pages is no Tab stop.
+    for (TeamPlayer* player : team.members)
+        player->world().router().view()->setFocusPolicy(Qt::NoFocus);
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+    // The other member's ballot is in: this one closes the round.
+    await(team.actions(other)->voteInsight(team.answerOf(other).id()));
+
+    QWidget* window = me.world().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QString mine = QStringLiteral("vote_option_") + team.answerOf(me).id();
+    QWidget* option = me.world().find(mine);
+    ASSERT_NE(option, nullptr);
+    option->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(team.world.waitUntil([&] { return isEnabled(me.world().find(QStringLiteral("vote_submit"))); }));
+    me.world().find(QStringLiteral("vote_submit"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(team.shows(me, QStringLiteral("vote_results")));
+
+    // Both answers drew a vote: the rows in reveal order, each a list item
+    // that reads its whole line.
+    QStringList rows;
+    for (const TeamAnswer& answer : revealOrder(hana.view(team.session)->revealedAnswers, team.cardId))
+        rows << QStringLiteral("vote_result_") + answer.id();
+    ASSERT_EQ(rows.size(), 2);
+    for (const QString& row : rows) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(me.world().find(row));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::ListItem);
+        EXPECT_TRUE(node->text(QAccessible::Name).endsWith(QStringLiteral(" 1 vote. Team pick.")))
+            << node->text(QAccessible::Name).toStdString();
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(me.world().find(QStringLiteral("vote_result_rows")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("It's a tie"));
+
+    const QString start = GetParam().host ? QStringLiteral("vote_pin_insight") : rows[0];
+    ASSERT_TRUE(team.world.waitUntil([&] { return focusKey() == start; })) << "the focus is on " << focusKey().toStdString();
+    if (GetParam().host) {
+        // The results are a Shift+Tab away, the last row first.
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(focusKey(), rows[1]);
+        me.world().find(QStringLiteral("vote_pin_insight"))->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+        return;
+    }
+    // Tab and Shift+Tab walk the rows.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusKey(), rows[1]);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusKey(), rows[0]);
+    // Escape and alt+Left go nowhere (the session moves the team on) and
+    // keep the focus on the results.
+    for (const auto& [k, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        key(k, modifiers);
+        EXPECT_EQ(me.world().location(), AppRoutes::pathTeamVote(team.cardId));
+        EXPECT_EQ(focusKey(), rows[0]);
+    }
+    // The host's pin moves the member on.
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("vote_pin_insight")));
+    team.click(hana, QStringLiteral("vote_pin_insight"));
+    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Voters, VoteKeyboard,
+                         ::testing::Values(KeyboardVoter{"member", false}, KeyboardVoter{"host", true}),
+                         [](const ::testing::TestParamInfo<KeyboardVoter>& info) { return std::string(info.param.name); });
+
+} // namespace vote_keyboard_test
+} // namespace qm::test
