@@ -6,7 +6,6 @@
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/model/team_session_type.h"
 #include "features/multiplayer/model/team_timer.h"
 
@@ -182,7 +181,7 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
     // The canvas, then on to the next card: the host skips to it, and its engine opens it.
     await(team.host.engine(id).advanceTo(SessionPhase::canvasUpdate));
     await(team.pim.sessions->updateCanvasField(id, QStringLiteral("successMetric"), QStringLiteral("D7 retention")));
-    const auto canvas = await(team.host.container->read(sessionGatewayProvider)->opportunity(id));
+    const auto canvas = await(team.host.sessions->opportunity(id));
     ASSERT_TRUE(canvas.has_value());
     EXPECT_EQ(canvas->opportunity.successMetric(), QStringLiteral("D7 retention"));
     EXPECT_EQ(canvas->attribution(), (std::map<QString, QString>{{QStringLiteral("successMetric"), team.pimUser.id()}}));

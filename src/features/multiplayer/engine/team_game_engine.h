@@ -14,6 +14,7 @@
 #include "domain/models/session_phase.h"
 #include "domain/models/shared_clock.h"
 #include "domain/models/vote_type.h"
+#include "domain/repositories/realtime_repository.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
 #include "features/multiplayer/engine/server_skew.h"
@@ -21,8 +22,6 @@
 #include "features/multiplayer/engine/single_flight_reload.h"
 #include "features/multiplayer/engine/team_game_state.h"
 #include "features/multiplayer/realtime/session_channel.h"
-#include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/realtime/session_restore.h"
 
 #include "qm/scheduler.h"
 #include "qm/state.h"
@@ -105,7 +104,7 @@ private:
     QString currentUserId() const;
     // The session's phase, idle without a session.
     static SessionPhase phaseOf(const TeamGameState& state);
-    std::shared_ptr<SessionGateway> sessionGateway() const;
+    std::shared_ptr<RealtimeRepository> realtimeRepository() const;
     std::shared_ptr<TeamSessionRepository> sessionRepository() const;
     std::shared_ptr<RoomRepository> roomRepository() const;
     const qm::Clock& deviceClock() const;

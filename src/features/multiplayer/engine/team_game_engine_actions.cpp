@@ -172,14 +172,14 @@ QCoro::Task<> TeamGameEngine::postDissent(QString body)
         .applies = [trimmed](const TeamGameState& s) { return s.card() && !trimmed.isEmpty(); },
         .inPhase = [](const TeamGameState& s) { return s.card()->isRevealed() && s.amDissenter(); },
         .refusedAs = QStringLiteral("post a counter-argument")};
-    const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
+    const Send send = [sessions = sessionRepository(), trimmed](const TeamGameState& s) {
         // The note answers the idea the dissent is about, else the one leading now.
         std::optional<QString> target;
         if (const std::optional<TeamNote> dissent = s.dissent(); dissent && dissent->targetId())
             target = dissent->targetId();
         else if (const std::optional<TeamAnswer> leading = s.leadingIdea())
             target = leading->id();
-        return gateway->postDissent(s.card()->id(), trimmed, target);
+        return sessions->postDissent(s.card()->id(), trimmed, target);
     };
     return act(rule, send);
 }
@@ -189,8 +189,8 @@ QCoro::Task<> TeamGameEngine::postMinorityReason(QString body)
     const QString trimmed = body.trimmed();
     const ActionRule rule{
         .applies = [trimmed](const TeamGameState& s) { return !trimmed.isEmpty() && s.myFinalDecision().has_value(); }};
-    const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
-        return gateway->postMinorityReason(s.sessionId(), trimmed);
+    const Send send = [sessions = sessionRepository(), trimmed](const TeamGameState& s) {
+        return sessions->postMinorityReason(s.sessionId(), trimmed);
     };
     return act(rule, send);
 }

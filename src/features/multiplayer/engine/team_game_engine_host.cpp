@@ -132,32 +132,32 @@ QCoro::Task<> TeamGameEngine::forceOpenVoting()
 {
     const ActionRule rule{.hostOnly = true,
                           .applies = [](const TeamGameState& s) { return phaseOf(s) == SessionPhase::reveal; }};
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return gateway->forceOpenVoting(s.sessionId());
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return sessions->forceOpenVoting(s.sessionId());
     };
     return act(rule, send);
 }
 
 QCoro::Task<> TeamGameEngine::pauseTimer()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->pauseTimer(s.sessionId()));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->pauseTimer(s.sessionId()));
     };
     return act({.hostOnly = true}, send);
 }
 
 QCoro::Task<> TeamGameEngine::resumeTimer()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->resumeTimer(s.sessionId()));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->resumeTimer(s.sessionId()));
     };
     return act({.hostOnly = true}, send);
 }
 
 QCoro::Task<> TeamGameEngine::addTime()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->addTime(s.sessionId(), kAddedSeconds));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->addTime(s.sessionId(), kAddedSeconds));
     };
     return act({.hostOnly = true}, send);
 }
@@ -166,8 +166,8 @@ QCoro::Task<> TeamGameEngine::muteReactions(bool muted)
 {
     const ActionRule rule{.hostOnly = true,
                           .applies = [muted](const TeamGameState& s) { return s.reactionsMuted() != muted; }};
-    const Send send = [gateway = sessionGateway(), muted](const TeamGameState& s) {
-        return discard(gateway->setReactionsMuted(s.sessionId(), muted));
+    const Send send = [sessions = sessionRepository(), muted](const TeamGameState& s) {
+        return discard(sessions->setReactionsMuted(s.sessionId(), muted));
     };
     return act(rule, send);
 }

@@ -148,9 +148,9 @@ QCoro::Task<> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId
         co_return;
     if (sessionCardId)
         m_build.timerStartedCardIds.insert(*sessionCardId);
-    const auto gateway = sessionGateway();
+    const std::shared_ptr<TeamSessionRepository> sessions = sessionRepository();
     const QString id = m_sessionId;
-    Request request = [gateway, id, seconds] { return discard(gateway->startTimer(id, seconds)); };
+    Request request = [sessions, id, seconds] { return discard(sessions->startTimer(id, seconds)); };
     const std::uint64_t generation = m_generation;
     m_build.timerStarting = true;
     co_await guarded(std::move(request));

@@ -21,7 +21,6 @@
 #include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/model/room_rules.h"
 #include "features/multiplayer/model/team_session_type.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/screens/lobby_body.h"
 #include "features/multiplayer/widgets/connection_banner.h"
@@ -55,10 +54,10 @@ QCoro::Task<> sendReady(qm::ProviderContainer* container, QString roomId, bool r
 // Writes the roles every client derives to the server before the session
 // starts; only the changed ones are sent. It never fails: the start goes on.
 // It owns what it reads, since the lobby may close while it waits.
-QCoro::Task<> pinRoles(std::shared_ptr<SessionGateway> gateway, QString roomId, QList<RoomMember> members)
+QCoro::Task<> pinRoles(std::shared_ptr<TeamSessionRepository> sessions, QString roomId, QList<RoomMember> members)
 {
     try {
-        const TeamRoleMap stored = co_await gateway->roomRoles(roomId);
+        const TeamRoleMap stored = co_await sessions->roomRoles(roomId);
         const TeamRoleMap effective = effectiveRoles(stored, members, roomId);
         TeamRoleAssignments changed;
         for (const auto& [role, holder] : effective.entries()) {
@@ -67,7 +66,7 @@ QCoro::Task<> pinRoles(std::shared_ptr<SessionGateway> gateway, QString roomId, 
         }
         if (changed.empty())
             co_return;
-        co_await gateway->setRoomRoles(roomId, changed);
+        co_await sessions->setRoomRoles(roomId, changed);
     } catch (...) {
         logActionFailure(QStringLiteral("pin team roles"), std::current_exception());
     }
@@ -425,8 +424,8 @@ QCoro::Task<> LobbyScreen::startSession()
     // The type every member was shown.
     const TeamSessionType type = room ? TeamSessionTypeX::ofRoom(*room, stored) : TeamSessionTypeX::parse(stored);
     // Named first: temporaries inside a co_await expression are miscompiled.
-    const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
-    co_await pinRoles(gateway, roomId, members);
+    const std::shared_ptr<TeamSessionRepository> sessions = container->read(teamSessionRepositoryProvider);
+    co_await pinRoles(sessions, roomId, members);
     const GameSession session =
         co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
     if (!self)
