@@ -193,6 +193,7 @@ public:
     }
     QCoro::Task<> postMinorityReason(QString) override { co_return; }
     QCoro::Task<> pinInsight(QString) override { co_return; }
+    QCoro::Task<> reload() override { co_return; }
     QStringList dissents;
 };
 

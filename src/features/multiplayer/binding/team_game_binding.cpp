@@ -374,6 +374,11 @@ QCoro::Task<> EngineTeamGameActions::pinInsight(QString answerId)
     co_await m_engine->pinInsight(std::move(answerId));
 }
 
+QCoro::Task<> EngineTeamGameActions::reload()
+{
+    co_await m_engine->refresh();
+}
+
 // ------------------------------------------------------------- providers
 
 const qm::ProviderFamily<qm::AsyncValue<TeamGameView>, QString> teamGameStateProvider(
@@ -411,6 +416,31 @@ const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamGameActi
         return std::make_shared<EngineTeamGameActions>(std::move(owned), std::move(isPaused));
     },
     {.name = "teamGameActionsProvider"});
+
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+                                                   const qm::AsyncValue<TeamGameView>& view, const QString& cardId)
+{
+    using Answers = qm::AsyncValue<QList<TeamAnswer>>;
+    const std::optional<QString>* known = session.valueOrNull();
+    if (!known) {
+        if (session.hasError() && !session.isLoading())
+            return Answers::error(session.error());
+        return Answers::loading();
+    }
+    if (!*known)
+        return Answers::data({});
+    const TeamGameView* current = view.valueOrNull();
+    if (!current) {
+        if (view.hasError() && !view.isLoading())
+            return Answers::error(view.error());
+        return Answers::loading();
+    }
+    if (current->sessionCard && current->sessionCard->id() == cardId)
+        return Answers::data(current->revealedAnswers);
+    if (current->roomId.isEmpty() && current->error)
+        return Answers::error(current->error->exception());
+    return Answers::data({});
+}
 
 const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider(
     [](qm::Ref& ref, const QString& sessionCardId) -> QCoro::Task<std::optional<QString>> {

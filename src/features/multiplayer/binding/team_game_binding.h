@@ -170,6 +170,8 @@ public:
     virtual QCoro::Task<> postDissent(QString text) = 0;
     virtual QCoro::Task<> postMinorityReason(QString text) = 0;
     virtual QCoro::Task<> pinInsight(QString answerId) = 0;
+    // Loads the session again: the retry after a failed load.
+    virtual QCoro::Task<> reload() = 0;
 };
 
 class EngineTeamGameActions final : public TeamGameActions {
@@ -196,6 +198,7 @@ public:
     QCoro::Task<> postDissent(QString text) override;
     QCoro::Task<> postMinorityReason(QString text) override;
     QCoro::Task<> pinInsight(QString answerId) override;
+    QCoro::Task<> reload() override;
 
     const std::shared_ptr<TeamGameEngine>& engine() const { return m_engine; }
 
@@ -215,5 +218,14 @@ extern const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamG
 // realtime side's card registry (filled by every engine's reload), else from
 // the card's revealed answers; none when neither knows.
 extern const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider;
+
+// The revealed answers of a session card, in reveal order, for a screen that
+// knows only the card: from its session's view, which holds those of the
+// current card. Loading while the card's session or the view is; failed when
+// finding the session failed, or when the view has loaded no session and
+// holds the error why. Empty without a session, and for a card that is not
+// the session's current one.
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+                                                   const qm::AsyncValue<TeamGameView>& view, const QString& cardId);
 
 } // namespace qm
