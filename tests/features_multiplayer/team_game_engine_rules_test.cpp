@@ -643,6 +643,56 @@ TEST_F(Engine, outOfPhase_andNotTheHost_sendNothing)
     EXPECT_TRUE(sessions->startedSeconds.empty());
 }
 
+TEST_F(Engine, actions_returnWhatTheyCameTo_theFailureBeingTheOneTheStateShows)
+{
+    using Kind = TeamActionOutcome::Kind;
+    struct Case {
+        const char* name;
+        SessionPhase phase;
+        QString host;
+        bool serverFails;
+        std::function<QCoro::Task<TeamActionOutcome>(TeamGameEngine&)> act;
+        Kind kind;
+        QString errorText;  // of the outcome's failure and the state's error alike
+    };
+    const auto submit = [](TeamGameEngine& e) { return e.submitAnswer(QStringLiteral("Buddy")); };
+    const auto reveal = [](TeamGameEngine& e) { return e.revealAnswers(); };
+    const auto react = [](TeamGameEngine& e) { return e.react(QStringLiteral("a1"), QStringLiteral("idea")); };
+    const std::vector<Case> cases{
+        {"an answer the server took", SessionPhase::thinking, kOther, false, submit, Kind::done, {}},
+        {"an answer the server refused", SessionPhase::thinking, kOther, true, submit, Kind::failed,
+         QStringLiteral("ApiError(500): boom")},
+        {"an answer before its phase", SessionPhase::cardIntro, kOther, false, submit, Kind::failed,
+         QStringLiteral("OutOfPhaseError: You cannot submit an answer yet.")},
+        {"a member's host action", SessionPhase::thinking, kOther, false, reveal, Kind::notSent, {}},
+        {"the host's reveal", SessionPhase::thinking, kMe, false, reveal, Kind::done, {}},
+        {"the host's reveal refused", SessionPhase::thinking, kMe, true, reveal, Kind::failed,
+         QStringLiteral("ApiError(500): boom")},
+        {"a reaction outside the reveal", SessionPhase::thinking, kOther, false, react, Kind::notSent, {}},
+    };
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessions->requestFailure = nullptr;
+        serve(c.phase, cardNamed(QStringLiteral("c1")), c.host);
+        reload();
+        const int sent = static_cast<int>(sessions->calls.size());
+        sessions->requestFailure = c.serverFails ? std::make_exception_ptr(ApiError(500, QStringLiteral("boom"))) : nullptr;
+        const TeamActionOutcome outcome = qm::test::await(c.act(engine()));
+        settle();
+        EXPECT_EQ(outcome.kind(), c.kind);
+        EXPECT_EQ(outcome.isDone(), c.kind == Kind::done);
+        if (c.kind == Kind::notSent)
+            EXPECT_EQ(static_cast<int>(sessions->calls.size()), sent);
+        ASSERT_EQ(outcome.failure().has_value(), !c.errorText.isEmpty());
+        if (outcome.failure()) {
+            EXPECT_EQ(outcome.failure()->text(), c.errorText);
+            EXPECT_EQ(state().error(), outcome.failure());
+        }
+    }
+}
+
 TEST_F(Engine, hostActions_checkTheirPhase)
 {
     serve(SessionPhase::nextCard, cardNamed(QStringLiteral("c1")), kMe, 1);

@@ -325,16 +325,18 @@ TEST(TeamGameEngine, actionsOutOfPhase_areRefusedWithTheirErrors)
             return phaseOf(s) == SessionPhase::reveal && s.card() && s.card()->isRevealed();
         }));
 
-    const std::vector<std::pair<std::function<QCoro::Task<>()>, QString>> tooLate{
+    const std::vector<std::pair<std::function<QCoro::Task<TeamActionOutcome>()>, QString>> tooLate{
         {[&] { return pim.submitAnswer(QStringLiteral("Late idea")); },
          QStringLiteral("Too late to submit an answer — the round has moved on.")},
         {[&] { return pim.vote(QStringLiteral("a1")); }, QStringLiteral("Too late to vote — the round has moved on.")},
         {[&] { return pim.voteFinal(Decision::build); }, QStringLiteral("Too late to cast a final vote — the round has moved on.")},
     };
     for (const auto& [action, message] : tooLate) {
-        await(action());
+        const TeamActionOutcome outcome = await(action());
         ASSERT_TRUE(team.pim.state(id)->error().has_value()) << message.toStdString();
         EXPECT_EQ(errorMessage(team.pim, id), message);
+        ASSERT_TRUE(outcome.failure().has_value()) << message.toStdString();
+        EXPECT_EQ(outcome.failure()->message(), message);
     }
 
     // Dissent from a member who is not the devil's advocate.

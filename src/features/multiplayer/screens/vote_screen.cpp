@@ -486,7 +486,7 @@ QCoro::Task<> VoteScreen::submit()
     // Named first: temporaries inside a co_await expression are miscompiled.
     QPointer<QWidget> owner(this);
     std::function<QCoro::Task<>(QString)> send = [session](QString answerId) {
-        return session->voteInsight(std::move(answerId));
+        return ignoreOutcome(session->voteInsight(std::move(answerId)));
     };
     std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
     std::function<void()> changed = [this] { m_ref.renderNow(); };
