@@ -158,6 +158,13 @@ QCoro::Task<SharedClock> FakeSessions::addTime(QString, int) { unused("addTime")
 QCoro::Task<SharedClock> FakeSessions::pauseTimer(QString) { unused("pauseTimer"); }
 QCoro::Task<SharedClock> FakeSessions::resumeTimer(QString) { unused("resumeTimer"); }
 QCoro::Task<bool> FakeSessions::setReactionsMuted(QString, bool) { unused("setReactionsMuted"); }
+QCoro::Task<std::optional<CanvasSnapshot>> FakeSessions::opportunity(QString) { unused("opportunity"); }
+QCoro::Task<TeamRoleMap> FakeSessions::roomRoles(QString) { unused("roomRoles"); }
+QCoro::Task<TeamRoleMap> FakeSessions::setRoomRoles(QString, TeamRoleAssignments) { unused("setRoomRoles"); }
+QCoro::Task<TeamNotes> FakeSessions::teamNotes(QString) { unused("teamNotes"); }
+QCoro::Task<> FakeSessions::postDissent(QString, QString, std::optional<QString>) { unused("postDissent"); }
+QCoro::Task<> FakeSessions::postMinorityReason(QString, QString) { unused("postMinorityReason"); }
+QCoro::Task<> FakeSessions::forceOpenVoting(QString) { unused("forceOpenVoting"); }
 
 // --- records ----------------------------------------------------------------------------
 

@@ -145,6 +145,13 @@ public:
     QCoro::Task<SharedClock> pauseTimer(QString) override;
     QCoro::Task<SharedClock> resumeTimer(QString) override;
     QCoro::Task<bool> setReactionsMuted(QString, bool) override;
+    QCoro::Task<std::optional<CanvasSnapshot>> opportunity(QString) override;
+    QCoro::Task<TeamRoleMap> roomRoles(QString) override;
+    QCoro::Task<TeamRoleMap> setRoomRoles(QString, TeamRoleAssignments) override;
+    QCoro::Task<TeamNotes> teamNotes(QString) override;
+    QCoro::Task<> postDissent(QString, QString, std::optional<QString>) override;
+    QCoro::Task<> postMinorityReason(QString, QString) override;
+    QCoro::Task<> forceOpenVoting(QString) override;
 };
 
 // Small records for the fakes' replies.

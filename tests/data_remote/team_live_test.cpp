@@ -1,4 +1,4 @@
-// The session gateway, lookup and channel against the development server
+// The team-session repository, the lookup and the channel against the development server
 // over loopback.
 
 #include "support/remote_fixture.h"
@@ -6,7 +6,6 @@
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/realtime/session_channel.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/data/experiment_store.h"
 
@@ -34,12 +33,6 @@ struct Table {
         await(guest.rooms->joinRoom(room.code(), QStringLiteral("Pim")));
     }
 
-    SessionGateway& gatewayOf(TeamMember& member)
-    {
-        gateways.push_back(std::make_unique<HttpSessionGateway>(member.sessions, member.client.transport, member.realtime));
-        return *gateways.back();
-    }
-
     LiveServer live;
     QNetworkAccessManager http;
     TeamMember host;
@@ -48,7 +41,6 @@ struct Table {
     AuthUser hostUser;
     AuthUser guestUser;
     Room room;
-    std::vector<std::unique_ptr<SessionGateway>> gateways;
 };
 
 TEST(TeamLive, lookupAndRestore_followTheSessionOfTheRoom)
@@ -65,13 +57,13 @@ TEST(TeamLive, lookupAndRestore_followTheSessionOfTheRoom)
     EXPECT_EQ(found->id(), session.id());
     EXPECT_EQ(await(outsiderLookup.forRoom(table.room.id())), std::nullopt);
 
-    SessionGateway& guest = table.gatewayOf(table.guest);
+    TeamSessionRepository& guest = *table.guest.sessions;
     auto restore = await(guest.sessionState(session.id()));
     ASSERT_TRUE(restore.has_value());
     EXPECT_EQ(restore->session.id(), session.id());
     EXPECT_EQ(restore->members.size(), 2);
     EXPECT_EQ(restore->currentCard(), std::nullopt);
-    EXPECT_EQ(await(table.gatewayOf(table.outsider).sessionState(session.id())), std::nullopt);
+    EXPECT_EQ(await(table.outsider.sessions->sessionState(session.id())), std::nullopt);
 
     await(table.host.sessions->advancePhase(session.id(), SessionPhase::cardIntro));
     const SessionCard card = await(table.host.sessions->drawNextCard(session.id()));
@@ -84,11 +76,11 @@ TEST(TeamLive, lookupAndRestore_followTheSessionOfTheRoom)
     EXPECT_EQ(restore->submittedCount, 1);
 }
 
-TEST(TeamLive, timerAndReactionSwitch_throughTheGateway)
+TEST(TeamLive, timerAndReactionSwitch_areTheHosts)
 {
     Table table;
     const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
-    SessionGateway& host = table.gatewayOf(table.host);
+    TeamSessionRepository& host = *table.host.sessions;
     // Server and device clocks stand at the same time.
     EXPECT_EQ(await(host.startTimer(session.id(), 90)).remaining(table.host.device), 90s);
     EXPECT_EQ(await(host.addTime(session.id(), 30)).remaining(table.host.device), 120s);
@@ -97,9 +89,9 @@ TEST(TeamLive, timerAndReactionSwitch_throughTheGateway)
     EXPECT_EQ(paused.remaining(table.host.device), 120s);
     EXPECT_FALSE(await(host.resumeTimer(session.id())).paused());
     EXPECT_TRUE(await(host.setReactionsMuted(session.id(), true)));
-    EXPECT_TRUE(await(table.gatewayOf(table.guest).sessionState(session.id()))->reactionsMuted);
+    EXPECT_TRUE(await(table.guest.sessions->sessionState(session.id()))->reactionsMuted);
     try {
-        await(table.gatewayOf(table.guest).startTimer(session.id(), 60));
+        await(table.guest.sessions->startTimer(session.id(), 60));
         ADD_FAILURE() << "a member who is not the host started the timer";
     } catch (const ApiError& error) {
         EXPECT_EQ(error.statusCode(), 403);
@@ -173,9 +165,9 @@ int statusOf(const std::function<void()>& call)
 TEST(TeamLive, rolesNotesDissentMinorityAndTheForcedVote)
 {
     Table table;
-    SessionGateway& host = table.gatewayOf(table.host);
-    SessionGateway& guest = table.gatewayOf(table.guest);
-    SessionGateway& outsider = table.gatewayOf(table.outsider);
+    TeamSessionRepository& host = *table.host.sessions;
+    TeamSessionRepository& guest = *table.guest.sessions;
+    TeamSessionRepository& outsider = *table.outsider.sessions;
 
     // Roles: the host hands them out, members read them, others may not.
     EXPECT_TRUE(await(guest.roomRoles(table.room.id())).isEmpty());
@@ -231,16 +223,16 @@ TEST(TeamLive, canvasWithItsLastEdit)
 {
     Table table;
     const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
-    SessionGateway& guest = table.gatewayOf(table.guest);
+    TeamSessionRepository& guest = *table.guest.sessions;
     auto canvas = await(guest.opportunity(session.id()));
     ASSERT_TRUE(canvas.has_value());
     EXPECT_EQ(canvas->opportunity.problem(), QStringLiteral("New hires quit in week one"));
     EXPECT_TRUE(canvas->attribution().empty());
     await(table.guest.sessions->updateCanvasField(session.id(), QStringLiteral("successMetric"), QStringLiteral("D7")));
-    canvas = await(table.gatewayOf(table.host).opportunity(session.id()));
+    canvas = await(table.host.sessions->opportunity(session.id()));
     EXPECT_EQ(canvas->opportunity.successMetric(), QStringLiteral("D7"));
     EXPECT_EQ(canvas->attribution(), (std::map<QString, QString>{{QStringLiteral("successMetric"), table.guestUser.id()}}));
-    EXPECT_EQ(await(table.gatewayOf(table.outsider).opportunity(session.id())), std::nullopt);
+    EXPECT_EQ(await(table.outsider.sessions->opportunity(session.id())), std::nullopt);
 }
 
 TEST(TeamLive, experimentStore_closeExperimentsOutcomesAndCheckIns)
@@ -250,14 +242,14 @@ TEST(TeamLive, experimentStore_closeExperimentsOutcomesAndCheckIns)
     ExperimentStore host(table.host.client.transport);
     ExperimentStore guest(table.guest.client.transport);
     ExperimentStore outsider(table.outsider.client.transport);
-    const QString opportunityId = (*await(table.gatewayOf(table.host).opportunity(session.id()))).opportunity.id();
+    const QString opportunityId = (*await(table.host.sessions->opportunity(session.id()))).opportunity.id();
 
     // The close: the writer's draft and a member's acknowledgements.
     qm::Json draft = qm::Json::object();
     draft["experiment"] = "Buddy week";
     await(host.saveCloseDraft(session.id(), draft, QStringLiteral("experiment")));
     await(guest.ackClosePage(session.id(), QStringLiteral("experiment"), false, QStringLiteral(" Too vague ")));
-    TeamNotes notes = await(table.gatewayOf(table.guest).teamNotes(session.id()));
+    TeamNotes notes = await(table.guest.sessions->teamNotes(session.id()));
     ASSERT_TRUE(notes.close().has_value());
     EXPECT_EQ(notes.close()->page(), QStringLiteral("experiment"));
     EXPECT_EQ(notes.close()->draft(), draft);
@@ -266,7 +258,7 @@ TEST(TeamLive, experimentStore_closeExperimentsOutcomesAndCheckIns)
     ASSERT_EQ(notes.objections().size(), 1);
     EXPECT_EQ(notes.objections()[0].body(), QStringLiteral("Too vague"));
     await(guest.ackClosePage(session.id(), QStringLiteral("experiment"), true, QStringLiteral("ignored")));
-    notes = await(table.gatewayOf(table.guest).teamNotes(session.id()));
+    notes = await(table.guest.sessions->teamNotes(session.id()));
     EXPECT_TRUE(notes.objections().isEmpty());
     EXPECT_EQ(statusOf([&] { await(host.saveCloseDraft(session.id(), draft, QStringLiteral("no such page"))); }), 422);
 

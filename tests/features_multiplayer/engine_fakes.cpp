@@ -1,44 +1,42 @@
 #include "engine_fakes.h"
 
-#include "data/remote/api_error.h"
-
 namespace qm::test {
 
-void FakeGateway::release()
+void FakeTeamSessions::releaseState()
 {
-    m_gate->add(true);
+    m_stateGate->add(true);
 }
 
-QCoro::Task<std::optional<SessionRestore>> FakeGateway::sessionState(QString)
+QCoro::Task<std::optional<TeamSessionState>> FakeTeamSessions::sessionState(QString)
 {
     ++stateCalls;
-    if (hold) {
-        ++m_waiting;
-        qm::Stream<bool> gate = m_gate->stream();
+    if (holdState) {
+        ++m_waitingStates;
+        qm::Stream<bool> gate = m_stateGate->stream();
         co_await qm::firstOf(std::move(gate));
-        --m_waiting;
+        --m_waitingStates;
     }
-    std::optional<SessionRestore> answer = restore;
-    if (holdAnswer) {
-        ++m_waiting;
-        qm::Stream<bool> gate = m_gate->stream();
+    std::optional<TeamSessionState> answer = state;
+    if (holdStateAnswer) {
+        ++m_waitingStates;
+        qm::Stream<bool> gate = m_stateGate->stream();
         co_await qm::firstOf(std::move(gate));
-        --m_waiting;
+        --m_waitingStates;
     }
     if (stateFailure)
         std::rethrow_exception(stateFailure);
     co_return answer;
 }
 
-QCoro::Task<bool> FakeGateway::setReactionsMuted(QString, bool muted)
+QCoro::Task<bool> FakeTeamSessions::setReactionsMuted(QString, bool muted)
 {
     mutedRequests.push_back(muted);
-    if (restore)
-        restore->reactionsMuted = muted;
+    if (state)
+        state->reactionsMuted = muted;
     co_return muted;
 }
 
-QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
+QCoro::Task<SharedClock> FakeTeamSessions::startTimer(QString, int seconds)
 {
     startedSeconds.push_back(seconds);
     if (timerFailure)
@@ -46,32 +44,12 @@ QCoro::Task<SharedClock> FakeGateway::startTimer(QString, int seconds)
     co_return SharedClock::idle();
 }
 
-QCoro::Task<TeamNotes> FakeGateway::teamNotes(QString)
+QCoro::Task<TeamNotes> FakeTeamSessions::teamNotes(QString)
 {
     ++notesCalls;
     if (notesFailure)
         std::rethrow_exception(notesFailure);
     co_return TeamNotes(notes);
-}
-
-qm::Stream<qm::Json> FakeGateway::sessionTableEvents(QString, QString table)
-{
-    auto& slot = m_tables[table];
-    if (!slot)
-        slot = std::make_unique<qm::StreamController<qm::Json>>(qm::StreamMode::Broadcast);
-    return slot->stream();
-}
-
-void FakeGateway::publish(const QString& table)
-{
-    sessionTableEvents({}, table);
-    m_tables[table]->add(qm::Json::object());
-}
-
-void FakeGateway::failTable(const QString& table)
-{
-    sessionTableEvents({}, table);
-    m_tables[table]->addError(std::make_exception_ptr(ApiError(500, QStringLiteral("subscription lost"))));
 }
 
 void FakeTeamSessions::release()

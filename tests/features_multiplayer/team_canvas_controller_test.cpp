@@ -6,10 +6,11 @@
 
 #include "support/engine_world.h"
 
+#include "data/providers/local_data_providers.h"
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
+#include "data/remote/team_session_repository_impl.h"
 #include "features/multiplayer/engine/team_canvas_controller.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 
 #include "qm/testsupport.h"
 
@@ -34,10 +35,13 @@ struct CanvasProbe {
     void release() { gate.add(true); }
 };
 
-class ProbedGateway final : public SessionGateway {
+class ProbedSessions final : public TeamSessionRepository {
 public:
-    ProbedGateway(std::shared_ptr<SessionGateway> inner, std::shared_ptr<CanvasProbe> probe)
-        : m_inner(std::move(inner)), m_probe(std::move(probe))
+    // The clock is the one the inner repository reads; it is kept alive with it.
+    ProbedSessions(std::shared_ptr<ApiTransport> transport, std::shared_ptr<const qm::Clock> clock,
+                   std::shared_ptr<CanvasProbe> probe)
+        : m_clock(std::move(clock)), m_inner(std::make_shared<TeamSessionRepositoryImpl>(std::move(transport), *m_clock)),
+          m_probe(std::move(probe))
     {
     }
 
@@ -63,43 +67,46 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<std::optional<SessionRestore>> sessionState(QString id) override { return m_inner->sessionState(id); }
-    QCoro::Task<QList<Reaction>> reactions(QString id) override { return m_inner->reactions(id); }
-    QCoro::Task<TeamRoleMap> roomRoles(QString id) override { return m_inner->roomRoles(id); }
-    QCoro::Task<TeamRoleMap> setRoomRoles(QString id, TeamRoleAssignments roles) override
-    {
-        return m_inner->setRoomRoles(id, std::move(roles));
-    }
-    void registerCard(QString cardId, QString sessionId) override { m_inner->registerCard(cardId, sessionId); }
-    QCoro::Task<SharedClock> startTimer(QString id, int seconds) override { return m_inner->startTimer(id, seconds); }
-    QCoro::Task<SharedClock> addTime(QString id, int seconds) override { return m_inner->addTime(id, seconds); }
-    QCoro::Task<SharedClock> pauseTimer(QString id) override { return m_inner->pauseTimer(id); }
-    QCoro::Task<SharedClock> resumeTimer(QString id) override { return m_inner->resumeTimer(id); }
-    QCoro::Task<bool> setReactionsMuted(QString id, bool muted) override { return m_inner->setReactionsMuted(id, muted); }
-    QCoro::Task<TeamNotes> teamNotes(QString id) override { return m_inner->teamNotes(id); }
-    QCoro::Task<> postDissent(QString cardId, QString body, std::optional<QString> target) override
-    {
-        return m_inner->postDissent(cardId, body, target);
-    }
-    QCoro::Task<> postMinorityReason(QString id, QString body) override { return m_inner->postMinorityReason(id, body); }
-    QCoro::Task<> forceOpenVoting(QString id) override { return m_inner->forceOpenVoting(id); }
-    qm::Stream<qm::Json> sessionTableEvents(QString id, QString table) override
-    {
-        return m_inner->sessionTableEvents(id, table);
-    }
+    QCoro::Task<GameSession> startSession(QString roomId, Recipe recipe) override { return m_inner->startSession(std::move(roomId), std::move(recipe)); }
+    QCoro::Task<std::optional<GameSession>> byId(QString sessionId) override { return m_inner->byId(std::move(sessionId)); }
+    QCoro::Task<std::optional<TeamSessionState>> sessionState(QString sessionId) override { return m_inner->sessionState(std::move(sessionId)); }
+    QCoro::Task<> advancePhase(QString sessionId, SessionPhase phase) override { return m_inner->advancePhase(std::move(sessionId), std::move(phase)); }
+    QCoro::Task<SessionCard> drawNextCard(QString sessionId) override { return m_inner->drawNextCard(std::move(sessionId)); }
+    QCoro::Task<SessionCard> redrawCard(QString sessionId) override { return m_inner->redrawCard(std::move(sessionId)); }
+    QCoro::Task<Opportunity> finishSession(QString sessionId) override { return m_inner->finishSession(std::move(sessionId)); }
+    QCoro::Task<> updateCanvasField(QString sessionId, QString field, QString value) override { return m_inner->updateCanvasField(std::move(sessionId), std::move(field), std::move(value)); }
+    QCoro::Task<QList<TeamAnswer>> answers(QString sessionCardId) override { return m_inner->answers(std::move(sessionCardId)); }
+    QCoro::Task<> submitAnswer(QString sessionCardId, QString content) override { return m_inner->submitAnswer(std::move(sessionCardId), std::move(content)); }
+    QCoro::Task<> lockAnswers(QString sessionCardId) override { return m_inner->lockAnswers(std::move(sessionCardId)); }
+    QCoro::Task<> revealAnswers(QString sessionCardId) override { return m_inner->revealAnswers(std::move(sessionCardId)); }
+    QCoro::Task<QList<Reaction>> reactions(QString sessionCardId) override { return m_inner->reactions(std::move(sessionCardId)); }
+    QCoro::Task<> react(QString answerId, QString reaction) override { return m_inner->react(std::move(answerId), std::move(reaction)); }
+    QCoro::Task<> submitVote(QString sessionId, QString sessionCardId, QString targetId, VoteType type) override { return m_inner->submitVote(std::move(sessionId), std::move(sessionCardId), std::move(targetId), std::move(type)); }
+    QCoro::Task<> submitFinalVote(QString sessionId, Decision decision) override { return m_inner->submitFinalVote(std::move(sessionId), std::move(decision)); }
+    QCoro::Task<std::map<QString, int>> voteTally(QString sessionId, std::optional<QString> sessionCardId, VoteType type) override { return m_inner->voteTally(std::move(sessionId), std::move(sessionCardId), std::move(type)); }
+    QCoro::Task<> pinInsight(QString sessionId, QString answerId) override { return m_inner->pinInsight(std::move(sessionId), std::move(answerId)); }
+    QCoro::Task<SharedClock> startTimer(QString sessionId, int seconds) override { return m_inner->startTimer(std::move(sessionId), std::move(seconds)); }
+    QCoro::Task<SharedClock> addTime(QString sessionId, int seconds) override { return m_inner->addTime(std::move(sessionId), std::move(seconds)); }
+    QCoro::Task<SharedClock> pauseTimer(QString sessionId) override { return m_inner->pauseTimer(std::move(sessionId)); }
+    QCoro::Task<SharedClock> resumeTimer(QString sessionId) override { return m_inner->resumeTimer(std::move(sessionId)); }
+    QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) override { return m_inner->setReactionsMuted(std::move(sessionId), std::move(muted)); }
+    QCoro::Task<TeamRoleMap> roomRoles(QString roomId) override { return m_inner->roomRoles(std::move(roomId)); }
+    QCoro::Task<TeamRoleMap> setRoomRoles(QString roomId, TeamRoleAssignments roles) override { return m_inner->setRoomRoles(std::move(roomId), std::move(roles)); }
+    QCoro::Task<TeamNotes> teamNotes(QString sessionId) override { return m_inner->teamNotes(std::move(sessionId)); }
+    QCoro::Task<> postDissent(QString sessionCardId, QString body, std::optional<QString> targetAnswerId) override { return m_inner->postDissent(std::move(sessionCardId), std::move(body), std::move(targetAnswerId)); }
+    QCoro::Task<> postMinorityReason(QString sessionId, QString body) override { return m_inner->postMinorityReason(std::move(sessionId), std::move(body)); }
+    QCoro::Task<> forceOpenVoting(QString sessionId) override { return m_inner->forceOpenVoting(std::move(sessionId)); }
 
 private:
-    std::shared_ptr<SessionGateway> m_inner;
+    std::shared_ptr<const qm::Clock> m_clock;
+    std::shared_ptr<TeamSessionRepository> m_inner;
     std::shared_ptr<CanvasProbe> m_probe;
 };
 
 qm::Override probed(const std::shared_ptr<CanvasProbe>& probe)
 {
-    return sessionGatewayProvider.overrideWith([probe](qm::Ref& ref) -> std::shared_ptr<SessionGateway> {
-        auto real = std::make_shared<HttpSessionGateway>(ref.watch(teamSessionRepositoryProvider),
-                                                         ref.watch(apiTransportProvider),
-                                                         ref.watch(realtimeRepositoryProvider));
-        return std::make_shared<ProbedGateway>(std::move(real), probe);
+    return teamSessionRepositoryProvider.overrideWith([probe](qm::Ref& ref) -> std::shared_ptr<TeamSessionRepository> {
+        return std::make_shared<ProbedSessions>(ref.watch(apiTransportProvider), ref.watch(clockProvider), probe);
     });
 }
 
@@ -219,7 +226,7 @@ TEST(TeamCanvasController, unchangedText_orAnUnknownKey_sendsNothing)
     // No request: no reload after it, and the server still names Hana.
     EXPECT_EQ(team.pimProbe->reads, reads);
     const std::optional<CanvasSnapshot> asHost =
-        await(team.host.container->read(sessionGatewayProvider)->opportunity(team.session.id()));
+        await(team.host.container->read(teamSessionRepositoryProvider)->opportunity(team.session.id()));
     EXPECT_EQ(asHost->lastEditedBy, team.hana.id());
 }
 

@@ -1,4 +1,4 @@
-// One team engine on fake time, against a scripted gateway: the reload's
+// One team engine on fake time, against a scripted team-session repository: the reload's
 // derivations, the single-flight refresh, the timer synchronisation, the
 // host's steps and the actions' checks.
 
@@ -76,7 +76,7 @@ protected:
         QStringList cardIds;
         for (int i = 0; i < cards; ++i)
             cardIds.append(QStringLiteral("card%1").arg(i));
-        SessionRestore restore;
+        TeamSessionState restore;
         restore.session = GameSession({.id = kSession, .roomId = QStringLiteral("r1"), .hostId = host, .phase = phase,
                                        .currentSessionCardId = card ? std::optional<QString>(card->id()) : std::nullopt,
                                        .currentRound = card ? card->roundIndex() : 0, .cardIds = cardIds});
@@ -86,7 +86,7 @@ protected:
         restore.timer = timer;
         restore.answers = answers;
         restore.votes = votes;
-        gateway->restore = restore;
+        sessions->state = restore;
     }
 
     // The server takes the host's moves as they come: an advance moves the
@@ -108,7 +108,6 @@ protected:
         if (!m_container)
             m_container = std::make_unique<qm::ProviderContainer>(
                 std::vector<qm::Override>{
-                    sessionGatewayProvider.overrideWithValue(gateway),
                     teamSessionRepositoryProvider.overrideWithValue(sessions),
                     realtimeRepositoryProvider.overrideWithValue(realtime),
                     authRepositoryProvider.overrideWithValue(auth),
@@ -159,7 +158,6 @@ protected:
     qm::FakeScheduler scheduler{clock.get()};
     QTemporaryDir folder;
     std::shared_ptr<qm::Prefs> prefs;
-    std::shared_ptr<FakeGateway> gateway = std::make_shared<FakeGateway>();
     std::shared_ptr<FakeTeamSessions> sessions = std::make_shared<FakeTeamSessions>();
     std::shared_ptr<FakeRealtime> realtime = std::make_shared<FakeRealtime>();
     std::shared_ptr<FakeAuth> auth;
@@ -198,7 +196,7 @@ TEST_F(Engine, aMembersEngine_takesNoHostSteps)
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     reload();
     EXPECT_TRUE(sessions->calls.isEmpty());
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
 }
 
 TEST_F(Engine, cardIntro_opensThinkingOncePerCard)
@@ -240,7 +238,7 @@ TEST_F(Engine, reload_derivesMyAnswerMembersAndVotes)
     EXPECT_EQ(s.myVoteTargetId(), std::nullopt); // an earlier card's vote
     EXPECT_EQ(s.myFinalDecision(), Decision::test);
     EXPECT_TRUE(s.revealedAnswers().isEmpty());
-    EXPECT_EQ(gateway->registered, QStringList{QStringLiteral("c2")});
+    EXPECT_EQ(realtime->registered, (std::map<QString, QString>{{QStringLiteral("c2"), kSession}}));
 }
 
 TEST_F(Engine, tallies_areReadInTheirPhasesOnly_andAFailureKeepsThePrevious)
@@ -289,7 +287,7 @@ TEST_F(Engine, missingSession_keepsWhatWasLoaded_andSaysSo)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     const TeamGameState before = state();
-    gateway->restore.reset();
+    sessions->state.reset();
     reload();
     const TeamGameState after = state();
     ASSERT_TRUE(after.error().has_value());
@@ -303,7 +301,7 @@ TEST_F(Engine, missingSession_keepsWhatWasLoaded_andSaysSo)
 
 TEST_F(Engine, failingFirstLoad_givesTheStartStateWithTheError)
 {
-    gateway->stateFailure = std::make_exception_ptr(ApiError::offline(QStringLiteral("refused")));
+    sessions->stateFailure = std::make_exception_ptr(ApiError::offline(QStringLiteral("refused")));
     const TeamGameState s = state();
     EXPECT_EQ(s.session(), std::nullopt);
     ASSERT_TRUE(s.error().has_value());
@@ -327,24 +325,24 @@ TEST_F(Engine, refreshesDuringAReload_giveOneMoreReload)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    const int before = gateway->stateCalls;
-    gateway->hold = true;
+    const int before = sessions->stateCalls;
+    sessions->holdState = true;
     auto first = engine().refresh();
     settle();
     std::vector<QCoro::Task<>> more;
     for (int i = 0; i < 10; ++i)
         more.push_back(engine().refresh());
-    gateway->publish(QStringLiteral("team_notes")); // undebounced, and still one more at most
+    realtime->tables.send(kSession + u'/' + QStringLiteral("team_notes"), qm::Json::object()); // undebounced, and still one more at most
     settle();
-    EXPECT_EQ(gateway->stateCalls, before + 1);
-    gateway->release();
+    EXPECT_EQ(sessions->stateCalls, before + 1);
+    sessions->releaseState();
     settle();
-    EXPECT_EQ(gateway->stateCalls, before + 2);
-    gateway->hold = false;
-    gateway->release();
+    EXPECT_EQ(sessions->stateCalls, before + 2);
+    sessions->holdState = false;
+    sessions->releaseState();
     settle();
-    EXPECT_EQ(gateway->stateCalls, before + 2);
-    EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
+    EXPECT_EQ(sessions->stateCalls, before + 2);
+    EXPECT_TRUE(qm::test::runUntil([&] { return sessions->waitingStates() == 0; }));
 }
 
 TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
@@ -352,43 +350,43 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
     EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
-    gateway->hold = true;
+    sessions->holdState = true;
     auto running = engine().refresh();
     settle();
     disposeTeamEngines(container());
     settle();
     EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
     EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/votes")));
-    gateway->hold = false;
-    gateway->release();
+    sessions->holdState = false;
+    sessions->releaseState();
     settle();
-    EXPECT_TRUE(qm::test::runUntil([&] { return gateway->waiting() == 0; }));
+    EXPECT_TRUE(qm::test::runUntil([&] { return sessions->waitingStates() == 0; }));
 }
 
 TEST_F(Engine, rebuiltDuringAReload_theEarlierReloadNeitherBlocksNorPublishes)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    gateway->hold = true;
+    sessions->holdState = true;
     auto stale = engine().refresh();
     settle();
-    ASSERT_EQ(gateway->waiting(), 1);
+    ASSERT_EQ(sessions->waitingStates(), 1);
     disposeTeamEngines(container());
     settle();
     // The room is read again: the same session gets a new engine.
-    gateway->hold = false;
+    sessions->holdState = false;
     serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true), kOther);
     EXPECT_EQ(phaseOf(state()), SessionPhase::reveal);
-    const int calls = gateway->stateCalls;
+    const int calls = sessions->stateCalls;
     // Its reloads are its own: not joined to the one still waiting.
     auto fresh = engine().refresh();
     settle();
-    EXPECT_EQ(gateway->stateCalls, calls + 1);
+    EXPECT_EQ(sessions->stateCalls, calls + 1);
     // The earlier reload's answer, and its failure, are dropped.
-    gateway->stateFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("stale")));
-    gateway->release();
+    sessions->stateFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("stale")));
+    sessions->releaseState();
     settle();
-    EXPECT_EQ(gateway->waiting(), 0);
+    EXPECT_EQ(sessions->waitingStates(), 0);
     const TeamGameState rebuilt = state();
     EXPECT_EQ(rebuilt.error(), std::nullopt);
     EXPECT_EQ(phaseOf(rebuilt), SessionPhase::reveal);
@@ -398,7 +396,7 @@ TEST_F(Engine, aReloadHeldAcrossActions_keepsWhatTheyChangedMeanwhile)
 {
     serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
     state();
-    gateway->hold = true;
+    sessions->holdState = true;
     auto held = engine().refresh();
     settle();
     // While the reload waits: a pin succeeds (its own reload joins the held
@@ -411,7 +409,7 @@ TEST_F(Engine, aReloadHeldAcrossActions_keepsWhatTheyChangedMeanwhile)
     ASSERT_TRUE(during.pinnedAnswerIds().contains(QStringLiteral("a1")));
     ASSERT_TRUE(during.error().has_value());
     ASSERT_FALSE(during.isBusy());
-    gateway->release();
+    sessions->releaseState();
     settle();
     const TeamGameState merged = state();
     EXPECT_TRUE(merged.pinnedAnswerIds().contains(QStringLiteral("a1")));
@@ -419,8 +417,8 @@ TEST_F(Engine, aReloadHeldAcrossActions_keepsWhatTheyChangedMeanwhile)
     ASSERT_TRUE(merged.error().has_value());
     EXPECT_EQ(merged.error()->message(), QStringLiteral("Too late to vote — the round has moved on."));
     // The reload asked for meanwhile begins after the refusal and clears it.
-    gateway->hold = false;
-    gateway->release();
+    sessions->holdState = false;
+    sessions->releaseState();
     settle();
     EXPECT_EQ(state().error(), std::nullopt);
     EXPECT_TRUE(state().pinnedAnswerIds().contains(QStringLiteral("a1")));
@@ -438,23 +436,23 @@ TEST_F(Engine, anActionJoiningARunningReload_waitsForAReloadThatReadTheServerAft
     serve(SessionPhase::reveal, cardNamed(QStringLiteral("c1"), 0, true));
     state();
     // This reload has read the session, not muted yet; its answer is on its way.
-    gateway->holdAnswer = true;
+    sessions->holdStateAnswer = true;
     auto early = engine().refresh();
     settle();
-    ASSERT_EQ(gateway->waiting(), 1);
+    ASSERT_EQ(sessions->waitingStates(), 1);
     auto host = muteThenUnmute(engine());
     settle();
-    ASSERT_EQ(gateway->mutedRequests, std::vector<bool>{true});
-    gateway->release();
+    ASSERT_EQ(sessions->mutedRequests, std::vector<bool>{true});
+    sessions->releaseState();
     settle();
     // The mute's reload is the one after the early one: it reads the muted session.
-    ASSERT_EQ(gateway->waiting(), 1);
-    gateway->holdAnswer = false;
-    gateway->release();
+    ASSERT_EQ(sessions->waitingStates(), 1);
+    sessions->holdStateAnswer = false;
+    sessions->releaseState();
     qm::test::await(std::move(host));
     // Had the mute returned with the early answer, the unmute would have
     // looked like a repeat and gone nowhere.
-    EXPECT_EQ(gateway->mutedRequests, (std::vector<bool>{true, false}));
+    EXPECT_EQ(sessions->mutedRequests, (std::vector<bool>{true, false}));
     EXPECT_FALSE(state().reactionsMuted());
 }
 
@@ -462,11 +460,11 @@ TEST_F(Engine, aDraftTypedDuringAReload_staysOnItsCard_notOnTheNextOne)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    gateway->hold = true;
+    sessions->holdState = true;
     auto onSameCard = engine().refresh();
     settle();
     engine().draftAnswer(QStringLiteral("half a thought"));
-    gateway->release();
+    sessions->releaseState();
     settle();
     EXPECT_EQ(state().draftAnswer(), QStringLiteral("half a thought"));
 
@@ -474,8 +472,8 @@ TEST_F(Engine, aDraftTypedDuringAReload_staysOnItsCard_notOnTheNextOne)
     settle();
     engine().draftAnswer(QStringLiteral("half a thought, and more"));
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1), kOther);
-    gateway->hold = false;
-    gateway->release();
+    sessions->holdState = false;
+    sessions->releaseState();
     settle();
     EXPECT_EQ(state().card()->id(), QStringLiteral("c2"));
     EXPECT_EQ(state().draftAnswer(), QString());
@@ -507,7 +505,7 @@ TEST_F(Engine, memberWithAnExpiredWindow_isTold_andStartsNothing)
     EXPECT_EQ(s.timerRemaining(), std::chrono::milliseconds(0));
     EXPECT_EQ(s.timerTotal(), std::chrono::milliseconds(90s));
     EXPECT_EQ(phaseOf(s), SessionPhase::thinking);
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
 }
 
 TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
@@ -516,33 +514,33 @@ TEST_F(Engine, hostWithADeadlineLeftFromAnEarlierCard_startsTheNewWindow_once)
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c2"), 1));
     // The build cannot act yet; the channel's first refresh, 60 ms after it, starts it.
     state();
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
     quiet();
-    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    EXPECT_EQ(sessions->startedSeconds, std::vector<int>{90});
     reload();
-    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    EXPECT_EQ(sessions->startedSeconds, std::vector<int>{90});
     // Its own window running out is only told.
     EXPECT_TRUE(state().timerAdvisoryExpired());
 }
 
 TEST_F(Engine, aFailedTimerStart_isTriedAgainAtEveryReloadWithoutADeadline)
 {
-    gateway->timerFailure = std::make_exception_ptr(ApiError(0, QStringLiteral("cannot reach the server")));
+    sessions->timerFailure = std::make_exception_ptr(ApiError(0, QStringLiteral("cannot reach the server")));
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     // The channel's first refresh after the build tries, and fails.
     state();
     quiet();
-    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{90});
+    EXPECT_EQ(sessions->startedSeconds, std::vector<int>{90});
     EXPECT_TRUE(state().error().has_value());
     reload();
-    EXPECT_EQ(gateway->startedSeconds, (std::vector<int>{90, 90}));
+    EXPECT_EQ(sessions->startedSeconds, (std::vector<int>{90, 90}));
     // Once the server holds a deadline nothing more is started.
-    gateway->timerFailure = nullptr;
+    sessions->timerFailure = nullptr;
     timer = SharedClock(clock->nowUtc() + 90s, false, std::nullopt, 0ms);
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     reload();
     reload();
-    EXPECT_EQ(gateway->startedSeconds.size(), 2u);
+    EXPECT_EQ(sessions->startedSeconds.size(), 2u);
     EXPECT_EQ(state().timerRemaining(), std::chrono::milliseconds(90s));
 }
 
@@ -552,7 +550,7 @@ TEST_F(Engine, hostStartsTheRoomsStoredChoice)
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")));
     state();
     quiet();
-    EXPECT_EQ(gateway->startedSeconds, std::vector<int>{180});
+    EXPECT_EQ(sessions->startedSeconds, std::vector<int>{180});
 }
 
 TEST_F(Engine, runningAndPausedClocks)
@@ -575,7 +573,7 @@ TEST_F(Engine, runningAndPausedClocks)
     reload();
     EXPECT_EQ(state().timerRemaining(), std::nullopt);
     EXPECT_EQ(state().timerTotal(), std::nullopt);
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
 }
 
 TEST_F(Engine, aSlowReply_doesNotMoveTheTimer_aFasterOneDoes)
@@ -618,14 +616,14 @@ TEST_F(Engine, submitAnswer_showsThePendingAnswer_andAFailureWithdrawsIt)
     EXPECT_EQ(count(QStringLiteral("answer Buddy")), 1);
 
     sessions->requestFailure = nullptr;
-    gateway->hold = true;
+    sessions->holdState = true;
     auto sending = engine().submitAnswer(QStringLiteral("Buddy"));
     settle();
     EXPECT_EQ(state().pendingAnswer(), QStringLiteral("Buddy"));
     answers = {answerBy(QStringLiteral("a1"), kMe, QStringLiteral("c1"))};
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
-    gateway->hold = false;
-    gateway->release();
+    sessions->holdState = false;
+    sessions->releaseState();
     settle();
     EXPECT_EQ(state().pendingAnswer(), std::nullopt);
     EXPECT_EQ(state().myAnswer()->id(), QStringLiteral("a1"));
@@ -642,7 +640,57 @@ TEST_F(Engine, outOfPhase_andNotTheHost_sendNothing)
     qm::test::await(engine().skipCard());
     qm::test::await(engine().startTimer(5s));
     EXPECT_TRUE(sessions->calls.isEmpty());
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
+}
+
+TEST_F(Engine, actions_returnWhatTheyCameTo_theFailureBeingTheOneTheStateShows)
+{
+    using Kind = TeamActionOutcome::Kind;
+    struct Case {
+        const char* name;
+        SessionPhase phase;
+        QString host;
+        bool serverFails;
+        std::function<QCoro::Task<TeamActionOutcome>(TeamGameEngine&)> act;
+        Kind kind;
+        QString errorText;  // of the outcome's failure and the state's error alike
+    };
+    const auto submit = [](TeamGameEngine& e) { return e.submitAnswer(QStringLiteral("Buddy")); };
+    const auto reveal = [](TeamGameEngine& e) { return e.revealAnswers(); };
+    const auto react = [](TeamGameEngine& e) { return e.react(QStringLiteral("a1"), QStringLiteral("idea")); };
+    const std::vector<Case> cases{
+        {"an answer the server took", SessionPhase::thinking, kOther, false, submit, Kind::done, {}},
+        {"an answer the server refused", SessionPhase::thinking, kOther, true, submit, Kind::failed,
+         QStringLiteral("ApiError(500): boom")},
+        {"an answer before its phase", SessionPhase::cardIntro, kOther, false, submit, Kind::failed,
+         QStringLiteral("OutOfPhaseError: You cannot submit an answer yet.")},
+        {"a member's host action", SessionPhase::thinking, kOther, false, reveal, Kind::notSent, {}},
+        {"the host's reveal", SessionPhase::thinking, kMe, false, reveal, Kind::done, {}},
+        {"the host's reveal refused", SessionPhase::thinking, kMe, true, reveal, Kind::failed,
+         QStringLiteral("ApiError(500): boom")},
+        {"a reaction outside the reveal", SessionPhase::thinking, kOther, false, react, Kind::notSent, {}},
+    };
+    serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
+    state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessions->requestFailure = nullptr;
+        serve(c.phase, cardNamed(QStringLiteral("c1")), c.host);
+        reload();
+        const int sent = static_cast<int>(sessions->calls.size());
+        sessions->requestFailure = c.serverFails ? std::make_exception_ptr(ApiError(500, QStringLiteral("boom"))) : nullptr;
+        const TeamActionOutcome outcome = qm::test::await(c.act(engine()));
+        settle();
+        EXPECT_EQ(outcome.kind(), c.kind);
+        EXPECT_EQ(outcome.isDone(), c.kind == Kind::done);
+        if (c.kind == Kind::notSent)
+            EXPECT_EQ(static_cast<int>(sessions->calls.size()), sent);
+        ASSERT_EQ(outcome.failure().has_value(), !c.errorText.isEmpty());
+        if (outcome.failure()) {
+            EXPECT_EQ(outcome.failure()->text(), c.errorText);
+            EXPECT_EQ(state().error(), outcome.failure());
+        }
+    }
 }
 
 TEST_F(Engine, hostActions_checkTheirPhase)
@@ -652,7 +700,7 @@ TEST_F(Engine, hostActions_checkTheirPhase)
     qm::test::await(engine().skipCard()); // nextCard holds no card in play
     qm::test::await(engine().startTimer(999ms));
     EXPECT_TRUE(sessions->calls.isEmpty());
-    EXPECT_TRUE(gateway->startedSeconds.empty());
+    EXPECT_TRUE(sessions->startedSeconds.empty());
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     reload();
     followCalls();
@@ -675,10 +723,10 @@ TEST_F(Engine, skip_advancesThenDraws_andTheReloadThatFindsTheCardInItsIntroOpen
     QList<int> readsAt;
     const auto server = sessions->onCall;
     sessions->onCall = [&](const QString& call) {
-        readsAt.append(gateway->stateCalls);
+        readsAt.append(sessions->stateCalls);
         server(call);
     };
-    const int reads = gateway->stateCalls;
+    const int reads = sessions->stateCalls;
     qm::test::await(engine().skipCard());
     settle();
     EXPECT_EQ(sessions->calls, (QStringList{QStringLiteral("advance next_card"), QStringLiteral("draw"),
@@ -751,7 +799,7 @@ TEST_F(Engine, reactions_mutedLocallyOrByTheServer)
     qm::test::await(engine().react(QStringLiteral("a1"), QStringLiteral("fire")));
     EXPECT_TRUE(state().error()->is<ReactionsMutedError>());
     EXPECT_EQ(count(QStringLiteral("react fire")), 1);
-    gateway->restore->reactionsMuted = true;
+    sessions->state->reactionsMuted = true;
     reload();
     qm::test::await(engine().react(QStringLiteral("a1"), QStringLiteral("fire")));
     EXPECT_EQ(state().error()->message(), QStringLiteral("The host has muted reactions for this session."));
@@ -765,27 +813,27 @@ TEST_F(Engine, teamNotes_areReadAtEveryReload)
     serve(SessionPhase::voteResult, cardNamed(QStringLiteral("c1"), 0, true), kOther);
     state();
     quiet();
-    ASSERT_GE(gateway->notesCalls, 1); // the first load reads them
+    ASSERT_GE(sessions->notesCalls, 1); // the first load reads them
     // A change of any table the channel hears: a pin, a counter-argument or
     // a minority reason may have come with it, whether or not its own event
     // comes.
     for (const QString& table : {kSession + QStringLiteral("/sessions"), kSession + QStringLiteral("/votes"),
                                  QStringLiteral("room:r1/room_members")}) {
         SCOPED_TRACE(table.toStdString());
-        gateway->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, table}});
-        const int notes = gateway->notesCalls;
-        const int reloads = gateway->stateCalls;
+        sessions->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, table}});
+        const int notes = sessions->notesCalls;
+        const int reloads = sessions->stateCalls;
         realtime->tables.send(table, qm::Json::object());
         settle();
         quiet();
-        EXPECT_EQ(gateway->stateCalls, reloads + 1);
-        EXPECT_EQ(gateway->notesCalls, notes + 1);
-        EXPECT_EQ(state().teamNotes(), gateway->notes);
+        EXPECT_EQ(sessions->stateCalls, reloads + 1);
+        EXPECT_EQ(sessions->notesCalls, notes + 1);
+        EXPECT_EQ(state().teamNotes(), sessions->notes);
     }
     // A failed read keeps the notes shown.
-    const TeamNotes shown = gateway->notes;
-    gateway->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
-    gateway->notes = TeamNotes();
+    const TeamNotes shown = sessions->notes;
+    sessions->notesFailure = std::make_exception_ptr(ApiError(500, QStringLiteral("boom")));
+    sessions->notes = TeamNotes();
     reload();
     EXPECT_EQ(state().teamNotes(), shown);
 }
@@ -797,19 +845,19 @@ TEST_F(Engine, notesAndPresenceEvents_reloadAtOnce_alsoWhileAnOwnActionIsUnderWa
     quiet();
     for (const QString table : {QStringLiteral("team_notes"), QStringLiteral("presence")}) {
         SCOPED_TRACE(table.toStdString());
-        const int reloads = gateway->stateCalls;
-        gateway->publish(table);
+        const int reloads = sessions->stateCalls;
+        realtime->tables.send(kSession + u'/' + table, qm::Json::object());
         settle(); // no time passes
-        EXPECT_EQ(gateway->stateCalls, reloads + 1);
+        EXPECT_EQ(sessions->stateCalls, reloads + 1);
     }
-    const int reloads = gateway->stateCalls;
+    const int reloads = sessions->stateCalls;
     sessions->hold = true;
     auto skip = engine().skipCard();
     settle();
     ASSERT_EQ(sessions->waiting(), 1);
-    gateway->publish(QStringLiteral("team_notes"));
+    realtime->tables.send(kSession + u'/' + QStringLiteral("team_notes"), qm::Json::object());
     settle();
-    EXPECT_EQ(gateway->stateCalls, reloads + 1) << "the event waited for the action";
+    EXPECT_EQ(sessions->stateCalls, reloads + 1) << "the event waited for the action";
     sessions->hold = false;
     sessions->release();
     qm::test::await(std::move(skip));
@@ -821,7 +869,7 @@ TEST_F(Engine, theEchoOfAnAction_isAReloadOfItsOwn)
     state();
     quiet();
     // The server publishes the change before it answers the request.
-    const int reloads = gateway->stateCalls;
+    const int reloads = sessions->stateCalls;
     sessions->hold = true;
     auto advancing = engine().advanceTo(SessionPhase::voting);
     settle();
@@ -830,9 +878,9 @@ TEST_F(Engine, theEchoOfAnAction_isAReloadOfItsOwn)
     sessions->hold = false;
     sessions->release();
     qm::test::await(std::move(advancing));
-    EXPECT_EQ(gateway->stateCalls, reloads + 1); // the action's own
+    EXPECT_EQ(sessions->stateCalls, reloads + 1); // the action's own
     quiet();
-    EXPECT_EQ(gateway->stateCalls, reloads + 2); // the channel's, 60 ms after the event
+    EXPECT_EQ(sessions->stateCalls, reloads + 2); // the channel's, 60 ms after the event
 }
 
 } // namespace team_game_engine_rules_test

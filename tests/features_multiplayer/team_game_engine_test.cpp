@@ -6,7 +6,6 @@
 
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/engine_errors.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/model/team_session_type.h"
 #include "features/multiplayer/model/team_timer.h"
 
@@ -182,7 +181,7 @@ TEST(TeamGameEngine, threeMembersPlayAStandardSession)
     // The canvas, then on to the next card: the host skips to it, and its engine opens it.
     await(team.host.engine(id).advanceTo(SessionPhase::canvasUpdate));
     await(team.pim.sessions->updateCanvasField(id, QStringLiteral("successMetric"), QStringLiteral("D7 retention")));
-    const auto canvas = await(team.host.container->read(sessionGatewayProvider)->opportunity(id));
+    const auto canvas = await(team.host.sessions->opportunity(id));
     ASSERT_TRUE(canvas.has_value());
     EXPECT_EQ(canvas->opportunity.successMetric(), QStringLiteral("D7 retention"));
     EXPECT_EQ(canvas->attribution(), (std::map<QString, QString>{{QStringLiteral("successMetric"), team.pimUser.id()}}));
@@ -326,16 +325,18 @@ TEST(TeamGameEngine, actionsOutOfPhase_areRefusedWithTheirErrors)
             return phaseOf(s) == SessionPhase::reveal && s.card() && s.card()->isRevealed();
         }));
 
-    const std::vector<std::pair<std::function<QCoro::Task<>()>, QString>> tooLate{
+    const std::vector<std::pair<std::function<QCoro::Task<TeamActionOutcome>()>, QString>> tooLate{
         {[&] { return pim.submitAnswer(QStringLiteral("Late idea")); },
          QStringLiteral("Too late to submit an answer — the round has moved on.")},
         {[&] { return pim.vote(QStringLiteral("a1")); }, QStringLiteral("Too late to vote — the round has moved on.")},
         {[&] { return pim.voteFinal(Decision::build); }, QStringLiteral("Too late to cast a final vote — the round has moved on.")},
     };
     for (const auto& [action, message] : tooLate) {
-        await(action());
+        const TeamActionOutcome outcome = await(action());
         ASSERT_TRUE(team.pim.state(id)->error().has_value()) << message.toStdString();
         EXPECT_EQ(errorMessage(team.pim, id), message);
+        ASSERT_TRUE(outcome.failure().has_value()) << message.toStdString();
+        EXPECT_EQ(outcome.failure()->message(), message);
     }
 
     // Dissent from a member who is not the devil's advocate.

@@ -332,5 +332,54 @@ TEST(TeamGameView, dissenterAgainstPresenceAndMe)
     EXPECT_FALSE(viewOf(team(SessionPhase::reveal)).amDissenter());
 }
 
+TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)
+{
+    using Session = qm::AsyncValue<std::optional<QString>>;
+    using View = qm::AsyncValue<TeamGameView>;
+    enum class Shown { loading, failed, answers };
+    TeamGameState::Fields onCard = team(SessionPhase::reveal);
+    onCard.session = session(SessionPhase::reveal, 0, QStringLiteral("sc0"));
+    onCard.card = sessionCard(QStringLiteral("sc0"), 0, DeckId::see);
+    // The engine holds them in reveal order already; the view keeps that order.
+    onCard.revealedAnswers = {TeamAnswer({.id = QStringLiteral("a2"), .sessionCardId = QStringLiteral("sc0")}),
+                              TeamAnswer({.id = QStringLiteral("a1"), .sessionCardId = QStringLiteral("sc0")})};
+    TeamGameState::Fields notLoaded{.sessionId = QStringLiteral("s1"),
+                                    .error = TeamGameError::of(qm::IoError(QStringLiteral("offline")))};
+    const auto failure = std::make_exception_ptr(qm::IoError(QStringLiteral("lookup failed")));
+    struct Case {
+        const char* name;
+        Session session;
+        View view;
+        QString cardId;
+        Shown shown;
+        QStringList ids;
+    };
+    const std::vector<Case> cases{
+        {"session not known yet", Session::loading(), View::loading(), QStringLiteral("sc0"), Shown::loading, {}},
+        {"finding the session failed", Session::error(failure), View::loading(), QStringLiteral("sc0"), Shown::failed, {}},
+        {"a card of no known session", Session::data(std::nullopt), View::loading(), QStringLiteral("sc0"), Shown::answers, {}},
+        {"the view still loading", Session::data(QStringLiteral("s1")), View::loading(), QStringLiteral("sc0"), Shown::loading, {}},
+        {"the current card", Session::data(QStringLiteral("s1")), View::data(viewOf(onCard)), QStringLiteral("sc0"),
+         Shown::answers, {QStringLiteral("a2"), QStringLiteral("a1")}},
+        {"a card no longer current", Session::data(QStringLiteral("s1")), View::data(viewOf(onCard)), QStringLiteral("sc9"),
+         Shown::answers, {}},
+        {"no session loaded, with the error why", Session::data(QStringLiteral("s1")), View::data(viewOf(notLoaded)),
+         QStringLiteral("sc0"), Shown::failed, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qm::AsyncValue<QList<TeamAnswer>> answers = revealedAnswersOf(c.session, c.view, c.cardId);
+        EXPECT_EQ(answers.isLoading(), c.shown == Shown::loading);
+        EXPECT_EQ(answers.hasError(), c.shown == Shown::failed);
+        ASSERT_EQ(answers.hasData(), c.shown == Shown::answers);
+        if (!answers.hasData())
+            continue;
+        QStringList ids;
+        for (const TeamAnswer& answer : *answers.valueOrNull())
+            ids.append(answer.id());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 } // namespace
 } // namespace qm::test

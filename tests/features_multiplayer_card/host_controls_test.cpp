@@ -107,19 +107,6 @@ TEST(HostControlsMenuItems, everyGlyphIsInTheShippedIconFont)
         EXPECT_TRUE(icons.supportsCharacter(uint(item.icon.codepoint))) << item.text.toStdString();
 }
 
-TEST(TeamFailures, aNewErrorIsAFailureEvenWithTheSameText)
-{
-    const TeamGameError first = TeamGameError::of(ApiError(409, QStringLiteral("locked")));
-    const TeamGameError again = TeamGameError::of(ApiError(409, QStringLiteral("locked")));
-    EXPECT_FALSE(failureSince(std::nullopt, std::nullopt));
-    EXPECT_FALSE(failureSince(first, std::nullopt));
-    EXPECT_FALSE(failureSince(first, first));
-    ASSERT_TRUE(failureSince(std::nullopt, first));
-    EXPECT_EQ(failureSince(std::nullopt, first)->text(), first.text());
-    // The same words from a second request are a second failure.
-    EXPECT_TRUE(failureSince(first, again));
-}
-
 TEST(TeamCounts, expectedTotalFallsBackToThePlayers)
 {
     TeamGameView view = hostView(SessionPhase::waiting);

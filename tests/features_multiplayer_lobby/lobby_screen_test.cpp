@@ -15,7 +15,6 @@
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
 #include "features/multiplayer/engine/team_norms.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/lobby_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/player_tile.h"
@@ -81,7 +80,7 @@ QString snackText(TeamPlayer& player)
 
 TeamRoleMap storedRoles(TeamPlayer& player, const QString& roomId)
 {
-    return await(player.container().read(sessionGatewayProvider)->roomRoles(roomId));
+    return await(player.container().read(teamSessionRepositoryProvider)->roomRoles(roomId));
 }
 
 class LobbyScreenTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/rounded_box.h"
-#include "features/multiplayer/realtime/session_gateway.h"
+#include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/widgets/team_outcome_sheet.h"
 #include "features/multiplayer/widgets/team_outcomes_section.h"
@@ -60,8 +60,8 @@ protected:
         team.guest(QStringLiteral("Gus"));
         team.gather();
         sessionId = team.start();
-        const auto gateway = host().container().read(sessionGatewayProvider);
-        const std::optional<CanvasSnapshot> canvas = await(gateway->opportunity(sessionId));
+        const auto sessions = host().container().read(teamSessionRepositoryProvider);
+        const std::optional<CanvasSnapshot> canvas = await(sessions->opportunity(sessionId));
         ASSERT_TRUE(canvas.has_value());
         opportunityId = canvas->opportunity.id();
     }

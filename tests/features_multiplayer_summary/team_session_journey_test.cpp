@@ -635,7 +635,7 @@ TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEv
     for (TeamPlayer* player : j.everyone)
         frozenAt.push_back(player->world().clock().now());
     // Oat reacts while nothing comes back.
-    QCoro::Task<> reaction = j.oat.engine(j.sessionId).react(revealed.revealedAnswers.first().id(), QStringLiteral("fire"));
+    auto reaction = j.oat.engine(j.sessionId).react(revealed.revealedAnswers.first().id(), QStringLiteral("fire"));
     // Each member's time runs on in steps until every window shows the banner.
     constexpr auto step = std::chrono::milliseconds(500);
     std::vector<std::optional<std::chrono::milliseconds>> shownAfter(j.everyone.size());

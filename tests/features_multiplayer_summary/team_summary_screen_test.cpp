@@ -14,7 +14,6 @@
 #include "core/widgets/snack_bar.h"
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
@@ -121,8 +120,8 @@ protected:
     void play(TeamRoleAssignments roles, Decision decision = Decision::test)
     {
         team.gather();
-        const auto gateway = hana.container().read(sessionGatewayProvider);
-        await(gateway->setRoomRoles(team.room.id(), std::move(roles)));
+        const auto sessions = hana.container().read(teamSessionRepositoryProvider);
+        await(sessions->setRoomRoles(team.room.id(), std::move(roles)));
         sessionId = team.start();
         // Once the host's client has dealt the first card, straight on to the
         // final vote: the server does not check the phase order.
@@ -134,7 +133,7 @@ protected:
         for (TeamPlayer* player : {&hana, &pim, &oat})
             await(player->sessions()->submitFinalVote(sessionId, decision));
         ASSERT_TRUE(team.waitForPhase(sessionId, SessionPhase::summary));
-        const std::optional<CanvasSnapshot> canvas = await(gateway->opportunity(sessionId));
+        const std::optional<CanvasSnapshot> canvas = await(sessions->opportunity(sessionId));
         ASSERT_TRUE(canvas.has_value());
         opportunityId = canvas->opportunity.id();
     }
@@ -157,7 +156,7 @@ protected:
     // The close as the server holds it, asked without moving any clock.
     std::optional<TeamCloseState> serverClose()
     {
-        return await(hana.container().read(sessionGatewayProvider)->teamNotes(sessionId)).close();
+        return await(hana.container().read(teamSessionRepositoryProvider)->teamNotes(sessionId)).close();
     }
     TeamCloseDraft serverDraft()
     {

@@ -170,29 +170,30 @@ TEST(TeamTimerNotice, showsExpiredBeforeTimeAndTheTimeByPause)
 // Records the counter-arguments sent; fails a send when told to.
 class RecordingActions final : public TeamGameActions {
 public:
-    QCoro::Task<> advancePhase(SessionPhase) override { co_return; }
-    QCoro::Task<> nextCard() override { co_return; }
-    QCoro::Task<> redrawCard() override { co_return; }
-    QCoro::Task<> lockAnswers() override { co_return; }
-    QCoro::Task<> revealAnswers() override { co_return; }
-    QCoro::Task<> forceOpenVoting() override { co_return; }
+    QCoro::Task<TeamActionOutcome> advancePhase(SessionPhase) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> nextCard() override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> redrawCard() override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> lockAnswers() override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> revealAnswers() override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> forceOpenVoting() override { co_return TeamActionOutcome::done(); }
     QCoro::Task<> togglePause() override { co_return; }
-    QCoro::Task<> addTime(std::chrono::seconds) override { co_return; }
-    QCoro::Task<> muteReactions(bool) override { co_return; }
-    QCoro::Task<> removePlayer(QString) override { co_return; }
-    QCoro::Task<> endSession() override { co_return; }
-    QCoro::Task<> submitAnswer(QString) override { co_return; }
+    QCoro::Task<TeamActionOutcome> addTime(std::chrono::seconds) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> muteReactions(bool) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> removePlayer(QString) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> endSession() override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> submitAnswer(QString) override { co_return TeamActionOutcome::done(); }
     void draftAnswer(QString) override {}
-    QCoro::Task<> voteInsight(QString) override { co_return; }
-    QCoro::Task<> voteFinal(Decision) override { co_return; }
-    QCoro::Task<> react(QString, RevealReaction) override { co_return; }
-    QCoro::Task<> postDissent(QString text) override
+    QCoro::Task<TeamActionOutcome> voteInsight(QString) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> voteFinal(Decision) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> react(QString, RevealReaction) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> postDissent(QString text) override
     {
         dissents << text;
-        co_return;
+        co_return TeamActionOutcome::done();
     }
-    QCoro::Task<> postMinorityReason(QString) override { co_return; }
-    QCoro::Task<> pinInsight(QString) override { co_return; }
+    QCoro::Task<TeamActionOutcome> postMinorityReason(QString) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<TeamActionOutcome> pinInsight(QString) override { co_return TeamActionOutcome::done(); }
+    QCoro::Task<> reload() override { co_return; }
     QStringList dissents;
 };
 

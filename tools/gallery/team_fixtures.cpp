@@ -14,7 +14,6 @@
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
 #include "features/closeout/next_action.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/model/team_close_model.h"
 
@@ -260,9 +259,9 @@ struct TeamStage::Impl {
     // with the experiment and Oat objects to the metric.
     void startClose()
     {
-        const auto gateway = host->container.read(qm::sessionGatewayProvider);
+        const auto sessions = host->container.read(qm::teamSessionRepositoryProvider);
         const qm::TeamRoleAssignments roles{{qm::TeamRole::scribe, host->user.id()}, {qm::TeamRole::owner, pim->user.id()}};
-        finish(gateway->setRoomRoles(roomId, roles));
+        finish(sessions->setRoomRoles(roomId, roles));
         saveDraft(plan(false), qm::TeamCloseField::preMortem);
         finish(pim->experiments()->ackClosePage(sessionId, QStringLiteral("experiment"), true, QString()));
         finish(oat->experiments()->ackClosePage(sessionId, QStringLiteral("metric"), false,
@@ -279,8 +278,8 @@ struct TeamStage::Impl {
     // without, the experiment fell due yesterday and waits for Pim's outcome.
     void saveExperiment(bool checkedIn)
     {
-        const auto gateway = host->container.read(qm::sessionGatewayProvider);
-        const std::optional<qm::CanvasSnapshot> canvas = finish(gateway->opportunity(sessionId));
+        const auto sessions = host->container.read(qm::teamSessionRepositoryProvider);
+        const std::optional<qm::CanvasSnapshot> canvas = finish(sessions->opportunity(sessionId));
         if (!canvas)
             throw qm::ContentError(QStringLiteral("the session has no canvas"));
         const QString opportunityId = canvas->opportunity.id();

@@ -300,12 +300,6 @@ const qm::StreamProviderFamily<QList<RoomMember>, QString> roomMembersStreamProv
     [](qm::Ref& ref, const QString& roomId) { return ref.watch(realtimeRepositoryProvider)->watchMembers(roomId); },
     {.name = "roomMembersStreamProvider"});
 
-const qm::StreamProviderFamily<QList<TeamAnswer>, QString> revealedAnswersProvider(
-    [](qm::Ref& ref, const QString& sessionCardId) {
-        return ref.watch(realtimeRepositoryProvider)->watchRevealedAnswers(sessionCardId);
-    },
-    {.name = "revealedAnswersProvider"});
-
 const qm::StreamProviderFamily<QList<Reaction>, QString> reactionsProvider(
     [](qm::Ref& ref, const QString& sessionCardId) {
         return ref.watch(realtimeRepositoryProvider)->watchReactions(sessionCardId);

@@ -2,7 +2,7 @@
 // The providers through which the rest of the app reaches the team server:
 // its address, the token store, the HTTP transport, the repositories, the
 // realtime channel, the signed-in user, the connection state, the device's
-// connectivity, and the live streams of rooms, members, revealed answers and
+// connectivity, and the live streams of rooms, members and
 // reactions. Each lives for the whole run once made; each family keeps one
 // member (one watch) per key.
 
@@ -86,7 +86,6 @@ extern const qm::StreamProvider<bool> deviceOnlineProvider;
 
 extern const qm::StreamProviderFamily<Room, QString> roomStreamProvider;
 extern const qm::StreamProviderFamily<QList<RoomMember>, QString> roomMembersStreamProvider;
-extern const qm::StreamProviderFamily<QList<TeamAnswer>, QString> revealedAnswersProvider;
 extern const qm::StreamProviderFamily<QList<Reaction>, QString> reactionsProvider;
 
 } // namespace qm

@@ -19,6 +19,16 @@ QString cardPath(const QString& sessionCardId, const char* tail)
     return QStringLiteral("/session-cards/") + pathSegment(sessionCardId) + QLatin1String(tail);
 }
 
+QString roomRolesPath(const QString& roomId)
+{
+    return QStringLiteral("/rooms/") + pathSegment(roomId) + QStringLiteral("/roles");
+}
+
+TeamRoleMap rolesOf(const qm::Json& reply)
+{
+    const qm::Json* roles = qm::json::presentValue(reply, "roles");
+    return roles ? rolesFromJson(*roles) : TeamRoleMap();
+}
 
 template <typename Record>
 QList<Record> decodeList(const qm::Json& list)
@@ -99,6 +109,19 @@ QCoro::Task<> TeamSessionRepositoryImpl::updateCanvasField(QString sessionId, QS
     body["field"] = qm::json::toJson(field);
     body["value"] = qm::json::toJson(value);
     co_await m_transport->patch(sessionPath(sessionId, "/canvas"), std::move(body));
+}
+
+QCoro::Task<std::optional<CanvasSnapshot>> TeamSessionRepositoryImpl::opportunity(QString sessionId)
+{
+    qm::Json reply;
+    try {
+        reply = co_await m_transport->getJson(sessionPath(sessionId, "/opportunity"));
+    } catch (const ApiError& error) {
+        if (error.isHiddenOrGone())
+            co_return std::nullopt;
+        throw;
+    }
+    co_return CanvasSnapshot::fromJson(reply);
 }
 
 QCoro::Task<QList<TeamAnswer>> TeamSessionRepositoryImpl::answers(QString sessionCardId)
@@ -202,6 +225,62 @@ QCoro::Task<bool> TeamSessionRepositoryImpl::setReactionsMuted(QString sessionId
     const qm::Json reply = co_await m_transport->post(sessionPath(sessionId, "/mute-reactions"), oneFieldBody("muted", muted));
     const qm::Json* value = qm::json::presentValue(reply, "reactions_muted");
     co_return value && value->is_boolean() && value->get<bool>();
+}
+
+QCoro::Task<TeamRoleMap> TeamSessionRepositoryImpl::roomRoles(QString roomId)
+{
+    qm::Json reply;
+    try {
+        reply = co_await m_transport->getJson(roomRolesPath(roomId));
+    } catch (const ApiError& error) {
+        if (error.statusCode() == 404)
+            co_return TeamRoleMap();
+        throw;
+    }
+    co_return rolesOf(reply);
+}
+
+QCoro::Task<TeamRoleMap> TeamSessionRepositoryImpl::setRoomRoles(QString roomId, TeamRoleAssignments roles)
+{
+    qm::Json body = oneFieldBody("roles", rolesToJson(roles));
+    const qm::Json reply = co_await m_transport->post(roomRolesPath(roomId), std::move(body));
+    co_return rolesOf(reply);
+}
+
+QCoro::Task<TeamNotes> TeamSessionRepositoryImpl::teamNotes(QString sessionId)
+{
+    qm::Json reply;
+    try {
+        reply = co_await m_transport->getJson(sessionPath(sessionId, "/team-notes"));
+    } catch (const ApiError& error) {
+        if (error.statusCode() == 404)
+            co_return TeamNotes();
+        throw;
+    }
+    co_return TeamNotes::fromJson(reply);
+}
+
+QCoro::Task<> TeamSessionRepositoryImpl::postDissent(QString sessionCardId, QString body,
+                                                     std::optional<QString> targetAnswerId)
+{
+    qm::Json request = oneFieldBody("body", qm::json::toJson(body));
+    if (targetAnswerId)
+        request["target_id"] = qm::json::toJson(*targetAnswerId);
+    co_await m_transport->post(cardPath(sessionCardId, "/dissent"), std::move(request));
+}
+
+QCoro::Task<> TeamSessionRepositoryImpl::postMinorityReason(QString sessionId, QString body)
+{
+    qm::Json request = oneFieldBody("body", qm::json::toJson(body));
+    co_await m_transport->post(sessionPath(sessionId, "/minority"), std::move(request));
+}
+
+QCoro::Task<> TeamSessionRepositoryImpl::forceOpenVoting(QString sessionId)
+{
+    qm::Json request = qm::Json::object();
+    request["phase"] = "voting";
+    request["force"] = true;
+    co_await m_transport->patch(sessionPath(sessionId, "/phase"), std::move(request));
 }
 
 } // namespace qm

@@ -16,9 +16,6 @@ public:
     // The clock must outlive the repository.
     TeamSessionRepositoryImpl(std::shared_ptr<ApiTransport> transport, const qm::Clock& clock);
 
-    // For requests of the session gateway's own.
-    const std::shared_ptr<ApiTransport>& transport() const { return m_transport; }
-
     QCoro::Task<GameSession> startSession(QString roomId, Recipe recipe) override;
     QCoro::Task<std::optional<GameSession>> byId(QString sessionId) override;
     QCoro::Task<std::optional<TeamSessionState>> sessionState(QString sessionId) override;
@@ -27,6 +24,7 @@ public:
     QCoro::Task<SessionCard> redrawCard(QString sessionId) override;
     QCoro::Task<Opportunity> finishSession(QString sessionId) override;
     QCoro::Task<> updateCanvasField(QString sessionId, QString field, QString value) override;
+    QCoro::Task<std::optional<CanvasSnapshot>> opportunity(QString sessionId) override;
 
     QCoro::Task<QList<TeamAnswer>> answers(QString sessionCardId) override;
     QCoro::Task<> submitAnswer(QString sessionCardId, QString content) override;
@@ -46,6 +44,13 @@ public:
     QCoro::Task<SharedClock> pauseTimer(QString sessionId) override;
     QCoro::Task<SharedClock> resumeTimer(QString sessionId) override;
     QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) override;
+
+    QCoro::Task<TeamRoleMap> roomRoles(QString roomId) override;
+    QCoro::Task<TeamRoleMap> setRoomRoles(QString roomId, TeamRoleAssignments roles) override;
+    QCoro::Task<TeamNotes> teamNotes(QString sessionId) override;
+    QCoro::Task<> postDissent(QString sessionCardId, QString body, std::optional<QString> targetAnswerId) override;
+    QCoro::Task<> postMinorityReason(QString sessionId, QString body) override;
+    QCoro::Task<> forceOpenVoting(QString sessionId) override;
 
 private:
     std::shared_ptr<ApiTransport> m_transport;

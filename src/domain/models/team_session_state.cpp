@@ -42,4 +42,16 @@ TeamSessionState TeamSessionState::fromJson(const qm::Json& json, const qm::Cloc
     return state;
 }
 
+std::optional<SessionCard> TeamSessionState::currentCard() const
+{
+    const std::optional<QString>& currentId = session.currentSessionCardId();
+    if (!currentId)
+        return std::nullopt;
+    for (const SessionCard& card : sessionCards) {
+        if (card.id() == *currentId)
+            return card;
+    }
+    return std::nullopt;
+}
+
 } // namespace qm

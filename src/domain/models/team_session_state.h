@@ -13,6 +13,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace qm {
 
 struct TeamSessionState {
@@ -30,6 +32,10 @@ struct TeamSessionState {
     // as empty; an element that does not decode fails the whole state. A
     // "timer" that is not an object gives the idle clock.
     static TeamSessionState fromJson(const qm::Json& json, const qm::Clock& clock);
+
+    // The session card the session names as current; none when it names none
+    // or names a card that is not among the session cards.
+    std::optional<SessionCard> currentCard() const;
 
     friend bool operator==(const TeamSessionState&, const TeamSessionState&) = default;
 };

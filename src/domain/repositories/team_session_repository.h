@@ -1,8 +1,10 @@
 #pragma once
 // The team server's sessions: starting, reading, phases, cards, answers,
 // reactions, votes, pinned insights, the shared timer, the reactions switch,
-// the team canvas and the finish.
+// the team canvas and the finish; the group norms beside them: the room's
+// roles, the team notes, dissent and minority notes and the forced vote.
 
+#include "domain/models/canvas_snapshot.h"
 #include "domain/models/decision.h"
 #include "domain/models/game_session.h"
 #include "domain/models/opportunity.h"
@@ -11,6 +13,8 @@
 #include "domain/models/session_phase.h"
 #include "domain/models/shared_clock.h"
 #include "domain/models/team_answer.h"
+#include "domain/models/team_notes.h"
+#include "domain/models/team_role_map.h"
 #include "domain/models/team_session_state.h"
 #include "domain/models/vote_type.h"
 #include "domain/repositories/card_repository.h"
@@ -38,6 +42,8 @@ public:
     virtual QCoro::Task<SessionCard> redrawCard(QString sessionId) = 0;
     virtual QCoro::Task<Opportunity> finishSession(QString sessionId) = 0;
     virtual QCoro::Task<> updateCanvasField(QString sessionId, QString field, QString value) = 0;
+    // None when there is no canvas to see (404, 403).
+    virtual QCoro::Task<std::optional<CanvasSnapshot>> opportunity(QString sessionId) = 0;
 
     virtual QCoro::Task<QList<TeamAnswer>> answers(QString sessionCardId) = 0;
     virtual QCoro::Task<> submitAnswer(QString sessionCardId, QString content) = 0;
@@ -59,6 +65,18 @@ public:
     virtual QCoro::Task<SharedClock> resumeTimer(QString sessionId) = 0;
     // True only when the reply's "reactions_muted" is JSON true.
     virtual QCoro::Task<bool> setReactionsMuted(QString sessionId, bool muted) = 0;
+
+    // The explicit roles; empty when the room has none (404). A 403 fails.
+    virtual QCoro::Task<TeamRoleMap> roomRoles(QString roomId) = 0;
+    // Sends only the given roles (none takes a role away); the roles as the
+    // server now holds them.
+    virtual QCoro::Task<TeamRoleMap> setRoomRoles(QString roomId, TeamRoleAssignments roles) = 0;
+    // Empty notes when the session has none (404).
+    virtual QCoro::Task<TeamNotes> teamNotes(QString sessionId) = 0;
+    virtual QCoro::Task<> postDissent(QString sessionCardId, QString body, std::optional<QString> targetAnswerId) = 0;
+    virtual QCoro::Task<> postMinorityReason(QString sessionId, QString body) = 0;
+    // Opens the vote whatever the server's own rule for the phase says.
+    virtual QCoro::Task<> forceOpenVoting(QString sessionId) = 0;
 };
 
 } // namespace qm

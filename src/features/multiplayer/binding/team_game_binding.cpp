@@ -271,34 +271,34 @@ EngineTeamGameActions::EngineTeamGameActions(std::shared_ptr<TeamGameEngine> eng
 {
 }
 
-QCoro::Task<> EngineTeamGameActions::advancePhase(SessionPhase target)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::advancePhase(SessionPhase target)
 {
-    co_await m_engine->advanceTo(target);
+    co_return co_await m_engine->advanceTo(target);
 }
 
-QCoro::Task<> EngineTeamGameActions::nextCard()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::nextCard()
 {
-    co_await m_engine->skipCard();
+    co_return co_await m_engine->skipCard();
 }
 
-QCoro::Task<> EngineTeamGameActions::redrawCard()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::redrawCard()
 {
-    co_await m_engine->redrawCard();
+    co_return co_await m_engine->redrawCard();
 }
 
-QCoro::Task<> EngineTeamGameActions::lockAnswers()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::lockAnswers()
 {
-    co_await m_engine->lockAnswers();
+    co_return co_await m_engine->lockAnswers();
 }
 
-QCoro::Task<> EngineTeamGameActions::revealAnswers()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::revealAnswers()
 {
-    co_await m_engine->revealAnswers();
+    co_return co_await m_engine->revealAnswers();
 }
 
-QCoro::Task<> EngineTeamGameActions::forceOpenVoting()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::forceOpenVoting()
 {
-    co_await m_engine->forceOpenVoting();
+    co_return co_await m_engine->forceOpenVoting();
 }
 
 QCoro::Task<> EngineTeamGameActions::togglePause()
@@ -314,29 +314,29 @@ QCoro::Task<> EngineTeamGameActions::togglePause()
     co_return;
 }
 
-QCoro::Task<> EngineTeamGameActions::addTime(std::chrono::seconds)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::addTime(std::chrono::seconds)
 {
-    co_await m_engine->addTime();
+    co_return co_await m_engine->addTime();
 }
 
-QCoro::Task<> EngineTeamGameActions::muteReactions(bool muted)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::muteReactions(bool muted)
 {
-    co_await m_engine->muteReactions(muted);
+    co_return co_await m_engine->muteReactions(muted);
 }
 
-QCoro::Task<> EngineTeamGameActions::removePlayer(QString userId)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::removePlayer(QString userId)
 {
-    co_await m_engine->removePlayer(std::move(userId));
+    co_return co_await m_engine->removePlayer(std::move(userId));
 }
 
-QCoro::Task<> EngineTeamGameActions::endSession()
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::endSession()
 {
-    co_await m_engine->endSession();
+    co_return co_await m_engine->endSession();
 }
 
-QCoro::Task<> EngineTeamGameActions::submitAnswer(QString text)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::submitAnswer(QString text)
 {
-    co_await m_engine->submitAnswer(std::move(text));
+    co_return co_await m_engine->submitAnswer(std::move(text));
 }
 
 void EngineTeamGameActions::draftAnswer(QString text)
@@ -344,34 +344,39 @@ void EngineTeamGameActions::draftAnswer(QString text)
     m_engine->draftAnswer(std::move(text));
 }
 
-QCoro::Task<> EngineTeamGameActions::voteInsight(QString answerId)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::voteInsight(QString answerId)
 {
-    co_await m_engine->vote(std::move(answerId));
+    co_return co_await m_engine->vote(std::move(answerId));
 }
 
-QCoro::Task<> EngineTeamGameActions::voteFinal(Decision decision)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::voteFinal(Decision decision)
 {
-    co_await m_engine->voteFinal(decision);
+    co_return co_await m_engine->voteFinal(decision);
 }
 
-QCoro::Task<> EngineTeamGameActions::react(QString answerId, RevealReaction reaction)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::react(QString answerId, RevealReaction reaction)
 {
-    co_await m_engine->react(std::move(answerId), RevealReactionX::wireKey(reaction));
+    co_return co_await m_engine->react(std::move(answerId), RevealReactionX::wireKey(reaction));
 }
 
-QCoro::Task<> EngineTeamGameActions::postDissent(QString text)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::postDissent(QString text)
 {
-    co_await m_engine->postDissent(std::move(text));
+    co_return co_await m_engine->postDissent(std::move(text));
 }
 
-QCoro::Task<> EngineTeamGameActions::postMinorityReason(QString text)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::postMinorityReason(QString text)
 {
-    co_await m_engine->postMinorityReason(std::move(text));
+    co_return co_await m_engine->postMinorityReason(std::move(text));
 }
 
-QCoro::Task<> EngineTeamGameActions::pinInsight(QString answerId)
+QCoro::Task<TeamActionOutcome> EngineTeamGameActions::pinInsight(QString answerId)
 {
-    co_await m_engine->pinInsight(std::move(answerId));
+    co_return co_await m_engine->pinInsight(std::move(answerId));
+}
+
+QCoro::Task<> EngineTeamGameActions::reload()
+{
+    co_await m_engine->refresh();
 }
 
 // ------------------------------------------------------------- providers
@@ -411,6 +416,31 @@ const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamGameActi
         return std::make_shared<EngineTeamGameActions>(std::move(owned), std::move(isPaused));
     },
     {.name = "teamGameActionsProvider"});
+
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+                                                   const qm::AsyncValue<TeamGameView>& view, const QString& cardId)
+{
+    using Answers = qm::AsyncValue<QList<TeamAnswer>>;
+    const std::optional<QString>* known = session.valueOrNull();
+    if (!known) {
+        if (session.hasError() && !session.isLoading())
+            return Answers::error(session.error());
+        return Answers::loading();
+    }
+    if (!*known)
+        return Answers::data({});
+    const TeamGameView* current = view.valueOrNull();
+    if (!current) {
+        if (view.hasError() && !view.isLoading())
+            return Answers::error(view.error());
+        return Answers::loading();
+    }
+    if (current->sessionCard && current->sessionCard->id() == cardId)
+        return Answers::data(current->revealedAnswers);
+    if (current->roomId.isEmpty() && current->error)
+        return Answers::error(current->error->exception());
+    return Answers::data({});
+}
 
 const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider(
     [](qm::Ref& ref, const QString& sessionCardId) -> QCoro::Task<std::optional<QString>> {

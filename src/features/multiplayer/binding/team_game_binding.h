@@ -14,14 +14,15 @@
 #include "domain/models/team_answer.h"
 #include "domain/models/thinking_card.h"
 #include "domain/repositories/realtime_repository.h"
-#include "features/multiplayer/engine/final_runoff.h"
+#include "domain/models/final_runoff.h"
 #include "features/multiplayer/engine/session_member.h"
-#include "features/multiplayer/engine/team_close_state.h"
+#include "features/multiplayer/engine/team_action_outcome.h"
+#include "domain/models/team_close_state.h"
 #include "features/multiplayer/engine/team_game_engine.h"
 #include "features/multiplayer/engine/team_game_error.h"
 #include "features/multiplayer/engine/team_game_state.h"
-#include "features/multiplayer/engine/team_note.h"
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_note.h"
+#include "domain/models/team_role_map.h"
 #include "features/multiplayer/model/reveal_reaction.h"
 
 #include "qm/async_value.h"
@@ -148,28 +149,30 @@ class TeamGameActions {
 public:
     virtual ~TeamGameActions() = default;
 
-    virtual QCoro::Task<> advancePhase(SessionPhase target) = 0;
-    virtual QCoro::Task<> nextCard() = 0;
-    virtual QCoro::Task<> redrawCard() = 0;
-    virtual QCoro::Task<> lockAnswers() = 0;
-    virtual QCoro::Task<> revealAnswers() = 0;
-    virtual QCoro::Task<> forceOpenVoting() = 0;
+    virtual QCoro::Task<TeamActionOutcome> advancePhase(SessionPhase target) = 0;
+    virtual QCoro::Task<TeamActionOutcome> nextCard() = 0;
+    virtual QCoro::Task<TeamActionOutcome> redrawCard() = 0;
+    virtual QCoro::Task<TeamActionOutcome> lockAnswers() = 0;
+    virtual QCoro::Task<TeamActionOutcome> revealAnswers() = 0;
+    virtual QCoro::Task<TeamActionOutcome> forceOpenVoting() = 0;
     // Starts the pause or the resume and completes at once.
     virtual QCoro::Task<> togglePause() = 0;
     // The engine always adds its own fixed time; the duration is what the
     // caller meant to add.
-    virtual QCoro::Task<> addTime(std::chrono::seconds duration) = 0;
-    virtual QCoro::Task<> muteReactions(bool muted) = 0;
-    virtual QCoro::Task<> removePlayer(QString userId) = 0;
-    virtual QCoro::Task<> endSession() = 0;
-    virtual QCoro::Task<> submitAnswer(QString text) = 0;
+    virtual QCoro::Task<TeamActionOutcome> addTime(std::chrono::seconds duration) = 0;
+    virtual QCoro::Task<TeamActionOutcome> muteReactions(bool muted) = 0;
+    virtual QCoro::Task<TeamActionOutcome> removePlayer(QString userId) = 0;
+    virtual QCoro::Task<TeamActionOutcome> endSession() = 0;
+    virtual QCoro::Task<TeamActionOutcome> submitAnswer(QString text) = 0;
     virtual void draftAnswer(QString text) = 0;
-    virtual QCoro::Task<> voteInsight(QString answerId) = 0;
-    virtual QCoro::Task<> voteFinal(Decision decision) = 0;
-    virtual QCoro::Task<> react(QString answerId, RevealReaction reaction) = 0;
-    virtual QCoro::Task<> postDissent(QString text) = 0;
-    virtual QCoro::Task<> postMinorityReason(QString text) = 0;
-    virtual QCoro::Task<> pinInsight(QString answerId) = 0;
+    virtual QCoro::Task<TeamActionOutcome> voteInsight(QString answerId) = 0;
+    virtual QCoro::Task<TeamActionOutcome> voteFinal(Decision decision) = 0;
+    virtual QCoro::Task<TeamActionOutcome> react(QString answerId, RevealReaction reaction) = 0;
+    virtual QCoro::Task<TeamActionOutcome> postDissent(QString text) = 0;
+    virtual QCoro::Task<TeamActionOutcome> postMinorityReason(QString text) = 0;
+    virtual QCoro::Task<TeamActionOutcome> pinInsight(QString answerId) = 0;
+    // Loads the session again: the retry after a failed load.
+    virtual QCoro::Task<> reload() = 0;
 };
 
 class EngineTeamGameActions final : public TeamGameActions {
@@ -177,25 +180,26 @@ public:
     // `isPaused` is asked at the moment of each togglePause.
     EngineTeamGameActions(std::shared_ptr<TeamGameEngine> engine, std::function<bool()> isPaused);
 
-    QCoro::Task<> advancePhase(SessionPhase target) override;
-    QCoro::Task<> nextCard() override;
-    QCoro::Task<> redrawCard() override;
-    QCoro::Task<> lockAnswers() override;
-    QCoro::Task<> revealAnswers() override;
-    QCoro::Task<> forceOpenVoting() override;
+    QCoro::Task<TeamActionOutcome> advancePhase(SessionPhase target) override;
+    QCoro::Task<TeamActionOutcome> nextCard() override;
+    QCoro::Task<TeamActionOutcome> redrawCard() override;
+    QCoro::Task<TeamActionOutcome> lockAnswers() override;
+    QCoro::Task<TeamActionOutcome> revealAnswers() override;
+    QCoro::Task<TeamActionOutcome> forceOpenVoting() override;
     QCoro::Task<> togglePause() override;
-    QCoro::Task<> addTime(std::chrono::seconds duration) override;
-    QCoro::Task<> muteReactions(bool muted) override;
-    QCoro::Task<> removePlayer(QString userId) override;
-    QCoro::Task<> endSession() override;
-    QCoro::Task<> submitAnswer(QString text) override;
+    QCoro::Task<TeamActionOutcome> addTime(std::chrono::seconds duration) override;
+    QCoro::Task<TeamActionOutcome> muteReactions(bool muted) override;
+    QCoro::Task<TeamActionOutcome> removePlayer(QString userId) override;
+    QCoro::Task<TeamActionOutcome> endSession() override;
+    QCoro::Task<TeamActionOutcome> submitAnswer(QString text) override;
     void draftAnswer(QString text) override;
-    QCoro::Task<> voteInsight(QString answerId) override;
-    QCoro::Task<> voteFinal(Decision decision) override;
-    QCoro::Task<> react(QString answerId, RevealReaction reaction) override;
-    QCoro::Task<> postDissent(QString text) override;
-    QCoro::Task<> postMinorityReason(QString text) override;
-    QCoro::Task<> pinInsight(QString answerId) override;
+    QCoro::Task<TeamActionOutcome> voteInsight(QString answerId) override;
+    QCoro::Task<TeamActionOutcome> voteFinal(Decision decision) override;
+    QCoro::Task<TeamActionOutcome> react(QString answerId, RevealReaction reaction) override;
+    QCoro::Task<TeamActionOutcome> postDissent(QString text) override;
+    QCoro::Task<TeamActionOutcome> postMinorityReason(QString text) override;
+    QCoro::Task<TeamActionOutcome> pinInsight(QString answerId) override;
+    QCoro::Task<> reload() override;
 
     const std::shared_ptr<TeamGameEngine>& engine() const { return m_engine; }
 
@@ -215,5 +219,14 @@ extern const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamG
 // realtime side's card registry (filled by every engine's reload), else from
 // the card's revealed answers; none when neither knows.
 extern const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider;
+
+// The revealed answers of a session card, in reveal order, for a screen that
+// knows only the card: from its session's view, which holds those of the
+// current card. Loading while the card's session or the view is; failed when
+// finding the session failed, or when the view has loaded no session and
+// holds the error why. Empty without a session, and for a card that is not
+// the session's current one.
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+                                                   const qm::AsyncValue<TeamGameView>& view, const QString& cardId);
 
 } // namespace qm

@@ -1,7 +1,6 @@
 #include "features/multiplayer/data/room_roles_provider.h"
 
 #include "data/providers/remote_data_providers.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 
 #include "qm/errors.h"
 
@@ -12,9 +11,9 @@ namespace qm {
 const qm::FutureProviderFamily<TeamRoleMap, QString> roomRolesProvider(
     [](qm::Ref& ref, const QString& roomId) -> QCoro::Task<TeamRoleMap> {
         ref.watch(remoteRevisionProvider(RemoteWriteKind::roles));
-        const std::shared_ptr<SessionGateway> gateway = ref.watch(sessionGatewayProvider);
+        const std::shared_ptr<TeamSessionRepository> sessions = ref.watch(teamSessionRepositoryProvider);
         try {
-            co_return co_await gateway->roomRoles(roomId);
+            co_return co_await sessions->roomRoles(roomId);
         } catch (...) {
             // The panel then shows the rotating defaults.
             qDebug().noquote() << "load team roles failed:" << qm::errorText(std::current_exception());

@@ -42,9 +42,9 @@ QCoro::Task<TeamCanvas> TeamCanvasController::build(qm::Ref& ref)
     m_reloads.reset();
     const int generation = ++m_generation;
 
-    const std::shared_ptr<SessionGateway> service = ref.read(sessionGatewayProvider);
+    const std::shared_ptr<TeamSessionRepository> repository = ref.read(teamSessionRepositoryProvider);
     const qm::Instant now = ref.read(clockProvider)->now();
-    const std::optional<CanvasSnapshot> snapshot = co_await service->opportunity(m_sessionId);
+    const std::optional<CanvasSnapshot> snapshot = co_await repository->opportunity(m_sessionId);
     TeamCanvas first = snapshot ? TeamCanvas(snapshot->opportunity, snapshot->attribution())
                                 : TeamCanvas(blankCanvas(m_sessionId, now), {});
     if (!m_disposed && generation == m_generation)
@@ -64,9 +64,9 @@ void TeamCanvasController::teardown()
     m_reloads.reset();
 }
 
-std::shared_ptr<SessionGateway> TeamCanvasController::gateway() const
+std::shared_ptr<TeamSessionRepository> TeamCanvasController::sessions() const
 {
-    return ref().read(sessionGatewayProvider);
+    return ref().read(teamSessionRepositoryProvider);
 }
 
 QString TeamCanvasController::currentUserId() const
@@ -94,11 +94,10 @@ void TeamCanvasController::listenOnce()
 {
     if (m_disposed || m_channel)
         return;
-    m_channel = std::make_unique<SessionChannel>(ref().read(realtimeRepositoryProvider), m_sessionId,
-                                                 ref().scheduler());
+    const std::shared_ptr<RealtimeRepository> realtime = ref().read(realtimeRepositoryProvider);
+    m_channel = std::make_unique<SessionChannel>(realtime, m_sessionId, ref().scheduler());
     m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { refresh(); });
-    m_editSubscription = gateway()
-                             ->sessionTableEvents(m_sessionId, QStringLiteral("opportunities"))
+    m_editSubscription = realtime->sessionTableEvents(m_sessionId, QStringLiteral("opportunities"))
                              .listen([this](const qm::Json& event) { onEdit(event); }, [](std::exception_ptr) {});
     m_channel->start();
 }
@@ -135,8 +134,8 @@ QCoro::Task<> TeamCanvasController::doRefresh()
     if (!begin)
         co_return;
     try {
-        const std::shared_ptr<SessionGateway> service = gateway();
-        const std::optional<CanvasSnapshot> snapshot = co_await service->opportunity(m_sessionId);
+        const std::shared_ptr<TeamSessionRepository> repository = sessions();
+        const std::optional<CanvasSnapshot> snapshot = co_await repository->opportunity(m_sessionId);
         if (!live(generation) || !snapshot)
             co_return;
         // From what this refresh began with: the server's one entry goes over it.
@@ -169,8 +168,8 @@ QCoro::Task<bool> TeamCanvasController::setField(QString key, QString value)
 
     std::exception_ptr failure;
     try {
-        const std::shared_ptr<TeamSessionRepository> sessions = ref().read(teamSessionRepositoryProvider);
-        co_await sessions->updateCanvasField(m_sessionId, key, trimmed);
+        const std::shared_ptr<TeamSessionRepository> repository = sessions();
+        co_await repository->updateCanvasField(m_sessionId, key, trimmed);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,10 +10,10 @@
 // server before the change a later signal tells of, so every signal that
 // arrives while one runs is served by exactly one more reload after it.
 
+#include "domain/repositories/team_session_repository.h"
 #include "features/multiplayer/engine/single_flight_reload.h"
 #include "features/multiplayer/engine/team_canvas.h"
 #include "features/multiplayer/realtime/session_channel.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 
 #include "qm/json.h"
 #include "qm/state.h"
@@ -53,7 +53,7 @@ private:
     QCoro::Task<> doRefresh();
     void teardown();
     QString currentUserId() const;
-    std::shared_ptr<SessionGateway> gateway() const;
+    std::shared_ptr<TeamSessionRepository> sessions() const;
 
     QString m_sessionId;
     std::unique_ptr<SessionChannel> m_channel;

@@ -8,7 +8,6 @@
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/engine/team_canvas_controller.h"
 #include "features/multiplayer/engine/team_game_engine_detail.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 
 #include "qm/errors.h"
 
@@ -112,9 +111,9 @@ QString TeamGameEngine::currentUserId() const
 // Services are read at each use, without depending on them. These are plain
 // functions so that no temporary of a read lives in a coroutine frame (GCC
 // 12 destroys such temporaries too early).
-std::shared_ptr<SessionGateway> TeamGameEngine::sessionGateway() const
+std::shared_ptr<RealtimeRepository> TeamGameEngine::realtimeRepository() const
 {
-    return ref().read(sessionGatewayProvider);
+    return ref().read(realtimeRepositoryProvider);
 }
 
 std::shared_ptr<TeamSessionRepository> TeamGameEngine::sessionRepository() const
@@ -141,17 +140,17 @@ void TeamGameEngine::openChannel(const TeamGameState& state)
 {
     if (m_disposed || m_channel)
         return;
-    m_channel = std::make_unique<SessionChannel>(ref().read(realtimeRepositoryProvider), m_sessionId, *m_scheduler);
+    const std::shared_ptr<RealtimeRepository> realtime = realtimeRepository();
+    m_channel = std::make_unique<SessionChannel>(realtime, m_sessionId, *m_scheduler);
     if (state.session())
         watchRoomOnce(state.session()->roomId());
     m_refreshSubscription = m_channel->refreshes().listen([this](const RefreshCause&) { refresh(); });
     m_connectionSubscription = m_channel->connectionStates().listen([this](const ConnState& s) { onConnectionState(s); });
     // Notes and presence change what a member sees at once (a dissent, who
     // is here), so they skip the debounce.
-    const std::shared_ptr<SessionGateway> gateway = sessionGateway();
-    m_teamNotesSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("team_notes"))
+    m_teamNotesSubscription = realtime->sessionTableEvents(m_sessionId, QStringLiteral("team_notes"))
                                   .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
-    m_presenceSubscription = gateway->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
+    m_presenceSubscription = realtime->sessionTableEvents(m_sessionId, QStringLiteral("presence"))
                                  .listen([this](const qm::Json&) { refresh(); }, [](std::exception_ptr) {});
     m_channel->start();
 }
@@ -173,12 +172,12 @@ void TeamGameEngine::watchRoomOnce(const QString& roomId)
 
 void TeamGameEngine::registerCards(const QList<SessionCard>& cards)
 {
-    const std::shared_ptr<SessionGateway> gateway = sessionGateway();
+    const std::shared_ptr<RealtimeRepository> realtime = realtimeRepository();
     for (const SessionCard& card : cards) {
         if (m_build.registeredCardIds.contains(card.id()))
             continue;
         m_build.registeredCardIds.insert(card.id());
-        gateway->registerCard(card.id(), m_sessionId);
+        realtime->registerCard(card.id(), m_sessionId);
     }
 }
 

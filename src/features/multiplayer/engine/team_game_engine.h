@@ -7,22 +7,23 @@
 // of each introduced card, and starts the shared answer timer.
 //
 // Actions never fail towards their caller: a refusal or a failure lands in
-// the state's error, and only a success reloads.
+// the state's error, and only a success reloads. Each also returns what it
+// came to, so that the view that asked knows without reading the state.
 
 #include "domain/models/decision.h"
 #include "domain/models/session_card.h"
 #include "domain/models/session_phase.h"
 #include "domain/models/shared_clock.h"
 #include "domain/models/vote_type.h"
+#include "domain/repositories/realtime_repository.h"
 #include "domain/repositories/room_repository.h"
 #include "domain/repositories/team_session_repository.h"
 #include "features/multiplayer/engine/server_skew.h"
 #include "features/multiplayer/engine/session_timer.h"
 #include "features/multiplayer/engine/single_flight_reload.h"
+#include "features/multiplayer/engine/team_action_outcome.h"
 #include "features/multiplayer/engine/team_game_state.h"
 #include "features/multiplayer/realtime/session_channel.h"
-#include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/realtime/session_restore.h"
 
 #include "qm/scheduler.h"
 #include "qm/state.h"
@@ -55,37 +56,38 @@ public:
     // Never fails: a first load that fails gives the start state with the error.
     QCoro::Task<TeamGameState> build(qm::Ref& ref) override;
 
-    // Host actions: each does nothing, and says nothing, when it is not allowed now.
-    QCoro::Task<> advanceTo(SessionPhase target);
-    QCoro::Task<> drawCard();
+    // Host actions: each does nothing, and says nothing, when it is not allowed
+    // now; its outcome is then "not sent".
+    QCoro::Task<TeamActionOutcome> advanceTo(SessionPhase target);
+    QCoro::Task<TeamActionOutcome> drawCard();
     // To the next card: nextCard, then a draw once the session is there.
-    QCoro::Task<> skipCard();
-    QCoro::Task<> redrawCard();
-    QCoro::Task<> lockAnswers();
-    QCoro::Task<> revealAnswers();
-    QCoro::Task<> forceOpenVoting();
+    QCoro::Task<TeamActionOutcome> skipCard();
+    QCoro::Task<TeamActionOutcome> redrawCard();
+    QCoro::Task<TeamActionOutcome> lockAnswers();
+    QCoro::Task<TeamActionOutcome> revealAnswers();
+    QCoro::Task<TeamActionOutcome> forceOpenVoting();
     // Whole seconds of the window, rounded down; nothing under one second.
-    QCoro::Task<> startTimer(std::chrono::milliseconds window);
-    QCoro::Task<> pauseTimer();
-    QCoro::Task<> resumeTimer();
-    QCoro::Task<> addTime();
-    QCoro::Task<> muteReactions(bool muted);
-    QCoro::Task<> removePlayer(QString userId);
-    QCoro::Task<> endSession();
+    QCoro::Task<TeamActionOutcome> startTimer(std::chrono::milliseconds window);
+    QCoro::Task<TeamActionOutcome> pauseTimer();
+    QCoro::Task<TeamActionOutcome> resumeTimer();
+    QCoro::Task<TeamActionOutcome> addTime();
+    QCoro::Task<TeamActionOutcome> muteReactions(bool muted);
+    QCoro::Task<TeamActionOutcome> removePlayer(QString userId);
+    QCoro::Task<TeamActionOutcome> endSession();
 
     // Player actions, open to every member.
     // Shows the trimmed answer as pending at once; an OutOfPhaseError outside
     // thinking, answering and waiting or once locked.
-    QCoro::Task<> submitAnswer(QString text);
+    QCoro::Task<TeamActionOutcome> submitAnswer(QString text);
     // The text being typed, kept as it is; local only.
     void draftAnswer(QString text);
-    QCoro::Task<> vote(QString answerId);
-    QCoro::Task<> voteFinal(Decision decision);
+    QCoro::Task<TeamActionOutcome> vote(QString answerId);
+    QCoro::Task<TeamActionOutcome> voteFinal(Decision decision);
     // A ReactionsMutedError while muted, or when the server refuses with 403.
-    QCoro::Task<> react(QString answerId, QString reaction);
-    QCoro::Task<> postDissent(QString body);
-    QCoro::Task<> postMinorityReason(QString body);
-    QCoro::Task<> pinInsight(QString answerId);
+    QCoro::Task<TeamActionOutcome> react(QString answerId, QString reaction);
+    QCoro::Task<TeamActionOutcome> postDissent(QString body);
+    QCoro::Task<TeamActionOutcome> postMinorityReason(QString body);
+    QCoro::Task<TeamActionOutcome> pinInsight(QString answerId);
 
     // Reloads once, or once more after the reload already running (however
     // often it is asked for meanwhile), and returns once a reload that began
@@ -105,7 +107,7 @@ private:
     QString currentUserId() const;
     // The session's phase, idle without a session.
     static SessionPhase phaseOf(const TeamGameState& state);
-    std::shared_ptr<SessionGateway> sessionGateway() const;
+    std::shared_ptr<RealtimeRepository> realtimeRepository() const;
     std::shared_ptr<TeamSessionRepository> sessionRepository() const;
     std::shared_ptr<RoomRepository> roomRepository() const;
     const qm::Clock& deviceClock() const;
@@ -132,7 +134,7 @@ private:
     // The window the host starts for a card: the room's stored choice, else
     // the card's own window; none for a stored "no timer".
     std::optional<std::chrono::milliseconds> hostWindowFor(const TeamGameState& state) const;
-    QCoro::Task<> startTimerFor(std::optional<QString> sessionCardId, int seconds);
+    QCoro::Task<TeamActionOutcome> startTimerFor(std::optional<QString> sessionCardId, int seconds);
     std::function<void()> driveSpine(const TeamGameState& state);
     void queueStep(std::function<void()> step);
 
@@ -143,9 +145,11 @@ private:
     // when given, changed the state) reloads.
     // Callers pass named locals: GCC 12 mishandles closures made inside a
     // co_await expression.
-    QCoro::Task<> guarded(Request request);
-    QCoro::Task<> guardedThen(Request request, OnSuccess onSuccess, QString what = QStringLiteral("team action"));
-    void refuse(const QString& action, SessionPhase phase);
+    QCoro::Task<TeamActionOutcome> guarded(Request request);
+    QCoro::Task<TeamActionOutcome> guardedThen(Request request, OnSuccess onSuccess,
+                                               QString what = QStringLiteral("team action"));
+    // Publishes the refusal, and returns it as the action's outcome.
+    TeamActionOutcome refuse(const QString& action, SessionPhase phase);
 
     // What an action checks against the published state before it sends.
     struct ActionRule {
@@ -161,7 +165,7 @@ private:
     using Send = std::function<QCoro::Task<>(const TeamGameState&)>;
     // The shape the guarded actions share: nothing without a published
     // state or when the rule says so, else `send` runs guarded.
-    QCoro::Task<> act(ActionRule rule, Send send, OnSuccess onSuccess = {});
+    QCoro::Task<TeamActionOutcome> act(ActionRule rule, Send send, OnSuccess onSuccess = {});
 
     QString m_sessionId;
     qm::Scheduler* m_scheduler = nullptr;

@@ -19,17 +19,17 @@ using team_engine::opensAnswers;
 
 // ---------------------------------------------------------------- guarded runs
 
-QCoro::Task<> TeamGameEngine::guarded(Request request)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::guarded(Request request)
 {
     return guardedThen(std::move(request), OnSuccess());
 }
 
-QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess, QString what)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess, QString what)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> before = published();
     if (!before)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     publish(before->copyWith({.isBusy = true, .clearError = true}));
     std::exception_ptr failure;
     try {
@@ -37,54 +37,56 @@ QCoro::Task<> TeamGameEngine::guardedThen(Request request, OnSuccess onSuccess, 
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::optional<TeamGameState> now = published();
-    if (!now)
-        co_return;
-    if (failure) {
+    if (failure)
         qDebug().noquote() << what << "failed:" << qm::errorText(failure);
-        publish(now->copyWith({.error = errorOf(failure), .isBusy = false}));
-        co_return;
+    const std::optional<TeamGameState> now = published();
+    if (failure) {
+        const TeamGameError error = errorOf(failure);
+        if (now)
+            publish(now->copyWith({.error = error, .isBusy = false}));
+        co_return TeamActionOutcome::failed(error);
     }
+    if (!now)
+        co_return TeamActionOutcome::done();
     const TeamGameState done = onSuccess ? onSuccess(*now) : *now;
     publish(done.copyWith({.isBusy = false}));
     co_await refresh();
+    co_return TeamActionOutcome::done();
 }
 
-QCoro::Task<> TeamGameEngine::act(ActionRule rule, Send send, OnSuccess onSuccess)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::act(ActionRule rule, Send send, OnSuccess onSuccess)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     if (!s || (rule.hostOnly && !s->isHost()) || (rule.applies && !rule.applies(*s)))
-        co_return;
-    if (rule.inPhase && !rule.inPhase(*s)) {
-        refuse(rule.refusedAs, phaseOf(*s));
-        co_return;
-    }
+        co_return TeamActionOutcome::notSent();
+    if (rule.inPhase && !rule.inPhase(*s))
+        co_return refuse(rule.refusedAs, phaseOf(*s));
     const TeamGameState allowed = *s;
     Request request = [send, allowed] { return send(allowed); };
-    co_await guardedThen(std::move(request), std::move(onSuccess));
+    co_return co_await guardedThen(std::move(request), std::move(onSuccess));
 }
 
-void TeamGameEngine::refuse(const QString& action, SessionPhase phase)
+TeamActionOutcome TeamGameEngine::refuse(const QString& action, SessionPhase phase)
 {
+    const TeamGameError error = TeamGameError::of(OutOfPhaseError(action, phase));
     if (const std::optional<TeamGameState> current = published())
-        publish(current->copyWith({.error = TeamGameError::of(OutOfPhaseError(action, phase))}));
+        publish(current->copyWith({.error = error}));
+    return TeamActionOutcome::failed(error);
 }
 
 // ---------------------------------------------------------------- player actions
 
-QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::submitAnswer(QString text)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     const QString trimmed = text.trimmed();
     if (!s || !s->card() || trimmed.isEmpty())
-        co_return;
+        co_return TeamActionOutcome::notSent();
     const SessionPhase phase = phaseOf(*s);
-    if (!opensAnswers(phase) || s->isLocked()) {
-        refuse(QStringLiteral("submit an answer"), phase);
-        co_return;
-    }
+    if (!opensAnswers(phase) || s->isLocked())
+        co_return refuse(QStringLiteral("submit an answer"), phase);
     m_build.submitting = true;
     publish(s->copyWith({.draftAnswer = trimmed, .pendingAnswer = trimmed, .clearError = true}));
     std::exception_ptr failure;
@@ -98,11 +100,13 @@ QCoro::Task<> TeamGameEngine::submitAnswer(QString text)
     if (failure) {
         m_build.submitting = false;
         qDebug().noquote() << "submit answer failed:" << qm::errorText(failure);
+        const TeamGameError error = errorOf(failure);
         if (const std::optional<TeamGameState> now = published())
-            publish(now->copyWith({.error = errorOf(failure), .clearPendingAnswer = true}));
-        co_return;
+            publish(now->copyWith({.error = error, .clearPendingAnswer = true}));
+        co_return TeamActionOutcome::failed(error);
     }
     co_await refresh();
+    co_return TeamActionOutcome::done();
 }
 
 void TeamGameEngine::draftAnswer(QString text)
@@ -113,7 +117,7 @@ void TeamGameEngine::draftAnswer(QString text)
     publish(s->copyWith({.draftAnswer = text}));
 }
 
-QCoro::Task<> TeamGameEngine::vote(QString answerId)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::vote(QString answerId)
 {
     const ActionRule rule{.applies = [](const TeamGameState& s) { return s.card().has_value(); },
                           .inPhase = [](const TeamGameState& s) { return phaseOf(s) == SessionPhase::voting; },
@@ -124,7 +128,7 @@ QCoro::Task<> TeamGameEngine::vote(QString answerId)
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::voteFinal(Decision decision)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::voteFinal(Decision decision)
 {
     const ActionRule rule{.inPhase = [](const TeamGameState& s) { return phaseOf(s) == SessionPhase::finalVote; },
                           .refusedAs = QStringLiteral("cast a final vote")};
@@ -134,18 +138,19 @@ QCoro::Task<> TeamGameEngine::voteFinal(Decision decision)
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::react(QString answerId, QString reaction)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::react(QString answerId, QString reaction)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     if (!s)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     const SessionPhase phase = phaseOf(*s);
     if (phase != SessionPhase::reveal && phase != SessionPhase::voting && phase != SessionPhase::voteResult)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     if (s->reactionsMuted()) {
-        publish(s->copyWith({.error = TeamGameError::of(ReactionsMutedError())}));
-        co_return;
+        const TeamGameError muted = TeamGameError::of(ReactionsMutedError());
+        publish(s->copyWith({.error = muted}));
+        co_return TeamActionOutcome::failed(muted);
     }
     std::exception_ptr failure;
     try {
@@ -158,44 +163,46 @@ QCoro::Task<> TeamGameEngine::react(QString answerId, QString reaction)
     }
     if (failure) {
         qDebug().noquote() << "react failed:" << qm::errorText(failure);
+        const TeamGameError error = errorOf(failure);
         if (const std::optional<TeamGameState> now = published())
-            publish(now->copyWith({.error = errorOf(failure)}));
-        co_return;
+            publish(now->copyWith({.error = error}));
+        co_return TeamActionOutcome::failed(error);
     }
     co_await refresh();
+    co_return TeamActionOutcome::done();
 }
 
-QCoro::Task<> TeamGameEngine::postDissent(QString body)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::postDissent(QString body)
 {
     const QString trimmed = body.trimmed();
     const ActionRule rule{
         .applies = [trimmed](const TeamGameState& s) { return s.card() && !trimmed.isEmpty(); },
         .inPhase = [](const TeamGameState& s) { return s.card()->isRevealed() && s.amDissenter(); },
         .refusedAs = QStringLiteral("post a counter-argument")};
-    const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
+    const Send send = [sessions = sessionRepository(), trimmed](const TeamGameState& s) {
         // The note answers the idea the dissent is about, else the one leading now.
         std::optional<QString> target;
         if (const std::optional<TeamNote> dissent = s.dissent(); dissent && dissent->targetId())
             target = dissent->targetId();
         else if (const std::optional<TeamAnswer> leading = s.leadingIdea())
             target = leading->id();
-        return gateway->postDissent(s.card()->id(), trimmed, target);
+        return sessions->postDissent(s.card()->id(), trimmed, target);
     };
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::postMinorityReason(QString body)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::postMinorityReason(QString body)
 {
     const QString trimmed = body.trimmed();
     const ActionRule rule{
         .applies = [trimmed](const TeamGameState& s) { return !trimmed.isEmpty() && s.myFinalDecision().has_value(); }};
-    const Send send = [gateway = sessionGateway(), trimmed](const TeamGameState& s) {
-        return gateway->postMinorityReason(s.sessionId(), trimmed);
+    const Send send = [sessions = sessionRepository(), trimmed](const TeamGameState& s) {
+        return sessions->postMinorityReason(s.sessionId(), trimmed);
     };
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::pinInsight(QString answerId)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::pinInsight(QString answerId)
 {
     const ActionRule rule{.applies = [](const TeamGameState& s) {
         return phaseOf(s) == SessionPhase::voteResult || phaseOf(s) == SessionPhase::canvasUpdate;

@@ -59,7 +59,7 @@ void TeamGameEngine::queueStep(std::function<void()> step)
 
 // ---------------------------------------------------------------- host actions
 
-QCoro::Task<> TeamGameEngine::advanceTo(SessionPhase target)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::advanceTo(SessionPhase target)
 {
     const ActionRule rule{.hostOnly = true, .applies = [target](const TeamGameState& s) {
         const SessionPhase phase = phaseOf(s);
@@ -71,7 +71,7 @@ QCoro::Task<> TeamGameEngine::advanceTo(SessionPhase target)
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::drawCard()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::drawCard()
 {
     const ActionRule rule{.hostOnly = true,
                           .applies = [](const TeamGameState& s) { return phaseOf(s) != SessionPhase::completed; }};
@@ -81,23 +81,25 @@ QCoro::Task<> TeamGameEngine::drawCard()
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::skipCard()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::skipCard()
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || !SessionPhaseMachine::hasCard(phaseOf(*s)))
-        co_return;
-    co_await advanceTo(SessionPhase::nextCard);
+        co_return TeamActionOutcome::notSent();
+    const TeamActionOutcome advanced = co_await advanceTo(SessionPhase::nextCard);
     // A failed advance keeps its error on screen and deals nothing: a draw
     // now would deal a card into a round still open, and clear the error.
+    if (advanced.failure())
+        co_return advanced;
     const std::optional<TeamGameState> moved = published();
     if (!moved || phaseOf(*moved) != SessionPhase::nextCard)
-        co_return;
+        co_return advanced;
     // The dealt card's thinking is the host step of the reload that finds it.
-    co_await drawCard();
+    co_return co_await drawCard();
 }
 
-QCoro::Task<> TeamGameEngine::redrawCard()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::redrawCard()
 {
     const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) {
         return phaseOf(s) == SessionPhase::cardIntro || phaseOf(s) == SessionPhase::thinking;
@@ -108,7 +110,7 @@ QCoro::Task<> TeamGameEngine::redrawCard()
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::lockAnswers()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::lockAnswers()
 {
     const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) { return s.card().has_value(); }};
     const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
@@ -117,7 +119,7 @@ QCoro::Task<> TeamGameEngine::lockAnswers()
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::revealAnswers()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::revealAnswers()
 {
     const ActionRule rule{.hostOnly = true, .applies = [](const TeamGameState& s) {
         return s.card() && SessionPhaseMachine::hasCard(phaseOf(s));
@@ -128,51 +130,51 @@ QCoro::Task<> TeamGameEngine::revealAnswers()
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::forceOpenVoting()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::forceOpenVoting()
 {
     const ActionRule rule{.hostOnly = true,
                           .applies = [](const TeamGameState& s) { return phaseOf(s) == SessionPhase::reveal; }};
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return gateway->forceOpenVoting(s.sessionId());
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return sessions->forceOpenVoting(s.sessionId());
     };
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::pauseTimer()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::pauseTimer()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->pauseTimer(s.sessionId()));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->pauseTimer(s.sessionId()));
     };
     return act({.hostOnly = true}, send);
 }
 
-QCoro::Task<> TeamGameEngine::resumeTimer()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::resumeTimer()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->resumeTimer(s.sessionId()));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->resumeTimer(s.sessionId()));
     };
     return act({.hostOnly = true}, send);
 }
 
-QCoro::Task<> TeamGameEngine::addTime()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::addTime()
 {
-    const Send send = [gateway = sessionGateway()](const TeamGameState& s) {
-        return discard(gateway->addTime(s.sessionId(), kAddedSeconds));
+    const Send send = [sessions = sessionRepository()](const TeamGameState& s) {
+        return discard(sessions->addTime(s.sessionId(), kAddedSeconds));
     };
     return act({.hostOnly = true}, send);
 }
 
-QCoro::Task<> TeamGameEngine::muteReactions(bool muted)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::muteReactions(bool muted)
 {
     const ActionRule rule{.hostOnly = true,
                           .applies = [muted](const TeamGameState& s) { return s.reactionsMuted() != muted; }};
-    const Send send = [gateway = sessionGateway(), muted](const TeamGameState& s) {
-        return discard(gateway->setReactionsMuted(s.sessionId(), muted));
+    const Send send = [sessions = sessionRepository(), muted](const TeamGameState& s) {
+        return discard(sessions->setReactionsMuted(s.sessionId(), muted));
     };
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::removePlayer(QString userId)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::removePlayer(QString userId)
 {
     const ActionRule rule{.hostOnly = true, .applies = [userId](const TeamGameState& s) {
         return s.session() && userId != s.myUserId();
@@ -183,12 +185,12 @@ QCoro::Task<> TeamGameEngine::removePlayer(QString userId)
     return act(rule, send);
 }
 
-QCoro::Task<> TeamGameEngine::endSession()
+QCoro::Task<TeamActionOutcome> TeamGameEngine::endSession()
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || phaseOf(*s) == SessionPhase::completed)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     // The canvas the server made of the session, kept until the state takes it.
     auto canvas = std::make_shared<std::optional<Opportunity>>();
     const Request request = [this, canvas]() -> QCoro::Task<> {
@@ -198,7 +200,7 @@ QCoro::Task<> TeamGameEngine::endSession()
     const OnSuccess onSuccess = [canvas](const TeamGameState& now) {
         return now.copyWith({.opportunity = *canvas});
     };
-    co_await guardedThen(request, onSuccess, QStringLiteral("end session"));
+    co_return co_await guardedThen(request, onSuccess, QStringLiteral("end session"));
 }
 
 } // namespace qm

@@ -31,25 +31,25 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
 {
     auto self = keepAlive(this);
     const std::uint64_t generation = m_generation;
-    const std::shared_ptr<SessionGateway> gateway = sessionGateway();
-    const std::optional<SessionRestore> restore = co_await gateway->sessionState(m_sessionId);
+    const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
+    const std::optional<TeamSessionState> server = co_await repository->sessionState(m_sessionId);
     if (!isCurrent(generation))
         co_return Loaded{from, {}};
     const ConnState connection = m_channel ? m_channel->lastConnection() : from.connection();
-    if (!restore) {
+    if (!server) {
         co_return Loaded{from.copyWith({.connection = connection, .error = TeamGameError::of(SessionMissingError())}), {}};
     }
 
     const QString userId = from.myUserId().isEmpty() ? currentUserId() : from.myUserId();
-    const std::optional<SessionCard> card = restore->currentCard();
-    watchRoomOnce(restore->session.roomId());
-    registerCards(restore->sessionCards);
+    const std::optional<SessionCard> card = server->currentCard();
+    watchRoomOnce(server->session.roomId());
+    registerCards(server->sessionCards);
     if (card && m_channel)
         m_channel->watchCards();
 
     QList<TeamAnswer> cardAnswers;
     if (card) {
-        for (const TeamAnswer& answer : restore->answers) {
+        for (const TeamAnswer& answer : server->answers) {
             if (answer.sessionCardId() == card->id())
                 cardAnswers.append(answer);
         }
@@ -69,7 +69,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
 
     std::optional<QString> myVote;
     std::optional<Decision> myFinal;
-    for (const Vote& vote : restore->votes) {
+    for (const Vote& vote : server->votes) {
         if (vote.userId() != userId)
             continue;
         if (vote.type() == VoteType::insight && card && vote.sessionCardId() == card->id())
@@ -78,7 +78,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
             myFinal = fromWireName<Decision>(vote.targetId());
     }
 
-    const SessionPhase phase = restore->session.phase();
+    const SessionPhase phase = server->session.phase();
     // The secondary reads go out together (tasks start at once): a reload
     // waits for one round trip after the state's, not for one per read.
     // None of them fails: each falls back on its own.
@@ -95,12 +95,12 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     // Only the ballots of members here count, as the server expects only
     // them; with nobody marked connected, the server expects everyone.
     QSet<QString> here;
-    for (const RoomMember& member : restore->members) {
+    for (const RoomMember& member : server->members) {
         if (member.isConnected())
             here.insert(member.userId());
     }
     const auto ballotsOf = [&](VoteType type) {
-        return static_cast<int>(std::count_if(restore->votes.cbegin(), restore->votes.cend(), [&](const Vote& vote) {
+        return static_cast<int>(std::count_if(server->votes.cbegin(), server->votes.cend(), [&](const Vote& vote) {
             return vote.type() == type && (type != VoteType::insight || (card && vote.sessionCardId() == card->id()))
                    && (here.isEmpty() || here.contains(vote.userId()));
         }));
@@ -113,9 +113,9 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
         co_return Loaded{from, {}};
 
     TeamGameState::Fields next = from.fields();
-    next.session = restore->session;
-    next.members = buildMembers(restore->members, revealed, mine, userId);
-    next.sessionCards = restore->sessionCards;
+    next.session = server->session;
+    next.members = buildMembers(server->members, revealed, mine, userId);
+    next.sessionCards = server->sessionCards;
     next.card = card;
     next.myUserId = userId;
     next.myAnswer = mine;
@@ -123,20 +123,20 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
         next.pendingAnswer.reset();
     next.revealedAnswers = revealed;
     next.reactions = reactions;
-    next.submittedCount = restore->submittedCount;
-    next.expectedCount = restore->expectedCount;
+    next.submittedCount = server->submittedCount;
+    next.expectedCount = server->expectedCount;
     next.insightVote = insightVote;
     next.finalVote = finalVote;
     next.myVoteTargetId = myVote;
     next.myFinalDecision = myFinal;
-    next.reactionsMuted = restore->reactionsMuted;
+    next.reactionsMuted = server->reactionsMuted;
     next.teamNotes = notes;
     next.connection = m_channel ? m_channel->lastConnection() : from.connection();
     next.error.reset();
     if (cardIdOf(from.card()) != cardIdOf(card))
         next.draftAnswer.clear();
 
-    TeamGameState synced = syncTimer(TeamGameState(std::move(next)), restore->timer);
+    TeamGameState synced = syncTimer(TeamGameState(std::move(next)), server->timer);
     std::function<void()> step = driveSpine(synced);
     co_return Loaded{std::move(synced), std::move(step)};
 }
@@ -182,8 +182,8 @@ QCoro::Task<VoteOutcome> TeamGameEngine::tally(SessionPhase phase, std::optional
 QCoro::Task<QList<Reaction>> TeamGameEngine::reactionsOrEmpty(QString sessionCardId)
 {
     try {
-        const std::shared_ptr<SessionGateway> service = sessionGateway();
-        co_return co_await service->reactions(sessionCardId);
+        const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
+        co_return co_await repository->reactions(sessionCardId);
     } catch (...) {
         qDebug().noquote() << "load reactions failed:" << qm::errorText(std::current_exception());
         co_return QList<Reaction>();
@@ -193,8 +193,8 @@ QCoro::Task<QList<Reaction>> TeamGameEngine::reactionsOrEmpty(QString sessionCar
 QCoro::Task<TeamNotes> TeamGameEngine::teamNotesOr(TeamNotes previous)
 {
     try {
-        const std::shared_ptr<SessionGateway> service = sessionGateway();
-        co_return co_await service->teamNotes(m_sessionId);
+        const std::shared_ptr<TeamSessionRepository> repository = sessionRepository();
+        co_return co_await repository->teamNotes(m_sessionId);
     } catch (...) {
         qDebug().noquote() << "load team notes failed:" << qm::errorText(std::current_exception());
         co_return previous;

@@ -129,33 +129,34 @@ void TeamGameEngine::onTimerExpired()
     publish(current->copyWith({.timerRemaining = m_build.clock.remaining(device)}));
 }
 
-QCoro::Task<> TeamGameEngine::startTimer(std::chrono::milliseconds window)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::startTimer(std::chrono::milliseconds window)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     const int seconds = static_cast<int>(std::chrono::floor<std::chrono::seconds>(window).count());
     if (!s || !s->isHost() || seconds <= 0)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     const std::optional<QString> cardId = s->card() ? std::optional<QString>(s->card()->id()) : std::nullopt;
-    co_await startTimerFor(cardId, seconds);
+    co_return co_await startTimerFor(cardId, seconds);
 }
 
-QCoro::Task<> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId, int seconds)
+QCoro::Task<TeamActionOutcome> TeamGameEngine::startTimerFor(std::optional<QString> sessionCardId, int seconds)
 {
     auto self = keepAlive(this);
     const std::optional<TeamGameState> s = published();
     if (!s || !s->isHost() || seconds <= 0)
-        co_return;
+        co_return TeamActionOutcome::notSent();
     if (sessionCardId)
         m_build.timerStartedCardIds.insert(*sessionCardId);
-    const auto gateway = sessionGateway();
+    const std::shared_ptr<TeamSessionRepository> sessions = sessionRepository();
     const QString id = m_sessionId;
-    Request request = [gateway, id, seconds] { return discard(gateway->startTimer(id, seconds)); };
+    Request request = [sessions, id, seconds] { return discard(sessions->startTimer(id, seconds)); };
     const std::uint64_t generation = m_generation;
     m_build.timerStarting = true;
-    co_await guarded(std::move(request));
+    const TeamActionOutcome outcome = co_await guarded(std::move(request));
     if (generation == m_generation)
         m_build.timerStarting = false;
+    co_return outcome;
 }
 
 } // namespace qm

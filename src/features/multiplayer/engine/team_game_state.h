@@ -14,8 +14,8 @@
 #include "domain/repositories/realtime_repository.h"
 #include "features/multiplayer/engine/session_member.h"
 #include "features/multiplayer/engine/team_game_error.h"
-#include "features/multiplayer/engine/team_notes.h"
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_notes.h"
+#include "domain/models/team_role_map.h"
 #include "features/multiplayer/engine/vote_outcome.h"
 #include "qm/hashing.h"
 

@@ -9,7 +9,7 @@
 #include "domain/models/reaction.h"
 #include "domain/models/room_member.h"
 #include "domain/models/team_answer.h"
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_role_map.h"
 
 #include <QList>
 #include <QString>

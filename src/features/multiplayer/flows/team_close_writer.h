@@ -13,7 +13,7 @@
 
 #include "domain/models/decision.h"
 #include "domain/models/opportunity.h"
-#include "features/multiplayer/engine/team_close_state.h"
+#include "domain/models/team_close_state.h"
 #include "features/multiplayer/model/team_close_model.h"
 #include "features/multiplayer/binding/team_game_binding.h"
 

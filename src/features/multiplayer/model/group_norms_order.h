@@ -3,7 +3,7 @@
 // in the team record's Markdown.
 
 #include "domain/models/decision.h"
-#include "features/multiplayer/engine/team_role.h"
+#include "domain/models/team_role.h"
 
 #include <array>
 

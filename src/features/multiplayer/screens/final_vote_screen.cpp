@@ -612,7 +612,9 @@ QCoro::Task<> FinalVoteScreen::submit()
     // Named first: temporaries inside a co_await expression are miscompiled.
     const std::shared_ptr<TeamGameActions> actions = m_container->read(teamGameActionsProvider(m_sessionId));
     QPointer<QWidget> owner(this);
-    std::function<QCoro::Task<>(Decision)> send = [actions](Decision decision) { return actions->voteFinal(decision); };
+    std::function<QCoro::Task<>(Decision)> send = [actions](Decision decision) {
+        return ignoreOutcome(actions->voteFinal(decision));
+    };
     std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
     std::function<void()> changed = [this] { m_ref.renderNow(); };
     co_await m_ballot.cast(std::move(owner), std::move(send), std::move(haptics), std::move(changed));

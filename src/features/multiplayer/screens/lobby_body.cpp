@@ -119,7 +119,7 @@ void LobbyBody::refresh(const Room& room, const QList<RoomMember>& members, bool
         showPlayers(members, membersLoading, me, isHost);
     showRoles(members, isHost);
     m_waiting->setVisible(!isHost);
-    m_footer->refresh(room, members, isHost, LobbyScreen::membershipOf(members, me), busy);
+    m_footer->refresh(room, members, isHost, LobbyController::membershipOf(members, me), busy);
 }
 
 void LobbyBody::showPlayers(const QList<RoomMember>& members, bool loading, const std::optional<AuthUser>& me,

@@ -81,7 +81,7 @@ void LobbyFooter::refresh(const Room& room, const QList<RoomMember>& members, bo
         m_start->setBusy(busy);
         if (!busy)
             m_start->setEnabled(members.size() >= 2);
-        m_hint->setText(LobbyScreen::startHint(members));
+        m_hint->setText(LobbyController::startHint(members));
     } else {
         m_ready->setLabel(mine && mine->isReady() ? QStringLiteral("NOT READY") : QStringLiteral("I'M READY"));
         m_ready->setBusy(busy);

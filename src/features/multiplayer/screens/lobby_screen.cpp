@@ -16,13 +16,7 @@
 #include "core/widgets/text_edit_sheet.h"
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
-#include "features/multiplayer/data/active_room_store.h"
-#include "features/multiplayer/data/room_roles_provider.h"
-#include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/model/room_rules.h"
-#include "features/multiplayer/model/team_session_type.h"
-#include "features/multiplayer/realtime/session_gateway.h"
-#include "features/multiplayer/realtime/session_lookup.h"
 #include "features/multiplayer/screens/lobby_body.h"
 #include "features/multiplayer/widgets/connection_banner.h"
 #include "features/multiplayer/widgets/room_exit.h"
@@ -35,42 +29,10 @@ namespace qm {
 
 namespace {
 
-bool isHiddenFromMe(const std::exception_ptr& failure)
+QCoro::Task<> readyWithHaptic(std::shared_ptr<LobbyController> lobby, std::shared_ptr<HapticService> haptics, bool ready)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& error) {
-        return error.statusCode() == 403;
-    } catch (...) {
-        return false;
-    }
-}
-
-QCoro::Task<> sendReady(qm::ProviderContainer* container, QString roomId, bool ready)
-{
-    co_await container->read(roomRepositoryProvider)->setReady(roomId, ready);
-    co_await container->read(hapticServiceProvider)->submit();
-}
-
-// Writes the roles every client derives to the server before the session
-// starts; only the changed ones are sent. It never fails: the start goes on.
-// It owns what it reads, since the lobby may close while it waits.
-QCoro::Task<> pinRoles(std::shared_ptr<SessionGateway> gateway, QString roomId, QList<RoomMember> members)
-{
-    try {
-        const TeamRoleMap stored = co_await gateway->roomRoles(roomId);
-        const TeamRoleMap effective = effectiveRoles(stored, members, roomId);
-        TeamRoleAssignments changed;
-        for (const auto& [role, holder] : effective.entries()) {
-            if (stored.holder(role) != holder)
-                changed.emplace_back(role, holder);
-        }
-        if (changed.empty())
-            co_return;
-        co_await gateway->setRoomRoles(roomId, changed);
-    } catch (...) {
-        logActionFailure(QStringLiteral("pin team roles"), std::current_exception());
-    }
+    co_await lobby->setReady(ready);
+    co_await haptics->submit();
 }
 
 } // namespace
@@ -79,6 +41,7 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
     : QWidget(parent)
     , m_container(&container)
     , m_roomId(std::move(roomId))
+    , m_lobby(std::make_shared<LobbyController>(container, m_roomId))
     , m_scaffold(new PageScaffold(QStringLiteral("LOBBY"), PageScaffold::Leading::back))
     , m_slot(new QWidget)
     , m_ref(container, [this](qm::WidgetRef& ref) { render(ref); })
@@ -102,47 +65,10 @@ LobbyScreen::LobbyScreen(qm::ProviderContainer& container, QString roomId, QWidg
     column->addWidget(m_slot, 1);
     m_scaffold->setBody(page);
     columnOf(this)->addWidget(new ReducedMotionListener(container, m_scaffold, this));
-    // The room stream passes on only a room that differs from the last one,
-    // and the roles are not part of it: a reassignment would reach the other
-    // members only with the room's next real change.
-    qm::ProviderContainer* held = &container;
-    m_roomEvents = container.read(realtimeRepositoryProvider)
-                       ->roomTableEvents(m_roomId, QStringLiteral("rooms"))
-                       .listen([held, roomId = m_roomId](const qm::Json&) { held->invalidate(roomRolesProvider(roomId)); },
-                               [](std::exception_ptr) {});
     m_ref.renderNow();
 }
 
 LobbyScreen::~LobbyScreen() = default;
-
-QString LobbyScreen::startHint(const QList<RoomMember>& members)
-{
-    if (members.size() < 2)
-        return QStringLiteral("You need at least one more player.");
-    if (everyoneReady(members))
-        return QStringLiteral("Everyone is ready.");
-    return QStringLiteral("Some players are not ready yet — you can start anyway.");
-}
-
-std::optional<RoomMember> LobbyScreen::membershipOf(const QList<RoomMember>& members,
-                                                   const std::optional<AuthUser>& me)
-{
-    if (!me)
-        return std::nullopt;
-    for (const RoomMember& member : members) {
-        if (member.userId() == me->id())
-            return member;
-    }
-    return std::nullopt;
-}
-
-bool LobbyScreen::everyoneReady(const QList<RoomMember>& members)
-{
-    if (members.isEmpty())
-        return false;
-    return std::all_of(members.begin(), members.end(),
-                       [](const RoomMember& member) { return member.isReady() || member.role() == RoomRole::host; });
-}
 
 void LobbyScreen::render(qm::WidgetRef& ref)
 {
@@ -213,16 +139,7 @@ void LobbyScreen::render(qm::WidgetRef& ref)
 
 void LobbyScreen::membersChanged(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me)
 {
-    if (m_removed || !me)
-        return;
-    const QList<RoomMember>* list = members.valueOrNull();
-    const bool listed = list && membershipOf(*list, me).has_value();
-    // The server no longer shows the room's members to me, or a fresh list
-    // leaves me out after one that had me: the host removed me.
-    const bool hidden = members.hasError() && isHiddenFromMe(members.error());
-    if (listed && !members.hasError())
-        m_wasMember = true;
-    if (!m_wasMember || !(hidden || (list && !listed && !members.isLoading())))
+    if (m_removed || !m_lobby->removedBy(members, me))
         return;
     m_removed = true;
     sendBackToJoin();
@@ -231,12 +148,8 @@ void LobbyScreen::membersChanged(const qm::AsyncValue<QList<RoomMember>>& member
 QCoro::Task<> LobbyScreen::sendBackToJoin()
 {
     QPointer<LobbyScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    try {
-        co_await container->read(activeRoomStoreProvider)->clear();
-    } catch (...) {
-        logActionFailure(QStringLiteral("forget removed room"), std::current_exception());
-    }
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
+    co_await lobby->forget();
     if (!self)
         co_return;
     qm::Router* router = AppNavigation::routerFor(self);
@@ -259,7 +172,7 @@ void LobbyScreen::roomChanged(const qm::AsyncValue<Room>& value)
         m_room = *latest;
     if (m_room && m_room->status() == RoomStatus::active)
         joinActiveSession();
-    m_container->invalidate(roomRolesProvider(m_roomId));
+    m_lobby->roomChanged();
 }
 
 QCoro::Task<> LobbyScreen::joinActiveSession()
@@ -268,9 +181,9 @@ QCoro::Task<> LobbyScreen::joinActiveSession()
         co_return;
     m_joining = true;
     QPointer<LobbyScreen> self(this);
-    const std::shared_ptr<SessionLookup> lookup = m_container->read(sessionLookupProvider);
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
     try {
-        const std::optional<GameSession> session = co_await lookup->forRoom(m_roomId);
+        const std::optional<GameSession> session = co_await lobby->runningSession();
         if (!self)
             co_return;
         if (!session) {
@@ -294,24 +207,14 @@ void LobbyScreen::busyChanged()
 QCoro::Task<> LobbyScreen::leave()
 {
     QPointer<LobbyScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString roomId = m_roomId;
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
     const bool confirmed = co_await confirmDestructive(
         this, QStringLiteral("Leave this room?"),
         QStringLiteral("You can come back with the same room code while the session is still in the lobby."),
         QStringLiteral("LEAVE"), QStringLiteral("STAY"));
     if (!confirmed || !self)
         co_return;
-    try {
-        co_await container->read(roomRepositoryProvider)->leaveRoom(roomId);
-    } catch (...) {
-        logActionFailure(QStringLiteral("leave room"), std::current_exception());
-    }
-    try {
-        co_await container->read(activeRoomStoreProvider)->clear();
-    } catch (...) {
-        logActionFailure(QStringLiteral("forget the room"), std::current_exception());
-    }
+    co_await lobby->leave();
     if (self)
         AppNavigation::goTeam(self);
 }
@@ -322,8 +225,7 @@ QCoro::Task<> LobbyScreen::editProblem()
         co_return;
     QPointer<LobbyScreen> self(this);
     const QString current = m_room->problem();
-    const QString roomId = m_roomId;
-    qm::ProviderContainer* container = m_container;
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
     TextEditSpec spec;
     spec.title = QStringLiteral("Change the problem");
     spec.placeholder = QStringLiteral("What is the team actually stuck on?");
@@ -338,9 +240,8 @@ QCoro::Task<> LobbyScreen::editProblem()
     const std::optional<QString> text = co_await TextEditSheet::edit(this, QStringLiteral("lobby_problem_sheet"), spec);
     if (!text || text->isEmpty() || *text == current || !self)
         co_return;
-    const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
     const QString problem = *text;
-    const std::function<QCoro::Task<>()> send = [rooms, roomId, problem] { return rooms->updateProblem(roomId, problem); };
+    const std::function<QCoro::Task<>()> send = [lobby, problem] { return lobby->updateProblem(problem); };
     const FailureReport report = snackBarReport(this, QStringLiteral("Could not update the problem. Try again."));
     co_await runUserAction(this, QStringLiteral("update problem"), send, report);
 }
@@ -348,8 +249,7 @@ QCoro::Task<> LobbyScreen::editProblem()
 QCoro::Task<> LobbyScreen::kick(RoomMember member)
 {
     QPointer<LobbyScreen> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString roomId = m_roomId;
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
     const QString name = member.label();
     const bool confirmed = co_await confirmDestructive(
         this, QStringLiteral("Remove ") + name + QStringLiteral("?"),
@@ -358,21 +258,20 @@ QCoro::Task<> LobbyScreen::kick(RoomMember member)
         QStringLiteral("REMOVE"), QStringLiteral("CANCEL"));
     if (!confirmed || !self)
         co_return;
-    const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
     const QString userId = member.userId();
-    const std::function<QCoro::Task<>()> send = [rooms, roomId, userId] { return rooms->kickPlayer(roomId, userId); };
+    const std::function<QCoro::Task<>()> send = [lobby, userId] { return lobby->kick(userId); };
     const FailureReport report = snackBarReport(this, QStringLiteral("Could not remove ") + name + QStringLiteral("."));
     co_await runUserAction(this, QStringLiteral("kick"), send, report);
 }
 
 QCoro::Task<> LobbyScreen::toggleReady()
 {
-    const std::optional<RoomMember> mine = membershipOf(m_members, m_me);
+    const std::optional<RoomMember> mine = LobbyController::membershipOf(m_members, m_me);
     const bool ready = !(mine && mine->isReady());
-    qm::ProviderContainer* container = m_container;
-    const QString roomId = m_roomId;
-    const std::function<QCoro::Task<>()> send = [container, roomId, ready] {
-        return sendReady(container, roomId, ready);
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
+    const std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
+    const std::function<QCoro::Task<>()> send = [lobby, haptics, ready] {
+        return readyWithHaptic(lobby, haptics, ready);
     };
     const FailureReport report = snackBarReport(this, QStringLiteral("Could not update your status."));
     co_await m_action.run(QStringLiteral("set ready"), send, report);
@@ -382,10 +281,9 @@ QCoro::Task<> LobbyScreen::toggleLock()
 {
     if (!m_room)
         co_return;
-    const std::shared_ptr<RoomRepository> rooms = m_container->read(roomRepositoryProvider);
-    const QString roomId = m_roomId;
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
     const bool lock = !m_room->isLocked();
-    const std::function<QCoro::Task<>()> send = [rooms, roomId, lock] { return rooms->lockRoom(roomId, lock); };
+    const std::function<QCoro::Task<>()> send = [lobby, lock] { return lobby->setLocked(lock); };
     const FailureReport report = snackBarReport(this, QStringLiteral("Could not change the room lock."));
     co_await m_action.run(QStringLiteral("lock room"), send, report);
 }
@@ -412,23 +310,8 @@ QCoro::Task<> LobbyScreen::startSession()
 {
     QPointer<LobbyScreen> self(this);
     qm::ProviderContainer* container = m_container;
-    const QString roomId = m_roomId;
-    const QList<RoomMember> members = m_members;
-    const std::optional<Room> room = m_room;
-    std::optional<QString> stored;
-    try {
-        stored = co_await container->read(activeRoomStoreProvider)->readSessionType(roomId);
-    } catch (...) {
-        // Unreadable counts as nothing stored: the standard type.
-        logActionFailure(QStringLiteral("read session type"), std::current_exception());
-    }
-    // The type every member was shown.
-    const TeamSessionType type = room ? TeamSessionTypeX::ofRoom(*room, stored) : TeamSessionTypeX::parse(stored);
-    // Named first: temporaries inside a co_await expression are miscompiled.
-    const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
-    co_await pinRoles(gateway, roomId, members);
-    const GameSession session =
-        co_await container->read(teamSessionRepositoryProvider)->startSession(roomId, TeamSessionTypeX::recipe(type));
+    const std::shared_ptr<LobbyController> lobby = m_lobby;
+    const GameSession session = co_await lobby->startSession(m_room, m_members);
     if (!self)
         co_return;
     co_await container->read(hapticServiceProvider)->submit();

@@ -2,6 +2,7 @@
 
 #include "core/widgets/user_action.h"
 #include "domain/models/auth_user.h"
+#include "features/multiplayer/engine/lobby_controller.h"
 #include "domain/models/room.h"
 #include "domain/models/room_member.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace qm {
@@ -25,7 +27,8 @@ class PageScaffold;
 // locks the room and starts the session (pinning the roles every client
 // derives); every other member marks themselves ready. Each member's client
 // moves into the session on its own once the room turns active; a member the
-// host removed goes back to the join screen.
+// host removed goes back to the join screen. The rules and the server calls
+// are the lobby controller's; the screen renders and asks.
 class LobbyScreen : public QWidget {
     Q_OBJECT
 public:
@@ -43,13 +46,6 @@ public:
     QCoro::Task<> toggleLock();
     QCoro::Task<> start();
 
-    // The hint under START SESSION for these members.
-    static QString startHint(const QList<RoomMember>& members);
-    // Every member ready or hosting; false without members.
-    static bool everyoneReady(const QList<RoomMember>& members);
-    // My entry among the members; none when signed out or not among them.
-    static std::optional<RoomMember> membershipOf(const QList<RoomMember>& members, const std::optional<AuthUser>& me);
-
 private:
     void render(qm::WidgetRef& ref);
     void roomChanged(const qm::AsyncValue<Room>& room);
@@ -62,10 +58,12 @@ private:
 
     qm::ProviderContainer* m_container;
     QString m_roomId;
+    // Shared with the tasks it runs: a start goes on after the lobby closed.
+    std::shared_ptr<LobbyController> m_lobby;
     bool m_joining = false;
     // Ready, lock and start: one request at a time.
     OneAtATime m_action{this};
-    bool m_wasMember = false;  // my membership was in a member list once
+    // On the way out: removed by the host, or the room's session has ended.
     bool m_removed = false;
     std::optional<Room> m_room;
     QList<RoomMember> m_members;
@@ -77,10 +75,7 @@ private:
     LobbyBody* m_body = nullptr;
     enum class Shown { none, loading, error, body };
     Shown m_shown = Shown::none;
-    qm::WidgetRef m_ref;
-    // Every change event of the room, also one that leaves the room's record
-    // as it was (a role handed to another member): the roles load again.
-    qm::Subscription m_roomEvents;  // last: the subscriptions end first
+    qm::WidgetRef m_ref;  // last: its subscriptions end first
 };
 
 } // namespace qm

@@ -18,7 +18,6 @@
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/engine/engine_errors.h"
-#include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
 #include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
@@ -43,14 +42,6 @@ constexpr qreal kRevealMaxWidth = 1200;
 using namespace std::chrono_literals;
 
 const QString kHeadline = QStringLiteral("Everyone thinks differently.\nLet's see how.");
-
-// The session a card's answers name: the first answer's.
-std::optional<QString> sessionOfAnswers(const QList<TeamAnswer>& answers)
-{
-    if (answers.isEmpty() || answers.first().sessionId().isEmpty())
-        return std::nullopt;
-    return answers.first().sessionId();
-}
 
 QString signedInId(const qm::AsyncValue<std::optional<AuthUser>>& user)
 {
@@ -252,7 +243,6 @@ RevealScreen::~RevealScreen() = default;
 
 void RevealScreen::render(qm::WidgetRef& ref)
 {
-    const qm::AsyncValue<QList<TeamAnswer>> answers = ref.watch(revealedAnswersProvider(m_cardId));
     const qm::AsyncValue<QList<Reaction>> reactions = ref.watch(reactionsProvider(m_cardId));
     const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
     const QString userId = signedInId(ref.watch(currentUserProvider));
@@ -260,15 +250,8 @@ void RevealScreen::render(qm::WidgetRef& ref)
         m_reactions = *delivered;
 
     if (!m_sessionId) {
-        std::optional<QString> known;
-        if (const std::optional<QString>* fromRegistry = registered.valueOrNull())
-            known = *fromRegistry;
-        if (!known) {
-            if (const QList<TeamAnswer>* list = answers.valueOrNull())
-                known = sessionOfAnswers(*list);
-        }
-        if (known)
-            learnSession(*known);
+        if (const std::optional<QString>* known = registered.valueOrNull(); known && *known)
+            learnSession(**known);
     }
     qm::AsyncValue<TeamGameView> session;
     if (m_sessionId)
@@ -278,12 +261,17 @@ void RevealScreen::render(qm::WidgetRef& ref)
     // told of the change that takes this screen away while it goes.
     onSessionChange(session);
 
+    const qm::AsyncValue<QList<TeamAnswer>> answers =
+        revealedAnswersOf(m_sessionId ? qm::AsyncValue<std::optional<QString>>::data(m_sessionId) : registered, session,
+                          m_cardId);
     const QList<TeamAnswer>* list = answers.valueOrNull();
     if (!list && answers.hasError() && !answers.isLoading()) {
         m_area->present(QStringLiteral("error"), [this, error = answers.error()] {
+            QPointer<RevealScreen> self(this);
             auto* failed = new ErrorStateView(QStringLiteral("Could not load the answers"), error,
-                                              [container = m_container, cardId = m_cardId] {
-                                                  container->invalidate(revealedAnswersProvider(cardId));
+                                              [self] {
+                                                  if (self)
+                                                      self->retry();
                                               },
                                               QStringLiteral("TRY AGAIN"));
             failed->setObjectName(QStringLiteral("reveal_error"));
@@ -303,7 +291,7 @@ void RevealScreen::render(qm::WidgetRef& ref)
             return box;
         });
     } else {
-        const QList<TeamAnswer> ordered = revealOrder(*list, m_cardId);
+        const QList<TeamAnswer>& ordered = *list;
         if (ordered.isEmpty()) {
             m_area->present(QStringLiteral("empty"), [] {
                 auto* empty = new EmptyStateView(KitIcons::visibilityOff, nullptr, QStringLiteral("Nothing to reveal yet"),
@@ -414,6 +402,16 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
         }
         return TeamParts::bottomBar(content, kRevealMaxWidth);
     });
+}
+
+void RevealScreen::retry()
+{
+    if (m_sessionId) {
+        if (const std::shared_ptr<TeamGameActions> session = actions())
+            session->reload();
+        return;
+    }
+    m_container->invalidate(sessionIdOfCardProvider(m_cardId));
 }
 
 std::shared_ptr<TeamGameActions> RevealScreen::actions() const

@@ -3,7 +3,8 @@
 // card at once, in the order every member's device computes alike, with
 // reactions, the devil's advocate, and the host's way to the insight vote.
 // The route names only the card; the session comes from the card registry
-// (else from the answers), and the screen follows the session's phase from
+// (which asks the card's answers when no engine registered it), the answers
+// from the session's view, and the screen follows the session's phase from
 // the moment it is known.
 
 #include "domain/models/reaction.h"
@@ -40,7 +41,7 @@ public:
     ~RevealScreen() override;
 
     const QString& sessionCardId() const { return m_cardId; }
-    // None until the card registry or the answers name the session.
+    // None until the card registry names the session.
     const std::optional<QString>& sessionId() const { return m_sessionId; }
     bool hapticPlayed() const { return m_hapticPlayed; }
 
@@ -58,6 +59,8 @@ private:
     void learnSession(const QString& sessionId);
     void onSessionChange(const qm::AsyncValue<TeamGameView>& next);
     void renderFooter(const TeamGameView* view, bool hasAnswers);
+    // Finds the card's session again, or loads the session again.
+    void retry();
     std::shared_ptr<TeamGameActions> actions() const;
 
     qm::ProviderContainer* m_container;

@@ -194,14 +194,6 @@ std::shared_ptr<TeamGameActions> TeamCardScreen::actions() const
     return m_container->read(teamGameActionsProvider(m_sessionId));
 }
 
-std::optional<TeamGameView> TeamCardScreen::currentView() const
-{
-    const qm::AsyncValue<TeamGameView> value = m_container->read(teamGameStateProvider(m_sessionId));
-    if (const TeamGameView* view = value.valueOrNull())
-        return *view;
-    return std::nullopt;
-}
-
 std::optional<QString> TeamCardScreen::currentCardId() const
 {
     if (m_view && m_view->sessionCard)
@@ -219,10 +211,7 @@ void TeamCardScreen::render(qm::WidgetRef& ref)
     // command it runs outlives the screen's rebuilds.
     const bool host = view && view->isHost();
     if (host && !m_hostMenu) {
-        QPointer<TeamCardScreen> self(this);
-        m_hostMenu = new HostControlsMenu(actions(), *view, [self]() -> std::optional<TeamGameView> {
-            return self ? self->currentView() : std::nullopt;
-        });
+        m_hostMenu = new HostControlsMenu(actions(), *view);
         m_scaffold->addAction(m_hostMenu);
     } else if (m_hostMenu) {
         m_hostMenu->setVisible(host);
@@ -532,18 +521,12 @@ QCoro::Task<> TeamCardScreen::submit()
     QPointer<TeamCardScreen> self(this);
     qm::ProviderContainer& container = *m_container;
     try {
-        const std::optional<TeamGameError> before = view.error;
         const std::shared_ptr<TeamGameActions> actions = this->actions();
-        co_await actions->submitAnswer(text);
+        const TeamActionOutcome outcome = co_await actions->submitAnswer(text);
         if (!self)
             co_return;
-        // The engine keeps its failures in the view: a new error with the
-        // answer no longer pending is this answer failing.
-        const std::optional<TeamGameView> now = currentView();
-        if (now && !now->hasSubmitted) {
-            if (const std::optional<TeamGameError> failure = failureSince(before, now->error))
-                std::rethrow_exception(failure->exception());
-        }
+        if (outcome.failure())
+            std::rethrow_exception(outcome.failure()->exception());
         if (view.card && view.sessionCard) {
             if (const std::optional<bool> reset = m_coach.takeAttempt(view.sessionCard->id()))
                 recordTeamAttempt(container, view.card->deck(), *reset);
@@ -581,14 +564,12 @@ QCoro::Task<> TeamCardScreen::reveal()
             co_return;
     }
     try {
-        const std::optional<TeamGameError> before = currentView() ? currentView()->error : std::nullopt;
         const std::shared_ptr<TeamGameActions> actions = this->actions();
-        co_await actions->revealAnswers();
+        const TeamActionOutcome outcome = co_await actions->revealAnswers();
         if (!self)
             co_return;
-        const std::optional<TeamGameView> now = currentView();
-        if (const std::optional<TeamGameError> failure = failureSince(before, now ? now->error : std::nullopt))
-            std::rethrow_exception(failure->exception());
+        if (outcome.failure())
+            std::rethrow_exception(outcome.failure()->exception());
     } catch (...) {
         const QString error = qm::errorText(std::current_exception());
         if (self) {

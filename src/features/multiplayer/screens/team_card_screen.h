@@ -69,7 +69,6 @@ private:
     void answerEdited(const QString& text);
     void placeCard();
     std::shared_ptr<TeamGameActions> actions() const;
-    std::optional<TeamGameView> currentView() const;
     std::optional<QString> currentCardId() const;
 
     qm::ProviderContainer* m_container;

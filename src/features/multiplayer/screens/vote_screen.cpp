@@ -17,7 +17,6 @@
 #include "core/widgets/section_views.h"
 #include "core/widgets/state_views.h"
 #include "data/providers/remote_data_providers.h"
-#include "features/multiplayer/engine/team_norms.h"
 #include "features/multiplayer/screens/ballot.h"
 #include "features/multiplayer/screens/ballot_choice_view.h"
 #include "features/multiplayer/screens/ballot_option.h"
@@ -349,31 +348,29 @@ VoteScreen::~VoteScreen() = default;
 
 void VoteScreen::render(qm::WidgetRef& ref)
 {
-    const qm::AsyncValue<QList<TeamAnswer>> answers = ref.watch(revealedAnswersProvider(m_cardId));
     const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
-    const QList<TeamAnswer>* list = answers.valueOrNull();
     if (!m_sessionId) {
-        std::optional<QString> known;
-        if (const std::optional<QString>* fromRegistry = registered.valueOrNull())
-            known = *fromRegistry;
-        if (!known && list && !list->isEmpty() && !list->first().sessionId().isEmpty())
-            known = list->first().sessionId();
-        if (known) {
-            m_sessionId = known;
-            m_frame->followSession(*known);
+        if (const std::optional<QString>* known = registered.valueOrNull(); known && *known) {
+            m_sessionId = *known;
+            m_frame->followSession(**known);
         }
     }
     qm::AsyncValue<TeamGameView> session;
     if (m_sessionId)
         session = ref.watch(teamGameStateProvider(*m_sessionId));
     const TeamGameView* view = session.valueOrNull();
+    const qm::AsyncValue<QList<TeamAnswer>> answers =
+        revealedAnswersOf(m_sessionId ? qm::AsyncValue<std::optional<QString>>::data(m_sessionId) : registered, session,
+                          m_cardId);
+    const QList<TeamAnswer>* list = answers.valueOrNull();
 
     if (!list && answers.hasError() && !answers.isLoading()) {
         m_body->present(QStringLiteral("error"), [this, error = answers.error()] {
-            auto* failed = new ErrorStateView(QStringLiteral("Could not load the insights"), error,
-                                              [container = m_container, cardId = m_cardId] {
-                                                  container->invalidate(revealedAnswersProvider(cardId));
-                                              });
+            QPointer<VoteScreen> self(this);
+            auto* failed = new ErrorStateView(QStringLiteral("Could not load the insights"), error, [self] {
+                if (self)
+                    self->retry();
+            });
             failed->setObjectName(QStringLiteral("vote_error"));
             return failed;
         });
@@ -383,7 +380,7 @@ void VoteScreen::render(qm::WidgetRef& ref)
         m_body->present(QStringLiteral("loading"), [] { return TeamParts::centredSpinner(QStringLiteral("vote_loading")); });
         return;
     }
-    const QList<TeamAnswer> ordered = revealOrder(*list, m_cardId);
+    const QList<TeamAnswer>& ordered = *list;
     if (ordered.isEmpty()) {
         // Nothing to vote on: the host still has a way on.
         const bool host = view && view->isHost();
@@ -468,6 +465,16 @@ void VoteScreen::render(qm::WidgetRef& ref)
         m_results->refresh(*m_container, ordered, *view);
 }
 
+void VoteScreen::retry()
+{
+    if (m_sessionId) {
+        if (const std::shared_ptr<TeamGameActions> session = actions())
+            session->reload();
+        return;
+    }
+    m_container->invalidate(sessionIdOfCardProvider(m_cardId));
+}
+
 std::shared_ptr<TeamGameActions> VoteScreen::actions() const
 {
     if (!m_sessionId)
@@ -489,7 +496,7 @@ QCoro::Task<> VoteScreen::submit()
     // Named first: temporaries inside a co_await expression are miscompiled.
     QPointer<QWidget> owner(this);
     std::function<QCoro::Task<>(QString)> send = [session](QString answerId) {
-        return session->voteInsight(std::move(answerId));
+        return ignoreOutcome(session->voteInsight(std::move(answerId)));
     };
     std::shared_ptr<HapticService> haptics = m_container->read(hapticServiceProvider);
     std::function<void()> changed = [this] { m_ref.renderNow(); };

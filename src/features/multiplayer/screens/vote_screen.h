@@ -3,7 +3,8 @@
 // member for the revealed answer that matters most, the count of votes while
 // the others finish, then the result, where the host pins the leaders and
 // moves the team to the canvas. Like the reveal, the route names only the
-// card: the session comes from the card registry, else from the answers.
+// card: the session comes from the card registry, the answers from the
+// session's view.
 
 #include "domain/models/team_answer.h"
 #include "features/multiplayer/screens/ballot.h"
@@ -47,6 +48,8 @@ private:
 
     void render(qm::WidgetRef& ref);
     std::shared_ptr<TeamGameActions> actions() const;
+    // Finds the card's session again, or loads the session again.
+    void retry();
 
     qm::ProviderContainer* m_container;
     QString m_cardId;

@@ -73,7 +73,7 @@ void DissentSection::setView(const TeamGameView& view)
         const std::optional<TeamAnswer> leading = view.answerById(view.leadingIdeaId);
         std::shared_ptr<TeamGameActions> actions = m_actions;
         m_content = new DissentComposer(leading ? std::optional<QString>(leading->content()) : std::nullopt, QString(),
-                                        [actions](QString text) { return actions->postDissent(std::move(text)); });
+                                        [actions](QString text) { return ignoreOutcome(actions->postDissent(std::move(text))); });
         break;
     }
     case Shown::waiting: {

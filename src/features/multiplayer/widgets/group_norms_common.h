@@ -5,7 +5,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/widgets/kit_text.h"
-#include "features/multiplayer/engine/team_role.h"
+#include "domain/models/team_role.h"
 #include "features/multiplayer/model/group_norms_order.h"
 
 #include <QString>

@@ -199,15 +199,6 @@ QWidget* playerRow(const RemovalCandidate& candidate, BottomSheetRoute& route, Q
 
 } // namespace
 
-std::optional<TeamGameError> failureSince(const std::optional<TeamGameError>& before,
-                                          const std::optional<TeamGameError>& after)
-{
-    if (!after)
-        return std::nullopt;
-    if (before && before->exception() == after->exception())
-        return std::nullopt;
-    return after;
-}
 
 QString RemovalCandidate::shownName() const
 {
@@ -266,9 +257,8 @@ std::vector<HostControlsMenu::Item> HostControlsMenu::itemsFor(const TeamGameVie
     };
 }
 
-HostControlsMenu::HostControlsMenu(std::shared_ptr<TeamGameActions> actions, TeamGameView view,
-                                   std::function<std::optional<TeamGameView>()> currentView, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_view(std::move(view)), m_currentView(std::move(currentView))
+HostControlsMenu::HostControlsMenu(std::shared_ptr<TeamGameActions> actions, TeamGameView view, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_view(std::move(view))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -301,32 +291,24 @@ QCoro::Task<> HostControlsMenu::open()
     co_await run(static_cast<HostAction>(*value));
 }
 
-std::optional<TeamGameError> HostControlsMenu::currentError() const
-{
-    const std::optional<TeamGameView> now = m_currentView ? m_currentView() : std::nullopt;
-    return now ? now->error : m_view.error;
-}
-
-QCoro::Task<> HostControlsMenu::call(std::function<QCoro::Task<>(TeamGameActions&)> action)
+QCoro::Task<> HostControlsMenu::call(std::function<QCoro::Task<TeamActionOutcome>(TeamGameActions&)> action)
 {
     QPointer<HostControlsMenu> self(this);
     const std::shared_ptr<TeamGameActions> actions = m_actions;
-    const std::optional<TeamGameError> before = currentError();
-    co_await action(*actions);
+    const TeamActionOutcome outcome = co_await action(*actions);
     // Ending the session, going to the canvas or revealing moves everyone to
     // another page, and the router deletes this one with the menu on it.
     if (!self)
         co_return;
-    // The engine keeps a failure in its state rather than throwing it.
-    if (const std::optional<TeamGameError> failure = failureSince(before, currentError()))
-        std::rethrow_exception(failure->exception());
+    if (outcome.failure())
+        std::rethrow_exception(outcome.failure()->exception());
 }
 
 QCoro::Task<> HostControlsMenu::run(HostAction action)
 {
     QPointer<HostControlsMenu> self(this);
     const TeamGameView view = m_view;
-    using Action = std::function<QCoro::Task<>(TeamGameActions&)>;
+    using Action = std::function<QCoro::Task<TeamActionOutcome>(TeamGameActions&)>;
     try {
         switch (action) {
         case HostAction::addTime: {
@@ -335,8 +317,9 @@ QCoro::Task<> HostControlsMenu::run(HostAction action)
             break;
         }
         case HostAction::pause: {
-            const Action toggle = [](TeamGameActions& a) { return a.togglePause(); };
-            co_await call(toggle);
+            // Started and left to run: the engine reports how it went in the view.
+            const std::shared_ptr<TeamGameActions> actions = m_actions;
+            co_await actions->togglePause();
             break;
         }
         case HostAction::lock: {
@@ -459,7 +442,7 @@ QCoro::Task<> HostControlsMenu::pickPlayerToRemove()
     if (!confirmed || !self)
         co_return;
     const QString id = *userId;
-    const std::function<QCoro::Task<>(TeamGameActions&)> remove = [id](TeamGameActions& a) {
+    const std::function<QCoro::Task<TeamActionOutcome>(TeamGameActions&)> remove = [id](TeamGameActions& a) {
         return a.removePlayer(id);
     };
     co_await call(remove);

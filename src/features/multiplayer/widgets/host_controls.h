@@ -22,12 +22,6 @@ namespace qm {
 
 class IconButton;
 
-// The failure an action left in the view: the error after it when that is
-// another failure than the one before (errors with the same text are still
-// told apart, so a failure repeated is reported again).
-std::optional<TeamGameError> failureSince(const std::optional<TeamGameError>& before,
-                                          const std::optional<TeamGameError>& after);
-
 // A member the host may remove, as the player sheet lists them: presence is
 // what the session's presence list says, and two members of one name also
 // carry a tag from their user id.
@@ -76,10 +70,7 @@ public:
     // The entries in menu order, for the view.
     static std::vector<Item> itemsFor(const TeamGameView& view);
 
-    // `currentView` gives the session's view now (after an action ran), to
-    // learn whether the action failed.
-    HostControlsMenu(std::shared_ptr<TeamGameActions> actions, TeamGameView view,
-                     std::function<std::optional<TeamGameView>()> currentView, QWidget* parent = nullptr);
+    HostControlsMenu(std::shared_ptr<TeamGameActions> actions, TeamGameView view, QWidget* parent = nullptr);
 
     void setView(TeamGameView view, std::shared_ptr<TeamGameActions> actions);
     const TeamGameView& view() const { return m_view; }
@@ -92,13 +83,12 @@ public:
 private:
     QCoro::Task<bool> confirm(QString title, QString message, QString confirmLabel);
     QCoro::Task<> pickPlayerToRemove();
-    QCoro::Task<> call(std::function<QCoro::Task<>(TeamGameActions&)> action);
-    std::optional<TeamGameError> currentError() const;
+    // Runs the command; its failure is thrown.
+    QCoro::Task<> call(std::function<QCoro::Task<TeamActionOutcome>(TeamGameActions&)> action);
     void reportFailure(const QString& error);
 
     std::shared_ptr<TeamGameActions> m_actions;
     TeamGameView m_view;
-    std::function<std::optional<TeamGameView>()> m_currentView;
     IconButton* m_button;
 };
 

@@ -9,10 +9,10 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
+#include "data/providers/remote_data_providers.h"
 #include "domain/models/player_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/multiplayer/engine/team_norms.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/widgets/group_norms_common.h"
 #include "features/multiplayer/data/room_roles_provider.h"
 
@@ -243,8 +243,8 @@ QCoro::Task<> TeamRolesPanel::reassign(TeamRole role, std::optional<QString> cur
         co_return;
     try {
         const TeamRoleAssignments change{{role, *picked}};
-        const std::shared_ptr<SessionGateway> gateway = container->read(sessionGatewayProvider);
-        co_await gateway->setRoomRoles(roomId, change);
+        const std::shared_ptr<TeamSessionRepository> sessions = container->read(teamSessionRepositoryProvider);
+        co_await sessions->setRoomRoles(roomId, change);
     } catch (...) {
         qDebug().noquote() << "set team roles failed:" << qm::errorText(std::current_exception());
         if (self) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/models/room_member.h"
-#include "features/multiplayer/engine/team_role.h"
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_role.h"
+#include "domain/models/team_role_map.h"
 
 #include "qm/state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_role_map.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/team_note.h"
+#include "domain/models/team_note.h"
 
 #include "domain/models/record_text.h"
 

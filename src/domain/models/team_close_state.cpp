@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/team_close_state.h"
+#include "domain/models/team_close_state.h"
 
 #include "domain/models/record_text.h"
 

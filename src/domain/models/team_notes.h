@@ -4,10 +4,10 @@
 // members' notes, who the server counts as present, the final vote's runoff
 // and the progress of the team close.
 
-#include "features/multiplayer/engine/final_runoff.h"
-#include "features/multiplayer/engine/team_close_state.h"
-#include "features/multiplayer/engine/team_note.h"
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/final_runoff.h"
+#include "domain/models/team_close_state.h"
+#include "domain/models/team_note.h"
+#include "domain/models/team_role_map.h"
 #include "qm/hashing.h"
 #include "qm/json.h"
 

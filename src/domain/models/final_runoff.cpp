@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/final_runoff.h"
+#include "domain/models/final_runoff.h"
 
 #include "domain/models/record_text.h"
 

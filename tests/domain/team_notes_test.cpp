@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/team_notes.h"
+#include "domain/models/team_notes.h"
 
 #include "qm/errors.h"
 

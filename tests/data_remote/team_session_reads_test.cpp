@@ -1,12 +1,12 @@
-// The session gateway and lookup: their requests, and how they read replies
-// and failures.
+// The team-session repository's reads beside the session's own records (the
+// canvas, the roles, the team notes), its notes and forced vote, and the
+// session lookup: their requests, and how they read replies and failures.
 
 #include "support/remote_fixture.h"
 
 #include "data/remote/api_error.h"
 #include "data/remote/room_repository_impl.h"
 #include "data/remote/team_session_repository_impl.h"
-#include "features/multiplayer/realtime/session_gateway.h"
 #include "features/multiplayer/realtime/session_lookup.h"
 
 #include "qm/testsupport.h"
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-namespace session_gateway_test {
+namespace team_session_reads_test {
 
 using qm::test::await;
 
@@ -35,20 +35,19 @@ int statusOf(const std::function<void()>& call)
     return 200;
 }
 
-class Gateway : public ::testing::Test {
+class Reads : public ::testing::Test {
 protected:
     QNetworkAccessManager http;
     Responder responder;
     Client client{http, responder.baseUrl(), QStringLiteral("tok")};
     qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
     std::shared_ptr<TeamSessionRepositoryImpl> sessions = std::make_shared<TeamSessionRepositoryImpl>(client.transport, clock);
-    HttpSessionGateway gateway{sessions, client.transport, nullptr};
 };
 
-TEST_F(Gateway, opportunity_readsTheCanvasAndItsLastEdit)
+TEST_F(Reads, opportunity_readsTheCanvasAndItsLastEdit)
 {
     responder.reply(200, opportunityReply(R"(,"last_edited_by":"u2","last_edited_field":"risk")"));
-    const auto snapshot = await(gateway.opportunity(QStringLiteral("s/1")));
+    const auto snapshot = await(sessions->opportunity(QStringLiteral("s/1")));
     EXPECT_EQ(responder.last().method, "GET");
     EXPECT_EQ(responder.last().target, "/sessions/s%2F1/opportunity");
     ASSERT_TRUE(snapshot.has_value());
@@ -57,11 +56,11 @@ TEST_F(Gateway, opportunity_readsTheCanvasAndItsLastEdit)
     EXPECT_EQ(snapshot->attribution(), (std::map<QString, QString>{{QStringLiteral("risk"), QStringLiteral("u2")}}));
 }
 
-TEST_F(Gateway, opportunity_lastEditThatIsNullOrMissing_readsAsNone)
+TEST_F(Reads, opportunity_lastEditThatIsNullOrMissing_readsAsNone)
 {
     for (const char* extra : {R"(,"last_edited_by":null,"last_edited_field":null)", ""}) {
         responder.reply(200, opportunityReply(extra));
-        const auto snapshot = await(gateway.opportunity(QStringLiteral("s1")));
+        const auto snapshot = await(sessions->opportunity(QStringLiteral("s1")));
         ASSERT_TRUE(snapshot.has_value()) << extra;
         EXPECT_EQ(snapshot->lastEditedBy, std::nullopt) << extra;
         EXPECT_EQ(snapshot->lastEditedField, std::nullopt) << extra;
@@ -69,18 +68,18 @@ TEST_F(Gateway, opportunity_lastEditThatIsNullOrMissing_readsAsNone)
     }
     for (const char* extra : {R"(,"last_edited_by":7)", R"(,"last_edited_field":{"key":"risk"})"}) {
         responder.reply(200, opportunityReply(extra));
-        EXPECT_THROW(await(gateway.opportunity(QStringLiteral("s1"))), qm::TypeError) << extra;
+        EXPECT_THROW(await(sessions->opportunity(QStringLiteral("s1"))), qm::TypeError) << extra;
     }
 }
 
-TEST_F(Gateway, opportunity_hiddenOrGoneIsNoCanvas_otherFailuresPassUp)
+TEST_F(Reads, opportunity_hiddenOrGoneIsNoCanvas_otherFailuresPassUp)
 {
     for (int status : {403, 404}) {
         responder.reply(status, R"({"error":"no"})");
-        EXPECT_EQ(await(gateway.opportunity(QStringLiteral("s1"))), std::nullopt) << status;
+        EXPECT_EQ(await(sessions->opportunity(QStringLiteral("s1"))), std::nullopt) << status;
     }
     responder.reply(500, R"({"error":"boom"})");
-    EXPECT_EQ(statusOf([&] { await(gateway.opportunity(QStringLiteral("s1"))); }), 500);
+    EXPECT_EQ(statusOf([&] { await(sessions->opportunity(QStringLiteral("s1"))); }), 500);
 }
 
 TEST(CanvasSnapshot, attribution_needsBothFieldAndEditor)
@@ -93,42 +92,42 @@ TEST(CanvasSnapshot, attribution_needsBothFieldAndEditor)
         EXPECT_TRUE((CanvasSnapshot{canvas, editor, field}.attribution().empty()));
 }
 
-TEST_F(Gateway, roomRoles_missingIsNone_forbiddenFails)
+TEST_F(Reads, roomRoles_missingIsNone_forbiddenFails)
 {
     responder.reply(200, R"({"roles":{"owner":"u1","scribe":"","jester":"u3","timekeeper":"u2"}})");
-    EXPECT_EQ(await(gateway.roomRoles(QStringLiteral("r1"))),
+    EXPECT_EQ(await(sessions->roomRoles(QStringLiteral("r1"))),
               (TeamRoleMap{{TeamRole::owner, QStringLiteral("u1")}, {TeamRole::timekeeper, QStringLiteral("u2")}}));
     EXPECT_EQ(responder.last().target, "/rooms/r1/roles");
     responder.reply(404, R"({"error":"no roles"})");
-    EXPECT_TRUE(await(gateway.roomRoles(QStringLiteral("r1"))).isEmpty());
+    EXPECT_TRUE(await(sessions->roomRoles(QStringLiteral("r1"))).isEmpty());
     responder.reply(403, R"({"error":"not a member"})");
-    EXPECT_EQ(statusOf([&] { await(gateway.roomRoles(QStringLiteral("r1"))); }), 403);
+    EXPECT_EQ(statusOf([&] { await(sessions->roomRoles(QStringLiteral("r1"))); }), 403);
 }
 
-TEST_F(Gateway, setRoomRoles_sendsOnlyTheGivenRoles)
+TEST_F(Reads, setRoomRoles_sendsOnlyTheGivenRoles)
 {
     responder.reply(200, R"({"roles":{"owner":"u1","scribe":"u2"}})");
-    const TeamRoleMap roles = await(gateway.setRoomRoles(
+    const TeamRoleMap roles = await(sessions->setRoomRoles(
         QStringLiteral("r1"), TeamRoleAssignments{{TeamRole::scribe, QStringLiteral("u2")}, {TeamRole::timekeeper, std::nullopt}}));
     EXPECT_EQ(responder.last().method, "POST");
     EXPECT_EQ(responder.last().body, R"({"roles":{"scribe":"u2","timekeeper":null}})");
     EXPECT_EQ(roles, (TeamRoleMap{{TeamRole::owner, QStringLiteral("u1")}, {TeamRole::scribe, QStringLiteral("u2")}}));
 }
 
-TEST_F(Gateway, teamNotes_missingIsEmptyNotes)
+TEST_F(Reads, teamNotes_missingIsEmptyNotes)
 {
     responder.reply(404, R"({"error":"gone"})");
-    EXPECT_EQ(await(gateway.teamNotes(QStringLiteral("s1"))), TeamNotes());
+    EXPECT_EQ(await(sessions->teamNotes(QStringLiteral("s1"))), TeamNotes());
     EXPECT_EQ(responder.last().target, "/sessions/s1/team-notes");
     responder.reply(200, R"({"roles":{"scribe":"u2"},"notes":[{"id":"n1","kind":"dissent","user_id":"u3","body":"No","session_card_id":"c1"}]})");
-    const TeamNotes notes = await(gateway.teamNotes(QStringLiteral("s1")));
+    const TeamNotes notes = await(sessions->teamNotes(QStringLiteral("s1")));
     EXPECT_EQ(notes.roles().holder(TeamRole::scribe), QStringLiteral("u2"));
     ASSERT_TRUE(notes.dissentFor(QStringLiteral("c1")).has_value());
     responder.reply(403, R"({"error":"not a member"})");
-    EXPECT_EQ(statusOf([&] { await(gateway.teamNotes(QStringLiteral("s1"))); }), 403);
+    EXPECT_EQ(statusOf([&] { await(sessions->teamNotes(QStringLiteral("s1"))); }), 403);
 }
 
-TEST_F(Gateway, notesAndForcedVote_sendTheirBodies)
+TEST_F(Reads, notesAndForcedVote_sendTheirBodies)
 {
     struct Case {
         std::function<QCoro::Task<>()> call;
@@ -137,13 +136,13 @@ TEST_F(Gateway, notesAndForcedVote_sendTheirBodies)
         QByteArray body;
     };
     const std::vector<Case> cases{
-        {[&] { return gateway.postDissent(QStringLiteral("c1"), QStringLiteral("Too costly"), std::nullopt); }, "POST",
+        {[&] { return sessions->postDissent(QStringLiteral("c1"), QStringLiteral("Too costly"), std::nullopt); }, "POST",
          "/session-cards/c1/dissent", R"({"body":"Too costly"})"},
-        {[&] { return gateway.postDissent(QStringLiteral("c#1"), QStringLiteral("No"), QStringLiteral("a1")); }, "POST",
+        {[&] { return sessions->postDissent(QStringLiteral("c#1"), QStringLiteral("No"), QStringLiteral("a1")); }, "POST",
          "/session-cards/c%231/dissent", R"({"body":"No","target_id":"a1"})"},
-        {[&] { return gateway.postMinorityReason(QStringLiteral("s1"), QStringLiteral("Kill it")); }, "POST",
+        {[&] { return sessions->postMinorityReason(QStringLiteral("s1"), QStringLiteral("Kill it")); }, "POST",
          "/sessions/s1/minority", R"({"body":"Kill it"})"},
-        {[&] { return gateway.forceOpenVoting(QStringLiteral("s?1")); }, "PATCH", "/sessions/s%3F1/phase",
+        {[&] { return sessions->forceOpenVoting(QStringLiteral("s?1")); }, "PATCH", "/sessions/s%3F1/phase",
          R"({"phase":"voting","force":true})"},
     };
     for (const Case& c : cases) {
@@ -154,31 +153,22 @@ TEST_F(Gateway, notesAndForcedVote_sendTheirBodies)
     }
 }
 
-TEST_F(Gateway, sessionState_missingIsNone_currentCardMustBeAmongTheCards)
+TEST_F(Reads, sessionState_missingIsNone_currentCardMustBeAmongTheCards)
 {
     responder.reply(404, "");
-    EXPECT_EQ(await(gateway.sessionState(QStringLiteral("s1"))), std::nullopt);
+    EXPECT_EQ(await(sessions->sessionState(QStringLiteral("s1"))), std::nullopt);
     responder.reply(200, R"({"session":{"id":"s1","room_id":"r1","host_id":"u1","current_session_card_id":"c9",
         "started_at":"2025-03-07T09:00:00Z"},"session_cards":[{"id":"c1","session_id":"s1","card_id":"see_01",
         "deck":"see","drawn_at":"2025-03-07T09:01:00Z"}],"submitted_count":1,"expected_count":3})");
-    const auto restore = await(gateway.sessionState(QStringLiteral("s1")));
+    const auto restore = await(sessions->sessionState(QStringLiteral("s1")));
     ASSERT_TRUE(restore.has_value());
     EXPECT_EQ(restore->sessionCards.size(), 1);
     EXPECT_EQ(restore->expectedCount, 3);
     EXPECT_EQ(restore->currentCard(), std::nullopt);
-    SessionRestore named = *restore;
+    TeamSessionState named = *restore;
     named.session = GameSession({.id = QStringLiteral("s1"), .currentSessionCardId = QStringLiteral("c1")});
     ASSERT_TRUE(named.currentCard().has_value());
     EXPECT_EQ(named.currentCard()->cardId(), QStringLiteral("see_01"));
-}
-
-TEST_F(Gateway, withoutRealtime_tableEventsAreDoneAtOnce)
-{
-    bool done = false;
-    auto subscription = gateway.sessionTableEvents(QStringLiteral("s1"), QStringLiteral("team_notes"))
-                            .listen([](const qm::Json&) { ADD_FAILURE() << "an event"; }, {}, [&] { done = true; });
-    EXPECT_TRUE(runUntil([&] { return done; }));
-    gateway.registerCard(QStringLiteral("c1"), QStringLiteral("s1")); // nothing to tell, and no failure
 }
 
 // ---------------------------------------------------------------- the lookup
@@ -219,5 +209,5 @@ TEST_F(Lookup, runningSession_isFetchedByItsId)
     EXPECT_EQ(statusOf([&] { await(lookup.forRoom(QStringLiteral("r1"))); }), 502);
 }
 
-} // namespace session_gateway_test
+} // namespace team_session_reads_test
 } // namespace qm::test

@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/team_role_map.h"
+#include "domain/models/team_role_map.h"
 
 #include <QStringList>
 

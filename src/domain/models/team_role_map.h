@@ -4,7 +4,7 @@
 // the order in which a roles object is written back to the server; equality
 // and hash ignore that order.
 
-#include "features/multiplayer/engine/team_role.h"
+#include "domain/models/team_role.h"
 #include "qm/hashing.h"
 #include "qm/json.h"
 

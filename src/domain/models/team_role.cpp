@@ -1,4 +1,4 @@
-#include "features/multiplayer/engine/team_role.h"
+#include "domain/models/team_role.h"
 
 namespace qm {
 
