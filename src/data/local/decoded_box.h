@@ -14,7 +14,9 @@
 // session in their order (or, for records without a session id, the whole
 // box's), kept in step by each put, which moves its one record to its place.
 // The box itself holds only the keys and where the values lie, so the
-// decoded records are the store's one copy of what it holds in memory.
+// decoded records are the store's one copy of what it holds in memory, and
+// no table by key is kept beside them: a put finds the record it replaces
+// in the session of the value it reads back from the box.
 // Records with a session id are indexed by it, so that the records of one
 // session cost what they are, not what the box holds. The whole box's list
 // of such records is copied out of the sessions' at its first read and kept
@@ -53,17 +55,27 @@ public:
     // Writes the value first: when the put throws, box and records stay as they were.
     void put(const QString& key, const QString& value)
     {
+        // The session of the record the put replaces, read back from the box:
+        // the records are kept by session, not by key.
+        std::optional<QString> before;
+        if constexpr (kIndexed) {
+            if (m_loaded) {
+                if (const std::optional<QString> old = m_box->get(key)) {
+                    const QByteArray oldUtf8 = old->toUtf8();
+                    std::exception_ptr failure;
+                    if (const std::optional<Record> record = decode(oldUtf8, failure))
+                        before = record->sessionId();
+                }
+            }
+        }
         const std::string_view stored = m_box->put(key, value);
         m_sorted.reset();
         if (!m_loaded)
             return;
         const QByteArray utf8 = value.toUtf8();
-        if constexpr (!kIndexed) {
-            store(stored, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        } else {
-            const std::optional<QString> before = sessionAt(stored);
-            store(stored, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-            const std::optional<QString> after = sessionAt(stored);
+        const Group* const group = store(stored, utf8, before);
+        if constexpr (kIndexed) {
+            const std::optional<QString> after = group ? std::optional<QString>(*group->session) : std::nullopt;
             // The kept answers of ofSessions follow the put: the lists of the
             // sessions it left and joined are read again, the others stay.
             // (The ids are read through at(): a detached copy would no longer
@@ -91,15 +103,16 @@ public:
     // failure (rethrown) for a value that does not decode.
     std::optional<Record> get(const QString& key) const
     {
+        static_assert(!kIndexed, "records with a session id are read by session");
         load();
         const QByteArray stored = qm::Box::storedKey(key);
-        const auto found = m_slots.find(std::string_view(stored.constData(), std::size_t(stored.size())));
-        if (found == m_slots.end())
+        const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
+        if (const auto failed = m_failures.find(storedView); failed != m_failures.end())
+            std::rethrow_exception(failed->second);
+        const std::size_t at = m_whole.placeOf(storedView);
+        if (at == m_whole.keys.size())
             return std::nullopt;
-        if (!found->second.group)
-            std::rethrow_exception(found->second.failure);
-        const Group& group = *found->second.group;
-        return group.records.at(qsizetype(group.placeOf(found->first)));
+        return m_whole.records.at(qsizetype(at));
     }
 
     // Every decodable record, in the box's order.
@@ -112,7 +125,7 @@ public:
             if (!m_sorted) {
                 if (!m_order) {
                     std::vector<Ref> order;
-                    order.reserve(m_slots.size());
+                    order.reserve(std::size_t(m_box->size()));
                     for (const auto& [id, group] : m_bySession) {
                         for (qsizetype i = 0; i < group.records.size(); ++i)
                             order.push_back(Ref{&group.records.at(i), group.keys[std::size_t(i)]});
@@ -203,17 +216,10 @@ private:
             return std::size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
         }
     };
-    // The stored keys view the box's own copies, which hold while it is open.
-    struct Slot {
-        // The group that holds the record; none for a value that does not decode.
-        Group* group = nullptr;
-        std::exception_ptr failure;
-    };
     struct KeyHash {
         // Not noexcept, so that the table keeps each key's hash (see IdHash).
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
-    using Slots = std::unordered_map<std::string_view, Slot, KeyHash>;
     // A record of the whole box's order (kept for records with a session id).
     struct Ref {
         const Record* record;
@@ -227,15 +233,16 @@ private:
         // Decoded straight from the stored UTF-8: no text form in between.
         // Each group is filled in the file's order and sorted once at the end.
         const qm::Box::Entries entries = m_box->entries();
-        m_slots.reserve(entries.size());
         for (const qm::Box::Entry& entry : entries) {
-            Slot& slot = m_slots[entry.key];
-            std::optional<Record> record = decode(entry.value, slot);
-            if (record) {
-                slot.group = &groupOf(*record);
-                slot.group->records.append(std::move(*record));
-                slot.group->keys.push_back(entry.key);
+            std::exception_ptr failure;
+            std::optional<Record> record = decode(entry.value, failure);
+            if (!record) {
+                skipped(entry.key, failure);
+                continue;
             }
+            Group& group = groupOf(*record);
+            group.records.append(std::move(*record));
+            group.keys.push_back(entry.key);
         }
         if constexpr (kIndexed) {
             for (auto& [id, group] : m_bySession)
@@ -254,8 +261,12 @@ private:
         const auto before = [&](std::size_t a, std::size_t b) {
             return inOrder(group.records.at(qsizetype(a)), group.keys[a], group.records.at(qsizetype(b)), group.keys[b]);
         };
-        if (std::is_sorted(order.begin(), order.end(), before))
+        if (std::is_sorted(order.begin(), order.end(), before)) {
+            // Filled by appending: no room kept beyond the records.
+            group.records.squeeze();
+            group.keys.shrink_to_fit();
             return;
+        }
         std::sort(order.begin(), order.end(), before);
         QList<Record> records;
         records.reserve(group.records.size());
@@ -269,17 +280,28 @@ private:
         group.keys = std::move(keys);
     }
 
-    // The record of the stored value, or none with the failure in the slot.
-    std::optional<Record> decode(std::string_view utf8, Slot& slot) const
+    // The record of the stored value, or none with the failure.
+    std::optional<Record> decode(std::string_view utf8, std::exception_ptr& failure) const
     {
         try {
             return sharingIds(Record::fromJson(qm::json::requireObject(qm::parseJson(utf8))));
         } catch (const std::exception&) {
-            slot.failure = std::current_exception();
-            qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
-                                      .arg(name(), qm::errorText(slot.failure));
+            failure = std::current_exception();
         }
         return std::nullopt;
+    }
+    std::optional<Record> decode(const QByteArray& utf8, std::exception_ptr& failure) const
+    {
+        return decode(std::string_view(utf8.constData(), std::size_t(utf8.size())), failure);
+    }
+
+    // A stored value that does not decode: kept out of the records, its
+    // failure kept for get.
+    void skipped(std::string_view key, const std::exception_ptr& failure) const
+    {
+        qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
+                                  .arg(name(), qm::errorText(failure));
+        m_failures.insert_or_assign(key, failure);
     }
 
     // The group a record belongs in, made when new.
@@ -296,31 +318,43 @@ private:
     }
 
     // The value under the key replaced by the stored one: its record moves
-    // to its place in its group, the whole box's order kept in step.
-    void store(std::string_view key, std::string_view utf8) const
+    // to its place in its group, the whole box's order kept in step. Gives
+    // the group that now holds the record, none when the value does not
+    // decode. before: the session of the record replaced, if it had one.
+    const Group* store(std::string_view key, const QByteArray& utf8, const std::optional<QString>& before) const
     {
-        auto [found, added] = m_slots.try_emplace(key);
-        Slot& slot = found->second;
-        if (!added && slot.group) {
-            Group* group = slot.group;
-            unorder(*group);
-            const std::size_t at = group->placeOf(key);
-            group->records.removeAt(qsizetype(at));
-            group->keys.erase(group->keys.begin() + std::ptrdiff_t(at));
-            slot.group = nullptr;
-            if (group->records.isEmpty() && group != &m_whole) {
-                if constexpr (kIndexed) {
-                    const QString emptied = *group->session;
-                    m_bySession.erase(emptied);
+        m_failures.erase(key);
+        Group* old = nullptr;
+        if constexpr (kIndexed) {
+            if (before) {
+                const auto found = m_bySession.find(*before);
+                old = found == m_bySession.end() ? nullptr : &found->second;
+            }
+        } else {
+            old = &m_whole;
+        }
+        if (old) {
+            const std::size_t at = old->placeOf(key);
+            if (at < old->keys.size()) {
+                unorder(*old);
+                old->records.removeAt(qsizetype(at));
+                old->keys.erase(old->keys.begin() + std::ptrdiff_t(at));
+                if (old->records.isEmpty() && old != &m_whole) {
+                    if constexpr (kIndexed) {
+                        const QString emptied = *old->session;
+                        m_bySession.erase(emptied);
+                    }
+                } else {
+                    order(*old);
                 }
-            } else {
-                order(*group);
             }
         }
-        slot.failure = nullptr;
-        std::optional<Record> record = decode(utf8, slot);
-        if (!record)
-            return;
+        std::exception_ptr failure;
+        std::optional<Record> record = decode(utf8, failure);
+        if (!record) {
+            skipped(key, failure);
+            return nullptr;
+        }
         Group& group = groupOf(*record);
         unorder(group);
         // After every record it does not come before.
@@ -334,8 +368,8 @@ private:
         }
         group.records.insert(qsizetype(at), std::move(*record));
         group.keys.insert(group.keys.begin() + std::ptrdiff_t(at), key);
-        slot.group = &group;
         order(group);
+        return &group;
     }
 
     // The record with its session id and card ids sharing the one copy of
@@ -372,15 +406,6 @@ private:
             return false;
         m_groups->lists[place - m_groups->ids.cbegin()] = ofSession(sessionId);
         return true;
-    }
-
-    // The session of the record under the stored key, if it has one.
-    std::optional<QString> sessionAt(std::string_view key) const
-    {
-        const auto found = m_slots.find(key);
-        if (found != m_slots.end() && found->second.group)
-            return *found->second.group->session;
-        return std::nullopt;
     }
 
     // The group's records taken out of the whole box's order, before the
@@ -422,7 +447,9 @@ private:
     std::unique_ptr<qm::Box> m_box;
     // Filled at the first read, then kept in step by put.
     mutable bool m_loaded = false;
-    mutable Slots m_slots;
+    // The stored keys whose values do not decode, with why. The keys here
+    // and in the groups view the box's own copies, which hold while it is open.
+    mutable std::unordered_map<std::string_view, std::exception_ptr, KeyHash> m_failures;
     // The records without a session id.
     mutable Group m_whole;
     mutable std::unordered_map<QString, Group, IdHash> m_bySession;
