@@ -301,6 +301,14 @@ boxframes::Frame frameAt(std::string_view bytes, std::string_view key, Place pla
     return frame;
 }
 
+// The value of a sound frame of the key at the place: what follows the
+// frame's length, its key, the value's type and byte count, up to the check.
+std::string_view valueIn(std::string_view bytes, std::string_view key, Place place)
+{
+    const std::size_t before = 4 + key.size() + 1 + 4;
+    return bytes.substr(std::size_t(place.offset) + before, place.length - before - 4);
+}
+
 } // namespace
 
 struct Box::State {
@@ -320,6 +328,11 @@ struct Box::State {
     KeyArena keys;
     // Stored key, viewing into keys, to its live frame.
     QHash<StoredKey, Place> places;
+    // The file as the open read and checked it, kept for the first walk of
+    // the entries (which an owner that decodes the values makes at once) so
+    // that it need not read and check the file again; dropped by that walk
+    // and by anything that writes.
+    mutable std::shared_ptr<const Pages> opened;
 
     // Gives the key as the box holds it; nothing for a deletion.
     std::string_view index(const StoredKey& key, Place place, bool deletes)
@@ -404,9 +417,8 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    // Read for the walk, then dropped: the box keeps only where each value lies.
-    const Pages file = readWhole(state->data.get(), state->dataPath);
-    const std::string_view bytes = file.view();
+    auto file = std::make_shared<const Pages>(readWhole(state->data.get(), state->dataPath));
+    const std::string_view bytes = file->view();
     // The frames are read in one pass over the file first: every frame but a
     // deletion may hold a live key, so sized by their count the table never
     // grows while it is filled.
@@ -424,6 +436,8 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     state->end = off_t(goodLength);
     if (!skipped.empty() || goodLength < bytes.size())
         state->recover(skipped, goodLength, bytes, m_clock);
+    else
+        state->opened = std::move(file);
     return std::unique_ptr<Box>(new Box(std::move(state)));
 }
 
@@ -538,9 +552,16 @@ QStringList Box::values() const
 Box::Entries Box::entries() const
 {
     const State& s = *m_state;
-    auto bytes = std::make_shared<const Pages>(s.readSound());
     Entries result;
     result.m_entries.reserve(std::size_t(size()));
+    if (std::shared_ptr<const Pages> opened = std::exchange(s.opened, nullptr)) {
+        // Checked frame by frame as the open walked them, with nothing written since.
+        for (auto it = s.places.cbegin(); it != s.places.cend(); ++it)
+            result.m_entries.push_back(Entry{it.key().bytes, valueIn(opened->view(), it.key().bytes, *it)});
+        result.m_bytes = std::move(opened);
+        return result;
+    }
+    auto bytes = std::make_shared<const Pages>(s.readSound());
     for (auto it = s.places.cbegin(); it != s.places.cend(); ++it) {
         const boxframes::Frame frame = frameAt(bytes->view(), it.key().bytes, *it, s.name, s.dataPath);
         result.m_entries.push_back(Entry{it.key().bytes, frame.value});
@@ -575,6 +596,7 @@ std::string_view Box::put(const QString& key, const QString& value)
                                 .arg(s.name)
                                 .arg(valueUtf8.size()));
 
+    s.opened.reset();
     Block frame{boxframes::frameLength(storedKey, valueView)};
     boxframes::writeFrame(frame.data(), storedKey, valueView);
     // Written at the end of the last sound frame rather than appended, so a
