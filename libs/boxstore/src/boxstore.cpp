@@ -228,21 +228,34 @@ QString fileStamp(const Instant& utc)
 // crafted keys, so the standard library's hash serves. The hash is kept
 // because a large box's keys are out of the caches by the time the table is
 // filled: a key's bytes are then read only when its hash matches.
+//
+// A stored key's own first bytes give its length, so the key is held by
+// where it starts; with the place packed beside it, an entry of the table is
+// 24 bytes instead of 40, for every record the store holds.
+#pragma pack(push, 4)
 struct StoredKey {
-    explicit StoredKey(std::string_view key) : bytes(key), hash(std::hash<std::string_view>()(key)) {}
-    StoredKey(std::string_view key, std::size_t knownHash) : bytes(key), hash(knownHash) {}
-    std::string_view bytes;
-    std::size_t hash;
-    friend bool operator==(const StoredKey& a, const StoredKey& b) { return a.hash == b.hash && a.bytes == b.bytes; }
+    explicit StoredKey(std::string_view key) : at(key.data()), hash(std::uint32_t(std::hash<std::string_view>()(key))) {}
+    StoredKey(const char* held, std::uint32_t knownHash) : at(held), hash(knownHash) {}
+    const char* at;
+    std::uint32_t hash;
+    std::string_view bytes() const
+    {
+        return {at, static_cast<unsigned char>(at[0]) == boxframes::kTextKey
+                        ? 2 + std::size_t(static_cast<unsigned char>(at[1]))
+                        : std::size_t(5)};
+    }
+    friend bool operator==(const StoredKey& a, const StoredKey& b) { return a.hash == b.hash && a.bytes() == b.bytes(); }
 };
-
-std::size_t qHash(const StoredKey& key, std::size_t seed = 0) noexcept { return key.hash ^ seed; }
 
 // Where the frame of a live value lies in the data file.
 struct Place {
     std::uint64_t offset;
     std::uint32_t length;
 };
+#pragma pack(pop)
+static_assert(sizeof(StoredKey) + sizeof(Place) == 24);
+
+std::size_t qHash(const StoredKey& key, std::size_t seed = 0) noexcept { return key.hash ^ seed; }
 
 // A frame as read at opening, its key hashed while its bytes were at hand.
 struct ReadFrame {
@@ -345,10 +358,10 @@ struct Box::State {
         const auto found = places.find(key);
         if (found != places.end()) {
             *found = place;
-            return found.key().bytes;
+            return found.key().bytes();
         }
-        const std::string_view held = keys.keep(key.bytes);
-        places.insert(StoredKey(held, key.hash), place);
+        const std::string_view held = keys.keep(key.bytes());
+        places.insert(StoredKey(held.data(), key.hash), place);
         return held;
     }
     // The data file's sound frames, [0, end).
@@ -557,14 +570,14 @@ Box::Entries Box::entries() const
     if (std::shared_ptr<const Pages> opened = std::exchange(s.opened, nullptr)) {
         // Checked frame by frame as the open walked them, with nothing written since.
         for (auto it = s.places.cbegin(); it != s.places.cend(); ++it)
-            result.m_entries.push_back(Entry{it.key().bytes, valueIn(opened->view(), it.key().bytes, *it)});
+            result.m_entries.push_back(Entry{it.key().bytes(), valueIn(opened->view(), it.key().bytes(), *it)});
         result.m_bytes = std::move(opened);
         return result;
     }
     auto bytes = std::make_shared<const Pages>(s.readSound());
     for (auto it = s.places.cbegin(); it != s.places.cend(); ++it) {
-        const boxframes::Frame frame = frameAt(bytes->view(), it.key().bytes, *it, s.name, s.dataPath);
-        result.m_entries.push_back(Entry{it.key().bytes, frame.value});
+        const boxframes::Frame frame = frameAt(bytes->view(), it.key().bytes(), *it, s.name, s.dataPath);
+        result.m_entries.push_back(Entry{it.key().bytes(), frame.value});
     }
     result.m_bytes = std::move(bytes);
     return result;
@@ -645,7 +658,7 @@ void Box::State::compact(std::string_view bytes)
     moved.reserve(std::size_t(places.size()));
     std::size_t at = 0;
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
-        frameAt(bytes, it.key().bytes, *it, name, dataPath);
+        frameAt(bytes, it.key().bytes(), *it, name, dataPath);
         std::copy_n(bytes.data() + it->offset, it->length, out.data() + at);
         moved.push_back(Place{at, it->length});
         at += it->length;
