@@ -154,14 +154,16 @@ private:
 
 // A whole file's bytes, read for one pass and then dropped. They get pages
 // of their own rather than the heap's, so that their memory goes back to the
-// system when they are dropped, whatever the allocator's thresholds.
+// system when they are dropped, whatever the allocator's thresholds; the
+// pages are made all at once, as every one of them is written at once,
+// rather than one fault at a time under the read.
 class Pages {
 public:
     explicit Pages(std::size_t size) : m_size(size), m_mapped(size)
     {
         if (size == 0)
             return;
-        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (at == MAP_FAILED)
             throw std::bad_alloc();
         m_bytes = static_cast<char*>(at);
