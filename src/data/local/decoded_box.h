@@ -59,14 +59,8 @@ public:
         // the records are kept by session, not by key.
         std::optional<QString> before;
         if constexpr (kIndexed) {
-            if (m_loaded) {
-                if (const std::optional<QString> old = m_box->get(key)) {
-                    const QByteArray oldUtf8 = old->toUtf8();
-                    std::exception_ptr failure;
-                    if (const std::optional<Record> record = decode(oldUtf8, failure))
-                        before = record->sessionId();
-                }
-            }
+            if (m_loaded)
+                before = sessionReplaced(key);
         }
         const std::string_view stored = m_box->put(key, value);
         m_sorted.reset();
@@ -315,6 +309,33 @@ private:
         } else {
             return m_whole;
         }
+    }
+
+    // The session of the record under the key, read back from the box. When
+    // the data file no longer gives the value back, the put still goes ahead
+    // (it writes a frame of its own), so the record is looked for by key.
+    std::optional<QString> sessionReplaced(const QString& key) const
+    {
+        try {
+            const std::optional<QString> old = m_box->get(key);
+            if (!old)
+                return std::nullopt;
+            std::exception_ptr failure;
+            if (const std::optional<Record> record = decode(old->toUtf8(), failure))
+                return record->sessionId();
+            return std::nullopt;
+        } catch (const qm::Error& error) {
+            qDebug().noquote() << QStringLiteral("box \"%1\": the value a put replaces does not read back, "
+                                                 "its record is looked for by key: %2")
+                                      .arg(name(), error.text());
+        }
+        const QByteArray stored = qm::Box::storedKey(key);
+        const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
+        for (const auto& [id, group] : m_bySession) {
+            if (group.placeOf(storedView) < group.keys.size())
+                return id;
+        }
+        return std::nullopt;
     }
 
     // The value under the key replaced by the stored one: its record moves
