@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,42 +151,20 @@ private:
     std::size_t m_size;
 };
 
-// A whole file's bytes, read for one pass and then dropped. They get pages
-// of their own rather than the heap's, so that their memory goes back to the
-// system when they are dropped, whatever the allocator's thresholds; the
-// pages are made all at once, as every one of them is written at once,
-// rather than one fault at a time under the read.
+// A whole file's bytes, read for one pass and then dropped. From the heap:
+// pages mapped and unmapped for each read cost more than the read itself,
+// and a large block goes back to the system when freed all the same.
 class Pages {
 public:
-    explicit Pages(std::size_t size) : m_size(size), m_mapped(size)
-    {
-        if (size == 0)
-            return;
-        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (at == MAP_FAILED)
-            throw std::bad_alloc();
-        m_bytes = static_cast<char*>(at);
-    }
-    Pages(Pages&& other) noexcept
-        : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(std::exchange(other.m_size, 0)),
-          m_mapped(std::exchange(other.m_mapped, 0))
-    {
-    }
-    Pages& operator=(Pages&&) = delete;
-    ~Pages()
-    {
-        if (m_bytes)
-            ::munmap(m_bytes, m_mapped);
-    }
-    char* data() { return m_bytes; }
+    explicit Pages(std::size_t size) : m_bytes(new char[size]), m_size(size) {}
+    char* data() { return m_bytes.get(); }
     std::size_t size() const { return m_size; }
-    std::string_view view() const { return {m_bytes, m_size}; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
     void shrink(std::size_t size) { m_size = std::min(m_size, size); }
 
 private:
-    char* m_bytes = nullptr;
+    std::unique_ptr<char[]> m_bytes;
     std::size_t m_size;
-    std::size_t m_mapped;
 };
 
 // Reads [0, size) of the file; gives fewer bytes only when the file is shorter.
