@@ -268,6 +268,38 @@ TEST_F(SessionRepositoryTest, aDamagedByteInABox_costsOnlyTheRecordItHits)
     EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({second}));
 }
 
+TEST_F(SessionRepositoryTest, replacedValueDamagedWhileOpen_theSaveStillReplacesItsRecord)
+{
+    const Answer first = answer("s1", "see_1", at(1, 9, 5), "the first answer");
+    const Answer other = answer("s1", "think_12", at(1, 9, 6), "the other answer");
+    openRepo();
+    await(m_repo->saveAnswer(first));
+    await(m_repo->saveAnswer(other));
+    ASSERT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({first, other}));
+
+    // The frame of the first answer changed on disk under the open store.
+    QFile file(QDir(m_dir.path()).filePath("answers.box"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.indexOf("the first answer")] = 'T';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    // Moved to another session: the record leaves the one it was in.
+    Answer::Fields moved = first.fields();
+    moved.sessionId = "s2";
+    moved.content = "moved";
+    await(m_repo->saveAnswer(Answer(moved)));
+    EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({other}));
+    EXPECT_EQ(await(m_repo->answersFor("s2")), QList<Answer>({Answer(moved)}));
+
+    m_repo = std::make_unique<SessionRepositoryImpl>(m_dir.path(), kClock);
+    openRepo();
+    EXPECT_EQ(await(m_repo->answersFor("s1")), QList<Answer>({other}));
+    EXPECT_EQ(await(m_repo->answersFor("s2")), QList<Answer>({Answer(moved)}));
+}
+
 TEST_F(SessionRepositoryTest, undecodableSession_isSkippedByReadsAndFailsById)
 {
     writeRaw("sessions", "bad", "not json {");

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -95,6 +94,25 @@ int writeAt(int fd, const char* data, std::size_t size, off_t offset)
     return 0;
 }
 
+// 0 or the errno of the failure; a file that ends early is EIO.
+int readAt(int fd, char* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return 0;
+}
+
 int syncData(int fd)
 {
     int rc;
@@ -127,6 +145,21 @@ public:
     char* data() { return m_bytes.get(); }
     std::size_t size() const { return m_size; }
     std::string_view view() const { return {m_bytes.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size;
+};
+
+// A whole file's bytes, read for one pass and then dropped. From the heap:
+// pages mapped and unmapped for each read cost more than the read itself,
+// and a large block goes back to the system when freed all the same.
+class Pages {
+public:
+    explicit Pages(std::size_t size) : m_bytes(new char[size]), m_size(size) {}
+    char* data() { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
     void shrink(std::size_t size) { m_size = std::min(m_size, size); }
 
 private:
@@ -134,12 +167,10 @@ private:
     std::size_t m_size;
 };
 
-Block readWhole(int fd, const QString& path)
+// Reads [0, size) of the file; gives fewer bytes only when the file is shorter.
+Pages readPrefix(int fd, std::size_t size, const QString& path)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throwIo(QStringLiteral("cannot read"), path, errno);
-    Block bytes{std::size_t(info.st_size)};
+    Pages bytes{size};
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
@@ -156,6 +187,14 @@ Block readWhole(int fd, const QString& path)
     return bytes;
 }
 
+Pages readWhole(int fd, const QString& path)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throwIo(QStringLiteral("cannot read"), path, errno);
+    return readPrefix(fd, std::size_t(info.st_size), path);
+}
+
 // "20240501T101500Z": sorts by time and is a valid file name everywhere.
 QString fileStamp(const Instant& utc)
 {
@@ -163,26 +202,72 @@ QString fileStamp(const Instant& utc)
     return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-// A stored key (see boxframes::Frame::key) viewing into Box::State::storage,
-// with its hash. Qt's byte hash is keyed and slow on this build's baseline;
-// the box needs no protection from crafted keys, so the standard library's
-// hash serves. The hash is kept because a large box's keys are out of the
-// caches by the time the table is filled: a key's bytes are then read only
-// when its hash matches.
+// A stored key (see boxframes::Frame::key) with its hash. Qt's byte hash is
+// keyed and slow on this build's baseline; the box needs no protection from
+// crafted keys, so the standard library's hash serves. The hash is kept
+// because a large box's keys are out of the caches by the time the table is
+// filled: a key's bytes are then read only when its hash matches.
+//
+// A stored key's own first bytes give its length, so the key is held by
+// where it starts; with the place packed beside it, an entry of the table is
+// 24 bytes instead of 40, for every record the store holds.
+#pragma pack(push, 4)
 struct StoredKey {
-    explicit StoredKey(std::string_view key) : bytes(key), hash(std::hash<std::string_view>()(key)) {}
-    std::string_view bytes;
-    std::size_t hash;
-    friend bool operator==(const StoredKey& a, const StoredKey& b) { return a.hash == b.hash && a.bytes == b.bytes; }
+    explicit StoredKey(std::string_view key) : at(key.data()), hash(std::uint32_t(std::hash<std::string_view>()(key))) {}
+    StoredKey(const char* held, std::uint32_t knownHash) : at(held), hash(knownHash) {}
+    const char* at;
+    std::uint32_t hash;
+    std::string_view bytes() const
+    {
+        return {at, static_cast<unsigned char>(at[0]) == boxframes::kTextKey
+                        ? 2 + std::size_t(static_cast<unsigned char>(at[1]))
+                        : std::size_t(5)};
+    }
+    friend bool operator==(const StoredKey& a, const StoredKey& b) { return a.hash == b.hash && a.bytes() == b.bytes(); }
 };
+
+// Where the frame of a live value lies in the data file.
+struct Place {
+    std::uint64_t offset;
+    std::uint32_t length;
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredKey) + sizeof(Place) == 24);
 
 std::size_t qHash(const StoredKey& key, std::size_t seed = 0) noexcept { return key.hash ^ seed; }
 
 // A frame as read at opening, its key hashed while its bytes were at hand.
 struct ReadFrame {
     StoredKey key;
-    std::string_view value;
+    Place place;
     bool deletes;
+};
+
+// The keys a box holds, each copied in once, when the box first holds it,
+// and never moved, so that a view of one holds while the box is open. Only a
+// deletion, which the system never writes, leaves bytes behind.
+class KeyArena {
+public:
+    std::string_view keep(std::string_view key)
+    {
+        if (m_left < key.size()) {
+            const std::size_t size = std::max(kChunk, key.size());
+            m_chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+            m_next = m_chunks.back().get();
+            m_left = size;
+        }
+        char* const at = m_next;
+        std::copy(key.begin(), key.end(), at);
+        m_next += key.size();
+        m_left -= key.size();
+        return {at, key.size()};
+    }
+
+private:
+    static constexpr std::size_t kChunk = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
 };
 
 void checkBoxName(const QString& name)
@@ -191,6 +276,29 @@ void checkBoxName(const QString& name)
         || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0));
     if (bad)
         throw ArgumentError(QStringLiteral("\"%1\" cannot name a box: a box name is a plain file name").arg(name));
+}
+
+// The frame at the place, checked again: the file is the box's only copy of
+// its values.
+boxframes::Frame frameAt(std::string_view bytes, std::string_view key, Place place, const QString& name,
+                         const QString& path)
+{
+    boxframes::Frame frame;
+    if (!boxframes::readFrame(bytes, std::size_t(place.offset), frame) || frame.length != place.length
+        || frame.key != key || frame.deletes)
+        throw IoError(QStringLiteral("box \"%1\": the frame at offset %2 of %3 no longer reads back as written")
+                          .arg(name)
+                          .arg(qulonglong(place.offset))
+                          .arg(path));
+    return frame;
+}
+
+// The value of a sound frame of the key at the place: what follows the
+// frame's length, its key, the value's type and byte count, up to the check.
+std::string_view valueIn(std::string_view bytes, std::string_view key, Place place)
+{
+    const std::size_t before = 4 + key.size() + 1 + 4;
+    return bytes.substr(std::size_t(place.offset) + before, place.length - before - 4);
 }
 
 } // namespace
@@ -206,35 +314,49 @@ struct Box::State {
     off_t end = 0;
     // Frames in the data file, live or dead.
     qsizetype frames = 0;
-    // The bytes of every frame in the data file: the file as read at opening
-    // (or as rewritten by the last compaction) and one block per put since.
-    // A deque never moves its elements, so views into them stay valid; dead
-    // frames are dropped with the next compaction, so memory tracks the file.
-    std::deque<Block> storage;
-    // Stored key (see boxframes::Frame::key) to the value's UTF-8 bytes,
-    // both viewing into storage.
-    QHash<StoredKey, std::string_view> values;
+    // The box holds its keys and where each value's frame lies, not the
+    // values: the data file has them, and every reader of a value decodes it
+    // into a form of its own.
+    KeyArena keys;
+    // Stored key, viewing into keys, to its live frame.
+    QHash<StoredKey, Place> places;
+    // The file as the open read and checked it, kept for the first walk of
+    // the entries (which an owner that decodes the values makes at once) so
+    // that it need not read and check the file again; dropped by that walk
+    // and by anything that writes.
+    mutable std::shared_ptr<const Pages> opened;
 
-    void index(const ReadFrame& frame)
+    // Gives the key as the box holds it; nothing for a deletion.
+    std::string_view index(const StoredKey& key, Place place, bool deletes)
     {
-        if (frame.deletes)
-            values.remove(frame.key);
-        else
-            values.insert(frame.key, frame.value);
         ++frames;
+        if (deletes) {
+            places.remove(key);
+            return {};
+        }
+        const auto found = places.find(key);
+        if (found != places.end()) {
+            *found = place;
+            return found.key().bytes();
+        }
+        const std::string_view held = keys.keep(key.bytes());
+        places.insert(StoredKey(held.data(), key.hash), place);
+        return held;
     }
-    // Indexes a block this store has just written: sound throughout.
-    void take(std::string_view block)
+    // The data file's sound frames, [0, end).
+    Pages readSound() const
     {
-        boxframes::walkFrames(
-            block, [this](const boxframes::Frame& frame) { index({StoredKey(frame.key), frame.value, frame.deletes}); },
-            [](const boxframes::Damage&) {});
+        Pages bytes = readPrefix(data.get(), std::size_t(end), dataPath);
+        if (bytes.size() < std::size_t(end))
+            throw IoError(QStringLiteral("box \"%1\": %2 is shorter than the frames it was given").arg(name, dataPath));
+        return bytes;
     }
     void recover(const std::vector<boxframes::Damage>& skipped, std::size_t goodLength, std::string_view bytes,
                  const Clock& clock);
     QString setAside(const std::vector<boxframes::Damage>& stretches, std::string_view bytes, const Clock& clock) const;
     void compactIfWorthIt();
-    void compact();
+    // bytes: the data file's, as the places give them.
+    void compact(std::string_view bytes);
 };
 
 BoxStore::BoxStore(QString folder, const Clock& clock) : m_folder(std::move(folder)), m_clock(clock) {}
@@ -287,21 +409,27 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    const std::string_view bytes = state->storage.emplace_back(readWhole(state->data.get(), state->dataPath)).view();
+    auto file = std::make_shared<const Pages>(readWhole(state->data.get(), state->dataPath));
+    const std::string_view bytes = file->view();
     // The frames are read in one pass over the file first: every frame but a
     // deletion may hold a live key, so sized by their count the table never
     // grows while it is filled.
     std::vector<ReadFrame> read;
     std::vector<boxframes::Damage> skipped;
     const std::size_t goodLength = boxframes::walkFrames(
-        bytes, [&](const boxframes::Frame& frame) { read.push_back({StoredKey(frame.key), frame.value, frame.deletes}); },
+        bytes,
+        [&](const boxframes::Frame& frame) {
+            read.push_back({StoredKey(frame.key), Place{frame.offset, std::uint32_t(frame.length)}, frame.deletes});
+        },
         [&](const boxframes::Damage& damage) { skipped.push_back(damage); });
-    state->values.reserve(qsizetype(read.size()));
+    state->places.reserve(qsizetype(read.size()));
     for (const ReadFrame& frame : read)
-        state->index(frame);
+        state->index(frame.key, frame.place, frame.deletes);
     state->end = off_t(goodLength);
     if (!skipped.empty() || goodLength < bytes.size())
         state->recover(skipped, goodLength, bytes, m_clock);
+    else
+        state->opened = std::move(file);
     return std::unique_ptr<Box>(new Box(std::move(state)));
 }
 
@@ -329,7 +457,7 @@ void Box::State::recover(const std::vector<boxframes::Damage>& skipped, std::siz
                                   .arg(qulonglong(goodLength))
                                   .arg(asidePath);
     if (!skipped.empty()) {
-        compact();
+        compact(bytes);
         return;
     }
     if (::ftruncate(data.get(), off_t(goodLength)) != 0)
@@ -375,39 +503,62 @@ Box::~Box() = default;
 
 const QString& Box::name() const { return m_state->name; }
 
-qsizetype Box::size() const { return qsizetype(m_state->values.size()); }
+qsizetype Box::size() const { return qsizetype(m_state->places.size()); }
 
 qsizetype Box::deadEntries() const { return m_state->frames - size(); }
 
-bool Box::contains(const QString& key) const { return get(key).has_value(); }
+bool Box::contains(const QString& key) const
+{
+    const QByteArray stored = storedKey(key);
+    return !stored.isEmpty()
+        && m_state->places.contains(StoredKey(std::string_view(stored.constData(), std::size_t(stored.size()))));
+}
 
 std::optional<QString> Box::get(const QString& key) const
 {
-    const QByteArray utf8 = key.toUtf8();
-    if (std::size_t(utf8.size()) > boxframes::kMaxTextKeyBytes)
+    const State& s = *m_state;
+    const QByteArray stored = storedKey(key);
+    if (stored.isEmpty())
         return std::nullopt;
-    const std::string stored = boxframes::textKey({utf8.constData(), std::size_t(utf8.size())});
-    const auto found = m_state->values.constFind(StoredKey(stored));
-    if (found == m_state->values.cend())
+    const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
+    const auto found = s.places.constFind(StoredKey(storedView));
+    if (found == s.places.cend())
         return std::nullopt;
-    return QString::fromUtf8(found->data(), qsizetype(found->size()));
+    const Place place = *found;
+    Block bytes{place.length};
+    if (const int error = readAt(s.data.get(), bytes.data(), bytes.size(), off_t(place.offset)))
+        throwIo(QStringLiteral("cannot read from box \"%1\" in").arg(s.name), s.dataPath, error);
+    const boxframes::Frame frame = frameAt(bytes.view(), storedView, Place{0, place.length}, s.name, s.dataPath);
+    return QString::fromUtf8(frame.value.data(), qsizetype(frame.value.size()));
 }
 
 QStringList Box::values() const
 {
     QStringList result;
     result.reserve(size());
-    for (const std::string_view value : std::as_const(m_state->values))
-        result.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
+    for (const Entry& entry : entries())
+        result.append(QString::fromUtf8(entry.value.data(), qsizetype(entry.value.size())));
     return result;
 }
 
-std::vector<Box::Entry> Box::entries() const
+Box::Entries Box::entries() const
 {
-    std::vector<Entry> result;
-    result.reserve(std::size_t(size()));
-    for (auto it = m_state->values.cbegin(); it != m_state->values.cend(); ++it)
-        result.push_back(Entry{it.key().bytes, it.value()});
+    const State& s = *m_state;
+    Entries result;
+    result.m_entries.reserve(std::size_t(size()));
+    if (std::shared_ptr<const Pages> opened = std::exchange(s.opened, nullptr)) {
+        // Checked frame by frame as the open walked them, with nothing written since.
+        for (auto it = s.places.cbegin(); it != s.places.cend(); ++it)
+            result.m_entries.push_back(Entry{it.key().bytes(), valueIn(opened->view(), it.key().bytes(), *it)});
+        result.m_bytes = std::move(opened);
+        return result;
+    }
+    auto bytes = std::make_shared<const Pages>(s.readSound());
+    for (auto it = s.places.cbegin(); it != s.places.cend(); ++it) {
+        const boxframes::Frame frame = frameAt(bytes->view(), it.key().bytes(), *it, s.name, s.dataPath);
+        result.m_entries.push_back(Entry{it.key().bytes(), frame.value});
+    }
+    result.m_bytes = std::move(bytes);
     return result;
 }
 
@@ -420,7 +571,7 @@ QByteArray Box::storedKey(const QString& key)
     return QByteArray(stored.data(), qsizetype(stored.size()));
 }
 
-void Box::put(const QString& key, const QString& value)
+std::string_view Box::put(const QString& key, const QString& value)
 {
     State& s = *m_state;
     const QByteArray keyUtf8 = key.toUtf8();
@@ -437,6 +588,7 @@ void Box::put(const QString& key, const QString& value)
                                 .arg(s.name)
                                 .arg(valueUtf8.size()));
 
+    s.opened.reset();
     Block frame{boxframes::frameLength(storedKey, valueView)};
     boxframes::writeFrame(frame.data(), storedKey, valueView);
     // Written at the end of the last sound frame rather than appended, so a
@@ -450,19 +602,22 @@ void Box::put(const QString& key, const QString& value)
                                       .arg(s.name, s.dataPath, describe(errno));
         throwIo(QStringLiteral("cannot write to box \"%1\" in").arg(s.name), s.dataPath, error);
     }
+    const Place place{std::uint64_t(s.end), std::uint32_t(frame.size())};
     s.end += off_t(frame.size());
-    s.take(s.storage.emplace_back(std::move(frame)).view());
+    const std::string_view held = s.index(StoredKey(storedKey), place, false);
     s.compactIfWorthIt();
+    return held;
 }
 
 void Box::State::compactIfWorthIt()
 {
-    const qsizetype live = qsizetype(values.size());
+    const qsizetype live = qsizetype(places.size());
     const qsizetype dead = frames - live;
     if (dead <= 60 || double(dead) <= 0.15 * double(live))
         return;
     try {
-        compact();
+        const Pages bytes = readSound();
+        compact(bytes.view());
     } catch (const Error& error) {
         // The put that led here is already durable; the file stays longer
         // than needed and the next put tries again.
@@ -470,16 +625,22 @@ void Box::State::compactIfWorthIt()
     }
 }
 
-void Box::State::compact()
+void Box::State::compact(std::string_view bytes)
 {
     std::size_t total = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        total += boxframes::frameLength(it.key().bytes, it.value());
-    Block out{total};
+    for (const Place& place : std::as_const(places))
+        total += place.length;
+    Pages out{total};
+    // The live frames copied as they are, each checked first; the new places
+    // are taken only once the copy is the data file.
+    std::vector<Place> moved;
+    moved.reserve(std::size_t(places.size()));
     std::size_t at = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        boxframes::writeFrame(out.data() + at, it.key().bytes, it.value());
-        at += boxframes::frameLength(it.key().bytes, it.value());
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        frameAt(bytes, it.key().bytes(), *it, name, dataPath);
+        std::copy_n(bytes.data() + it->offset, it->length, out.data() + at);
+        moved.push_back(Place{at, it->length});
+        at += it->length;
     }
 
     Fd copy = openFile(compactPath, O_RDWR | O_CREAT | O_TRUNC);
@@ -495,12 +656,10 @@ void Box::State::compact()
     // The copy is now the data file, whatever the folder sync says.
     data = std::move(copy);
     end = off_t(out.size());
-    std::deque<Block> old = std::move(storage);
-    storage.clear();
-    values.clear();
-    frames = 0;
-    take(storage.emplace_back(std::move(out)).view());
-    old.clear();
+    auto next = moved.cbegin();
+    for (auto it = places.begin(); it != places.end(); ++it)
+        *it = *next++;
+    frames = qsizetype(places.size());
     syncFolder(folder);
 }
 

@@ -494,6 +494,35 @@ TEST_F(BoxStoreTest, entries_giveEveryLiveValueWithItsStoredKey)
     EXPECT_EQ(qm::Box::storedKey(QString(256, 'k')), QByteArray());
 }
 
+TEST_F(BoxStoreTest, valueChangedInTheFileWhileOpen_failsItsReadsInsteadOfGivingOtherBytes)
+{
+    auto box = m_store.open("sessions");
+    box->put("a", "first");
+    box->put("b", "second");
+    const qm::Box::Entries before = box->entries();
+
+    QByteArray bytes = readFile(dataPath());
+    bytes.replace(bytes.indexOf("first"), 5, "fir5t");
+    writeFile(dataPath(), bytes);
+
+    try {
+        box->get("a");
+        ADD_FAILURE() << "a changed frame was read";
+    } catch (const qm::IoError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("box \"sessions\": the frame at offset 0 of %1 no longer reads back as written")
+                                    .arg(dataPath()));
+    }
+    EXPECT_EQ(box->get("b"), QString("second"));
+    EXPECT_THROW(box->entries(), qm::IoError);
+    EXPECT_THROW(box->values(), qm::IoError);
+    // Entries read before the change keep the bytes they were read with.
+    std::map<QByteArray, QByteArray> kept;
+    for (const qm::Box::Entry& entry : before)
+        kept.emplace(QByteArray(entry.key.data(), qsizetype(entry.key.size())),
+                     QByteArray(entry.value.data(), qsizetype(entry.value.size())));
+    EXPECT_EQ(kept, (std::map<QByteArray, QByteArray>{{textKey("a"), "first"}, {textKey("b"), "second"}}));
+}
+
 TEST_F(BoxStoreTest, keyOverTwoHundredFiftyFiveBytes_failsAndWritesNothing)
 {
     auto box = m_store.open("sessions");

@@ -1,5 +1,7 @@
 #include "qm/json.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,10 +107,21 @@ QString toJsonText(const Json& value, int indent)
 QString textOf(const Json& value)
 {
     const auto& utf8 = value.get_ref<const std::string&>();
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
     // The conversion reserves a character for every byte; a text beyond
     // ASCII needs fewer (a Thai letter is three bytes and one character), and
-    // a decoded record keeps its texts as long as it lives.
+    // a decoded record keeps its texts as long as it lives. Shrinking after
+    // the conversion leaves the heap in pieces that every later allocation
+    // of a large read sifts through, so a short text (nearly every one) is
+    // decoded on the stack first and made at its length at once. A byte
+    // gives at most one UTF-16 unit.
+    std::array<QChar, 512> decoded;
+    if (bytes.size() <= static_cast<qsizetype>(decoded.size())) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QChar* end = decoder.appendToBuffer(decoded.data(), bytes);
+        return QString(decoded.data(), static_cast<qsizetype>(end - decoded.data()));
+    }
+    QString text = QString::fromUtf8(bytes);
     if (text.capacity() > text.size())
         text.squeeze();
     return text;

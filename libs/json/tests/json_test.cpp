@@ -139,6 +139,23 @@ TEST(JsonReaders, textsHoldNoMoreRoomThanTheirCharacters)
     }
 }
 
+TEST(JsonReaders, textsOfAnyBytes_readAsTheUtf8ConversionReadsThem)
+{
+    // Short texts are decoded on the stack, long ones by the conversion
+    // itself; both give what it gives, room included, for bytes that are
+    // not UTF-8 too (a value built in code rather than parsed).
+    const std::string thai = QStringLiteral("ลูกค้ารอเฉลี่ย").toStdString();
+    for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF" "bom first"), std::string("cut \xE0\xB8"),
+                                     std::string("bad \xFF\xFE byte"), std::string("\xC0\x80 overlong"),
+                                     std::string("🙂🙂"), std::string(511, 'a') + "\xE0\xB8\x81",
+                                     std::string(512, 'b'), std::string(513, 'c'), std::string(172, ' ') + thai + thai}) {
+        const QString read = qm::textOf(Json(bytes));
+        const QString expected = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        EXPECT_EQ(read, expected) << bytes.size();
+        EXPECT_EQ(read.capacity(), read.size()) << bytes.size();
+    }
+}
+
 TEST(JsonReaders, timesOfEveryLengthAndAlphabet_readAsTheirText)
 {
     struct Case {

@@ -10,14 +10,19 @@
 // their stored keys, so that records with equal times keep one order across
 // runs and reopenings.
 //
-// The sorted list is kept until the next put: a whole-box read shares it
-// instead of copying and sorting the box again. The order itself is sorted
-// once and then kept in step by each put, which moves its one record to
-// its place, so that the read after a put copies the records out in order
-// instead of sorting them all again. Records with a session id are
-// indexed by it, so that the records of one session cost what they are, not
-// what the box holds; a session's sorted list is kept until a put changes
-// one of its records, and so is the read of every session's records.
+// Each record is held once, in the list a read hands out: the records of one
+// session in their order (or, for records without a session id, the whole
+// box's), kept in step by each put, which moves its one record to its place.
+// The box itself holds only the keys and where the values lie, so the
+// decoded records are the store's one copy of what it holds in memory, and
+// no table by key is kept beside them: a put finds the record it replaces
+// in the session of the value it reads back from the box.
+// Records with a session id are indexed by it, so that the records of one
+// session cost what they are, not what the box holds. The whole box's list
+// of such records is copied out of the sessions' at its first read and kept
+// until the next put; its order is sorted once and then kept in step by
+// each put, so that the read after a put copies the records out in order
+// instead of sorting them all again.
 
 #include "domain/models/id_hash.h"
 #include "qm/boxstore.h"
@@ -50,32 +55,39 @@ public:
     // Writes the value first: when the put throws, box and records stay as they were.
     void put(const QString& key, const QString& value)
     {
-        m_box->put(key, value);
+        // The session of the record the put replaces, read back from the box:
+        // the records are kept by session, not by key.
+        std::optional<QString> before;
+        if constexpr (kIndexed) {
+            if (m_loaded)
+                before = sessionReplaced(key);
+        }
+        const std::string_view stored = m_box->put(key, value);
         m_sorted.reset();
         if (!m_loaded)
             return;
-        const QByteArray stored = qm::Box::storedKey(key);
-        const std::optional<QString> before = sessionAt(stored);
         const QByteArray utf8 = value.toUtf8();
-        store(stored, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        const std::optional<QString> after = sessionAt(stored);
-        // The kept answers of ofSessions follow the put: the lists of the
-        // sessions it left and joined are read again, the others stay.
-        // (The ids are read through at(): a detached copy would no longer
-        // be the readers' list.)
-        for (OfSessions& kept : m_lastOfSessions) {
-            for (qsizetype i = 0; i < kept.ids.size(); ++i) {
-                const QString& id = kept.ids.at(i);
-                if (id == before || id == after)
-                    kept.lists[i] = ofSession(id);
+        const Group* const group = store(stored, utf8, before);
+        if constexpr (kIndexed) {
+            const std::optional<QString> after = group ? std::optional<QString>(*group->session) : std::nullopt;
+            // The kept answers of ofSessions follow the put: the lists of the
+            // sessions it left and joined are read again, the others stay.
+            // (The ids are read through at(): a detached copy would no longer
+            // be the readers' list.)
+            for (OfSessions& kept : m_lastOfSessions) {
+                for (qsizetype i = 0; i < kept.ids.size(); ++i) {
+                    const QString& id = kept.ids.at(i);
+                    if (id == before || id == after)
+                        kept.lists[i] = ofSession(id);
+                }
             }
-        }
-        // So do the kept groups of bySession, unless the put made or emptied a session.
-        if (m_groups) {
-            for (const std::optional<QString>& touched : {before, after}) {
-                if (touched && !regroup(*touched)) {
-                    m_groups.reset();
-                    break;
+            // So do the kept groups of bySession, unless the put made or emptied a session.
+            if (m_groups) {
+                for (const std::optional<QString>& touched : {before, after}) {
+                    if (touched && !regroup(*touched)) {
+                        m_groups.reset();
+                        break;
+                    }
                 }
             }
         }
@@ -85,57 +97,56 @@ public:
     // failure (rethrown) for a value that does not decode.
     std::optional<Record> get(const QString& key) const
     {
+        static_assert(!kIndexed, "records with a session id are read by session");
         load();
-        const auto found = m_slots.find(qm::Box::storedKey(key));
-        if (found == m_slots.end())
+        const QByteArray stored = qm::Box::storedKey(key);
+        const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
+        if (const auto failed = m_failures.find(storedView); failed != m_failures.end())
+            std::rethrow_exception(failed->second);
+        const std::size_t at = m_whole.placeOf(storedView);
+        if (at == m_whole.keys.size())
             return std::nullopt;
-        if (!found->second.record)
-            std::rethrow_exception(found->second.failure);
-        return found->second.record;
+        return m_whole.records.at(qsizetype(at));
     }
 
     // Every decodable record, in the box's order.
     QList<Record> all() const
     {
         load();
-        if (!m_sorted) {
-            if (!m_order) {
-                std::vector<SlotRef> order;
-                order.reserve(m_slots.size());
-                for (const auto& slot : m_slots) {
-                    if (slot.second.record)
-                        order.push_back(&slot);
+        if constexpr (!kIndexed) {
+            return m_whole.records;
+        } else {
+            if (!m_sorted) {
+                if (!m_order) {
+                    std::vector<Ref> order;
+                    order.reserve(std::size_t(m_box->size()));
+                    for (const auto& [id, group] : m_bySession) {
+                        for (qsizetype i = 0; i < group.records.size(); ++i)
+                            order.push_back(Ref{&group.records.at(i), group.keys[std::size_t(i)]});
+                    }
+                    std::sort(order.begin(), order.end(), refBefore);
+                    m_order = std::move(order);
                 }
-                std::sort(order.begin(), order.end(), inOrder);
-                m_order = std::move(order);
+                QList<Record> records;
+                records.reserve(qsizetype(m_order->size()));
+                for (const Ref& at : *m_order)
+                    records.append(*at.record);
+                m_sorted = std::move(records);
             }
-            QList<Record> records;
-            records.reserve(qsizetype(m_order->size()));
-            for (const SlotRef at : *m_order)
-                records.append(*at->second.record);
-            m_sorted = std::move(records);
+            return *m_sorted;
         }
-        return *m_sorted;
     }
 
     // The decodable records whose session id is the given one, in the box's
     // order: those of all(), in the same order.
     QList<Record> ofSession(const QString& sessionId) const
     {
+        static_assert(kIndexed, "the records have no session id");
         load();
         const auto found = m_bySession.find(sessionId);
         if (found == m_bySession.end())
             return {};
-        Session& own = found->second;
-        if (!own.sorted) {
-            QList<Record> records;
-            records.reserve(qsizetype(own.members.size()));
-            for (const auto& slot : own.members)
-                records.append(*slot->second.record);
-            std::stable_sort(records.begin(), records.end(), Before());
-            own.sorted = std::move(records);
-        }
-        return *own.sorted;
+        return found->second.records;
     }
 
     // ofSession for each of the ids, in their order. The last few answers
@@ -184,63 +195,202 @@ public:
     }
 
 private:
-    struct Slot {
-        std::optional<Record> record;
-        std::exception_ptr failure;
-    };
-    // Keyed by the stored key, so that every key the data file can hold
-    // (integer keys included) has its place. The table's own order is not
-    // the box's: every order below compares the keys themselves. A slot
-    // stays where it is until it is removed, so the order and the sessions
-    // hold it by its address.
-    using Slots = std::unordered_map<QByteArray, Slot, IdHash>;
-    using SlotRef = const typename Slots::value_type*;
-    // A session's slots in stored-key order, and their records sorted until
-    // the next put that changes one of them.
-    struct Session {
-        std::vector<SlotRef> members;
-        std::optional<QList<Record>> sorted;
-    };
     static constexpr bool kIndexed = requires(const Record& record) { record.sessionId(); };
+
+    // Records in the box's order with their stored keys, keys[i] that of
+    // records[i]. The list is what the reads hand out.
+    struct Group {
+        QList<Record> records;
+        std::vector<std::string_view> keys;
+        // The session's id as the box holds it; none for the whole box.
+        const QString* session = nullptr;
+
+        std::size_t placeOf(std::string_view key) const
+        {
+            return std::size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
+        }
+    };
+    struct KeyHash {
+        // Not noexcept, so that the table keeps each key's hash (see IdHash).
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    // A record of the whole box's order (kept for records with a session id).
+    struct Ref {
+        const Record* record;
+        std::string_view key;
+    };
 
     void load() const
     {
         if (m_loaded)
             return;
         // Decoded straight from the stored UTF-8: no text form in between.
-        const std::vector<qm::Box::Entry> entries = m_box->entries();
-        m_slots.reserve(entries.size());
-        for (const qm::Box::Entry& entry : entries)
-            store(QByteArray(entry.key.data(), qsizetype(entry.key.size())), entry.value);
+        // Each group is filled in the file's order and sorted once at the end.
+        const qm::Box::Entries entries = m_box->entries();
+        for (const qm::Box::Entry& entry : entries) {
+            std::exception_ptr failure;
+            std::optional<Record> record = decode(entry.value, failure);
+            if (!record) {
+                skipped(entry.key, failure);
+                continue;
+            }
+            Group& group = groupOf(*record);
+            group.records.append(std::move(*record));
+            group.keys.push_back(entry.key);
+        }
+        if constexpr (kIndexed) {
+            for (auto& [id, group] : m_bySession)
+                sortGroup(group);
+        } else {
+            sortGroup(m_whole);
+        }
         m_loaded = true;
     }
 
-    void store(const QByteArray& key, std::string_view utf8) const
+    static void sortGroup(Group& group)
     {
-        auto [found, added] = m_slots.try_emplace(key);
-        const SlotRef at = &*found;
-        if (!added) {
-            unindex(at);
-            unorder(at);
+        std::vector<std::size_t> order(group.keys.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto before = [&](std::size_t a, std::size_t b) {
+            return inOrder(group.records.at(qsizetype(a)), group.keys[a], group.records.at(qsizetype(b)), group.keys[b]);
+        };
+        if (std::is_sorted(order.begin(), order.end(), before)) {
+            // Filled by appending: no room kept beyond the records.
+            group.records.squeeze();
+            group.keys.shrink_to_fit();
+            return;
         }
-        Slot& slot = found->second;
-        slot = Slot{};
+        std::sort(order.begin(), order.end(), before);
+        QList<Record> records;
+        records.reserve(group.records.size());
+        std::vector<std::string_view> keys;
+        keys.reserve(order.size());
+        for (const std::size_t i : order) {
+            records.append(std::move(group.records[qsizetype(i)]));
+            keys.push_back(group.keys[i]);
+        }
+        group.records = std::move(records);
+        group.keys = std::move(keys);
+    }
+
+    // The record of the stored value, or none with the failure.
+    std::optional<Record> decode(std::string_view utf8, std::exception_ptr& failure) const
+    {
         try {
-            slot.record = sharingIds(Record::fromJson(qm::json::requireObject(qm::parseJson(utf8))));
+            return sharingIds(Record::fromJson(qm::json::requireObject(qm::parseJson(utf8))));
         } catch (const std::exception&) {
-            slot.failure = std::current_exception();
-            qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
-                                      .arg(name(), qm::errorText(slot.failure));
+            failure = std::current_exception();
         }
-        if (m_order && slot.record)
-            m_order->insert(std::upper_bound(m_order->begin(), m_order->end(), at, inOrder), at);
+        return std::nullopt;
+    }
+    std::optional<Record> decode(const QByteArray& utf8, std::exception_ptr& failure) const
+    {
+        return decode(std::string_view(utf8.constData(), std::size_t(utf8.size())), failure);
+    }
+
+    // A stored value that does not decode: kept out of the records, its
+    // failure kept for get.
+    void skipped(std::string_view key, const std::exception_ptr& failure) const
+    {
+        qDebug().noquote() << QStringLiteral("box \"%1\": skipping a stored value that does not decode: %2")
+                                  .arg(name(), qm::errorText(failure));
+        m_failures.insert_or_assign(key, failure);
+    }
+
+    // The group a record belongs in, made when new.
+    Group& groupOf(const Record& record) const
+    {
         if constexpr (kIndexed) {
-            if (slot.record) {
-                Session& own = m_bySession[slot.record->sessionId()];
-                own.members.insert(std::upper_bound(own.members.begin(), own.members.end(), at, keyBefore), at);
-                own.sorted.reset();
+            auto [found, added] = m_bySession.try_emplace(record.sessionId());
+            if (added)
+                found->second.session = &found->first;
+            return found->second;
+        } else {
+            return m_whole;
+        }
+    }
+
+    // The session of the record under the key, read back from the box. When
+    // the data file no longer gives the value back, the put still goes ahead
+    // (it writes a frame of its own), so the record is looked for by key.
+    std::optional<QString> sessionReplaced(const QString& key) const
+    {
+        try {
+            const std::optional<QString> old = m_box->get(key);
+            if (!old)
+                return std::nullopt;
+            std::exception_ptr failure;
+            if (const std::optional<Record> record = decode(old->toUtf8(), failure))
+                return record->sessionId();
+            return std::nullopt;
+        } catch (const qm::Error& error) {
+            qDebug().noquote() << QStringLiteral("box \"%1\": the value a put replaces does not read back, "
+                                                 "its record is looked for by key: %2")
+                                      .arg(name(), error.text());
+        }
+        const QByteArray stored = qm::Box::storedKey(key);
+        const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
+        for (const auto& [id, group] : m_bySession) {
+            if (group.placeOf(storedView) < group.keys.size())
+                return id;
+        }
+        return std::nullopt;
+    }
+
+    // The value under the key replaced by the stored one: its record moves
+    // to its place in its group, the whole box's order kept in step. Gives
+    // the group that now holds the record, none when the value does not
+    // decode. before: the session of the record replaced, if it had one.
+    const Group* store(std::string_view key, const QByteArray& utf8, const std::optional<QString>& before) const
+    {
+        m_failures.erase(key);
+        Group* old = nullptr;
+        if constexpr (kIndexed) {
+            if (before) {
+                const auto found = m_bySession.find(*before);
+                old = found == m_bySession.end() ? nullptr : &found->second;
+            }
+        } else {
+            old = &m_whole;
+        }
+        if (old) {
+            const std::size_t at = old->placeOf(key);
+            if (at < old->keys.size()) {
+                unorder(*old);
+                old->records.removeAt(qsizetype(at));
+                old->keys.erase(old->keys.begin() + std::ptrdiff_t(at));
+                if (old->records.isEmpty() && old != &m_whole) {
+                    if constexpr (kIndexed) {
+                        const QString emptied = *old->session;
+                        m_bySession.erase(emptied);
+                    }
+                } else {
+                    order(*old);
+                }
             }
         }
+        std::exception_ptr failure;
+        std::optional<Record> record = decode(utf8, failure);
+        if (!record) {
+            skipped(key, failure);
+            return nullptr;
+        }
+        Group& group = groupOf(*record);
+        unorder(group);
+        // After every record it does not come before.
+        std::size_t at = 0;
+        for (std::size_t end = group.keys.size(); at < end;) {
+            const std::size_t middle = at + (end - at) / 2;
+            if (inOrder(*record, key, group.records.at(qsizetype(middle)), group.keys[middle]))
+                end = middle;
+            else
+                at = middle + 1;
+        }
+        group.records.insert(qsizetype(at), std::move(*record));
+        group.keys.insert(group.keys.begin() + std::ptrdiff_t(at), key);
+        order(group);
+        return &group;
     }
 
     // The record with its session id and card ids sharing the one copy of
@@ -268,21 +418,6 @@ private:
         return *m_cardIds.insert(cardId).first;
     }
 
-    void unindex(SlotRef at) const
-    {
-        if constexpr (kIndexed) {
-            if (!at->second.record)
-                return;
-            const auto found = m_bySession.find(at->second.record->sessionId());
-            if (found == m_bySession.end())
-                return;
-            std::erase(found->second.members, at);
-            found->second.sorted.reset();
-            if (found->second.members.empty())
-                m_bySession.erase(found);
-        }
-    }
-
     // The kept group of the session read again; false when the session is
     // new to the groups or no longer holds a record.
     bool regroup(const QString& sessionId) const
@@ -294,57 +429,57 @@ private:
         return true;
     }
 
-    // The session of the record under the stored key, if it has one.
-    std::optional<QString> sessionAt(const QByteArray& key) const
+    // The group's records taken out of the whole box's order, before the
+    // group changes (which may move them), and put back after.
+    void unorder(const Group& group) const
     {
-        if constexpr (kIndexed) {
-            const auto found = m_slots.find(key);
-            if (found != m_slots.end() && found->second.record)
-                return found->second.record->sessionId();
-        }
-        return std::nullopt;
-    }
-
-    // Takes the slot's record, still the one it held, out of the order.
-    void unorder(SlotRef at) const
-    {
-        if (!m_order || !at->second.record)
+        if (!m_order || group.session == nullptr)
             return;
-        const auto place = std::lower_bound(m_order->begin(), m_order->end(), at, inOrder);
-        if (place != m_order->end() && *place == at)
-            m_order->erase(place);
+        for (qsizetype i = 0; i < group.records.size(); ++i) {
+            const Ref ref{&group.records.at(i), group.keys[std::size_t(i)]};
+            const auto place = std::lower_bound(m_order->begin(), m_order->end(), ref, refBefore);
+            if (place != m_order->end() && place->key == ref.key)
+                m_order->erase(place);
+        }
     }
-
-    static bool keyBefore(SlotRef a, SlotRef b)
+    void order(const Group& group) const
     {
-        return a->first < b->first;
+        if (!m_order || group.session == nullptr)
+            return;
+        for (qsizetype i = 0; i < group.records.size(); ++i) {
+            const Ref ref{&group.records.at(i), group.keys[std::size_t(i)]};
+            m_order->insert(std::upper_bound(m_order->begin(), m_order->end(), ref, refBefore), ref);
+        }
     }
 
     // The box's order, records that Before does not tell apart in the order
-    // of their stored keys (what a stable sort of the slots would give). Keys
-    // are unique, so no two slots are in the same place.
-    static bool inOrder(SlotRef a, SlotRef b)
+    // of their stored keys (what a stable sort by key would give). Keys are
+    // unique, so no two records are in the same place.
+    static bool inOrder(const Record& first, std::string_view firstKey, const Record& second, std::string_view secondKey)
     {
-        const Record& first = *a->second.record;
-        const Record& second = *b->second.record;
         if (Before()(first, second))
             return true;
         if (Before()(second, first))
             return false;
-        return a->first < b->first;
+        return firstKey < secondKey;
     }
+    static bool refBefore(const Ref& a, const Ref& b) { return inOrder(*a.record, a.key, *b.record, b.key); }
 
     std::unique_ptr<qm::Box> m_box;
     // Filled at the first read, then kept in step by put.
     mutable bool m_loaded = false;
-    mutable Slots m_slots;
-    mutable std::unordered_map<QString, Session, IdHash> m_bySession;
+    // The stored keys whose values do not decode, with why. The keys here
+    // and in the groups view the box's own copies, which hold while it is open.
+    mutable std::unordered_map<std::string_view, std::exception_ptr, KeyHash> m_failures;
+    // The records without a session id.
+    mutable Group m_whole;
+    mutable std::unordered_map<QString, Group, IdHash> m_bySession;
     // Every card id a record of the box has held since it opened: the decks'
     // cards and the reserved markers, a few hundred.
     mutable std::unordered_set<QString, IdHash> m_cardIds;
-    // The slots with a record in the box's order, once a whole-box read
-    // sorted them; then kept in step by every put.
-    mutable std::optional<std::vector<SlotRef>> m_order;
+    // The records with a session id in the box's order, once a whole-box
+    // read sorted them; then kept in step by every put.
+    mutable std::optional<std::vector<Ref>> m_order;
     mutable std::optional<QList<Record>> m_sorted;
     struct OfSessions {
         QList<QString> ids;

@@ -4,8 +4,9 @@
 //
 // Each box is three files in the folder: "<name>.box" (the frames, one
 // appended per put), "<name>.lock" (locked exclusively while the box is open)
-// and, only while a compaction runs, "<name>.compact". Reads are served from
-// memory; a put returns once its frame is on the disk.
+// and, only while a compaction runs, "<name>.compact". A box holds its keys
+// and where each value lies in its data file, not the values: a read takes
+// them from the file. A put returns once its frame is on the disk.
 //
 // All calls are synchronous and belong to one thread.
 
@@ -65,6 +66,8 @@ public:
     qsizetype deadEntries() const;
 
     bool contains(const QString& key) const;
+    // Throws IoError when the data file cannot be read or no longer holds
+    // what was written (so does values()).
     std::optional<QString> get(const QString& key) const;
     // Every live value, in no particular order.
     QStringList values() const;
@@ -73,22 +76,38 @@ public:
     // kind and encoding, see storedKey), so that keys of either kind, text or
     // integer, compare equal exactly when they name one entry, and the
     // value's UTF-8 bytes, for owners that decode the values themselves: no
-    // conversion, no copy. The views point into the box's own bytes and hold
-    // until the next put.
+    // conversion, no copy of its own. The key views the box's own copy of it,
+    // which holds as long as the box is open; the value views the bytes of
+    // the Entries it came with.
     struct Entry {
         std::string_view key;
         std::string_view value;
     };
-    // Every live entry, in no particular order.
-    std::vector<Entry> entries() const;
+    // The entries of one read of the data file, with the bytes they view.
+    class Entries {
+    public:
+        using const_iterator = std::vector<Entry>::const_iterator;
+        const_iterator begin() const { return m_entries.begin(); }
+        const_iterator end() const { return m_entries.end(); }
+        std::size_t size() const { return m_entries.size(); }
+
+    private:
+        friend class Box;
+        std::shared_ptr<const void> m_bytes;
+        std::vector<Entry> m_entries;
+    };
+    // Every live entry, in no particular order. Throws IoError when the data
+    // file cannot be read or no longer holds what was written.
+    Entries entries() const;
     // The stored form of a text key (the form Entry::key holds); empty for a
     // key over 255 UTF-8 bytes, which no entry can have.
     static QByteArray storedKey(const QString& key);
 
-    // Inserts or replaces. Returns once the frame is written and synced.
+    // Inserts or replaces. Returns once the frame is written and synced,
+    // giving the stored key as the box holds it (as Entry::key views it).
     // Throws ArgumentError (writing nothing) for a key over 255 UTF-8 bytes,
     // IoError when the write or the sync fails (the box is then unchanged).
-    void put(const QString& key, const QString& value);
+    std::string_view put(const QString& key, const QString& value);
 
 private:
     friend class BoxStore;
