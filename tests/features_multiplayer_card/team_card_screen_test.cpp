@@ -8,6 +8,8 @@
 #include "core/routing/app_routes.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_destructive.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -17,6 +19,7 @@
 
 #include "qm/testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
@@ -24,6 +27,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -394,6 +398,103 @@ TEST(TeamCardScreen, opensAndPaintsAnsweringAndWaiting)
     ASSERT_TRUE(team.until([&] { return team.view(*team.host).hasSubmitted; }));
     opens(*team.host, "host waiting");
     opens(ana, "member waiting");
+}
+
+// The key of the focused view; an unnamed one reads as its class inside the
+// nearest named view.
+QString focusKey()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    if (!focus->objectName().isEmpty())
+        return focus->objectName();
+    QString inside;
+    for (const QWidget* up = focus->parentWidget(); up && inside.isEmpty(); up = up->parentWidget())
+        inside = up->objectName();
+    return QLatin1String(focus->metaObject()->className()) + QStringLiteral(" in ") + inside;
+}
+
+// How many nodes of the window's page a screen reader reads with the name.
+int nodesReading(QWidget* window, const QString& name)
+{
+    int found = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        // The window's announcer says it: that is its voice, not a node
+        // of the page.
+        if (node->role() != QAccessible::Notification && node->text(QAccessible::Name) == name)
+            ++found;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    return found;
+}
+
+// After SUBMIT, from the keyboard alone: the member, who has nothing to
+// press, is on the waiting view's headline while the team's count changes
+// under it, read by one node; the host starts on the reveal. Neither has a
+// way back that goes nowhere.
+TEST(TeamCardScreen, theWaitingViewHoldsTheFocusOnItsHeadlineForAMemberAndOnTheRevealForTheHost)
+{
+    KeyboardSupport::install();
+    FocusRing::setKeyboardInUse(true);
+    CardTeam team(1);
+    TeamPlayer& host = *team.host;
+    TeamPlayer& ana = *team.members[0];
+    for (TeamPlayer* player : team.all()) {
+        EXPECT_EQ(player->world().find(QStringLiteral("page_back")), nullptr);
+        // As in the app's window, the router's frame around the pages is no Tab stop.
+        player->world().router().view()->setFocusPolicy(Qt::NoFocus);
+    }
+    const auto submitByKeyboard = [&](TeamPlayer& player) {
+        QWidget* window = player.world().window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        typeAnswer(player, kConcrete);
+        QWidget* submit = player.world().find(QStringLiteral("team_submit_answer"));
+        ASSERT_NE(submit, nullptr);
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Return);
+        ScreenWorld::settle();
+    };
+
+    submitByKeyboard(ana);
+    ASSERT_TRUE(team.until([&] { return focusKey() == QStringLiteral("team_waiting_title"); }))
+        << "the focus is on " << focusKey().toStdString();
+    QWidget* title = QApplication::focusWidget();
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Waiting for the team..."));
+    // The only Tab stop: Tab and Shift+Tab stay on it, Escape goes nowhere.
+    for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape}) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        ScreenWorld::settle();
+        EXPECT_EQ(QApplication::focusWidget(), title) << k;
+    }
+    EXPECT_EQ(ana.world().location(), AppRoutes::pathTeamPlay(team.sessionId));
+
+    submitByKeyboard(host);
+    ASSERT_TRUE(team.until([&] { return focusKey() == QStringLiteral("team_host_reveal"); }))
+        << "the host's focus is on " << focusKey().toStdString();
+
+    // The last answer in: the counts under the headline are built again and
+    // said; the focus stays where it was, on a headline that was not
+    // rebuilt, and the dots draw the count without a second node reading it.
+    ana.world().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ana.world().window()));
+    const QString everyone = QStringLiteral("2 of 2 players have submitted.");
+    ASSERT_TRUE(team.until([&] {
+        auto* progress = ana.world().find(QStringLiteral("submitted_progress"));
+        return progress && progress->accessibleName() == everyone;
+    }));
+    EXPECT_EQ(QApplication::focusWidget(), title);
+    ASSERT_TRUE(ana.world().shows(QStringLiteral("submitted_dots")));
+    EXPECT_EQ(nodesReading(ana.world().window(), everyone), 1);
+    FocusRing::setKeyboardInUse(false);
 }
 
 TEST(HostControlsMenu, confirmationsSnackBarsAndThePlayerPicker)

@@ -54,6 +54,8 @@ protected:
     }
 };
 
+class VoteKeyboardWait : public VoteKeyboard {};
+
 TEST_P(VoteKeyboard, theResultTakesTheFocusOfWhoeverVotedLast)
 {
     VoteTeam team({QStringLiteral("Pim")});
@@ -133,6 +135,52 @@ TEST_P(VoteKeyboard, theResultTakesTheFocusOfWhoeverVotedLast)
     ASSERT_TRUE(team.shows(hana, QStringLiteral("vote_pin_insight")));
     team.click(hana, QStringLiteral("vote_pin_insight"));
     ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamCanvas(team.session)));
+}
+
+// A member who has voted while the others have not: the "Vote cast" view
+// has nothing to press, so its headline is where the focus is, read out,
+// and Tab keeps to it.
+TEST_F(VoteKeyboardWait, aMemberWhoHasVotedIsOnTheWaitingHeadline)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    await(team.actions(hana)->forceOpenVoting());
+    ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::voting));
+    team.openAll(AppRoutes::pathTeamVote(team.cardId));
+    for (TeamPlayer* player : team.members)
+        player->world().router().view()->setFocusPolicy(Qt::NoFocus);
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+
+    QWidget* window = pim.world().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* option = pim.world().find(QStringLiteral("vote_option_") + team.answerOf(hana).id());
+    ASSERT_NE(option, nullptr);
+    option->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(team.world.waitUntil([&] { return isEnabled(pim.world().find(QStringLiteral("vote_submit"))); }));
+    pim.world().find(QStringLiteral("vote_submit"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(team.shows(pim, QStringLiteral("vote_waiting")));
+
+    const auto focusReads = [] {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return node && node->role() == QAccessible::Heading && node->text(QAccessible::Name) == QStringLiteral("Vote cast");
+    };
+    ASSERT_TRUE(team.world.waitUntil(focusReads)) << "the focus is on " << focusKey().toStdString();
+    for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        key(k);
+        EXPECT_TRUE(focusReads()) << k << ": the focus is on " << focusKey().toStdString();
+    }
+    // The last ballot in: the member's focus moves on to the results.
+    await(team.actions(hana)->voteInsight(team.answerOf(pim).id()));
+    ASSERT_TRUE(team.shows(pim, QStringLiteral("vote_results")));
+    EXPECT_TRUE(team.world.waitUntil([&] { return focusKey().startsWith(QStringLiteral("vote_result_")); }))
+        << "the focus is on " << focusKey().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Voters, VoteKeyboard,

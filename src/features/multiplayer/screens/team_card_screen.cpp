@@ -8,10 +8,12 @@
 #include "core/services/settings_providers.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/deck_style.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -153,7 +155,9 @@ TeamCardScreen::TeamCardScreen(qm::ProviderContainer& container, QString session
     : QWidget(parent)
     , m_container(&container)
     , m_sessionId(std::move(sessionId))
-    , m_scaffold(new PageScaffold(QStringLiteral("TEAM"), PageScaffold::Leading::back))
+    // No way back: the session's phase decides the screen, and the card
+    // opens in place of the lobby, not over it.
+    , m_scaffold(new PageScaffold(QStringLiteral("TEAM"), PageScaffold::Leading::none))
 {
     setObjectName(QStringLiteral("team_card_screen"));
     markAppPage(this);
@@ -460,7 +464,13 @@ QWidget* TeamCardScreen::waitingView(const ThinkingCard& card)
     const DeckStyle& deck = DeckStyle::of(card.deck());
     list->addWidget(new KitIcon(deck.icon, 40, ColorRoles::fixed(deck.color)), 0, Qt::AlignHCenter);
     list->addSpacing(16);
-    list->addWidget(centred(QStringLiteral("Waiting for the team..."), TextRoles::headlineSmall(), ColorRoles::ink()));
+    // A member has nothing to press here: the headline, made once per card,
+    // holds the focus while the counts below it are built anew and said.
+    KitText* headline = centred(QStringLiteral("Waiting for the team..."), TextRoles::headlineSmall(), ColorRoles::ink());
+    headline->setObjectName(QStringLiteral("team_waiting_title"));
+    Accessibility::setRole(headline, QAccessible::Heading);
+    headline->setFocusPolicy(Qt::TabFocus);
+    list->addWidget(headline);
     list->addSpacing(8);
     list->addWidget(centred(QStringLiteral("Everyone thinks differently.\nLet's see how."), TextRoles::bodyMedium(),
                             ColorRoles::inkMuted()));
@@ -478,7 +488,10 @@ QWidget* TeamCardScreen::waitingStatus(const TeamGameView& view)
     const int total = expectedTotal(view);
     column->addWidget(new SubmittedProgress(view.submittedCount, total, false, box));
     column->addWidget(timerAndRoles(view));
-    column->addWidget(new SubmittedDots(view.submittedCount, total, box), 0, Qt::AlignHCenter);
+    // The count above says what the dots show: one voice for it.
+    auto* dots = new SubmittedDots(view.submittedCount, total, box);
+    Accessibility::setRole(dots, QAccessible::NoRole);
+    column->addWidget(dots, 0, Qt::AlignHCenter);
     if (QWidget* recap = answerRecap(view.myAnswerText))
         column->addWidget(recap);
     const bool everyone = view.everyoneSubmitted();
@@ -492,6 +505,7 @@ QWidget* TeamCardScreen::waitingStatus(const TeamGameView& view)
                 self->reveal();
         });
         button->setObjectName(QStringLiteral("team_host_reveal"));
+        KeyboardSupport::markStart(button);
         column->addWidget(button);
     } else {
         auto* line = centred(everyone ? QStringLiteral("Everyone has answered. Waiting for the host to reveal.")
