@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -114,6 +116,24 @@ TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
     ASSERT_NE(hanaOnPim, nullptr);
     EXPECT_EQ(hanaOnPim->nameLine(), QStringLiteral("HANA"));
     EXPECT_TRUE(hana.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id())->isOwn());
+    // The chips read only their reaction and count; the group they are in
+    // says whose answer they react to: a chip's way up reaches it.
+    const auto groupOfChips = [](RevealedAnswerCard* card) -> QString {
+        auto* bar = card ? card->findChild<QWidget*>(QStringLiteral("reaction_bar")) : nullptr;
+        if (!bar)
+            return QStringLiteral("<no reaction bar>");
+        QAccessibleInterface* chip =
+            QAccessible::queryAccessibleInterface(bar->findChild<QWidget*>(QStringLiteral("reaction_fire")));
+        for (QAccessibleInterface* up = chip ? chip->parent() : nullptr; up; up = up->parent()) {
+            if (up->role() == QAccessible::Grouping)
+                return up->text(QAccessible::Name);
+        }
+        return QStringLiteral("<no group>");
+    };
+    ASSERT_TRUE(team.world.waitUntil([&] { return hanaOnPim->findChild<QWidget*>(QStringLiteral("reaction_bar")); }));
+    EXPECT_EQ(groupOfChips(hanaOnPim), QStringLiteral("Reactions to Hana"));
+    EXPECT_EQ(groupOfChips(hana.world().find<RevealedAnswerCard>(QStringLiteral("reveal_answer_") + hanas.id())),
+              QStringLiteral("Reactions to your answer"));
     EXPECT_EQ(hana.world().haptics().played.size(), 1u);  // the reveal's one haptic
 
     // The vote waits for this round's devil's advocate.

@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/revealed_answer_card.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/keyed_slot.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -37,6 +38,9 @@ RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, Q
         nameRow->addWidget(TeamParts::text(QStringLiteral("(YOU)"), TextRoles::labelSmall(), ColorRoles::inkMuted()));
     nameRow->addStretch(1);
     column->addLayout(nameRow);
+    // The chips read only their reaction and count: their group says whose
+    // answer they are under.
+    m_reactionsName = own ? QStringLiteral("Reactions to your answer") : QStringLiteral("Reactions to ") + name;
     column->addSpacing(8);
 
     const bool blank = m_answer.content().trimmed().isEmpty();
@@ -76,6 +80,8 @@ void RevealedAnswerCard::setReactions(const QList<Reaction>& reactions, bool mut
                                               self->m_onReact(reaction);
                                       },
                                       mine);
+        Accessibility::setRole(self->m_bar, QAccessible::Grouping);
+        self->m_bar->setAccessibleName(self->m_reactionsName);
         column->addWidget(self->m_bar);
         return box;
     });

@@ -32,6 +32,8 @@ public:
     bool isOwn() const { return m_own; }
     // The name line as shown (upper case).
     QString nameLine() const;
+    // What the reaction chips are grouped under: whose answer they react to.
+    QString reactionsName() const { return m_reactionsName; }
     // The reaction bar shows under a non-blank answer while reactions are
     // not muted.
     void setReactions(const QList<Reaction>& reactions, bool muted);
@@ -48,6 +50,7 @@ private:
     QString m_userId;
     std::function<void(RevealReaction)> m_onReact;
     KitText* m_name;
+    QString m_reactionsName;
     KeyedSlot* m_reactions;
     QPointer<ReactionBar> m_bar;
 };
