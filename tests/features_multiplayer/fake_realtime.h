@@ -48,10 +48,15 @@ public:
     qm::Stream<ConnState> connectionState() override { return connection.watch(QStringLiteral("")); }
     QCoro::Task<> resubscribe() override;
     void registerCard(QString sessionCardId, QString sessionId) override { registered[sessionCardId] = sessionId; }
-    QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) override
+    // The registered session; else the one the card's scripted answers name, with them.
+    QCoro::Task<CardSession> sessionOfCard(QString sessionCardId) override
     {
-        const auto found = registered.find(sessionCardId);
-        co_return found == registered.end() ? std::nullopt : std::optional<QString>(found->second);
+        if (const auto found = registered.find(sessionCardId); found != registered.end())
+            co_return CardSession{.sessionId = found->second};
+        const auto scripted = cardAnswers.find(sessionCardId);
+        if (scripted == cardAnswers.end() || scripted->second.isEmpty())
+            co_return CardSession{};
+        co_return CardSession{.sessionId = scripted->second.first().sessionId(), .answers = scripted->second};
     }
     qm::Stream<Room> watchRoom(QString roomId) override { return rooms.watch(roomId); }
     qm::Stream<QList<RoomMember>> watchMembers(QString roomId) override { return members.watch(roomId); }
@@ -82,6 +87,8 @@ public:
     FakeWatches<QList<Reaction>> reactions;
     FakeWatches<qm::Json> tables;
     std::map<QString, QString> registered;
+    // The answers a card lookup reads when no engine registered the card.
+    std::map<QString, QList<TeamAnswer>> cardAnswers;
     int resubscribes = 0;
     bool failResubscribe = false;
     // While set, resubscribe waits for finishResubscribe().

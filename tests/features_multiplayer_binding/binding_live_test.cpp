@@ -125,8 +125,9 @@ TEST(TeamGameBinding, theViewFollowsTheEngineWithTheCardsContent)
     // The reveal and vote routes carry only the card: its session is known
     // from the card registry before any answer is revealed.
     const QString cardId = pimView.sessionCard->id();
-    EXPECT_EQ(await(pair.pim.container->readFuture(sessionIdOfCardProvider(cardId))), std::optional<QString>(id));
-    EXPECT_EQ(await(pair.host.container->readFuture(sessionIdOfCardProvider(cardId))), std::optional<QString>(id));
+    // The registry knew it: no answers were read to find it.
+    EXPECT_EQ(await(pair.pim.container->readFuture(cardSessionProvider(cardId))), CardSession{.sessionId = id});
+    EXPECT_EQ(await(pair.host.container->readFuture(cardSessionProvider(cardId))), CardSession{.sessionId = id});
 
     // Commands go through the actions object; a refused one shows as the
     // view's error.
@@ -170,12 +171,12 @@ TEST(TeamGameBinding, togglePauseAsksTheEngineForTheOppositeOfNow)
     EXPECT_EQ(dynamic_cast<EngineTeamGameActions&>(*again).engine().get(), &pair.host.engine(id));
 }
 
-TEST(SessionIdOfCard, noneForACardNobodyKnows)
+TEST(CardSession, noneForACardNobodyKnows)
 {
     Pair pair;
     pair.seat();
     pair.start();
-    EXPECT_EQ(await(pair.pim.container->readFuture(sessionIdOfCardProvider(QStringLiteral("no-such-card")))),
+    EXPECT_EQ(await(pair.pim.container->readFuture(cardSessionProvider(QStringLiteral("no-such-card")))).sessionId,
               std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 #include "support/team_records.h"
 
 #include "features/multiplayer/binding/team_game_binding.h"
+#include "features/multiplayer/engine/team_norms.h"
 
 #include <gtest/gtest.h>
 
@@ -334,7 +335,7 @@ TEST(TeamGameView, dissenterAgainstPresenceAndMe)
 
 TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)
 {
-    using Session = qm::AsyncValue<std::optional<QString>>;
+    using Session = qm::AsyncValue<CardSession>;
     using View = qm::AsyncValue<TeamGameView>;
     enum class Shown { loading, failed, answers };
     TeamGameState::Fields onCard = team(SessionPhase::reveal);
@@ -346,6 +347,18 @@ TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)
     TeamGameState::Fields notLoaded{.sessionId = QStringLiteral("s1"),
                                     .error = TeamGameError::of(qm::IoError(QStringLiteral("offline")))};
     const auto failure = std::make_exception_ptr(qm::IoError(QStringLiteral("lookup failed")));
+    const CardSession registered{.sessionId = QStringLiteral("s1")};
+    // As the server gives them to a member: their own unrevealed one among them.
+    QList<TeamAnswer> readAnswers;
+    for (const char* id : {"r1", "r2", "r3", "mine"})
+        readAnswers.append(TeamAnswer({.id = QString::fromLatin1(id), .sessionId = QStringLiteral("s1"),
+                                       .sessionCardId = QStringLiteral("sc0"), .isRevealed = QByteArray(id) != "mine"}));
+    const CardSession read{.sessionId = QStringLiteral("s1"), .answers = readAnswers};
+    QStringList revealedRead;
+    for (const TeamAnswer& answer : revealOrder(readAnswers.mid(0, 3), QStringLiteral("sc0")))
+        revealedRead.append(answer.id());
+    // The reveal order is not the server's, so that the case shows it is applied.
+    ASSERT_NE(revealedRead, QStringList({QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}));
     struct Case {
         const char* name;
         Session session;
@@ -357,13 +370,22 @@ TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)
     const std::vector<Case> cases{
         {"session not known yet", Session::loading(), View::loading(), QStringLiteral("sc0"), Shown::loading, {}},
         {"finding the session failed", Session::error(failure), View::loading(), QStringLiteral("sc0"), Shown::failed, {}},
-        {"a card of no known session", Session::data(std::nullopt), View::loading(), QStringLiteral("sc0"), Shown::answers, {}},
-        {"the view still loading", Session::data(QStringLiteral("s1")), View::loading(), QStringLiteral("sc0"), Shown::loading, {}},
-        {"the current card", Session::data(QStringLiteral("s1")), View::data(viewOf(onCard)), QStringLiteral("sc0"),
+        {"a card of no known session", Session::data({}), View::loading(), QStringLiteral("sc0"), Shown::answers, {}},
+        {"the view still loading", Session::data(registered), View::loading(), QStringLiteral("sc0"), Shown::loading, {}},
+        // The lookup read the card's answers: the revealed ones show, in
+        // reveal order, until the view comes.
+        {"the view still loading, the answers read", Session::data(read), View::loading(), QStringLiteral("sc0"),
+         Shown::answers, revealedRead},
+        {"the view failed, the answers read", Session::data(read), View::error(failure), QStringLiteral("sc0"),
+         Shown::failed, {}},
+        {"the current card", Session::data(registered), View::data(viewOf(onCard)), QStringLiteral("sc0"),
          Shown::answers, {QStringLiteral("a2"), QStringLiteral("a1")}},
-        {"a card no longer current", Session::data(QStringLiteral("s1")), View::data(viewOf(onCard)), QStringLiteral("sc9"),
+        // Once loaded, the view is what shows, not what the lookup read.
+        {"the current card, the answers read", Session::data(read), View::data(viewOf(onCard)), QStringLiteral("sc0"),
+         Shown::answers, {QStringLiteral("a2"), QStringLiteral("a1")}},
+        {"a card no longer current", Session::data(registered), View::data(viewOf(onCard)), QStringLiteral("sc9"),
          Shown::answers, {}},
-        {"no session loaded, with the error why", Session::data(QStringLiteral("s1")), View::data(viewOf(notLoaded)),
+        {"no session loaded, with the error why", Session::data(registered), View::data(viewOf(notLoaded)),
          QStringLiteral("sc0"), Shown::failed, {}},
     };
     for (const Case& c : cases) {

@@ -727,7 +727,7 @@ QCoro::Task<> RealtimeRepositoryImpl::followCard(std::shared_ptr<RealtimeReposit
     std::optional<QString> sessionId;
     std::exception_ptr failure;
     try {
-        sessionId = co_await self->sessionIdForCard(sessionCardId);
+        sessionId = (co_await self->sessionOfCard(sessionCardId)).sessionId;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -758,10 +758,10 @@ QCoro::Task<> RealtimeRepositoryImpl::followCard(std::shared_ptr<RealtimeReposit
         });
 }
 
-QCoro::Task<std::optional<QString>> RealtimeRepositoryImpl::sessionIdForCard(QString sessionCardId)
+QCoro::Task<CardSession> RealtimeRepositoryImpl::sessionOfCard(QString sessionCardId)
 {
     if (const auto found = m_cardSessions.find(sessionCardId); found != m_cardSessions.end())
-        co_return QString(found->second);
+        co_return CardSession{.sessionId = QString(found->second)};
     QList<TeamAnswer> answers;
     std::exception_ptr failure;
     try {
@@ -773,13 +773,13 @@ QCoro::Task<std::optional<QString>> RealtimeRepositoryImpl::sessionIdForCard(QSt
         if (!isApiError(failure))
             std::rethrow_exception(failure);
         qDebug().noquote() << "realtime: finding the session of a card failed:" << qm::errorText(failure);
-        co_return std::nullopt;
+        co_return CardSession{};
     }
     if (answers.isEmpty())
-        co_return std::nullopt;
+        co_return CardSession{.answers = answers};
     const QString sessionId = answers.first().sessionId();
     m_cardSessions[sessionCardId] = sessionId;
-    co_return sessionId;
+    co_return CardSession{.sessionId = sessionId, .answers = answers};
 }
 
 void RealtimeRepositoryImpl::registerCard(QString sessionCardId, QString sessionId)

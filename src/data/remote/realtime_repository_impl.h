@@ -76,7 +76,7 @@ public:
     qm::Stream<ConnState> connectionState() override;
     QCoro::Task<> resubscribe() override;
     void registerCard(QString sessionCardId, QString sessionId) override;
-    QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) override;
+    QCoro::Task<CardSession> sessionOfCard(QString sessionCardId) override;
 
     qm::Stream<Room> watchRoom(QString roomId) override;
     qm::Stream<QList<RoomMember>> watchMembers(QString roomId) override;

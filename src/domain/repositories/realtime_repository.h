@@ -44,6 +44,18 @@ struct EnumNames<ConnState> {
     }};
 };
 
+// Which session a session card belongs to, as the card registry or the
+// card's answers told.
+struct CardSession {
+    std::optional<QString> sessionId;
+    // The card's answers the user may read (their own and the revealed
+    // ones), in the server's order, when finding the session took reading
+    // them; none when the registry knew it.
+    std::optional<QList<TeamAnswer>> answers;
+
+    bool operator==(const CardSession&) const = default;
+};
+
 class RealtimeRepository {
 public:
     virtual ~RealtimeRepository() = default;
@@ -59,8 +71,8 @@ public:
     // Which session a session card belongs to, so that its watches need no lookup.
     virtual void registerCard(QString sessionCardId, QString sessionId) = 0;
     // The session of a session card: the registered one, else the one its
-    // revealed answers name; none when neither tells.
-    virtual QCoro::Task<std::optional<QString>> sessionIdForCard(QString sessionCardId) = 0;
+    // answers name (with those answers); none when neither tells.
+    virtual QCoro::Task<CardSession> sessionOfCard(QString sessionCardId) = 0;
 
     // Each watch fetches once when listened to and again on every matching
     // event; one listener each. A 403 or 404 reply arrives as an error and

@@ -3,6 +3,7 @@
 #include "data/providers/local_data_providers.h"
 #include "data/providers/remote_data_providers.h"
 #include "domain/models/player_label.h"
+#include "features/multiplayer/engine/team_norms.h"
 
 #include "qm/errors.h"
 
@@ -417,22 +418,31 @@ const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamGameActi
     },
     {.name = "teamGameActionsProvider"});
 
-qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<CardSession>& lookup,
                                                    const qm::AsyncValue<TeamGameView>& view, const QString& cardId)
 {
     using Answers = qm::AsyncValue<QList<TeamAnswer>>;
-    const std::optional<QString>* known = session.valueOrNull();
+    const CardSession* known = lookup.valueOrNull();
     if (!known) {
-        if (session.hasError() && !session.isLoading())
-            return Answers::error(session.error());
+        if (lookup.hasError() && !lookup.isLoading())
+            return Answers::error(lookup.error());
         return Answers::loading();
     }
-    if (!*known)
+    if (!known->sessionId)
         return Answers::data({});
     const TeamGameView* current = view.valueOrNull();
     if (!current) {
         if (view.hasError() && !view.isLoading())
             return Answers::error(view.error());
+        // What the lookup read stands in until the view has the names.
+        if (known->answers) {
+            QList<TeamAnswer> revealed;
+            for (const TeamAnswer& answer : *known->answers) {
+                if (answer.isRevealed())
+                    revealed.append(answer);
+            }
+            return Answers::data(revealOrder(revealed, cardId));
+        }
         return Answers::loading();
     }
     if (current->sessionCard && current->sessionCard->id() == cardId)
@@ -442,11 +452,11 @@ qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::op
     return Answers::data({});
 }
 
-const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider(
-    [](qm::Ref& ref, const QString& sessionCardId) -> QCoro::Task<std::optional<QString>> {
+const qm::FutureProviderFamily<CardSession, QString> cardSessionProvider(
+    [](qm::Ref& ref, const QString& sessionCardId) -> QCoro::Task<CardSession> {
         const std::shared_ptr<RealtimeRepository> realtime = ref.watch(realtimeRepositoryProvider);
-        co_return co_await realtime->sessionIdForCard(sessionCardId);
+        co_return co_await realtime->sessionOfCard(sessionCardId);
     },
-    {.name = "sessionIdOfCardProvider"});
+    {.name = "cardSessionProvider"});
 
 } // namespace qm

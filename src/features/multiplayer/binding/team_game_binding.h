@@ -217,16 +217,17 @@ extern const qm::ProviderFamily<qm::AsyncValue<TeamGameView>, QString> teamGameS
 extern const qm::ProviderFamily<std::shared_ptr<TeamGameActions>, QString> teamGameActionsProvider;
 // The session a session card belongs to, by session card id: from the
 // realtime side's card registry (filled by every engine's reload), else from
-// the card's revealed answers; none when neither knows.
-extern const qm::FutureProviderFamily<std::optional<QString>, QString> sessionIdOfCardProvider;
+// the card's answers, which it then holds too; none when neither knows.
+extern const qm::FutureProviderFamily<CardSession, QString> cardSessionProvider;
 
 // The revealed answers of a session card, in reveal order, for a screen that
 // knows only the card: from its session's view, which holds those of the
-// current card. Loading while the card's session or the view is; failed when
-// finding the session failed, or when the view has loaded no session and
-// holds the error why. Empty without a session, and for a card that is not
-// the session's current one.
-qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<std::optional<QString>>& session,
+// current card; while the view still loads, those the card's lookup read,
+// if it read any. Loading while the card's session or the view is (and the
+// lookup read none); failed when finding the session failed, or when the
+// view has loaded no session and holds the error why. Empty without a
+// session, and for a card that is not the session's current one.
+qm::AsyncValue<QList<TeamAnswer>> revealedAnswersOf(const qm::AsyncValue<CardSession>& lookup,
                                                    const qm::AsyncValue<TeamGameView>& view, const QString& cardId);
 
 } // namespace qm

@@ -244,14 +244,14 @@ RevealScreen::~RevealScreen() = default;
 void RevealScreen::render(qm::WidgetRef& ref)
 {
     const qm::AsyncValue<QList<Reaction>> reactions = ref.watch(reactionsProvider(m_cardId));
-    const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
+    const qm::AsyncValue<CardSession> registered = ref.watch(cardSessionProvider(m_cardId));
     const QString userId = signedInId(ref.watch(currentUserProvider));
     if (const QList<Reaction>* delivered = reactions.valueOrNull())
         m_reactions = *delivered;
 
     if (!m_sessionId) {
-        if (const std::optional<QString>* known = registered.valueOrNull(); known && *known)
-            learnSession(**known);
+        if (const CardSession* known = registered.valueOrNull(); known && known->sessionId)
+            learnSession(*known->sessionId);
     }
     qm::AsyncValue<TeamGameView> session;
     if (m_sessionId)
@@ -262,8 +262,10 @@ void RevealScreen::render(qm::WidgetRef& ref)
     onSessionChange(session);
 
     const qm::AsyncValue<QList<TeamAnswer>> answers =
-        revealedAnswersOf(m_sessionId ? qm::AsyncValue<std::optional<QString>>::data(m_sessionId) : registered, session,
-                          m_cardId);
+        revealedAnswersOf(m_sessionId && !registered.hasData()
+                              ? qm::AsyncValue<CardSession>::data(CardSession{.sessionId = m_sessionId})
+                              : registered,
+                          session, m_cardId);
     const QList<TeamAnswer>* list = answers.valueOrNull();
     if (!list && answers.hasError() && !answers.isLoading()) {
         m_area->present(QStringLiteral("error"), [this, error = answers.error()] {
@@ -411,7 +413,7 @@ void RevealScreen::retry()
             session->reload();
         return;
     }
-    m_container->invalidate(sessionIdOfCardProvider(m_cardId));
+    m_container->invalidate(cardSessionProvider(m_cardId));
 }
 
 std::shared_ptr<TeamGameActions> RevealScreen::actions() const

@@ -348,11 +348,11 @@ VoteScreen::~VoteScreen() = default;
 
 void VoteScreen::render(qm::WidgetRef& ref)
 {
-    const qm::AsyncValue<std::optional<QString>> registered = ref.watch(sessionIdOfCardProvider(m_cardId));
+    const qm::AsyncValue<CardSession> registered = ref.watch(cardSessionProvider(m_cardId));
     if (!m_sessionId) {
-        if (const std::optional<QString>* known = registered.valueOrNull(); known && *known) {
-            m_sessionId = *known;
-            m_frame->followSession(**known);
+        if (const CardSession* known = registered.valueOrNull(); known && known->sessionId) {
+            m_sessionId = known->sessionId;
+            m_frame->followSession(*known->sessionId);
         }
     }
     qm::AsyncValue<TeamGameView> session;
@@ -360,8 +360,10 @@ void VoteScreen::render(qm::WidgetRef& ref)
         session = ref.watch(teamGameStateProvider(*m_sessionId));
     const TeamGameView* view = session.valueOrNull();
     const qm::AsyncValue<QList<TeamAnswer>> answers =
-        revealedAnswersOf(m_sessionId ? qm::AsyncValue<std::optional<QString>>::data(m_sessionId) : registered, session,
-                          m_cardId);
+        revealedAnswersOf(m_sessionId && !registered.hasData()
+                              ? qm::AsyncValue<CardSession>::data(CardSession{.sessionId = m_sessionId})
+                              : registered,
+                          session, m_cardId);
     const QList<TeamAnswer>* list = answers.valueOrNull();
 
     if (!list && answers.hasError() && !answers.isLoading()) {
@@ -472,7 +474,7 @@ void VoteScreen::retry()
             session->reload();
         return;
     }
-    m_container->invalidate(sessionIdOfCardProvider(m_cardId));
+    m_container->invalidate(cardSessionProvider(m_cardId));
 }
 
 std::shared_ptr<TeamGameActions> VoteScreen::actions() const
