@@ -2,6 +2,7 @@
 """Reads the running app through the accessibility bus, as a screen reader does.
 
 a11y_probe.py audit                 every shown control has a name; every focusable node is a control
+                                    (or the heading of a page that has nothing to press)
 a11y_probe.py focused               prints the focused node: "<role>: <name>"
 a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node's name matches
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
@@ -32,6 +33,10 @@ CONTROLS = {
     pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT, pyatspi.ROLE_LINK,
     pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_MENU_ITEM,
 }
+
+# Nodes that may take the focus without being pressed: the window, and the
+# heading of a page that has nothing to press (a waiting view's headline).
+READING_STOPS = {pyatspi.ROLE_FRAME, pyatspi.ROLE_HEADING}
 
 
 def app():
@@ -82,7 +87,7 @@ def audit():
         role = node.getRole()
         if role in CONTROLS and not (node.name or "").strip():
             problems.append("a control without a name: " + describe(node))
-        if state.contains(pyatspi.STATE_FOCUSABLE) and role not in CONTROLS and role != pyatspi.ROLE_FRAME:
+        if state.contains(pyatspi.STATE_FOCUSABLE) and role not in CONTROLS and role not in READING_STOPS:
             problems.append("a focusable node that is no control: " + describe(node))
         if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN):
             problems.append("a node without a role: " + describe(node))

@@ -22,6 +22,8 @@ packages=(
   xvfb xauth xdotool imagemagick mingw-w64 wine wine64
   # reading the running window's accessibility tree as a screen reader does
   at-spi2-core python3-pyatspi
+  # the window journey's loopback network of its own (unshare is util-linux's)
+  util-linux iproute2
 )
 
 missing=()

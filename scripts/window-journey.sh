@@ -22,15 +22,46 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$root/build}"
 app="$build/bin/Vesk"
 
-# Each run has folders, a session bus (with the accessibility bus that it
-# starts) and a loopback network of its own: two journeys at once share
-# nothing, and the app's compiled-in development address (127.0.0.1:8080)
-# is free for the journey's team server whatever else runs on this machine.
+# Each run has folders and a session bus (with the accessibility bus that it
+# starts) of its own, and where the machine allows it a loopback network of
+# its own too: two journeys at once share nothing, and the app's compiled-in
+# development address (127.0.0.1:8080) is free for the journey's team server
+# whatever else runs on this machine. Where user namespaces are refused (a
+# container, a locked-down CI runner), the team part uses the machine's own
+# loopback while that address is free, and is left out, said on stderr,
+# while it is not: a limit of the machine is no failure of the app.
 # The bus starts its helpers with the environment it was started in, so the
 # folders are set before it.
 if [ -z "${QM_JOURNEY_WORK:-}" ]; then
-  command -v unshare >/dev/null && command -v ip >/dev/null ||
-    { echo "window journey: needs unshare (util-linux) and ip (iproute2)" >&2; exit 1; }
+  port_free() {
+    /usr/bin/python3 -c 'import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(1)' "$1"
+  }
+  netns=""
+  export QM_JOURNEY_TEAM=shared QM_JOURNEY_TEAM_WHY=""
+  if ! command -v unshare >/dev/null; then
+    why="unshare (util-linux) is not installed"
+  elif ! command -v ip >/dev/null; then
+    why="ip (iproute2) is not installed"
+  elif ! refusal="$(unshare --user --map-root-user --net true 2>&1)"; then
+    why="this machine refuses a user namespace (${refusal:-unshare failed})"
+  else
+    netns=1
+    QM_JOURNEY_TEAM=own
+  fi
+  if [ -z "$netns" ]; then
+    if port_free 8080; then
+      echo "window journey: $why; the team part uses this machine's 127.0.0.1:8080, which is free" >&2
+    else
+      QM_JOURNEY_TEAM=none
+      QM_JOURNEY_TEAM_WHY="$why, and 127.0.0.1:8080 (the app's team server address) is taken on this machine"
+    fi
+  fi
   work="$(mktemp -d)"
   export QM_JOURNEY_WORK="$work"
   export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
@@ -38,8 +69,12 @@ if [ -z "${QM_JOURNEY_WORK:-}" ]; then
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   status=0
-  unshare --user --map-root-user --net -- \
-    bash -c 'ip link set lo up && exec dbus-run-session -- bash "$0" "$@"' "${BASH_SOURCE[0]}" "$@" || status=$?
+  if [ -n "$netns" ]; then
+    unshare --user --map-root-user --net -- \
+      bash -c 'ip link set lo up && exec dbus-run-session -- bash "$0" "$@"' "${BASH_SOURCE[0]}" "$@" || status=$?
+  else
+    dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@" || status=$?
+  fi
   rm -rf "$work"
   exit "$status"
 fi
@@ -238,16 +273,37 @@ shot home-again
 audit home-again
 
 # A team card, in the same window, as a member of a room on the development
-# server at the app's own address (on this run's loopback), with a scripted
-# host that waits for the journey's word (a file) before each of its steps.
+# server at the app's own address (on this run's loopback, or the machine's
+# while it is free), with a scripted host that waits for the journey's word
+# (a file) before each of its steps.
+team_skipped() {
+  echo "window journey: the team part was NOT played: $*" >&2
+  keep_logs
+  echo "window journey: $step screens in $shots (solo part only)"
+  exit 0
+}
+[ "${QM_JOURNEY_TEAM:-own}" = none ] && { stop; team_skipped "$QM_JOURNEY_TEAM_WHY"; }
 source "$root/scripts/team-server.sh"
 team_server_is_default "$build" ||
   fail "the build talks to the team server $(team_server_url "$build"), not the development address"
 mkdir -p "$work/team"
 "$build/bin/quillmere-devserver" --port "$team_server_default_port" --no-throttles >"$work/team/server.log" 2>&1 &
 server=$!
-for _ in $(seq 100); do grep -q '^quillmere-devserver listening on ' "$work/team/server.log" && break; sleep 0.1; done
-grep -q '^quillmere-devserver listening on ' "$work/team/server.log" || fail "the team server did not start: $(cat "$work/team/server.log")"
+for _ in $(seq 100); do
+  grep -q '^quillmere-devserver listening on ' "$work/team/server.log" && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '^quillmere-devserver listening on ' "$work/team/server.log"; then
+  # On the machine's loopback another program may have taken the address
+  # since it was found free.
+  if [ "${QM_JOURNEY_TEAM:-own}" = shared ] && ! kill -0 "$server" 2>/dev/null; then
+    server=""
+    stop
+    team_skipped "the team server could not listen on this machine's 127.0.0.1:8080: $(tail -n 1 "$work/team/server.log")"
+  fi
+  fail "the team server did not start: $(cat "$work/team/server.log")"
+fi
 /usr/bin/python3 "$root/scripts/journey_host.py" "$team_server_default_url" "$work/team" &
 host=$!
 hosted() { grep -q "^$1" "$work/team/host.log" 2>/dev/null; }
@@ -302,8 +358,15 @@ if probe focused | grep -q '^push button: ส่งแบบนี้$'; then
   sleep 2
 fi
 await_host answered
-expect_focus '.' "after SUBMIT (the waiting view)"
+# Nothing to press while waiting: the focus is on the view's headline, and
+# Tab keeps to it (no way back that goes nowhere).
+await_focus '^heading: Waiting for the team\.\.\.$' "after SUBMIT (the waiting view)"
+xdotool key Tab
+sleep 0.4
+[ "$(probe focused)" = "heading: Waiting for the team..." ] ||
+  fail "Tab on the waiting view left the headline for \"$(probe focused)\""
 shot team-waiting
+audit team-waiting
 touch "$work/team/reveal"
 await_host revealed
 await_focus '^push button: Strong\. ' "on the reveal (the first answer's reactions)"
@@ -344,7 +407,8 @@ listener=""
 # once and heard.
 heard="$(grep -cF "Players submitted: 1 of 2" "$work/heard-team" || true)"
 [ "$heard" = 1 ] || fail "\"Players submitted: 1 of 2\" was said $heard times, not once ($(tr '\n' ';' <"$work/heard-team"))"
-grep -qF "2 of 2 players have submitted." "$work/heard-team" || fail "the last answer in was not said ($(tr '\n' ';' <"$work/heard-team"))"
+heard="$(grep -cF "2 of 2 players have submitted." "$work/heard-team" || true)"
+[ "$heard" = 1 ] || fail "the last answer in was said $heard times, not once ($(tr '\n' ';' <"$work/heard-team"))"
 tie="2 insights tied. The team keeps all of them."
 [ "$(grep -c "^alert: $tie\$" "$work/heard-team" || true)" = 1 ] || fail "the tie's alert was not shown once ($(tr '\n' ';' <"$work/heard-team"))"
 # Said with the phase's name, in one burst read once.
