@@ -2,7 +2,7 @@
 """Reads the running app through the accessibility bus, as a screen reader does.
 
 a11y_probe.py audit                 every shown control has a name; every focusable node is a control
-                                    (or the heading of a page that has nothing to press)
+                                    (or a heading, or a named group, that the focus reads)
 a11y_probe.py focused               prints the focused node: "<role>: <name>"
 a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node's name matches
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
@@ -34,9 +34,16 @@ CONTROLS = {
     pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_MENU_ITEM,
 }
 
-# Nodes that may take the focus without being pressed: the window, and the
-# heading of a page that has nothing to press (a waiting view's headline).
+# Nodes that may take the focus without being pressed: the window, the
+# heading of a page that has nothing to press (a waiting view's headline),
+# and a named group whose text scrolls (a card at a large text size). A
+# nameless one is the filler a screen reader has nothing to say of.
 READING_STOPS = {pyatspi.ROLE_FRAME, pyatspi.ROLE_HEADING}
+
+
+def reading_stop(node):
+    role = node.getRole()
+    return role in READING_STOPS or (role == pyatspi.ROLE_PANEL and bool((node.name or "").strip()))
 
 
 def app():
@@ -87,7 +94,7 @@ def audit():
         role = node.getRole()
         if role in CONTROLS and not (node.name or "").strip():
             problems.append("a control without a name: " + describe(node))
-        if state.contains(pyatspi.STATE_FOCUSABLE) and role not in CONTROLS and role not in READING_STOPS:
+        if state.contains(pyatspi.STATE_FOCUSABLE) and role not in CONTROLS and not reading_stop(node):
             problems.append("a focusable node that is no control: " + describe(node))
         if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN):
             problems.append("a node without a role: " + describe(node))

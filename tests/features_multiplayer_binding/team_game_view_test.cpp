@@ -333,6 +333,24 @@ TEST(TeamGameView, dissenterAgainstPresenceAndMe)
     EXPECT_FALSE(viewOf(team(SessionPhase::reveal)).amDissenter());
 }
 
+TEST(TeamGameView, anAnswerOnItsWayCountsOnceAmongTheSubmitted)
+{
+    TeamGameState::Fields f = team(SessionPhase::thinking);
+    f.card = sessionCard(QStringLiteral("sc0"), 0, DeckId::see);
+    f.submittedCount = 1;
+    EXPECT_EQ(viewOf(f).submittedCount, 1);
+    // Sent, and not yet in the server's count.
+    f.pendingAnswer = QStringLiteral("My answer");
+    EXPECT_EQ(viewOf(f).submittedCount, 2);
+    EXPECT_TRUE(viewOf(f).hasSubmitted);
+    // The server holds it: its count has it.
+    f.pendingAnswer.reset();
+    f.myAnswer = TeamAnswer({.id = QStringLiteral("a1"), .sessionCardId = QStringLiteral("sc0"),
+                             .content = QStringLiteral("My answer")});
+    f.submittedCount = 2;
+    EXPECT_EQ(viewOf(f).submittedCount, 2);
+}
+
 TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)
 {
     using Session = qm::AsyncValue<CardSession>;
