@@ -126,28 +126,46 @@ std::optional<QString> teamCloseProblem(Decision decision, const TeamCloseDraft&
     return teamCloseBlocker(decision, *page, draft);
 }
 
+void putTeamPlan(qm::Json& object, const NextAction& plan, TeamPlanTexts texts,
+                 const std::function<void(ActionField)>& after)
+{
+    for (ActionField field : teamWireFields()) {
+        const ActionFieldSpec& spec = actionFieldSpec(field);
+        switch (spec.kind) {
+        case ActionPageKind::date:
+            if (plan.dueDate())
+                object[spec.teamKey] = qm::json::toJson(isoDay(*plan.dueDate()));
+            break;
+        case ActionPageKind::confidence:
+            if (plan.confidence())
+                object[spec.teamKey] = *plan.confidence();
+            break;
+        case ActionPageKind::choice:
+            putText(object, spec.teamKey, plan.fields().*spec.text);
+            break;
+        case ActionPageKind::text:
+            if (texts == TeamPlanTexts::asTyped) {
+                putText(object, spec.teamKey, plan.fields().*spec.text);
+            } else {
+                const QString trimmed = (plan.fields().*spec.text).trimmed();
+                if (spec.sentWhenBlank || !trimmed.isEmpty())
+                    object[spec.teamKey] = qm::json::toJson(trimmed);
+            }
+            break;
+        }
+        after(field);
+    }
+}
+
 qm::Json teamCloseDraftToJson(const TeamCloseDraft& draft)
 {
-    const NextAction& action = draft.action();
     qm::Json object = qm::Json::object();
-    putText(object, "title", action.experiment());
-    putText(object, "owner_name", action.owner());
-    if (draft.ownerId())
-        object["owner_id"] = qm::json::toJson(*draft.ownerId());
-    if (action.dueDate())
-        object["due_date"] = qm::json::toJson(isoDay(*action.dueDate()));
-    putText(object, "metric", action.metric());
-    putText(object, "notes", action.notes());
-    putText(object, "reason", action.reason());
-    if (draft.reopenOn())
-        object["reopen_on"] = qm::json::toJson(isoDay(*draft.reopenOn()));
-    putText(object, "pre_mortem", action.preMortem());
-    if (action.confidence())
-        object["confidence"] = *action.confidence();
-    putText(object, "basis", action.basis());
-    putText(object, "ai_role", action.aiRole());
-    putText(object, "example_io", action.exampleIo());
-    putText(object, "counter_argument", action.parkCounter());
+    putTeamPlan(object, draft.action(), TeamPlanTexts::asTyped, [&object, &draft](ActionField field) {
+        if (field == ActionField::owner && draft.ownerId())
+            object["owner_id"] = qm::json::toJson(*draft.ownerId());
+        if (field == ActionField::reason && draft.reopenOn())
+            object["reopen_on"] = qm::json::toJson(isoDay(*draft.reopenOn()));
+    });
     return object;
 }
 

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -113,6 +114,18 @@ std::optional<TeamCloseField> teamCloseFirstBlocked(Decision decision, const Tea
 int teamCloseRemaining(Decision decision, const TeamCloseDraft& draft);
 // The first blocking page's message, or none when the close is complete.
 std::optional<QString> teamCloseProblem(Decision decision, const TeamCloseDraft& draft);
+
+// How a plan's texts go to the team server: the close draft carries them as
+// typed, each only when not empty; a saved experiment carries them trimmed,
+// a blank one only when the field table says it is always sent, and its
+// choices as picked.
+enum class TeamPlanTexts { asTyped, trimmed };
+
+// Puts the plan's fields that travel into object in the server's key order,
+// the dates as their calendar day and the confidence as an integer, each
+// only when present; after each field, after may add keys of its own.
+void putTeamPlan(qm::Json& object, const NextAction& plan, TeamPlanTexts texts,
+                 const std::function<void(ActionField)>& after);
 
 // Keys in the server's order, each only when present: a text when it is not
 // empty (spaces count), "owner_id" whenever an id is held (even empty),
