@@ -363,6 +363,12 @@ TEST(TeamCloseModel, pageLabels)
     EXPECT_EQ(teamClosePageLabel(F::reason, Decision::kill), u"WHY STOP HERE");
     EXPECT_EQ(teamClosePageLabel(F::basis, Decision::test), u"FACT OR ASSUMPTION?");
     EXPECT_EQ(teamClosePageLabel(F::exampleIo, Decision::build), u"ONE EXAMPLE: INPUT → ACCEPTED OUTPUT");
+    EXPECT_EQ(teamClosePageLabel(F::notes, Decision::park), u"NOTES (ไม่บังคับ)");
+    for (F page : allValues<F>()) {
+        SCOPED_TRACE(valueName(page).toStdString());
+        for (Decision decision : allValues<Decision>())
+            EXPECT_FALSE(teamClosePageLabel(page, decision).isEmpty());
+    }
 }
 
 TEST(TeamCloseModel, closeMarkdown)

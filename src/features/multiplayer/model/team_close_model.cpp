@@ -6,6 +6,7 @@
 #include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/date_utils.h"
+#include "qm/errors.h"
 #include "qm/lenient_json.h"
 #include "qm/markdown_text.h"
 
@@ -214,53 +215,64 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
     return TeamCloseDraft(std::move(fields));
 }
 
+namespace {
+
+// What the team close says about one page.
+struct TeamPageCopy {
+    TeamCloseField page;
+    QString label;
+    // The PARK's label, where it asks differently.
+    QString parkLabel;
+    // The principle note; empty: the implementation-intention note.
+    QString principle;
+};
+
+const TeamPageCopy& teamPageCopy(TeamCloseField page)
+{
+    static const QString availability = QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
+                                                       "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
+    static const QString hindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
+                                                    "(prospective hindsight)");
+    static const QList<TeamPageCopy> copies = {
+        {F::experiment, QStringLiteral("EXPERIMENT"), {}, {}},
+        {F::owner, QStringLiteral("OWNER"), {}, {}},
+        {F::dueDate, QStringLiteral("DUE"), {}, {}},
+        {F::metric, QStringLiteral("METRIC"), {}, availability},
+        {F::preMortem, QStringLiteral("PRE-MORTEM"), {}, hindsight},
+        {F::aiRole, QStringLiteral("WHAT THE AI DOES"), {},
+         QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
+                        "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ")},
+        {F::exampleIo, QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT"), {}, availability},
+        {F::confidence, QStringLiteral("HOW SURE ARE WE?"), {},
+         QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)")},
+        {F::basis, QStringLiteral("FACT OR ASSUMPTION?"), {}, QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?")},
+        {F::reason, QStringLiteral("WHY STOP HERE"), QStringLiteral("WHAT WOULD REOPEN IT"), {}},
+        {F::counterArgument, QStringLiteral("THE CASE AGAINST REOPENING"), {}, hindsight},
+        {F::reopenOn, QStringLiteral("LOOK AGAIN ON"), {}, {}},
+        {F::notes, QStringLiteral("NOTES (ไม่บังคับ)"), {}, {}},
+    };
+    for (const TeamPageCopy& copy : copies) {
+        if (copy.page == page)
+            return copy;
+    }
+    throw ArgumentError(QStringLiteral("no copy for the team close page ") + valueName(page));
+}
+
+} // namespace
+
 QString teamClosePrinciple(TeamCloseField page)
 {
-    switch (page) {
-    case F::metric:
-    case F::exampleIo:
-        return QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
-                              "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
-    case F::preMortem:
-    case F::counterArgument:
-        return QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
-                              "(prospective hindsight)");
-    case F::aiRole:
-        return QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
-                              "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ");
-    case F::confidence:
-        return QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
-    case F::basis: return QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?");
-    case F::experiment:
-    case F::owner:
-    case F::dueDate:
-    case F::reason:
-    case F::reopenOn:
-    case F::notes: break;
-    }
+    const QString& principle = teamPageCopy(page).principle;
+    if (!principle.isEmpty())
+        return principle;
     return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ "
                           "(implementation intention) — MVP 7 วันคือแผนแบบนั้น");
 }
 
 QString teamClosePageLabel(TeamCloseField page, Decision decision)
 {
-    switch (page) {
-    case F::experiment: return QStringLiteral("EXPERIMENT");
-    case F::owner: return QStringLiteral("OWNER");
-    case F::dueDate: return QStringLiteral("DUE");
-    case F::metric: return QStringLiteral("METRIC");
-    case F::preMortem: return QStringLiteral("PRE-MORTEM");
-    case F::aiRole: return QStringLiteral("WHAT THE AI DOES");
-    case F::exampleIo: return QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT");
-    case F::confidence: return QStringLiteral("HOW SURE ARE WE?");
-    case F::basis: return QStringLiteral("FACT OR ASSUMPTION?");
-    case F::reason:
-        return decision == Decision::park ? QStringLiteral("WHAT WOULD REOPEN IT") : QStringLiteral("WHY STOP HERE");
-    case F::counterArgument: return QStringLiteral("THE CASE AGAINST REOPENING");
-    case F::reopenOn: return QStringLiteral("LOOK AGAIN ON");
-    case F::notes: return QStringLiteral("NOTES (ไม่บังคับ)");
-    }
-    return {};
+    const TeamPageCopy& copy = teamPageCopy(page);
+    return decision == Decision::park && !copy.parkLabel.isEmpty() ? copy.parkLabel : copy.label;
 }
 
 QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, const qm::Instant& now)
