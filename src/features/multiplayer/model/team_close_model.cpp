@@ -225,6 +225,10 @@ struct TeamPageCopy {
     QString parkLabel;
     // The principle note; empty: the implementation-intention note.
     QString principle;
+    // The text page; none for a page asked for with another control.
+    std::optional<TeamTextCopy> text;
+    // The PARK's text page, where it asks differently.
+    std::optional<TeamTextCopy> parkText;
 };
 
 const TeamPageCopy& teamPageCopy(TeamCloseField page)
@@ -233,23 +237,53 @@ const TeamPageCopy& teamPageCopy(TeamCloseField page)
                                                        "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
     static const QString hindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
                                                     "(prospective hindsight)");
+    static const QString preMortemQuestion = QStringLiteral("ถ้าผ่านไป 1 เดือนแล้วมันล้มเหลว สาเหตุคืออะไร?");
     static const QList<TeamPageCopy> copies = {
-        {F::experiment, QStringLiteral("EXPERIMENT"), {}, {}},
-        {F::owner, QStringLiteral("OWNER"), {}, {}},
+        {F::experiment, QStringLiteral("EXPERIMENT"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("What will you actually try? ทำอะไร กับอะไร กี่ชิ้น"), 2,
+                      QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์"),
+                      QStringLiteral("team_close_experiment")}},
+        {F::owner, QStringLiteral("OWNER"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("One name, not a team"), 1, std::nullopt, QStringLiteral("team_close_owner")}},
         {F::dueDate, QStringLiteral("DUE"), {}, {}},
-        {F::metric, QStringLiteral("METRIC"), {}, availability},
-        {F::preMortem, QStringLiteral("PRE-MORTEM"), {}, hindsight},
+        {F::metric, QStringLiteral("METRIC"), {}, availability,
+         TeamTextCopy{{}, QStringLiteral("One number that tells you it worked — \"ไม่เกิน 1 วัน\""), 2,
+                      QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%"),
+                      QStringLiteral("team_close_metric")}},
+        {F::preMortem, QStringLiteral("PRE-MORTEM"), {}, hindsight,
+         TeamTextCopy{preMortemQuestion, preMortemQuestion, 3,
+                      QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
+                      QStringLiteral("team_close_pre_mortem")}},
         {F::aiRole, QStringLiteral("WHAT THE AI DOES"), {},
          QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
-                        "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ")},
-        {F::exampleIo, QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT"), {}, availability},
+                        "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ"),
+         TeamTextCopy{QStringLiteral("AI ทำอะไร — เป็นลำดับกริยาอย่างน้อยสองขั้น ไม่ใช่ชื่อเครื่องมือ"),
+                      QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 3,
+                      QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น"),
+                      QStringLiteral("team_close_ai_role")}},
+        {F::exampleIo, QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT"), {}, availability,
+         TeamTextCopy{QStringLiteral("input จริงหนึ่งชิ้น และ output ที่ทีมจะกด \"ใช้ได้\" — คั่นด้วยลูกศร"),
+                      QStringLiteral("Input: … → Output: …"), 4,
+                      QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน ขอเดโมภายในสัปดาห์นี้ → Output: HIGH, "
+                                     "แจ้งหัวหน้าเซลส์ โทรภายในวันนี้"),
+                      QStringLiteral("team_close_example_io")}},
         {F::confidence, QStringLiteral("HOW SURE ARE WE?"), {},
          QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)")},
         {F::basis, QStringLiteral("FACT OR ASSUMPTION?"), {}, QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?")},
-        {F::reason, QStringLiteral("WHY STOP HERE"), QStringLiteral("WHAT WOULD REOPEN IT"), {}},
-        {F::counterArgument, QStringLiteral("THE CASE AGAINST REOPENING"), {}, hindsight},
+        {F::reason, QStringLiteral("WHY STOP HERE"), QStringLiteral("WHAT WOULD REOPEN IT"), {},
+         TeamTextCopy{{}, QStringLiteral("หนึ่งบรรทัด: ทำไมถึงพอแค่นี้"), 2, std::nullopt, QStringLiteral("team_close_reason")},
+         TeamTextCopy{{}, QStringLiteral("อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก"), 2, std::nullopt,
+                      QStringLiteral("team_close_reason")}},
+        {F::counterArgument, QStringLiteral("THE CASE AGAINST REOPENING"), {}, hindsight,
+         TeamTextCopy{QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?"),
+                      QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก"), 3,
+                      QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที — ต่อให้ AI ทำได้ "
+                                     "ค่าดูแลระบบก็แพงกว่าเวลาที่ประหยัด"),
+                      QStringLiteral("team_close_counter")}},
         {F::reopenOn, QStringLiteral("LOOK AGAIN ON"), {}, {}},
-        {F::notes, QStringLiteral("NOTES (ไม่บังคับ)"), {}, {}},
+        {F::notes, QStringLiteral("NOTES (ไม่บังคับ)"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("Anything else worth remembering"), 4, std::nullopt,
+                      QStringLiteral("team_close_notes")}},
     };
     for (const TeamPageCopy& copy : copies) {
         if (copy.page == page)
@@ -259,6 +293,14 @@ const TeamPageCopy& teamPageCopy(TeamCloseField page)
 }
 
 } // namespace
+
+std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision)
+{
+    const TeamPageCopy& copy = teamPageCopy(page);
+    if (decision == Decision::park && copy.parkText)
+        return copy.parkText;
+    return copy.text;
+}
 
 QString teamClosePrinciple(TeamCloseField page)
 {

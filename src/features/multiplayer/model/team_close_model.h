@@ -145,6 +145,21 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
                                 const std::optional<QString>& parkOwnerName = std::nullopt,
                                 const std::optional<QString>& winningAnswer = std::nullopt);
 
+// What a text page of the team close asks and offers.
+struct TeamTextCopy {
+    // The question above the field; empty: none.
+    QString question;
+    QString hint;
+    int lines = 1;
+    std::optional<QString> example;
+    // The field's view key.
+    QString key;
+};
+
+// The page's text copy (the reason's depends on the decision); none for the
+// date, confidence, basis and reopen pages.
+std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision);
+
 // The principle note under the page.
 QString teamClosePrinciple(TeamCloseField page);
 
