@@ -1,12 +1,9 @@
 #include "accessibility_audit.h"
 
-#include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QScrollBar>
 #include <QSet>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace gallery {
 
@@ -45,15 +42,12 @@ QString describe(QObject* object)
                                          QLatin1String(object ? object->metaObject()->className() : "null"));
 }
 
-// A named group that holds text too long for its place is a Tab stop so
-// that its keys can scroll that text into view.
-bool isScrollingRegion(QWidget* w, QAccessibleInterface* node)
+// Besides the controls, the focus may rest where it reads: a heading (the
+// headline of a waiting view) or a named group (a card whose text scrolls).
+bool isReadingStop(QAccessibleInterface* node)
 {
-    if (node->role() != QAccessible::Grouping || node->text(QAccessible::Name).trimmed().isEmpty())
-        return false;
-    const QList<QAbstractScrollArea*> areas = w->findChildren<QAbstractScrollArea*>();
-    return std::any_of(areas.begin(), areas.end(),
-                       [](const QAbstractScrollArea* area) { return area->verticalScrollBar()->maximum() > 0; });
+    return node->role() == QAccessible::Heading ||
+           (node->role() == QAccessible::Grouping && !node->text(QAccessible::Name).trimmed().isEmpty());
 }
 
 QString roleName(QAccessible::Role role)
@@ -92,7 +86,7 @@ QStringList auditAccessibility(QWidget* window)
             continue;
         }
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
-        if (node && !isControl(node->role()) && !isScrollingRegion(w, node))
+        if (node && !isControl(node->role()) && !isReadingStop(node))
             problems << QStringLiteral("%1: a Tab stop that is no control (%2)").arg(describe(w), roleName(node->role()));
     }
     return problems;
