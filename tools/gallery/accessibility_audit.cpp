@@ -4,7 +4,6 @@
 #include <QSet>
 #include <QWidget>
 
-
 namespace gallery {
 
 namespace {
