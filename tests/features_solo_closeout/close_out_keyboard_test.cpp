@@ -210,7 +210,7 @@ TEST_F(CloseOutKeyboardTest, theRevealTheBridgeAndTheSummaryOpenOnTheirOwnFirstC
     key(Qt::Key_Return);
     ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::plan; }));
     ASSERT_TRUE(w.waitFor(QStringLiteral("plan_reveal")));
-    ASSERT_TRUE(qm::test::runUntil([this] { return focusIn(QStringLiteral("plan_reveal")); })) << describe(focus());
+    ASSERT_TRUE(qm::test::runUntil([] { return focusIn(QStringLiteral("plan_reveal")); })) << describe(focus());
     key(Qt::Key_Space);
     animations.reset();
     ASSERT_FALSE(w.shows(QStringLiteral("plan_reveal")));
