@@ -127,7 +127,7 @@ void BM_PlanStepOpen(benchmark::State& state, bool reveal)
             state.ResumeTiming();
             QElapsedTimer timer;
             timer.start();
-            auto* step = new PlanStep(screen->flow(), &window);
+            auto* step = new PlanStep(*opened().container, screen->flow(), screen->state(), &window);
             step->setGeometry(window.rect());
             step->show();
             while (!step->canvas()->canvasArea())

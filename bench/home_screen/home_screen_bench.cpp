@@ -48,13 +48,16 @@
 
 #include "qm/errors.h"
 #include "qm/prefs.h"
+#include "qm/router.h"
 #include "qm/scheduler.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -204,22 +207,59 @@ struct PaintCounter : QObject {
     }
 };
 
+// The store home is made on by the router's builder.
+qm::ProviderContainer* g_homeContainer = nullptr;
+
+// One router per window, its view filling the window, as the app's: a
+// screen is made by the router without a parent and put in its page stack.
+std::map<int, std::unique_ptr<qm::Router>> g_routers;
+
+qm::Router& routerOf(int width)
+{
+    std::unique_ptr<qm::Router>& router = g_routers[width];
+    if (!router) {
+        qm::RouterConfig config;
+        config.initialLocation = QStringLiteral("/elsewhere");
+        config.transition = std::chrono::milliseconds(0);
+        config.routes.emplace_back(qm::Route{QStringLiteral("/elsewhere"), QStringLiteral("elsewhere"),
+                                             [](const qm::RouteState&) { return new QWidget; }, {}});
+        config.routes.emplace_back(qm::Route{QStringLiteral("/home"), QStringLiteral("home"),
+                                             [](const qm::RouteState&) -> QWidget* {
+                                                 return new HomeScreen(*g_homeContainer, HomeScreen::SectionFactory{});
+                                             },
+                                             {}});
+        router = std::make_unique<qm::Router>(std::move(config));
+        QWidget& window = windowOf(width);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(router->view());
+        runUntil([&] { return router->currentPage() && router->currentPage()->isVisible(); });
+    }
+    return *router;
+}
+
 struct Frame {
     QWidget& window;
+    qm::Router& router;
     PaintCounter painted{window};
-    std::unique_ptr<HomeScreen> screen;
-    Frame(qm::ProviderContainer& container, int width) : window(windowOf(width))
+    QPointer<QWidget> screen;
+    Frame(qm::ProviderContainer& container, int width) : window(windowOf(width)), router(routerOf(width))
     {
-        screen = std::make_unique<HomeScreen>(container, HomeScreen::SectionFactory{}, &window);
-        screen->resize(window.size());
-        screen->show();
+        g_homeContainer = &container;
+        router.go(QStringLiteral("/home"));
+        screen = router.currentPage();
+    }
+    ~Frame()
+    {
+        router.go(QStringLiteral("/elsewhere"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Every section has rendered its data: the sessions and the statistics.
     bool complete() const
     {
-        return ViewFinder::exists(screen.get(), QStringLiteral("home_stats")) &&
-               ViewFinder::findAll(screen.get(), QStringLiteral("home_recent_section")).size() == 1 &&
-               !ViewFinder::exists(screen.get(), QStringLiteral("home_recent_skeleton"));
+        return ViewFinder::exists(screen.data(), QStringLiteral("home_stats")) &&
+               ViewFinder::findAll(screen.data(), QStringLiteral("home_recent_section")).size() == 1 &&
+               !ViewFinder::exists(screen.data(), QStringLiteral("home_recent_skeleton"));
     }
 };
 
@@ -342,6 +382,7 @@ int main(int argc, char** argv)
         }
         for (const auto& [name, frames] : qm::g_frames)
             std::printf("home paints %s (median): %g frames until complete\n", name.c_str(), qm::bench::median(frames));
+        qm::g_routers.clear();
         qm::g_windows.clear();
     });
 }

@@ -120,13 +120,13 @@ TEST_F(CloseOutKeyboardTest, eachActionPageIsSaidWithItsPlaceAndTheFocusedContro
     ASSERT_TRUE(w.waitFor(QStringLiteral("decision_test")));
     w.find(QStringLiteral("decision_test"))->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::nextAction; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::nextAction; }));
     CloseOutFlow& flow = w.screen()->flow();
-    const int total = int(flow.buildPages().size()) + 1;
+    const int total = int(w.screen()->state().buildPages.size()) + 1;
     ASSERT_GE(total, 3);
     for (int page = 1; page <= total; ++page) {
         SCOPED_TRACE(page);
-        ASSERT_TRUE(qm::test::runUntil([&] { return flow.page() == page - 1 && focus(); }));
+        ASSERT_TRUE(qm::test::runUntil([&] { return w.screen()->state().page == page - 1 && focus(); }));
         CloseOutWorld::settle();
         auto* progress = w.find<KitText>(QStringLiteral("action_progress"));
         ASSERT_NE(progress, nullptr);
@@ -141,7 +141,7 @@ TEST_F(CloseOutKeyboardTest, eachActionPageIsSaidWithItsPlaceAndTheFocusedContro
         if (page == total)
             break;
         // Each page answered just enough to go on.
-        const ActionField field = flow.buildPages()[page - 1];
+        const ActionField field = w.screen()->state().buildPages[page - 1];
         if (field == ActionField::confidence)
             flow.setConfidence(70);
         else if (field == ActionField::basis)
@@ -157,7 +157,7 @@ TEST_F(CloseOutKeyboardTest, eachActionPageIsSaidWithItsPlaceAndTheFocusedContro
         ASSERT_TRUE(focusIn(QStringLiteral("action_next"))) << describe(focus());
         EXPECT_TRUE(inView(focus()));
         key(Qt::Key_Return);
-        ASSERT_FALSE(flow.actionError()) << flow.actionError()->toStdString();
+        ASSERT_FALSE(w.screen()->state().actionError) << w.screen()->state().actionError->toStdString();
     }
     // The review page's save, reached by Tab, is shown when it has the focus.
     for (int i = 0; i < 40 && !focusIn(QStringLiteral("action_next")); ++i)
@@ -208,7 +208,7 @@ TEST_F(CloseOutKeyboardTest, theRevealTheBridgeAndTheSummaryOpenOnTheirOwnFirstC
     // The reveal's time stands still until it is skipped.
     std::optional<ManualAnimations> animations(std::in_place);
     key(Qt::Key_Return);
-    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->flow().step() == Step::plan; }));
+    ASSERT_TRUE(qm::test::runUntil([this] { return w.screen()->state().step == Step::plan; }));
     ASSERT_TRUE(w.waitFor(QStringLiteral("plan_reveal")));
     ASSERT_TRUE(qm::test::runUntil([this] { return focusIn(QStringLiteral("plan_reveal")); })) << describe(focus());
     key(Qt::Key_Space);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QUrlQuery>
@@ -19,6 +20,16 @@
 #include <coroutine>
 
 namespace qm {
+
+namespace {
+// The stack the page being built goes into; routers run on the GUI thread.
+QWidget* g_pageHost = nullptr;
+} // namespace
+
+QWidget* Router::pageHost()
+{
+    return g_pageHost;
+}
 
 QString RouteState::pathParameter(const QString& name) const
 {
@@ -405,11 +416,14 @@ struct Router::Impl {
     PageEntry makePage(const RouteState& state, const Route* route, QStackedWidget* stack) const
     {
         QWidget* page = nullptr;
-        if (route && route->build)
-            page = route->build(state);
-        else if (!route && config.notFound)
-            page = config.notFound(state);
-        else if (!route) {
+        {
+            const QScopedValueRollback<QWidget*> host(g_pageHost, stack);
+            if (route && route->build)
+                page = route->build(state);
+            else if (!route && config.notFound)
+                page = config.notFound(state);
+        }
+        if (!page && !route && !config.notFound) {
             auto* label = new QLabel;
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);

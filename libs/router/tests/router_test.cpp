@@ -444,3 +444,54 @@ TEST(RouterTest, transitionOnAShownViewLeavesTheNewPageInPlace)
 }
 
 } // namespace
+
+// A page made with the host as its parent is built where it will show: in
+// the router's view, at the top level and in a shell's branch, and is the
+// page shown once built; outside a build there is no host.
+TEST(RouterTest, pageHostIsThePlaceThePageGoesIntoWhileItIsBuilt)
+{
+    struct Built {
+        QWidget* host = nullptr;
+        qm::Router* routerOfHost = nullptr;
+        QWidget* page = nullptr;
+    };
+    std::vector<Built> built;
+    const qm::PageBuilder hosted = [&](const qm::RouteState& state) -> QWidget* {
+        Built entry;
+        entry.host = qm::Router::pageHost();
+        entry.routerOfHost = entry.host ? qm::Router::of(entry.host) : nullptr;
+        entry.page = new QLabel(state.location, entry.host);
+        entry.page->setObjectName(state.name);
+        built.push_back(entry);
+        return entry.page;
+    };
+    qm::RouterConfig config = testConfig();
+    config.routes.insert(config.routes.begin(), qm::Route{QStringLiteral("/hosted"), QStringLiteral("hosted"), hosted, {}});
+    qm::ShellRoute shell;
+    shell.build = shellFrame;
+    shell.branches.push_back({{qm::Route{QStringLiteral("/inTab"), QStringLiteral("inTab"), hosted, {}}}, {}});
+    config.routes.insert(config.routes.begin(), std::move(shell));
+    qm::Router router(std::move(config));
+    QWidget* view = router.view();
+    EXPECT_EQ(qm::Router::pageHost(), nullptr);
+
+    for (const QString& location : {QStringLiteral("/hosted"), QStringLiteral("/inTab")}) {
+        SCOPED_TRACE(location.toStdString());
+        const size_t before = built.size();
+        router.go(location);
+        ASSERT_EQ(built.size(), before + 1);
+        const Built& entry = built.back();
+        ASSERT_NE(entry.host, nullptr);
+        EXPECT_TRUE(view->isAncestorOf(entry.host));
+        EXPECT_EQ(entry.routerOfHost, &router);
+        EXPECT_EQ(router.currentPage(), entry.page);
+        EXPECT_EQ(entry.page->parentWidget(), entry.host);
+        EXPECT_TRUE(entry.page->isVisibleTo(view));
+        EXPECT_EQ(qm::Router::pageHost(), nullptr);
+    }
+    // A builder that ignores the host still has its page put in place.
+    router.go(QStringLiteral("/start"));
+    EXPECT_EQ(pageName(router), QStringLiteral("start"));
+    EXPECT_TRUE(view->isAncestorOf(router.currentPage()));
+    flushDeletes();
+}

@@ -134,6 +134,12 @@ public:
     // still being built and has no parent yet).
     static Router* of(const QWidget* widget);
 
+    // While a page's builder runs, the widget the page is then put in, else
+    // null. A page made with it as its parent is built where it will show,
+    // in the window's style and at the window's width, instead of being
+    // styled again whole when it is put in.
+    static QWidget* pageHost();
+
     // The location of the top visible page.
     QString location() const;
     // The state of the top visible page (inside the shell's current branch

@@ -24,6 +24,7 @@
 #include "features/retrieval/daily_decision.h"
 #include "features/summary/summary_providers.h"
 #include "qm/date_utils.h"
+#include "qm/router.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -220,7 +221,9 @@ const std::vector<HomeScreen::FigureRead>& HomeScreen::figureReads()
 }
 
 HomeScreen::HomeScreen(qm::ProviderContainer& container, SectionFactory teamCheckIn, QWidget* parent)
-    : QWidget(parent), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
+    // Made by the router, it is made in the page stack it will show in: its
+    // parts are made at the window's width and in its style.
+    : QWidget(parent ? parent : qm::Router::pageHost()), m_container(&container), m_teamCheckIn(std::move(teamCheckIn))
 {
     setObjectName(QStringLiteral("home_screen"));
     markAppPage(this);
