@@ -3,9 +3,6 @@
 #include "core/services/failure_texts.h"
 #include "core/widgets/snack_bar.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
 #include <QWidget>
 
 namespace qm {

@@ -21,8 +21,8 @@
 
 #include "core/widgets/completer.h"
 #include "core/widgets/user_action.h"
-#include "features/coach/answer_coach.h"
 #include "features/closeout/answer_evidence.h"
+#include "features/coach/answer_coach.h"
 #include "features/coach/worked_examples.h"
 #include "features/solo/controller/session_thread.h"
 #include "features/solo/controller/solo_game_state.h"
