@@ -366,6 +366,24 @@ TEST_F(OpportunityCanvasTest, offlineALineIsAskedForFirstThenSavedAndTheOfflineP
         EXPECT_FALSE(s.ai());
 }
 
+// A line that could not be stored is asked for again, with the failure said.
+TEST_F(OpportunityCanvasTest, aLineThatCouldNotBeStoredIsAskedForAgain)
+{
+    seedCanvas({});
+    open();
+    world.sessions().failWrite();
+    submit(QStringLiteral("Let the team next door try it"));
+    ASSERT_TRUE(qm::test::runUntil([this] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Could not save. Try again."));
+    ASSERT_TRUE(qm::test::runUntil([this] { return growth()->stage() == GrowthSection::Stage::asking; }));
+    auto* field = world.find<GrowingTextField>(QStringLiteral("growth_line_field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Let the team next door try it"));
+    EXPECT_FALSE(world.shows(QStringLiteral("growth_loading")));
+    EXPECT_FALSE(world.shows(QStringLiteral("canvas_growth_pinned")));
+    EXPECT_TRUE(storedPlan().line().isEmpty());
+}
+
 TEST_F(OpportunityCanvasTest, pinningTintsTheTileAndAddsItToTheCanvasAreaUnpinningRemovesIt)
 {
     seedCanvas({});

@@ -843,7 +843,7 @@ TEST_F(Engine, notesAndPresenceEvents_reloadAtOnce_alsoWhileAnOwnActionIsUnderWa
     serve(SessionPhase::voting, cardNamed(QStringLiteral("c1"), 0, true));
     state();
     quiet();
-    for (const QString table : {QStringLiteral("team_notes"), QStringLiteral("presence")}) {
+    for (const QString& table : {QStringLiteral("team_notes"), QStringLiteral("presence")}) {
         SCOPED_TRACE(table.toStdString());
         const int reloads = sessions->stateCalls;
         realtime->tables.send(kSession + u'/' + table, qm::Json::object());

@@ -363,6 +363,23 @@ TEST(TeamCloseModel, pageLabels)
     EXPECT_EQ(teamClosePageLabel(F::reason, Decision::kill), u"WHY STOP HERE");
     EXPECT_EQ(teamClosePageLabel(F::basis, Decision::test), u"FACT OR ASSUMPTION?");
     EXPECT_EQ(teamClosePageLabel(F::exampleIo, Decision::build), u"ONE EXAMPLE: INPUT → ACCEPTED OUTPUT");
+    EXPECT_EQ(teamClosePageLabel(F::notes, Decision::park), u"NOTES (ไม่บังคับ)");
+    for (F page : allValues<F>()) {
+        SCOPED_TRACE(valueName(page).toStdString());
+        const std::optional<ActionField> field = teamCloseActionField(page);
+        const bool textPage = field && actionFieldSpec(*field).kind == ActionPageKind::text;
+        for (Decision decision : allValues<Decision>()) {
+            EXPECT_FALSE(teamClosePageLabel(page, decision).isEmpty());
+            const std::optional<TeamTextCopy> copy = teamCloseTextCopy(page, decision);
+            ASSERT_EQ(copy.has_value(), textPage);
+            if (copy) {
+                EXPECT_FALSE(copy->hint.isEmpty());
+                EXPECT_TRUE(copy->key.startsWith(u"team_close_"));
+            }
+        }
+    }
+    EXPECT_EQ(teamCloseTextCopy(F::reason, Decision::park)->hint, u"อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก");
+    EXPECT_EQ(teamCloseTextCopy(F::reason, Decision::kill)->hint, u"หนึ่งบรรทัด: ทำไมถึงพอแค่นี้");
 }
 
 TEST(TeamCloseModel, closeMarkdown)

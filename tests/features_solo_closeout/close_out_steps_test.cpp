@@ -16,6 +16,7 @@
 #include "features/closeout/close_draft.h"
 #include "features/closeout/next_action_store.h"
 #include "features/closeout/prompt_input.h"
+#include "features/solo/closeout/action_page_copy.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
 #include "features/summary/markdown_export.h"
@@ -669,6 +670,33 @@ TEST_F(CloseOutStepsTest, aFinishedSessionIsClosedFromTheDecisionThroughThePlanT
     // No draft was opened on this visit, so none is left open.
     const std::optional<CloseDraft> draft = storedDraft();
     EXPECT_TRUE(!draft || !draft->open());
+}
+
+// Every field of the table has its page copy: a text page exactly when it is
+// asked for as text, under every decision, a principle and a review label.
+TEST(ActionPageCopy, everyFieldHasItsCopy)
+{
+    const std::optional<Decision> decisions[] = {std::nullopt, Decision::build, Decision::test, Decision::park,
+                                                 Decision::kill};
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        SCOPED_TRACE(valueName(spec.field).toStdString());
+        for (const std::optional<Decision>& decision : decisions) {
+            const std::optional<ActionTextCopy> copy = actionTextCopy(spec.field, decision);
+            ASSERT_EQ(copy.has_value(), spec.kind == ActionPageKind::text);
+            if (copy) {
+                EXPECT_FALSE(copy->label.isEmpty());
+                EXPECT_FALSE(copy->key.isEmpty());
+            }
+        }
+        EXPECT_FALSE(principleFor(spec.field).isEmpty());
+        EXPECT_FALSE(reviewLabel(spec.field).isEmpty());
+    }
+    EXPECT_EQ(actionTextCopy(ActionField::reason, Decision::park)->label,
+              QStringLiteral("อะไรจะทำให้กลับมาเปิดใหม่? · Reopen when"));
+    EXPECT_EQ(actionTextCopy(ActionField::reason, Decision::kill)->label,
+              QStringLiteral("ทำไมถึงพอแค่นี้? · Why kill it"));
+    EXPECT_EQ(principleFor(ActionField::basis), calibrationPrinciple());
+    EXPECT_EQ(reviewLabel(ActionField::parkCounter), actionFieldLabel(ActionField::parkCounter));
 }
 
 } // namespace

@@ -134,8 +134,7 @@ TEST(NextActionValue, equalityAndHashCoverEveryFieldIncludingConfidence)
     EXPECT_EQ(set.size(), 2);
 }
 
-// The stored record's writer lists its keys by hand to keep their order; each
-// text field must still land under the key the field table names, and read back.
+// Each text field lands under the key the field table names, and reads back.
 TEST(NextActionJson, everyTextFieldTravelsUnderItsTableKey)
 {
     for (const ActionFieldSpec& spec : actionFieldSpecs()) {
@@ -165,6 +164,17 @@ TEST(ActionFieldTable, holdsEveryFieldOnceInDeclaredOrder)
     }
     EXPECT_EQ(actionFieldLabel(ActionField::parkCounter), QStringLiteral("the strongest reason it should not come back"));
     EXPECT_EQ(actionFieldLabel(ActionField::exampleIo), QStringLiteral("one example input → output"));
+}
+
+// The team server's key order is its own; every field with a team key takes
+// one place in it, and no other field does.
+TEST(ActionFieldTable, teamWireOrderHoldsEachTravellingFieldOnce)
+{
+    const QList<ActionField>& wire = teamWireFields();
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        SCOPED_TRACE(valueName(spec.field).toStdString());
+        EXPECT_EQ(wire.count(spec.field), spec.teamKey ? 1 : 0);
+    }
 }
 
 } // namespace next_action_test

@@ -1,8 +1,12 @@
 #include "accessibility_audit.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QScrollBar>
 #include <QSet>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace gallery {
 
@@ -41,6 +45,17 @@ QString describe(QObject* object)
                                          QLatin1String(object ? object->metaObject()->className() : "null"));
 }
 
+// A named group that holds text too long for its place is a Tab stop so
+// that its keys can scroll that text into view.
+bool isScrollingRegion(QWidget* w, QAccessibleInterface* node)
+{
+    if (node->role() != QAccessible::Grouping || node->text(QAccessible::Name).trimmed().isEmpty())
+        return false;
+    const QList<QAbstractScrollArea*> areas = w->findChildren<QAbstractScrollArea*>();
+    return std::any_of(areas.begin(), areas.end(),
+                       [](const QAbstractScrollArea* area) { return area->verticalScrollBar()->maximum() > 0; });
+}
+
 QString roleName(QAccessible::Role role)
 {
     return QStringLiteral("role 0x%1").arg(int(role), 0, 16);
@@ -77,7 +92,7 @@ QStringList auditAccessibility(QWidget* window)
             continue;
         }
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
-        if (node && !isControl(node->role()))
+        if (node && !isControl(node->role()) && !isScrollingRegion(w, node))
             problems << QStringLiteral("%1: a Tab stop that is no control (%2)").arg(describe(w), roleName(node->role()));
     }
     return problems;

@@ -11,19 +11,20 @@
 
 namespace qm {
 
-// Declared order; the page order of a decision comes from actionFieldsFor.
+// Declared order, which is the key order of the stored record; the page order
+// of a decision comes from actionFieldsFor.
 enum class ActionField {
     experiment,
     owner,
     dueDate,
     metric,
+    notes,
     preMortem,
     exampleIo,
     confidence,
     basis,
     reason,
     killedBy,
-    notes,
     parkCounter,
     aiRole,
 };
@@ -36,13 +37,13 @@ struct EnumNames<ActionField> {
         {ActionField::owner, "owner"},
         {ActionField::dueDate, "dueDate"},
         {ActionField::metric, "metric"},
+        {ActionField::notes, "notes"},
         {ActionField::preMortem, "preMortem"},
         {ActionField::exampleIo, "exampleIo"},
         {ActionField::confidence, "confidence"},
         {ActionField::basis, "basis"},
         {ActionField::reason, "reason"},
         {ActionField::killedBy, "killedBy"},
-        {ActionField::notes, "notes"},
         {ActionField::parkCounter, "parkCounter"},
         {ActionField::aiRole, "aiRole"},
     }};
@@ -65,16 +66,26 @@ struct ActionFieldSpec {
     QString NextAction::Fields::*text = nullptr;
     // Its key in the stored record.
     const char* storeKey;
-    // Its key in the team close draft on the server; null when it never travels.
-    const char* teamKey;
+    // Whether the stored record carries the key while the text is empty; keys
+    // added later are left out then, so older records read the same.
+    bool storedWhenEmpty = false;
+    // Its key in the team close draft and the saved experiment on the server;
+    // null when it never travels.
+    const char* teamKey = nullptr;
+    // Whether a saved experiment carries the text even when blank.
+    bool sentWhenBlank = false;
     // The team close page that edits it (a TeamCloseField name); null when the
     // team close never asks for it.
-    const char* teamPage;
+    const char* teamPage = nullptr;
 };
 
 // Every field in declared order.
 const QList<ActionFieldSpec>& actionFieldSpecs();
 const ActionFieldSpec& actionFieldSpec(ActionField field);
+
+// The fields that travel to the team server, in the order the server's close
+// draft and experiment bodies list their keys.
+const QList<ActionField>& teamWireFields();
 
 QString actionFieldLabel(ActionField field);
 

@@ -56,22 +56,21 @@ NextAction NextAction::copyWith(const Changes& changes) const
 qm::Json NextAction::toJson() const
 {
     qm::Json json = qm::Json::object();
-    json["experiment"] = qm::json::toJson(m_fields.experiment);
-    json["owner"] = qm::json::toJson(m_fields.owner);
-    json["due_date"] = m_fields.dueDate ? qm::json::toJson(m_fields.dueDate->toIso8601()) : qm::json::toJson(QString());
-    json["metric"] = qm::json::toJson(m_fields.metric);
-    json["notes"] = qm::json::toJson(m_fields.notes);
-    json["pre_mortem"] = qm::json::toJson(m_fields.preMortem);
-    json["example_io"] = qm::json::toJson(m_fields.exampleIo);
-    json["confidence"] = m_fields.confidence ? qm::Json(*m_fields.confidence) : qm::Json(nullptr);
-    json["basis"] = qm::json::toJson(m_fields.basis);
-    json["reason"] = qm::json::toJson(m_fields.reason);
-    if (!m_fields.killedBy.isEmpty())
-        json["killed_by"] = qm::json::toJson(m_fields.killedBy);
-    if (!m_fields.parkCounter.isEmpty())
-        json["park_counter"] = qm::json::toJson(m_fields.parkCounter);
-    if (!m_fields.aiRole.isEmpty())
-        json["ai_role"] = qm::json::toJson(m_fields.aiRole);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        switch (spec.kind) {
+        case ActionPageKind::date:
+            json[spec.storeKey] = qm::json::toJson(m_fields.dueDate ? m_fields.dueDate->toIso8601() : QString());
+            break;
+        case ActionPageKind::confidence:
+            json[spec.storeKey] = m_fields.confidence ? qm::Json(*m_fields.confidence) : qm::Json(nullptr);
+            break;
+        case ActionPageKind::text:
+        case ActionPageKind::choice:
+            if (spec.storedWhenEmpty || !(m_fields.*spec.text).isEmpty())
+                json[spec.storeKey] = qm::json::toJson(m_fields.*spec.text);
+            break;
+        }
+    }
     return json;
 }
 

@@ -39,47 +39,68 @@ QList<DailyField> fieldsOf(DailyDecision decision)
     return {};
 }
 
-// A daily field that is a next-action field under another name: it is held
-// to the solo close-out's bar for that field under the decision given, with
-// the daily card's own message where it has one. The reopen date and the
+// One entry per daily field, in the key order of the closure's JSON: its key,
+// where its value lives, and, for a next-action field under another name, the
+// field it is held to the solo close-out's bar for, under the decision given,
+// with the daily card's own message where it has one. The reopen date and the
 // kill reason have checks of their own.
-struct DailyCheck {
+struct DailyFieldSpec {
     DailyField field;
-    ActionField action;
-    Decision checkedAs;
+    const char* key;
+    QString DailyClosure::Fields::*text = nullptr;
+    std::optional<qm::Instant> DailyClosure::Fields::*date = nullptr;
+    std::optional<ActionField> action;
+    Decision checkedAs = Decision::test;
     QString message;  // empty: the close-out's message
 };
 
-const QList<DailyCheck>& dailyChecks()
+const QList<DailyFieldSpec>& dailyFieldSpecs()
 {
-    static const QList<DailyCheck> checks = {
-        {DailyField::counter, ActionField::preMortem, Decision::test,
+    using D = DailyField;
+    using A = ActionField;
+    using Fields = DailyClosure::Fields;
+    static const QList<DailyFieldSpec> specs = {
+        {D::counter, "counter", &Fields::counter, nullptr, A::preMortem, Decision::test,
          QStringLiteral("หนึ่งบรรทัด: ถ้าความคิดนี้ผิด มันจะผิดเพราะอะไร")},
-        {DailyField::nextStep, ActionField::experiment, Decision::test,
+        {D::nextStep, "next_step", &Fields::nextStep, nullptr, A::experiment, Decision::test,
          QStringLiteral("ขั้นต่อไปที่ทำได้จริง — ทำอะไร กับใคร หรือกับอะไร")},
-        {DailyField::dueDate, ActionField::dueDate, Decision::test, {}},
-        {DailyField::metric, ActionField::metric, Decision::test, {}},
-        {DailyField::confidence, ActionField::confidence, Decision::test, {}},
-        {DailyField::reopenReason, ActionField::reason, Decision::park, {}},
-        {DailyField::parkCounter, ActionField::parkCounter, Decision::park, {}},
-        {DailyField::aiRole, ActionField::aiRole, Decision::test, {}},
+        {D::dueDate, "due_date", nullptr, &Fields::dueDate, A::dueDate},
+        {D::metric, "metric", &Fields::metric, nullptr, A::metric},
+        {D::confidence, "confidence", nullptr, nullptr, A::confidence},
+        {D::reopenReason, "reopen_reason", &Fields::reopenReason, nullptr, A::reason, Decision::park},
+        {D::reopenDate, "reopen_date", nullptr, &Fields::reopenDate},
+        {D::killWhy, "why", &Fields::killWhy},
+        {D::parkCounter, "park_counter", &Fields::parkCounter, nullptr, A::parkCounter, Decision::park},
+        {D::aiRole, "ai_role", &Fields::aiRole, nullptr, A::aiRole},
     };
-    return checks;
+    return specs;
+}
+
+// The closure's values of the given fields as the next action they stand
+// for; the texts trimmed or as typed.
+NextAction::Fields actionFields(const DailyClosure& closure, const QList<DailyField>& only, bool trimmed)
+{
+    NextAction::Fields action;
+    for (const DailyFieldSpec& spec : dailyFieldSpecs()) {
+        if (!spec.action || !only.contains(spec.field))
+            continue;
+        if (spec.text) {
+            const QString& text = closure.fields().*spec.text;
+            action.*actionFieldSpec(*spec.action).text = trimmed ? text.trimmed() : text;
+        } else if (spec.date) {
+            action.dueDate = closure.fields().*spec.date;
+        } else {
+            action.confidence = closure.confidence();
+        }
+    }
+    return action;
 }
 
 // The closure as the next action its checks read, every value as typed.
 NextAction checkedAction(const DailyClosure& closure)
 {
-    return NextAction({
-        .experiment = closure.nextStep(),
-        .dueDate = closure.dueDate(),
-        .metric = closure.metric(),
-        .preMortem = closure.counter(),
-        .confidence = closure.confidence(),
-        .reason = closure.reopenReason(),
-        .parkCounter = closure.parkCounter(),
-        .aiRole = closure.aiRole(),
-    });
+    static constexpr auto every = allValues<DailyField>();
+    return NextAction(actionFields(closure, QList<DailyField>(every.begin(), every.end()), false));
 }
 
 std::optional<QString> replaced(const std::optional<QString>& blocked, const QString& message)
@@ -165,16 +186,14 @@ DailyClosure DailyClosure::copyWith(const Changes& changes) const
 qm::Json DailyClosure::toJson() const
 {
     qm::Json json = qm::Json::object();
-    json["counter"] = m_fields.counter.toStdString();
-    json["next_step"] = m_fields.nextStep.toStdString();
-    json["due_date"] = isoOrEmpty(m_fields.dueDate);
-    json["metric"] = m_fields.metric.toStdString();
-    json["confidence"] = confidenceJson(m_fields.confidence);
-    json["reopen_reason"] = m_fields.reopenReason.toStdString();
-    json["reopen_date"] = isoOrEmpty(m_fields.reopenDate);
-    json["why"] = m_fields.killWhy.toStdString();
-    json["park_counter"] = m_fields.parkCounter.toStdString();
-    json["ai_role"] = m_fields.aiRole.toStdString();
+    for (const DailyFieldSpec& spec : dailyFieldSpecs()) {
+        if (spec.text)
+            json[spec.key] = (m_fields.*spec.text).toStdString();
+        else if (spec.date)
+            json[spec.key] = isoOrEmpty(m_fields.*spec.date);
+        else
+            json[spec.key] = confidenceJson(m_fields.confidence);
+    }
     return json;
 }
 
@@ -189,18 +208,15 @@ DailyClosure DailyClosure::fromJson(const qm::Json& json)
         if (std::isfinite(value))
             confidence = static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
     }
-    return DailyClosure({
-        .counter = qm::json::lenientText(json, "counter"),
-        .nextStep = qm::json::lenientText(json, "next_step"),
-        .dueDate = qm::json::lenientTime(json, "due_date"),
-        .metric = qm::json::lenientText(json, "metric"),
-        .confidence = confidence,
-        .reopenReason = qm::json::lenientText(json, "reopen_reason"),
-        .reopenDate = qm::json::lenientTime(json, "reopen_date"),
-        .killWhy = qm::json::lenientText(json, "why"),
-        .parkCounter = qm::json::lenientText(json, "park_counter"),
-        .aiRole = qm::json::lenientText(json, "ai_role"),
-    });
+    Fields fields;
+    for (const DailyFieldSpec& spec : dailyFieldSpecs()) {
+        if (spec.text)
+            fields.*spec.text = qm::json::lenientText(json, spec.key);
+        else if (spec.date)
+            fields.*spec.date = qm::json::lenientTime(json, spec.key);
+    }
+    fields.confidence = confidence;
+    return DailyClosure(std::move(fields));
 }
 
 QString DailyDraft::encode() const
@@ -267,11 +283,11 @@ std::optional<QString> dailyDecisionError(const QString& why)
 
 std::optional<QString> dailyFieldBlocker(DailyField field, const DailyClosure& closure)
 {
-    for (const DailyCheck& check : dailyChecks()) {
-        if (check.field != field)
+    for (const DailyFieldSpec& spec : dailyFieldSpecs()) {
+        if (spec.field != field || !spec.action)
             continue;
-        const std::optional<QString> blocked = fieldBlocker(check.checkedAs, check.action, checkedAction(closure));
-        return check.message.isEmpty() ? blocked : replaced(blocked, check.message);
+        const std::optional<QString> blocked = fieldBlocker(spec.checkedAs, *spec.action, checkedAction(closure));
+        return spec.message.isEmpty() ? blocked : replaced(blocked, spec.message);
     }
     switch (field) {
     case DailyField::reopenDate:
@@ -376,15 +392,9 @@ std::optional<NextAction> dailyNextAction(DailyDecision decision, const DailyClo
 {
     if (decision != DailyDecision::keep)
         return std::nullopt;
-    return NextAction({
-        .experiment = closure.nextStep().trimmed(),
-        .owner = kOwner,
-        .dueDate = closure.dueDate(),
-        .metric = closure.metric().trimmed(),
-        .preMortem = closure.counter().trimmed(),
-        .confidence = closure.confidence(),
-        .aiRole = closure.aiRole().trimmed(),
-    });
+    NextAction::Fields action = actionFields(closure, fieldsOf(DailyDecision::keep), true);
+    action.owner = kOwner;
+    return NextAction(std::move(action));
 }
 
 QCoro::Task<> saveDailyDecision(SessionRepository& sessions, QString cardId, DailyClosure closure,

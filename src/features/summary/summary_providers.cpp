@@ -148,8 +148,8 @@ const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftPro
 const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider(
     [](qm::Ref& ref, const QString& key) -> QCoro::Task<GrowthPlan> {
         const QString sessionId = key;
-        // The plan's own record only: the opportunity canvas keeps its own
-        // copy while it edits, and the session's other writes leave it.
+        // The plan's own record only: the editor keeps its own copy while a
+        // canvas edits it, and the session's other writes leave it.
         ref.watch(localRevisionProvider({LocalWriteKind::insight, sessionId, ReservedInsight::growthMarker}));
         const auto sessions = ref.watch(sessionRepositoryProvider);
         const QList<Insight> insights = co_await sessions->insightsFor(sessionId);

@@ -24,8 +24,8 @@ extern const qm::FutureProviderFamily<NextAction, QString> nextActionProvider;
 extern const qm::FutureProviderFamily<std::optional<CloseDraft>, QString> closeDraftProvider;
 
 // The session's growth plan, or the empty plan. Only a write of the plan
-// itself makes it read again: the opportunity canvas keeps its own copy while
-// it edits.
+// itself makes it read again: while a canvas edits the plan, its
+// GrowthPlanEditor keeps its own copy.
 extern const qm::FutureProviderFamily<GrowthPlan, QString> growthPlanProvider;
 
 // The follow-ups due at the moment of the last computation, over the whole store.

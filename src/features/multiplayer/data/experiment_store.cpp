@@ -3,6 +3,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "data/remote/api_error.h"
 #include "data/remote/remote_path.h"
+#include "features/multiplayer/model/team_close_model.h"
 
 #include "qm/errors.h"
 
@@ -111,26 +112,16 @@ qm::Json ExperimentStore::experimentBody(const NextAction& plan, Decision decisi
 {
     namespace j = qm::json;
     qm::Json body = qm::Json::object();
-    body["title"] = j::toJson(plan.experiment().trimmed());
-    body["owner_name"] = j::toJson(plan.owner().trimmed());
-    if (plan.dueDate())
-        body["due_date"] = j::toJson(isoDay(*plan.dueDate()));
-    body["metric"] = j::toJson(plan.metric().trimmed());
-    body["notes"] = j::toJson(plan.notes().trimmed());
-    body["decision"] = j::toJson(wireName(decision));
-    putIfNotBlank(body, "reason", plan.reason());
-    if (reopenDay)
-        body["reopen_on"] = j::toJson(isoDay(*reopenDay));
-    if (ownerUserId && !ownerUserId->isEmpty())
-        body["owner_id"] = j::toJson(*ownerUserId);
-    putIfNotBlank(body, "pre_mortem", plan.preMortem());
-    if (plan.confidence())
-        body["confidence"] = *plan.confidence();
-    if (!plan.basis().isEmpty())
-        body["basis"] = j::toJson(plan.basis());
-    putIfNotBlank(body, "ai_role", plan.aiRole());
-    putIfNotBlank(body, "example_io", plan.exampleIo());
-    putIfNotBlank(body, "counter_argument", plan.parkCounter());
+    putTeamPlan(body, plan, TeamPlanTexts::trimmed, [&](ActionField field) {
+        if (field == ActionField::notes)
+            body["decision"] = j::toJson(wireName(decision));
+        if (field != ActionField::reason)
+            return;
+        if (reopenDay)
+            body["reopen_on"] = j::toJson(isoDay(*reopenDay));
+        if (ownerUserId && !ownerUserId->isEmpty())
+            body["owner_id"] = j::toJson(*ownerUserId);
+    });
     return body;
 }
 

@@ -6,6 +6,7 @@
 #include "features/multiplayer/model/team_experiment.h"
 
 #include "qm/date_utils.h"
+#include "qm/errors.h"
 #include "qm/lenient_json.h"
 #include "qm/markdown_text.h"
 
@@ -126,28 +127,46 @@ std::optional<QString> teamCloseProblem(Decision decision, const TeamCloseDraft&
     return teamCloseBlocker(decision, *page, draft);
 }
 
+void putTeamPlan(qm::Json& object, const NextAction& plan, TeamPlanTexts texts,
+                 const std::function<void(ActionField)>& after)
+{
+    for (ActionField field : teamWireFields()) {
+        const ActionFieldSpec& spec = actionFieldSpec(field);
+        switch (spec.kind) {
+        case ActionPageKind::date:
+            if (plan.dueDate())
+                object[spec.teamKey] = qm::json::toJson(isoDay(*plan.dueDate()));
+            break;
+        case ActionPageKind::confidence:
+            if (plan.confidence())
+                object[spec.teamKey] = *plan.confidence();
+            break;
+        case ActionPageKind::choice:
+            putText(object, spec.teamKey, plan.fields().*spec.text);
+            break;
+        case ActionPageKind::text:
+            if (texts == TeamPlanTexts::asTyped) {
+                putText(object, spec.teamKey, plan.fields().*spec.text);
+            } else {
+                const QString trimmed = (plan.fields().*spec.text).trimmed();
+                if (spec.sentWhenBlank || !trimmed.isEmpty())
+                    object[spec.teamKey] = qm::json::toJson(trimmed);
+            }
+            break;
+        }
+        after(field);
+    }
+}
+
 qm::Json teamCloseDraftToJson(const TeamCloseDraft& draft)
 {
-    const NextAction& action = draft.action();
     qm::Json object = qm::Json::object();
-    putText(object, "title", action.experiment());
-    putText(object, "owner_name", action.owner());
-    if (draft.ownerId())
-        object["owner_id"] = qm::json::toJson(*draft.ownerId());
-    if (action.dueDate())
-        object["due_date"] = qm::json::toJson(isoDay(*action.dueDate()));
-    putText(object, "metric", action.metric());
-    putText(object, "notes", action.notes());
-    putText(object, "reason", action.reason());
-    if (draft.reopenOn())
-        object["reopen_on"] = qm::json::toJson(isoDay(*draft.reopenOn()));
-    putText(object, "pre_mortem", action.preMortem());
-    if (action.confidence())
-        object["confidence"] = *action.confidence();
-    putText(object, "basis", action.basis());
-    putText(object, "ai_role", action.aiRole());
-    putText(object, "example_io", action.exampleIo());
-    putText(object, "counter_argument", action.parkCounter());
+    putTeamPlan(object, draft.action(), TeamPlanTexts::asTyped, [&object, &draft](ActionField field) {
+        if (field == ActionField::owner && draft.ownerId())
+            object["owner_id"] = qm::json::toJson(*draft.ownerId());
+        if (field == ActionField::reason && draft.reopenOn())
+            object["reopen_on"] = qm::json::toJson(isoDay(*draft.reopenOn()));
+    });
     return object;
 }
 
@@ -196,53 +215,106 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
     return TeamCloseDraft(std::move(fields));
 }
 
+namespace {
+
+// What the team close says about one page.
+struct TeamPageCopy {
+    TeamCloseField page;
+    QString label;
+    // The PARK's label, where it asks differently.
+    QString parkLabel;
+    // The principle note; empty: the implementation-intention note.
+    QString principle;
+    // The text page; none for a page asked for with another control.
+    std::optional<TeamTextCopy> text;
+    // The PARK's text page, where it asks differently.
+    std::optional<TeamTextCopy> parkText;
+};
+
+const TeamPageCopy& teamPageCopy(TeamCloseField page)
+{
+    static const QString availability = QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
+                                                       "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
+    static const QString hindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
+                                                    "(prospective hindsight)");
+    static const QString preMortemQuestion = QStringLiteral("ถ้าผ่านไป 1 เดือนแล้วมันล้มเหลว สาเหตุคืออะไร?");
+    static const QList<TeamPageCopy> copies = {
+        {F::experiment, QStringLiteral("EXPERIMENT"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("What will you actually try? ทำอะไร กับอะไร กี่ชิ้น"), 2,
+                      QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์"),
+                      QStringLiteral("team_close_experiment")}},
+        {F::owner, QStringLiteral("OWNER"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("One name, not a team"), 1, std::nullopt, QStringLiteral("team_close_owner")}},
+        {F::dueDate, QStringLiteral("DUE"), {}, {}},
+        {F::metric, QStringLiteral("METRIC"), {}, availability,
+         TeamTextCopy{{}, QStringLiteral("One number that tells you it worked — \"ไม่เกิน 1 วัน\""), 2,
+                      QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%"),
+                      QStringLiteral("team_close_metric")}},
+        {F::preMortem, QStringLiteral("PRE-MORTEM"), {}, hindsight,
+         TeamTextCopy{preMortemQuestion, preMortemQuestion, 3,
+                      QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
+                      QStringLiteral("team_close_pre_mortem")}},
+        {F::aiRole, QStringLiteral("WHAT THE AI DOES"), {},
+         QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
+                        "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ"),
+         TeamTextCopy{QStringLiteral("AI ทำอะไร — เป็นลำดับกริยาอย่างน้อยสองขั้น ไม่ใช่ชื่อเครื่องมือ"),
+                      QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 3,
+                      QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น"),
+                      QStringLiteral("team_close_ai_role")}},
+        {F::exampleIo, QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT"), {}, availability,
+         TeamTextCopy{QStringLiteral("input จริงหนึ่งชิ้น และ output ที่ทีมจะกด \"ใช้ได้\" — คั่นด้วยลูกศร"),
+                      QStringLiteral("Input: … → Output: …"), 4,
+                      QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน ขอเดโมภายในสัปดาห์นี้ → Output: HIGH, "
+                                     "แจ้งหัวหน้าเซลส์ โทรภายในวันนี้"),
+                      QStringLiteral("team_close_example_io")}},
+        {F::confidence, QStringLiteral("HOW SURE ARE WE?"), {},
+         QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)")},
+        {F::basis, QStringLiteral("FACT OR ASSUMPTION?"), {}, QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?")},
+        {F::reason, QStringLiteral("WHY STOP HERE"), QStringLiteral("WHAT WOULD REOPEN IT"), {},
+         TeamTextCopy{{}, QStringLiteral("หนึ่งบรรทัด: ทำไมถึงพอแค่นี้"), 2, std::nullopt, QStringLiteral("team_close_reason")},
+         TeamTextCopy{{}, QStringLiteral("อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก"), 2, std::nullopt,
+                      QStringLiteral("team_close_reason")}},
+        {F::counterArgument, QStringLiteral("THE CASE AGAINST REOPENING"), {}, hindsight,
+         TeamTextCopy{QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?"),
+                      QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก"), 3,
+                      QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที — ต่อให้ AI ทำได้ "
+                                     "ค่าดูแลระบบก็แพงกว่าเวลาที่ประหยัด"),
+                      QStringLiteral("team_close_counter")}},
+        {F::reopenOn, QStringLiteral("LOOK AGAIN ON"), {}, {}},
+        {F::notes, QStringLiteral("NOTES (ไม่บังคับ)"), {}, {},
+         TeamTextCopy{{}, QStringLiteral("Anything else worth remembering"), 4, std::nullopt,
+                      QStringLiteral("team_close_notes")}},
+    };
+    for (const TeamPageCopy& copy : copies) {
+        if (copy.page == page)
+            return copy;
+    }
+    throw ArgumentError(QStringLiteral("no copy for the team close page ") + valueName(page));
+}
+
+} // namespace
+
+std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision)
+{
+    const TeamPageCopy& copy = teamPageCopy(page);
+    if (decision == Decision::park && copy.parkText)
+        return copy.parkText;
+    return copy.text;
+}
+
 QString teamClosePrinciple(TeamCloseField page)
 {
-    switch (page) {
-    case F::metric:
-    case F::exampleIo:
-        return QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
-                              "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
-    case F::preMortem:
-    case F::counterArgument:
-        return QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
-                              "(prospective hindsight)");
-    case F::aiRole:
-        return QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
-                              "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ");
-    case F::confidence:
-        return QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)");
-    case F::basis: return QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?");
-    case F::experiment:
-    case F::owner:
-    case F::dueDate:
-    case F::reason:
-    case F::reopenOn:
-    case F::notes: break;
-    }
+    const QString& principle = teamPageCopy(page).principle;
+    if (!principle.isEmpty())
+        return principle;
     return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ "
                           "(implementation intention) — MVP 7 วันคือแผนแบบนั้น");
 }
 
 QString teamClosePageLabel(TeamCloseField page, Decision decision)
 {
-    switch (page) {
-    case F::experiment: return QStringLiteral("EXPERIMENT");
-    case F::owner: return QStringLiteral("OWNER");
-    case F::dueDate: return QStringLiteral("DUE");
-    case F::metric: return QStringLiteral("METRIC");
-    case F::preMortem: return QStringLiteral("PRE-MORTEM");
-    case F::aiRole: return QStringLiteral("WHAT THE AI DOES");
-    case F::exampleIo: return QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT");
-    case F::confidence: return QStringLiteral("HOW SURE ARE WE?");
-    case F::basis: return QStringLiteral("FACT OR ASSUMPTION?");
-    case F::reason:
-        return decision == Decision::park ? QStringLiteral("WHAT WOULD REOPEN IT") : QStringLiteral("WHY STOP HERE");
-    case F::counterArgument: return QStringLiteral("THE CASE AGAINST REOPENING");
-    case F::reopenOn: return QStringLiteral("LOOK AGAIN ON");
-    case F::notes: return QStringLiteral("NOTES (ไม่บังคับ)");
-    }
-    return {};
+    const TeamPageCopy& copy = teamPageCopy(page);
+    return decision == Decision::park && !copy.parkLabel.isEmpty() ? copy.parkLabel : copy.label;
 }
 
 QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, const qm::Instant& now)

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -114,6 +115,18 @@ int teamCloseRemaining(Decision decision, const TeamCloseDraft& draft);
 // The first blocking page's message, or none when the close is complete.
 std::optional<QString> teamCloseProblem(Decision decision, const TeamCloseDraft& draft);
 
+// How a plan's texts go to the team server: the close draft carries them as
+// typed, each only when not empty; a saved experiment carries them trimmed,
+// a blank one only when the field table says it is always sent, and its
+// choices as picked.
+enum class TeamPlanTexts { asTyped, trimmed };
+
+// Puts the plan's fields that travel into object in the server's key order,
+// the dates as their calendar day and the confidence as an integer, each
+// only when present; after each field, after may add keys of its own.
+void putTeamPlan(qm::Json& object, const NextAction& plan, TeamPlanTexts texts,
+                 const std::function<void(ActionField)>& after);
+
 // Keys in the server's order, each only when present: a text when it is not
 // empty (spaces count), "owner_id" whenever an id is held (even empty),
 // the dates as their calendar day, "confidence" as an integer. killedBy never
@@ -131,6 +144,21 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
                                 const std::optional<QString>& parkOwnerId = std::nullopt,
                                 const std::optional<QString>& parkOwnerName = std::nullopt,
                                 const std::optional<QString>& winningAnswer = std::nullopt);
+
+// What a text page of the team close asks and offers.
+struct TeamTextCopy {
+    // The question above the field; empty: none.
+    QString question;
+    QString hint;
+    int lines = 1;
+    std::optional<QString> example;
+    // The field's view key.
+    QString key;
+};
+
+// The page's text copy (the reason's depends on the decision); none for the
+// date, confidence, basis and reopen pages.
+std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision);
 
 // The principle note under the page.
 QString teamClosePrinciple(TeamCloseField page);

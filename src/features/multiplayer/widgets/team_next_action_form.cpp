@@ -36,67 +36,6 @@ using F = TeamCloseField;
 
 const int kConfidenceValues[] = {10, 30, 50, 70, 90};
 
-// What a text page asks and offers.
-struct TextCopy {
-    QString question;
-    QString hint;
-    int lines = 1;
-    std::optional<QString> example;
-    QString key;
-};
-
-TextCopy textCopy(F page, Decision decision)
-{
-    switch (page) {
-    case F::experiment:
-        return {{}, QStringLiteral("What will you actually try? ทำอะไร กับอะไร กี่ชิ้น"), 2,
-                QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์"),
-                QStringLiteral("team_close_experiment")};
-    case F::owner:
-        return {{}, QStringLiteral("One name, not a team"), 1, std::nullopt, QStringLiteral("team_close_owner")};
-    case F::metric:
-        return {{}, QStringLiteral("One number that tells you it worked — \"ไม่เกิน 1 วัน\""), 2,
-                QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%"),
-                QStringLiteral("team_close_metric")};
-    case F::preMortem: {
-        const QString question = QStringLiteral("ถ้าผ่านไป 1 เดือนแล้วมันล้มเหลว สาเหตุคืออะไร?");
-        return {question, question, 3,
-                QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
-                QStringLiteral("team_close_pre_mortem")};
-    }
-    case F::aiRole:
-        return {QStringLiteral("AI ทำอะไร — เป็นลำดับกริยาอย่างน้อยสองขั้น ไม่ใช่ชื่อเครื่องมือ"),
-                QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 3,
-                QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น"),
-                QStringLiteral("team_close_ai_role")};
-    case F::exampleIo:
-        return {QStringLiteral("input จริงหนึ่งชิ้น และ output ที่ทีมจะกด \"ใช้ได้\" — คั่นด้วยลูกศร"),
-                QStringLiteral("Input: … → Output: …"), 4,
-                QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน ขอเดโมภายในสัปดาห์นี้ → Output: HIGH, "
-                               "แจ้งหัวหน้าเซลส์ โทรภายในวันนี้"),
-                QStringLiteral("team_close_example_io")};
-    case F::reason:
-        if (decision == Decision::park)
-            return {{}, QStringLiteral("อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก"), 2, std::nullopt,
-                    QStringLiteral("team_close_reason")};
-        return {{}, QStringLiteral("หนึ่งบรรทัด: ทำไมถึงพอแค่นี้"), 2, std::nullopt, QStringLiteral("team_close_reason")};
-    case F::counterArgument:
-        return {QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?"),
-                QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก"), 3,
-                QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที — ต่อให้ AI ทำได้ "
-                               "ค่าดูแลระบบก็แพงกว่าเวลาที่ประหยัด"),
-                QStringLiteral("team_close_counter")};
-    case F::notes:
-        return {{}, QStringLiteral("Anything else worth remembering"), 4, std::nullopt,
-                QStringLiteral("team_close_notes")};
-    case F::dueDate:
-    case F::reopenOn:
-    case F::confidence:
-    case F::basis: break;
-    }
-    return {};
-}
-
 // The field a text page edits; none for the date, confidence and basis pages.
 std::optional<ActionField> textFieldOf(F page)
 {
@@ -334,7 +273,7 @@ void TeamNextActionForm::rebuildPage()
 
 QWidget* TeamNextActionForm::buildTextPage(F page)
 {
-    const TextCopy copy = textCopy(page, m_config.decision);
+    const TeamTextCopy copy = teamCloseTextCopy(page, m_config.decision).value_or(TeamTextCopy());
     const ActionField slot = *textFieldOf(page);
     auto* view = new QWidget();
     auto* column = new QVBoxLayout(view);

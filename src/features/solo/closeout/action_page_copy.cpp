@@ -2,58 +2,102 @@
 
 #include "features/closeout/bridge_line.h"
 #include "qm/date_utils.h"
+#include "qm/errors.h"
+
+#include <QList>
 
 namespace qm {
 
+namespace {
+
+// What the pages say about one field.
+struct FieldCopy {
+    ActionField field;
+    // The text page; none for a field asked for with another control.
+    std::optional<ActionTextCopy> page;
+    // The PARK's text page, where it asks differently.
+    std::optional<ActionTextCopy> parkPage;
+    // The deck whose principle stands under the page; none: the calibration sentence.
+    std::optional<DeckId> principleDeck;
+    // The review row's label; empty: the field table's label.
+    QString reviewLabel;
+};
+
+QList<FieldCopy> buildCopies()
+{
+    using F = ActionField;
+    return {
+        {F::experiment,
+         ActionTextCopy{QStringLiteral("การทดลองถัดไป · Next experiment"), QStringLiteral("ทำอะไร กับอะไร กี่ชิ้น"), 3,
+                        QStringLiteral("Export 500 leads and score them High / Medium / Low"),
+                        QStringLiteral("experiment_field")},
+         std::nullopt, DeckId::build, QStringLiteral("การทดลองถัดไป")},
+        {F::owner,
+         ActionTextCopy{QStringLiteral("ใครรับผิดชอบ · Owner"), QStringLiteral("ชื่อคนหนึ่งคน"), 1, std::nullopt,
+                        QStringLiteral("owner_field")},
+         std::nullopt, DeckId::build, QStringLiteral("คนรับผิดชอบ")},
+        {F::dueDate, std::nullopt, std::nullopt, DeckId::build, QStringLiteral("วันครบกำหนด")},
+        {F::metric,
+         ActionTextCopy{QStringLiteral("ตัวชี้วัด · Metric"), QStringLiteral("วัดอะไร และเท่าไหร่ถึงเรียกว่าได้ผล"), 1,
+                        QStringLiteral("Median time to first contact under 1 day"), QStringLiteral("metric_field")},
+         std::nullopt, DeckId::see, QStringLiteral("ตัวชี้วัด")},
+        {F::notes, notesCopy(), std::nullopt, DeckId::build, {}},
+        {F::preMortem,
+         ActionTextCopy{QStringLiteral("Pre-mortem"), QStringLiteral("สมมติว่าสิ่งนี้ล้มเหลวใน 3 เดือน — เพราะอะไร?"), 3,
+                        QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
+                        QStringLiteral("pre_mortem_field")},
+         std::nullopt, DeckId::prove, QStringLiteral("Pre-mortem")},
+        {F::exampleIo,
+         ActionTextCopy{QStringLiteral("One example: input → accepted output"), QStringLiteral("Input: … → Output: …"), 4,
+                        QStringLiteral("Input: invoice #4471 (PDF, 2 pages) → Output: 3 mismatched lines flagged, "
+                                       "nothing posted"),
+                        QStringLiteral("example_io_field")},
+         std::nullopt, DeckId::see, QStringLiteral("ตัวอย่าง input → output")},
+        {F::confidence, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("ความมั่นใจ")},
+        {F::basis, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("ความมั่นใจมาจาก")},
+        {F::reason,
+         ActionTextCopy{QStringLiteral("ทำไมถึงพอแค่นี้? · Why kill it"),
+                        QStringLiteral("เช่น ปัญหาเกิดเดือนละครั้ง ไม่คุ้มสร้าง"), 2, std::nullopt,
+                        QStringLiteral("reason_field")},
+         ActionTextCopy{QStringLiteral("อะไรจะทำให้กลับมาเปิดใหม่? · Reopen when"),
+                        QStringLiteral("เช่น เมื่อทีมมีคนดูแลข้อมูลลูกค้า"), 2, std::nullopt,
+                        QStringLiteral("reason_field")},
+         DeckId::build, {}},
+        {F::killedBy, std::nullopt, std::nullopt, std::nullopt, {}},
+        {F::parkCounter,
+         ActionTextCopy{QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก · The strongest reason this should "
+                                       "never come back"),
+                        QStringLiteral("แย้งตัวเอง: ทำไมพักแล้วควรจบที่นี่เลย"), 3,
+                        QStringLiteral("ทีมขายแก้ปัญหานี้ด้วยสเปรดชีตได้แล้ว และไม่มีใครบ่นอีกเลยตั้งแต่ ไตรมาสก่อน"),
+                        QStringLiteral("park_counter_field")},
+         std::nullopt, DeckId::prove, {}},
+        {F::aiRole,
+         ActionTextCopy{QStringLiteral("AI ทำอะไร (ลำดับกริยา) · What the AI does"),
+                        QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 2,
+                        QStringLiteral("อ่านลีดใหม่ → ให้คะแนนตามการเข้าเว็บ → แจ้งเซลส์ที่รับผิดชอบ"),
+                        QStringLiteral("ai_role_field")},
+         std::nullopt, DeckId::think, QStringLiteral("AI ทำอะไร")},
+    };
+}
+
+const FieldCopy& fieldCopy(ActionField field)
+{
+    static const QList<FieldCopy> copies = buildCopies();
+    for (const FieldCopy& copy : copies) {
+        if (copy.field == field)
+            return copy;
+    }
+    throw ArgumentError(QStringLiteral("no page copy for the next-action field ") + valueName(field));
+}
+
+} // namespace
+
 std::optional<ActionTextCopy> actionTextCopy(ActionField field, std::optional<Decision> decision)
 {
-    switch (field) {
-    case ActionField::experiment:
-        return ActionTextCopy{QStringLiteral("การทดลองถัดไป · Next experiment"), QStringLiteral("ทำอะไร กับอะไร กี่ชิ้น"), 3,
-                              QStringLiteral("Export 500 leads and score them High / Medium / Low"),
-                              QStringLiteral("experiment_field")};
-    case ActionField::owner:
-        return ActionTextCopy{QStringLiteral("ใครรับผิดชอบ · Owner"), QStringLiteral("ชื่อคนหนึ่งคน"), 1, std::nullopt,
-                              QStringLiteral("owner_field")};
-    case ActionField::metric:
-        return ActionTextCopy{QStringLiteral("ตัวชี้วัด · Metric"), QStringLiteral("วัดอะไร และเท่าไหร่ถึงเรียกว่าได้ผล"), 1,
-                              QStringLiteral("Median time to first contact under 1 day"), QStringLiteral("metric_field")};
-    case ActionField::preMortem:
-        return ActionTextCopy{QStringLiteral("Pre-mortem"), QStringLiteral("สมมติว่าสิ่งนี้ล้มเหลวใน 3 เดือน — เพราะอะไร?"), 3,
-                              QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
-                              QStringLiteral("pre_mortem_field")};
-    case ActionField::exampleIo:
-        return ActionTextCopy{QStringLiteral("One example: input → accepted output"), QStringLiteral("Input: … → Output: …"),
-                              4,
-                              QStringLiteral("Input: invoice #4471 (PDF, 2 pages) → Output: 3 mismatched lines flagged, "
-                                             "nothing posted"),
-                              QStringLiteral("example_io_field")};
-    case ActionField::reason:
-        if (decision == Decision::park)
-            return ActionTextCopy{QStringLiteral("อะไรจะทำให้กลับมาเปิดใหม่? · Reopen when"),
-                                  QStringLiteral("เช่น เมื่อทีมมีคนดูแลข้อมูลลูกค้า"), 2, std::nullopt,
-                                  QStringLiteral("reason_field")};
-        return ActionTextCopy{QStringLiteral("ทำไมถึงพอแค่นี้? · Why kill it"),
-                              QStringLiteral("เช่น ปัญหาเกิดเดือนละครั้ง ไม่คุ้มสร้าง"), 2, std::nullopt,
-                              QStringLiteral("reason_field")};
-    case ActionField::parkCounter:
-        return ActionTextCopy{
-            QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก · The strongest reason this should never come back"),
-            QStringLiteral("แย้งตัวเอง: ทำไมพักแล้วควรจบที่นี่เลย"), 3,
-            QStringLiteral("ทีมขายแก้ปัญหานี้ด้วยสเปรดชีตได้แล้ว และไม่มีใครบ่นอีกเลยตั้งแต่ ไตรมาสก่อน"),
-            QStringLiteral("park_counter_field")};
-    case ActionField::aiRole:
-        return ActionTextCopy{QStringLiteral("AI ทำอะไร (ลำดับกริยา) · What the AI does"),
-                              QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 2,
-                              QStringLiteral("อ่านลีดใหม่ → ให้คะแนนตามการเข้าเว็บ → แจ้งเซลส์ที่รับผิดชอบ"),
-                              QStringLiteral("ai_role_field")};
-    case ActionField::notes: return notesCopy();
-    case ActionField::dueDate:
-    case ActionField::confidence:
-    case ActionField::basis:
-    case ActionField::killedBy: return std::nullopt;
-    }
-    return std::nullopt;
+    const FieldCopy& copy = fieldCopy(field);
+    if (decision == Decision::park && copy.parkPage)
+        return copy.parkPage;
+    return copy.page;
 }
 
 ActionTextCopy notesCopy()
@@ -69,42 +113,14 @@ QString calibrationPrinciple()
 
 QString principleFor(ActionField field)
 {
-    switch (field) {
-    case ActionField::metric:
-    case ActionField::exampleIo: return deckPrinciple(DeckId::see);
-    case ActionField::preMortem:
-    case ActionField::parkCounter: return deckPrinciple(DeckId::prove);
-    case ActionField::aiRole: return deckPrinciple(DeckId::think);
-    case ActionField::basis:
-    case ActionField::killedBy:
-    case ActionField::confidence: return calibrationPrinciple();
-    case ActionField::experiment:
-    case ActionField::owner:
-    case ActionField::dueDate:
-    case ActionField::reason:
-    case ActionField::notes: return deckPrinciple(DeckId::build);
-    }
-    return {};
+    const std::optional<DeckId> deck = fieldCopy(field).principleDeck;
+    return deck ? deckPrinciple(*deck) : calibrationPrinciple();
 }
 
 QString reviewLabel(ActionField field)
 {
-    switch (field) {
-    case ActionField::experiment: return QStringLiteral("การทดลองถัดไป");
-    case ActionField::owner: return QStringLiteral("คนรับผิดชอบ");
-    case ActionField::dueDate: return QStringLiteral("วันครบกำหนด");
-    case ActionField::metric: return QStringLiteral("ตัวชี้วัด");
-    case ActionField::preMortem: return QStringLiteral("Pre-mortem");
-    case ActionField::aiRole: return QStringLiteral("AI ทำอะไร");
-    case ActionField::exampleIo: return QStringLiteral("ตัวอย่าง input → output");
-    case ActionField::confidence: return QStringLiteral("ความมั่นใจ");
-    case ActionField::basis: return QStringLiteral("ความมั่นใจมาจาก");
-    case ActionField::reason:
-    case ActionField::killedBy:
-    case ActionField::notes:
-    case ActionField::parkCounter: return actionFieldLabel(field);
-    }
-    return {};
+    const QString& label = fieldCopy(field).reviewLabel;
+    return label.isEmpty() ? actionFieldLabel(field) : label;
 }
 
 QString reviewValue(ActionField field, const NextAction& action, const qm::Instant& now)

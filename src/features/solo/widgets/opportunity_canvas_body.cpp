@@ -26,7 +26,6 @@
 #include "features/summary/experiment_strip.h"
 #include "features/summary/markdown_export.h"
 #include "features/summary/summary_providers.h"
-#include "features/summary/summary_store.h"
 
 #include "qm/errors.h"
 
@@ -146,19 +145,16 @@ void OpportunityCanvasBody::render(qm::WidgetRef& ref)
     m_canvas = ref.watch(canvasControllerProvider(m_sessionId));
     const auto action = ref.watch(nextActionProvider(m_sessionId));
     m_action = action.valueOrNull() ? *action.valueOrNull() : NextAction();
-    const auto stored = ref.watch(growthPlanProvider(m_sessionId));
-    if (!m_plan && stored.hasData()) {
-        // Taken once: from here on the plan changes only through this body.
-        m_plan = stored.value();
-        if (m_plan->hasLine() && m_plan->suggestions().isEmpty() && m_canvas.hasData()) {
-            // A line whose paths never arrived: fetch them after this frame.
-            m_fetching = true;
+    m_edit = ref.watch(growthPlanEditorProvider(m_sessionId));
+    if (!m_planSeen && m_edit.plan) {
+        m_planSeen = true;
+        if (m_edit.pathsMissing() && !m_edit.fetching && m_canvas.hasData()) {
+            m_fetchQueued = true;
             QMetaObject::invokeMethod(
                 this,
-                [this, shown = m_canvas.value(), plan = *m_plan] {
-                    run("fetch growth paths", [shown, plan](OpportunityCanvasBody& body) {
-                        return body.fetch(shown, plan);
-                    });
+                [this, shown = m_canvas.value()] {
+                    m_fetchQueued = false;
+                    fetch(shown);
                 },
                 Qt::QueuedConnection);
         }
@@ -237,9 +233,9 @@ void OpportunityCanvasBody::buildPage()
     auto* column = columnOf(below, 16);
     m_growth = new GrowthSection({
         [this] {
-            if (m_lineError) {
-                m_lineError.reset();
-                refreshGrowth();
+            if (m_edit.lineError) {
+                editor().editLine();
+                m_ref.renderNow();
             }
         },
         [this] { submitLine(); },
@@ -277,7 +273,7 @@ void OpportunityCanvasBody::buildPage()
 void OpportunityCanvasBody::refreshPage()
 {
     const Opportunity& shown = m_canvas.value();
-    const GrowthPlan plan = m_plan.value_or(GrowthPlan());
+    const GrowthPlan plan = m_edit.shown();
     if (m_shownCanvas != shown || m_shownAction != m_action || m_shownPlan != plan) {
         m_shownCanvas = shown;
         m_shownAction = m_action;
@@ -308,7 +304,7 @@ void OpportunityCanvasBody::refreshPage()
 void OpportunityCanvasBody::refreshGrowth()
 {
     if (m_growth)
-        m_growth->setPlan(m_plan.value_or(GrowthPlan()), m_lineError, m_fetching);
+        m_growth->setPlan(m_edit.shown(), m_edit.lineError, m_edit.fetching || m_fetchQueued);
 }
 
 void OpportunityCanvasBody::resizeEvent(QResizeEvent* event)
@@ -347,95 +343,63 @@ QCoro::Task<> OpportunityCanvasBody::edit(CanvasBlockContent block)
 
 // --- Growth -------------------------------------------------------------------------------
 
+GrowthPlanEditor& OpportunityCanvasBody::editor() const
+{
+    return m_container->notifier(growthPlanEditorProvider(m_sessionId));
+}
+
+GrowthPathLoader OpportunityCanvasBody::pathLoader(Opportunity shown) const
+{
+    // Holds no pointer to the body: the editor may still load after the body is gone.
+    return [container = m_container, sessionId = m_sessionId, shown = std::move(shown)](QString line) {
+        const auto action = container->read(nextActionProvider(sessionId));
+        return loadGrowthPaths(*container, action.valueOrNull() ? *action.valueOrNull() : NextAction(), shown,
+                               std::move(line), sessionId);
+    };
+}
+
 void OpportunityCanvasBody::submitLine()
 {
     const std::optional<Opportunity> shown = canvas();
     if (!shown || !m_growth)
         return;
     const QString typed = m_growth->lineText();
-    if (std::optional<QString> message = growthLineBlocker(typed)) {
-        m_lineError = std::move(message);
-        refreshGrowth();
-        return;
+    if (!growthLineBlocker(typed)) {
+        if (QWidget* focused = focusWidget())
+            focused->clearFocus();
     }
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    const std::optional<GrowthPlan> before = m_plan;
-    const GrowthPlan next = m_plan.value_or(GrowthPlan()).copyWith(typed.trimmed());
-    m_lineError.reset();
-    m_fetching = true;
-    run("save growth line", [next, before, shown = *shown](OpportunityCanvasBody& body) -> QCoro::Task<> {
-        QPointer<OpportunityCanvasBody> self(&body);
-        try {
-            co_await body.savePlan(next);
-        } catch (...) {
-            // The line was not stored: ask for it again, as typed.
-            if (self) {
-                self->m_plan = before;
-                self->m_fetching = false;
-                self->refreshPage();
-            }
-            throw;
-        }
-        if (!self)
-            co_return;
-        co_await self->fetch(shown, next);
+    run("save growth line", [typed, loader = pathLoader(*shown)](OpportunityCanvasBody& body) {
+        return body.editor().submitLine(typed, loader);
     });
+    m_ref.renderNow();
 }
 
 void OpportunityCanvasBody::retryFetch()
 {
-    const std::optional<Opportunity> shown = canvas();
-    if (!shown)
-        return;
-    const GrowthPlan plan = m_plan.value_or(GrowthPlan());
-    run("fetch growth paths", [shown = *shown, plan](OpportunityCanvasBody& body) { return body.fetch(shown, plan); });
+    if (const std::optional<Opportunity> shown = canvas())
+        fetch(*shown);
 }
 
-QCoro::Task<> OpportunityCanvasBody::fetch(Opportunity shown, GrowthPlan plan)
+void OpportunityCanvasBody::fetch(Opportunity shown)
 {
-    QPointer<OpportunityCanvasBody> self(this);
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    if (!m_fetching) {
-        m_fetching = true;
-        refreshGrowth();
-    }
-    const qm::ProviderAccess& access = *container;
-    const NextAction current = action();
-    const QString line = plan.line();
-    const QList<GrowthSuggestion> paths = co_await loadGrowthPaths(access, current, shown, line, sessionId);
-    if (!self)
-        co_return; // left while loading: the paths are dropped
-    m_fetching = false;
-    // The line and the pins as they are now; only the paths are new.
-    const GrowthPlan listed = m_plan.value_or(plan).copyWith(std::nullopt, paths);
-    co_await savePlan(listed);
-}
-
-QCoro::Task<> OpportunityCanvasBody::savePlan(GrowthPlan plan)
-{
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    m_plan = plan;
-    refreshPage();
-    const std::shared_ptr<SessionRepository> repository = container->read(sessionRepositoryProvider);
-    const std::shared_ptr<const qm::Clock> clock = container->read(clockProvider);
-    co_await saveGrowthPlan(*repository, sessionId, plan, *clock);
+    run("fetch growth paths", [loader = pathLoader(std::move(shown))](OpportunityCanvasBody& body) {
+        return body.editor().fetchPaths(loader);
+    });
+    m_ref.renderNow();
 }
 
 void OpportunityCanvasBody::togglePin(const GrowthSuggestion& suggestion)
 {
-    if (!m_plan)
-        return;
     run("pin growth path", [suggestion](OpportunityCanvasBody& body) -> QCoro::Task<> {
         QPointer<OpportunityCanvasBody> self(&body);
         const std::shared_ptr<HapticService> haptics = body.m_container->read(hapticServiceProvider);
         co_await haptics->submit();
-        if (!self || !self->m_plan)
+        if (!self)
             co_return;
-        const GrowthPlan toggled = self->m_plan->togglePin(suggestion);
-        co_await self->savePlan(toggled);
+        // The pin shows at once, before its save ends.
+        QCoro::Task<> pinning = self->editor().togglePin(suggestion);
+        self->m_ref.renderNow();
+        co_await std::move(pinning);
     });
 }
 
@@ -444,7 +408,7 @@ void OpportunityCanvasBody::togglePin(const GrowthSuggestion& suggestion)
 QString OpportunityCanvasBody::markdown() const
 {
     const std::optional<Opportunity> shown = canvas();
-    return buildCanvasMarkdown(action(), m_plan.value_or(GrowthPlan()), shown.value_or(Opportunity()),
+    return buildCanvasMarkdown(action(), m_edit.shown(), shown.value_or(Opportunity()),
                                m_container->read(clockProvider)->now());
 }
 
@@ -525,13 +489,7 @@ void OpportunityCanvasBody::run(const char* what, std::function<QCoro::Task<>(Op
 {
     // Reports run only while the body exists.
     startUserAction<OpportunityCanvasBody>(this, QString::fromUtf8(what), std::move(action),
-                                           [this, saveFailed = snackBarReport(this)](const std::exception_ptr& failure) {
-                                               if (m_fetching) {
-                                                   m_fetching = false;
-                                                   refreshGrowth();
-                                               }
-                                               saveFailed(failure);
-                                           });
+                                           snackBarReport(this));
 }
 
 } // namespace qm

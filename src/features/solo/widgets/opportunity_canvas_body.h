@@ -4,6 +4,7 @@
 #include "features/closeout/next_action.h"
 #include "features/summary/canvas_block.h"
 #include "features/summary/growth_plan.h"
+#include "features/summary/growth_plan_editor.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"
@@ -30,8 +31,9 @@ class StepColumn;
 // experiment, and the player's growth line with its pinned paths, all in the
 // area that the image share captures; below it the growth section and the
 // two shares, and an optional trailing button. A block opens a sheet whose
-// text is stored in the canvas. The growth plan is taken from the store once
-// and from then on kept here, each change stored at once.
+// text is stored in the canvas. The growth plan and its edits are the
+// session's GrowthPlanEditor's; the body renders them and sends it the
+// player's intents.
 //
 // Keys: opportunity_canvas (the page), opportunity_canvas_area (the captured
 // area), opportunity_canvas_loading, opportunity_canvas_error, canvas_strip,
@@ -50,10 +52,6 @@ public:
 
     const QString& sessionId() const { return m_sessionId; }
 
-    // --- State (tests and the plan step) -------------------------------------
-    const std::optional<GrowthPlan>& plan() const { return m_plan; }
-    const std::optional<QString>& lineError() const { return m_lineError; }
-    bool isFetching() const { return m_fetching; }
     // The area the image share captures; null until the canvas is shown.
     QWidget* canvasArea() const { return m_area; }
     CanvasBlockGrid* grid() const { return m_grid; }
@@ -85,8 +83,10 @@ private:
     void refreshGrowth();
     NextAction action() const;
     std::optional<Opportunity> canvas() const;
-    QCoro::Task<> fetch(Opportunity canvas, GrowthPlan plan);
-    QCoro::Task<> savePlan(GrowthPlan plan);
+    GrowthPlanEditor& editor() const;
+    // The growth paths of a line for this canvas, from the service or offline.
+    GrowthPathLoader pathLoader(Opportunity canvas) const;
+    void fetch(Opportunity canvas);
     QCoro::Task<> copyFallback(QString text);
     void run(const char* what, std::function<QCoro::Task<>(OpportunityCanvasBody&)> action);
 
@@ -94,13 +94,15 @@ private:
     QString m_sessionId;
     QPointer<QWidget> m_trailing;
 
-    std::optional<QString> m_lineError;
-    bool m_fetching = false;
-    std::optional<GrowthPlan> m_plan;
-
     // What the last render watched.
     qm::AsyncValue<Opportunity> m_canvas;
     NextAction m_action;
+    GrowthPlanEditState m_edit;
+    // The editor's plan has been seen: a plan whose paths never arrived is
+    // completed once, on the render that first shows it.
+    bool m_planSeen = false;
+    // That completion waits for the frame; the spinner shows meanwhile.
+    bool m_fetchQueued = false;
 
     enum class BodyKind { none, loading, error, page };
     BodyKind m_bodyKind = BodyKind::none;
