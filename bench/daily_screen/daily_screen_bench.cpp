@@ -19,7 +19,7 @@
 #include "data/providers/preferences_provider.h"
 #include "features/home/data/home_providers.h"
 #include "features/retrieval/daily_decision.h"
-#include "features/retrieval/recall_screen.h"
+#include "features/retrieval/screens/recall_screen.h"
 #include "features/retrieval/spaced_recall.h"
 #include "features/solo/screens/daily_screen.h"
 #include "frame_report.h"

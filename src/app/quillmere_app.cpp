@@ -34,7 +34,7 @@
 #include "features/multiplayer/screens/vote_screen.h"
 #include "features/multiplayer/widgets/team_check_in_section.h"
 #include "features/onboarding/onboarding_screen.h"
-#include "features/retrieval/recall_screen.h"
+#include "features/retrieval/screens/recall_screen.h"
 #include "features/solo/screens/card_play_screen.h"
 #include "features/solo/screens/daily_screen.h"
 #include "features/solo/screens/mode_select_screen.h"

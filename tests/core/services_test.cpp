@@ -2,6 +2,7 @@
 #include "core/services/flick_detector.h"
 #include "core/services/haptic_service.h"
 #include "core/services/settings_service.h"
+#include "core/widgets/flick_listener.h"
 
 #include "support/fake_haptics.h"
 

@@ -2,7 +2,7 @@
 // press on a card only, each card's attempt counts once towards its deck's
 // fade, and the example fades out after two clean answers in a row.
 
-#include "features/cards/answer_coach.h"
+#include "features/coach/answer_coach.h"
 
 #include "qm/errors.h"
 

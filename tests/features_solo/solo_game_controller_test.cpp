@@ -1,6 +1,6 @@
+#include "features/solo/controller/session_thread.h"
 #include "features/solo/controller/solo_game_controller.h"
 #include "features/solo/controller/solo_session_factory.h"
-#include "features/solo/thread/session_thread.h"
 
 #include "data/local/sprint_recipes.h"
 #include "domain/models/reserved_insight.h"

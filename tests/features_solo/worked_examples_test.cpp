@@ -1,4 +1,4 @@
-#include "features/cards/worked_examples.h"
+#include "features/coach/worked_examples.h"
 
 #include "data/providers/preferences_provider.h"
 #include "solo_world.h"

@@ -4,8 +4,8 @@
 
 #include "daily_world.h"
 
-#include "core/services/flick_detector.h"
 #include "core/widgets/date_picker.h"
+#include "core/widgets/flick_listener.h"
 #include "core/widgets/state_views.h"
 #include "features/solo/screens/mode_select_screen.h"
 #include "features/closeout/bridge_line_rules.h"

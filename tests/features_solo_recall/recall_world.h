@@ -10,8 +10,8 @@
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
 #include "features/closeout/bridge_line.h"
-#include "features/retrieval/recall_screen.h"
-#include "features/retrieval/recall_step.h"
+#include "features/retrieval/screens/recall_screen.h"
+#include "features/retrieval/screens/recall_step.h"
 #include "features/retrieval/spaced_recall.h"
 
 #include "qm/json.h"

@@ -3,7 +3,7 @@
 // count), or a store that cannot be read or written, for the screens and
 // flows that show an example after an answer is stored.
 
-#include "features/cards/worked_examples.h"
+#include "features/coach/worked_examples.h"
 #include "qm/errors.h"
 
 namespace qm::test {

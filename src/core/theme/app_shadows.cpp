@@ -1,5 +1,6 @@
 #include "core/theme/app_shadows.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/palette_context.h"
 
 #include <QHash>
@@ -14,12 +15,6 @@
 namespace qm {
 
 namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 // A window's sum divided by the window's size, as a multiply and a shift:
 // exact for every sum of up to 255 a pixel (the shift makes 2^shift larger
@@ -267,12 +262,12 @@ QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QCo
 
 std::vector<Shadow> AppShadows::card(const QWidget* context)
 {
-    return {Shadow{withAlpha(PaletteContext::palette(context).ink, 0.06), QPointF(0, 8), 24}};
+    return {Shadow{AppColors::withOpacity(PaletteContext::palette(context).ink, 0.06), QPointF(0, 8), 24}};
 }
 
 std::vector<Shadow> AppShadows::raised(const QWidget* context)
 {
-    return {Shadow{withAlpha(PaletteContext::palette(context).ink, 0.10), QPointF(0, 12), 28}};
+    return {Shadow{AppColors::withOpacity(PaletteContext::palette(context).ink, 0.10), QPointF(0, 12), 28}};
 }
 
 void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const Shadow& shadow)

@@ -1,12 +1,8 @@
 #include "core/widgets/user_action.h"
 
-#include "core/widgets/failure_texts.h"
+#include "core/services/failure_texts.h"
 #include "core/widgets/snack_bar.h"
-#include "data/remote/api_error.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
 #include <QWidget>
 
 namespace qm {
@@ -33,20 +29,6 @@ QCoro::Task<Ending> attempt(UserAction action)
 }
 
 } // namespace user_action
-
-void logActionFailure(const QString& what, const std::exception_ptr& failure)
-{
-    QString error;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& refused) {
-        // With the server's status.
-        error = refused.toString();
-    } catch (...) {
-        error = qm::errorText(failure);
-    }
-    qDebug().noquote() << what + QStringLiteral(" failed:") << error;
-}
 
 FailureReport snackBarReport(QWidget* view, QString text)
 {

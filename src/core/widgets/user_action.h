@@ -4,6 +4,8 @@
 // silent: one debug line "<what> failed: <error>", then the owner's report
 // (the snack bar, a red line) while the owner still exists.
 
+#include "core/services/action_failure.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -23,9 +25,6 @@ using UserAction = std::function<QCoro::Task<>()>;
 
 // What a failed action tells the user; called only while its owner exists.
 using FailureReport = std::function<void(const std::exception_ptr& failure)>;
-
-// The debug line of a failed user action: "<what> failed: <error>".
-void logActionFailure(const QString& what, const std::exception_ptr& failure);
 
 // The kit's report for a view whose action names no words of its own: the
 // snack bar with the text (it replaces any shown).

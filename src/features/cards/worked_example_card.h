@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/app_card.h"
-#include "features/cards/worked_examples.h"
+#include "features/coach/worked_examples.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 #include "features/home/screens/home_sections.h"
 
 #include "core/routing/app_navigation.h"
+#include "core/services/failure_texts.h"
 #include "core/widgets/bottom_sheet.h"
-#include "core/widgets/failure_texts.h"
 #include "core/widgets/section_views.h"
 #include "core/widgets/snack_bar.h"
 #include "data/providers/local_data_providers.h"

@@ -1,5 +1,6 @@
 #include "features/home/screens/profile_screen.h"
 
+#include "core/services/failure_texts.h"
 #include "core/widgets/divider.h"
 #include "core/motion/reveal_in.h"
 #include "core/routing/app_navigation.h"
@@ -8,7 +9,6 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
-#include "core/widgets/failure_texts.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/thinking_card.h"
-#include "features/cards/answer_coach.h"
+#include "features/coach/answer_coach.h"
 #include "features/multiplayer/binding/team_game_binding.h"
 
 #include "qm/state.h"

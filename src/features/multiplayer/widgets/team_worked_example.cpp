@@ -1,7 +1,7 @@
 #include "features/multiplayer/widgets/team_worked_example.h"
 
-#include "features/cards/answer_coach.h"
 #include "features/cards/worked_example_card.h"
+#include "features/coach/answer_coach.h"
 
 #include "qm/errors.h"
 

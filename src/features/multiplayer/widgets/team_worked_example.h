@@ -6,7 +6,7 @@
 
 #include "domain/models/deck_id.h"
 #include "domain/models/session_card.h"
-#include "features/cards/worked_examples.h"
+#include "features/coach/worked_examples.h"
 
 #include "qm/state.h"
 

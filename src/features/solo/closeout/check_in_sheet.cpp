@@ -2,12 +2,12 @@
 
 #include "core/layout/max_width_box.h"
 #include "core/layout/window_size.h"
+#include "core/services/failure_texts.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/widget_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
-#include "core/widgets/failure_texts.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"

@@ -1,8 +1,8 @@
 #include "features/solo/controller/daily_flow.h"
 
+#include "core/services/action_failure.h"
+#include "core/services/failure_texts.h"
 #include "core/services/haptic_service.h"
-#include "core/widgets/failure_texts.h"
-#include "core/widgets/user_action.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/answer.h"
 #include "domain/models/insight.h"

@@ -19,7 +19,7 @@
 
 #include "domain/models/solo_session.h"
 #include "domain/models/thinking_card.h"
-#include "features/cards/answer_coach.h"
+#include "features/coach/answer_coach.h"
 #include "features/retrieval/daily_decision.h"
 #include "features/retrieval/recall_types.h"
 

@@ -3,7 +3,7 @@
 #include "data/local/reserved_records.h"
 #include "data/providers/local_data_providers.h"
 #include "domain/models/reserved_insight.h"
-#include "features/solo/thread/session_thread.h"
+#include "features/solo/controller/session_thread.h"
 
 // GCC 12 mishandles temporaries (braced and designated initialisers above
 // all) inside co_await expressions: every awaited call here takes named

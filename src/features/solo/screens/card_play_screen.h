@@ -21,14 +21,14 @@
 
 #include "core/widgets/completer.h"
 #include "core/widgets/user_action.h"
-#include "features/cards/answer_coach.h"
-#include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
+#include "features/coach/answer_coach.h"
+#include "features/coach/worked_examples.h"
+#include "features/solo/controller/session_thread.h"
 #include "features/solo/controller/solo_game_state.h"
 #include "features/solo/play/answering_stage.h"
 #include "features/solo/play/insight_stage.h"
 #include "features/solo/play/playing_card.h"
-#include "features/solo/thread/session_thread.h"
 
 #include "qm/async_value.h"
 #include "qm/state.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/solo/thread/session_thread.h"
+#include "features/solo/controller/session_thread.h"
 
 #include <QList>
 #include <QScrollArea>

@@ -5,7 +5,7 @@
 // the screen's.
 
 #include "domain/models/deck_id.h"
-#include "features/solo/thread/session_thread.h"
+#include "features/solo/controller/session_thread.h"
 
 #include <QWidget>
 

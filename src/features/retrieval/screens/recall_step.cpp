@@ -1,4 +1,4 @@
-#include "features/retrieval/recall_step.h"
+#include "features/retrieval/screens/recall_step.h"
 
 #include "core/theme/deck_style.h"
 #include "core/widgets/accessibility.h"

@@ -1,4 +1,4 @@
-#include "features/cards/answer_coach.h"
+#include "features/coach/answer_coach.h"
 
 namespace qm {
 

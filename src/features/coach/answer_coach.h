@@ -12,8 +12,8 @@
 
 #include "domain/models/deck_id.h"
 #include "domain/models/thinking_card.h"
-#include "features/cards/worked_examples.h"
 #include "features/closeout/answer_evidence.h"
+#include "features/coach/worked_examples.h"
 
 #include <QCoroTask>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "features/solo/thread/session_thread.h"
+#include "features/solo/controller/session_thread.h"
 
 #include <QSet>
 #include <QStringList>

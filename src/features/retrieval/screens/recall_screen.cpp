@@ -1,10 +1,10 @@
-#include "features/retrieval/recall_screen.h"
+#include "features/retrieval/screens/recall_screen.h"
 
 #include "core/routing/app_navigation.h"
 #include "core/theme/app_page.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/progress.h"
-#include "features/retrieval/recall_step.h"
+#include "features/retrieval/screens/recall_step.h"
 #include "features/retrieval/spaced_recall.h"
 
 #include <QMetaObject>
