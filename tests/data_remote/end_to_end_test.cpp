@@ -35,16 +35,6 @@ struct Player {
     TeamSessionRepositoryImpl sessions;
 };
 
-int statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ApiError& error) {
-        return error.statusCode();
-    }
-    return 200;
-}
-
 TEST(EndToEnd, signInRoomsAndATeamSessionToTheFinalVote)
 {
     LiveServer live;

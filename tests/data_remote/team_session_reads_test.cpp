@@ -23,16 +23,6 @@ QByteArray opportunityReply(const char* extra = "")
     return QByteArray("{") + kOpportunity + extra + "}";
 }
 
-int statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ApiError& error) {
-        return error.statusCode();
-    }
-    return 200;
-}
-
 class Reads : public ::testing::Test {
 protected:
     QNetworkAccessManager http;

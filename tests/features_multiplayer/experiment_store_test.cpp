@@ -22,16 +22,6 @@ qm::Json json(const char* text)
     return qm::parseJson(std::string_view(text));
 }
 
-int statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ApiError& error) {
-        return error.statusCode();
-    }
-    return 200;
-}
-
 class Store : public ::testing::Test {
 protected:
     QNetworkAccessManager http;

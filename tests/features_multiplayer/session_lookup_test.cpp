@@ -17,16 +17,6 @@ namespace session_lookup_test {
 
 using qm::test::await;
 
-int statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ApiError& error) {
-        return error.statusCode();
-    }
-    return 200;
-}
-
 class Lookup : public ::testing::Test {
 protected:
     QNetworkAccessManager http;

@@ -152,16 +152,6 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     EXPECT_EQ(refreshes.size(), before);
 }
 
-int statusOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ApiError& error) {
-        return error.statusCode();
-    }
-    return 200;
-}
-
 TEST(TeamLive, rolesNotesDissentMinorityAndTheForcedVote)
 {
     Table table;

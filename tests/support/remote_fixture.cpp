@@ -1,5 +1,6 @@
 #include "support/remote_fixture.h"
 
+#include "data/remote/api_error.h"
 #include "qm/testsupport.h"
 
 #include <QTcpServer>
@@ -7,6 +8,16 @@
 #include <stdexcept>
 
 namespace qm::test {
+
+int statusOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ApiError& error) {
+        return error.statusCode();
+    }
+    return 200;
+}
 
 Responder::Responder()
 {

@@ -25,6 +25,10 @@
 
 namespace qm::test {
 
+// The HTTP status the call failed with (from its ApiError), 200 when it went
+// through.
+int statusOf(const std::function<void()>& call);
+
 // Answers every request with the next scripted reply (or the default one) and
 // keeps each request.
 class Responder {
