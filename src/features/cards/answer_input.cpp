@@ -231,6 +231,9 @@ void AnswerInput::buildChoice(const QStringList& options)
         button->setObjectName(QStringLiteral("answer_option_%1").arg(i));
         const QString option = options.at(i);
         connect(button, &QAbstractButton::clicked, this, [this, option] { pick(option); });
+        // The options stand where a field would: the card starts on them.
+        if (i == 0)
+            KeyboardSupport::markStart(button);
         column->addWidget(button);
         m_optionButtons.append(button);
     }
