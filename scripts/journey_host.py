@@ -154,7 +154,12 @@ class Host:
         session = s.call("POST", "/sessions", {"room_id": room["id"], "recipe": {"see": 1, "think": 1}})["id"]
         self.realtime.send({"type": "subscribe", "channel": "session:" + session})
         state = lambda: s.call("GET", "/sessions/%s/state" % session)
-        card = s.call("POST", "/sessions/%s/draw" % session, {})["id"]
+        drawn = s.call("POST", "/sessions/%s/draw" % session, {})
+        # The journey answers by typing or by choosing: a card answered by
+        # sorting is drawn again.
+        while drawn["card_id"] in sorting_cards():
+            drawn = s.call("POST", "/sessions/%s/redraw" % session, {})
+        card = drawn["id"]
         s.call("PATCH", "/sessions/%s/phase" % session, {"phase": "thinking"})
         s.call("POST", "/sessions/%s/timer/start" % session, {"seconds": 300})
         s.call("POST", "/session-cards/%s/answer" % card, {"content": ANSWER})
@@ -187,6 +192,17 @@ class Host:
         while True:
             self.realtime.serve(1)
 
+
+def sorting_cards():
+    """The ids of the cards answered by sorting, from the app's own decks."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "cards")
+    ids = set()
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), encoding="utf-8") as deck:
+            cards = json.load(deck)
+        if isinstance(cards, list):
+            ids.update(c["id"] for c in cards if (c.get("interaction_config") or {}).get("input") == "drag")
+    return ids
 
 def main(argv):
     if len(argv) != 3:
