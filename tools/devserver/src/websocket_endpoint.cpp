@@ -55,12 +55,14 @@ bool isOwnRemoval(const ServerEvent& event, const QString& userId)
 
 } // namespace
 
-WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, WebSocketLimits limits)
+WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, qm::Scheduler& scheduler,
+                                     WebSocketLimits limits)
     : QObject(&server),
       m_server(server),
       m_http(server.httpServer()),
       m_events(server.eventLog()),
       m_clock(clock),
+      m_scheduler(scheduler),
       m_limits(limits)
 {
     m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
@@ -98,6 +100,7 @@ WebSocketEndpoint::~WebSocketEndpoint()
     auto clients = std::move(m_clients);
     m_clients.clear();
     m_followers.clear();
+    m_kept.clear();
     for (auto& [socket, client] : clients) {
         socket->disconnect(this);
         socket->abort();
@@ -298,6 +301,10 @@ qint64 WebSocketEndpoint::unsentBytes() const
 std::set<QString> WebSocketEndpoint::followers(const QString& channel) const
 {
     std::set<QString> users;
+    if (const auto kept = m_kept.find(channel); kept != m_kept.end()) {
+        for (const auto& [userId, grace] : kept->second)
+            users.insert(userId);
+    }
     const auto following = m_followers.find(channel);
     if (following == m_followers.end())
         return users;
@@ -313,6 +320,37 @@ void WebSocketEndpoint::follow(Client& client, const QString& channel)
 {
     client.channels.insert(channel);
     m_followers[channel].insert(client.socket);
+    // Back within the grace: present all along.
+    if (const auto kept = m_kept.find(channel); kept != m_kept.end() && client.userId) {
+        kept->second.erase(*client.userId);
+        if (kept->second.empty())
+            m_kept.erase(kept);
+    }
+}
+
+void WebSocketEndpoint::keepPresent(const Client& client, const std::set<QString>& channels)
+{
+    if (!client.userId || m_limits.presenceGrace <= std::chrono::milliseconds::zero())
+        return;
+    const QString userId = *client.userId;
+    for (const QString& channel : channels) {
+        // Presence outside a session or room channel means nothing, and a
+        // member who is no longer in the room is not kept.
+        if (!m_server.maySubscribe(userId, channel))
+            continue;
+        // Another connection of the same member still follows the channel.
+        if (followers(channel).count(userId))
+            continue;
+        m_kept[channel][userId] = m_scheduler.after(m_limits.presenceGrace, [this, channel, userId] {
+            const auto kept = m_kept.find(channel);
+            if (kept == m_kept.end() || !kept->second.count(userId))
+                return;
+            kept->second.erase(userId);
+            if (kept->second.empty())
+                m_kept.erase(kept);
+            tellPresence({channel});
+        });
+    }
 }
 
 void WebSocketEndpoint::unfollow(Client& client, const QString& channel)
@@ -406,7 +444,9 @@ void WebSocketEndpoint::sendText(Client& client, const QString& text)
 void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     client.closing = true;
-    tellPresence(unfollowAll(client));
+    const std::set<QString> channels = unfollowAll(client);
+    keepPresent(client, channels);
+    tellPresence(channels);
     WebSocketConnection* socket = client.socket;
     socket->close(code, reason);
     // A peer that does not finish the closing handshake is dropped anyway.
@@ -463,6 +503,7 @@ void WebSocketEndpoint::forget(WebSocketConnection* socket)
     if (found == m_clients.end())
         return;
     const std::set<QString> channels = unfollowAll(*found->second);
+    keepPresent(*found->second, channels);
     m_clients.erase(found);
     socket->disconnect(this);
     socket->deleteLater();

@@ -18,11 +18,12 @@
 // client that floods the server is cut off.
 //
 // Presence: a member is present in a session while one of its connections
-// follows "session:<id>"; every change of that set is told to the server
+// follows "session:<id>", and for WebSocketLimits::presenceGrace after its
+// last such connection dropped (not after an "unsubscribe"); every change of that set is told to the server
 // (DevServer::presenceChanged, which may close a vote round) and published
 // on the channel as {"table":"presence","action":"update","id":<session id>,
 // "session_id":<session id>,"present_user_ids":[...]}. Outside a session a
-// member is connected while it follows "room:<id>"; every change of those
+// member is connected while it follows "room:<id>" (with the same grace); every change of those
 // followers is published there as {"table":"room_members","action":"update",
 // "id":<room id>,"room_id":<room id>}, so members lists are read again.
 
@@ -30,6 +31,7 @@
 #include "devserver/event_log.h"
 #include "devserver/http_message.h"
 
+#include "qm/scheduler.h"
 #include "qm/time.h"
 
 #include <QHostAddress>
@@ -55,8 +57,9 @@ class WebSocketEndpoint final : public QObject {
     Q_OBJECT
 public:
     // Registers itself as the server's upgrade hook and event subscriber; a
-    // child of the server. The clock must outlive it.
-    WebSocketEndpoint(DevServer& server, const qm::Clock& clock, WebSocketLimits limits = {});
+    // child of the server. The clock and the scheduler (which runs the
+    // presence grace) must outlive it.
+    WebSocketEndpoint(DevServer& server, const qm::Clock& clock, qm::Scheduler& scheduler, WebSocketLimits limits = {});
     ~WebSocketEndpoint() override;
 
     // One heartbeat now (the timer runs them every WebSocketLimits::heartbeat).
@@ -68,8 +71,9 @@ public:
     int presenceChannelCount() const { return static_cast<int>(m_presence.size()); }
     // Bytes queued for the clients and not yet taken by the network.
     qint64 unsentBytes() const;
-    // The users whose open, authenticated connections follow the channel:
-    // who is present in a session.
+    // The users whose open, authenticated connections follow the channel,
+    // and those whose last one dropped within the grace: who is present in
+    // a session.
     std::set<QString> followers(const QString& channel) const;
 
 private:
@@ -99,6 +103,9 @@ private:
     void follow(Client& client, const QString& channel);
     void unfollow(Client& client, const QString& channel);
     std::set<QString> unfollowAll(Client& client);
+    // The client's connection is going: its user stays present on each of its
+    // channels that no other connection of the user follows, for the grace.
+    void keepPresent(const Client& client, const std::set<QString>& channels);
     void cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason);
     void forget(WebSocketConnection* socket);
     // Publishes a "presence" event on each session channel whose followers
@@ -112,6 +119,7 @@ private:
     HttpServer& m_http;
     EventLog& m_events;
     const qm::Clock& m_clock;
+    qm::Scheduler& m_scheduler;
     WebSocketLimits m_limits;
     QTimer m_heartbeat;
     int m_eventSubscription = 0;
@@ -121,6 +129,8 @@ private:
     std::map<QString, std::set<WebSocketConnection*>> m_followers;
     std::map<QString, std::set<QString>> m_presence; // session channel: followers last told
     std::map<QString, std::set<QString>> m_roomFollowers; // room channel: followers last told
+    // Channel: the users kept present after a drop, each until its grace ends.
+    std::map<QString, std::map<QString, qm::TimerHandle>> m_kept;
 };
 
 } // namespace devserver

@@ -88,6 +88,10 @@ struct WebSocketLimits {
     // Our bytes a client may leave unread before nothing more is read from it.
     qint64 maxUnsentBytes = 256 * 1024;
     std::chrono::milliseconds heartbeat{25000};
+    // A member whose last connection drops stays present (and connected) this
+    // long, so that a reconnect after a blip finds its rounds still waiting
+    // for it. Leaving a channel, or the room, ends presence at once.
+    std::chrono::milliseconds presenceGrace{15000};
 };
 
 struct DevServerOptions {
