@@ -75,8 +75,6 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         throw ApiFailure(404, QStringLiteral("room not found"));
     if (memberOf(*room, caller.id))
         return roomJson(*room);
-    if (room->removedUserIds.count(caller.id))
-        throw ApiFailure(403, QStringLiteral("you were removed from this room"));
     const QString name = checkedDisplayName(displayName, "display_name");
     if (room->status == QLatin1String("closed"))
         throw ApiFailure(409, QStringLiteral("room is closed"));
@@ -180,9 +178,8 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
     if (!memberOf(room, userId))
         throw ApiFailure(404, QStringLiteral("member not found"));
     forgetMember(room, userId);
-    room.removedUserIds.insert(userId);
-    // Kept out for good, its ballots of every kind and round go too, in every
-    // session of the room.
+    // Its ballots of every kind and round go too, in every session of the
+    // room; back by the code (unless the room is locked), it starts afresh.
     for (auto& [id, session] : m_sessions) {
         if (session.roomId == room.id
             && std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
