@@ -180,8 +180,13 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         {"message too big", frame(0x1, "[\"", true, false) + frame(0x0, QByteArray(40000, 'a'), true, false)
                                 + frame(0x0, QByteArray(40000, 'a')), 1009},
     };
-    ServerFixture f;
+    // No heartbeat comes to end what the failure leaves open.
+    WebSocketLimits realtime;
+    realtime.heartbeat = std::chrono::hours(1);
+    ServerFixture f(Throttles::none(), 1000, {}, realtime);
     ASSERT_TRUE(f.server->listen(0));
+    auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
     const QString token = f.signUp(QStringLiteral("ann@example.com"));
     for (const Case& c : cases) {
         RealtimeClient client(f, token);
@@ -189,6 +194,9 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         client.raw.socket.write(c.bytes);
         EXPECT_EQ(client.closeCode(), c.code) << c.name;
         EXPECT_FALSE(client.raw.received.contains("pong")) << c.name;
+        // Failing the connection ends it, TCP and all, and it no longer counts.
+        EXPECT_TRUE(client.raw.waitClosed()) << c.name;
+        EXPECT_TRUE(runUntil([&] { return endpoint->clientCount() == 0; })) << c.name;
     }
 }
 
