@@ -206,6 +206,11 @@ QCoro::Task<> JoinRoomScreen::join(QString text)
         const QString name = known && known->has_value() ? (*known)->label() : playerLabel();
         const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
         const Room room = co_await rooms->joinRoom(code, name);
+        // The server stopped sending this room's events when we left it or
+        // were removed, while the room's streams here may still be listened
+        // to: ask for its channels again now that we are a member.
+        const std::shared_ptr<RealtimeRepository> realtime = container->read(realtimeRepositoryProvider);
+        co_await realtime->resubscribe();
         const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
         if (!self)
