@@ -244,11 +244,11 @@ TEST(PhaseRouter, aMemberFollowsTheHostsMovesOnlyWhenThePhaseChanges)
     await(pair.pim.engine(id).refresh());
     runUntil([] { return false; }, 100ms);
     EXPECT_EQ(pims.visited, QStringList{AppRoutes::pathTeamReveal(cardId)});
-    // Even on a screen of another phase: only a change of phase moves.
+    // A way into the session that shows another phase's screen (an old
+    // link, a remembered route) is taken on to the phase's screen.
     pims.router->go(AppRoutes::pathTeamPlay(id));
-    await(pair.pim.engine(id).refresh());
-    runUntil([] { return false; }, 100ms);
-    EXPECT_EQ(pims.router->location(), AppRoutes::pathTeamPlay(id));
+    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamReveal(cardId); }));
+    EXPECT_EQ(pims.visited.mid(1), (QStringList{AppRoutes::pathTeamPlay(id), AppRoutes::pathTeamReveal(cardId)}));
     pims.visited.clear();
 
     await(host.advanceTo(SessionPhase::voting));

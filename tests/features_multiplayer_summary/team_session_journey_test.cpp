@@ -667,6 +667,31 @@ TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEv
             << player->user.displayName().toStdString();
 }
 
+// Pim has followed the session to its summary and looked elsewhere meanwhile
+// (the ideas, home); REJOIN SESSION takes him back to the summary the server
+// is at, not to the card screen the team left long ago, and the summary is
+// whole (the writer's way on included).
+TEST(TeamSessionJourney, rejoiningASessionThisAppHasFollowed_opensTheScreenOfItsPhase)
+{
+    Journey j;
+    j.signIn();
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
+    // Straight to the summary, as the close of the final vote moves it.
+    await(j.hana.sessions()->advancePhase(j.sessionId, SessionPhase::summary));
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::summary));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamSummary(j.sessionId)));
+
+    for (TeamPlayer* player : {&j.pim, &j.hana}) {
+        j.open(*player, QStringLiteral("/"));
+        j.open(*player, AppRoutes::team);
+        j.tap(*player, QStringLiteral("team_resume_card"));
+        ASSERT_TRUE(j.at(*player, AppRoutes::pathTeamSummary(j.sessionId)))
+            << player->user.displayName().toStdString() << " at " << player->world().location().toStdString();
+        EXPECT_TRUE(j.shows(*player, QStringLiteral("team_summary_screen"))) << player->user.displayName().toStdString();
+    }
+}
+
 // The host removes Oat in the middle of a card: Oat is told and taken to the
 // team home, which no longer offers the room; the others go on without him.
 TEST(TeamSessionJourney, aRemovedMember_isToldAndTakenToTheTeamHome_andTheOthersGoOn)
