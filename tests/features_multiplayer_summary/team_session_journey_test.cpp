@@ -665,6 +665,17 @@ TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEv
     for (TeamPlayer* player : j.everyone)
         EXPECT_TRUE(j.team.waitUntil([&] { return !player->world().shows(QStringLiteral("connection_banner")); }))
             << player->user.displayName().toStdString();
+    // Every reveal screen shows the reaction, Oat's own included, with no
+    // later reaction to bring it.
+    const QString reacted = QStringLiteral("reveal_answer_") + revealed.revealedAnswers.first().id();
+    for (TeamPlayer* player : j.everyone) {
+        EXPECT_TRUE(j.team.waitUntil([&] {
+            QWidget* card = player->world().find(reacted);
+            QWidget* chip = card ? card->findChild<QWidget*>(QStringLiteral("reaction_fire")) : nullptr;
+            auto* count = chip ? chip->findChild<KitText*>(QStringLiteral("reaction_count")) : nullptr;
+            return count && count->text() == QStringLiteral("1");
+        })) << player->user.displayName().toStdString();
+    }
 }
 
 // Pim has followed the session to its summary and looked elsewhere meanwhile
