@@ -70,12 +70,24 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
             return HttpServer::Upgrade::declined();
         if (auto refusal = checkHandshake(request))
             return HttpServer::Upgrade::refused(std::move(*refusal));
-        const auto fromPeer = std::count_if(m_clients.begin(), m_clients.end(),
-                                            [&](const auto& entry) { return entry.second->peer == request.peer; });
-        const bool full = static_cast<int>(m_clients.size()) >= m_limits.maxClients;
-        if (full || fromPeer >= m_limits.maxClientsPerPeer) {
+        const auto fromPeer = [&] {
+            return std::count_if(m_clients.begin(), m_clients.end(),
+                                 [&](const auto& entry) { return entry.second->peer == request.peer; });
+        };
+        const auto full = [&] { return static_cast<int>(m_clients.size()) >= m_limits.maxClients; };
+        // A socket still waiting to authenticate gives its place up to a new
+        // one, so that sockets that never authenticate cannot keep a
+        // member's reconnect out.
+        while (full() || fromPeer() >= m_limits.maxClientsPerPeer) {
+            WebSocketConnection* waiting = oldestUnauthenticated(full() ? std::nullopt : std::optional(request.peer));
+            if (!waiting)
+                break;
+            waiting->abort();
+            forget(waiting);
+        }
+        if (full() || fromPeer() >= m_limits.maxClientsPerPeer) {
             HttpResponse refusal = HttpResponse::error(
-                503, full ? QStringLiteral("too many realtime connections; try again shortly")
+                503, full() ? QStringLiteral("too many realtime connections; try again shortly")
                           : QStringLiteral("too many realtime connections from this address; try again shortly"));
             refusal.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
             return HttpServer::Upgrade::refused(std::move(refusal));
@@ -145,6 +157,7 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& 
 {
     auto client = std::make_unique<Client>();
     client->socket = socket;
+    client->accepted = ++m_accepted;
     client->peer = peer;
     client->tokens = m_limits.burst;
     client->at = nowSeconds();
@@ -162,6 +175,18 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& 
         if (found != m_clients.end() && !found->second->closing && !found->second->userId)
             cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no authentication"));
     });
+}
+
+WebSocketConnection* WebSocketEndpoint::oldestUnauthenticated(const std::optional<QHostAddress>& peer) const
+{
+    const Client* oldest = nullptr;
+    for (const auto& [socket, client] : m_clients) {
+        if (client->userId || client->closing || (peer && client->peer != *peer))
+            continue;
+        if (!oldest || client->accepted < oldest->accepted)
+            oldest = client.get();
+    }
+    return oldest ? oldest->socket : nullptr;
 }
 
 bool WebSocketEndpoint::admit(Client& client)

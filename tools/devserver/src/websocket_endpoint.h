@@ -13,7 +13,8 @@
 // second heartbeat) too, and so is one whose replies have stayed past
 // WebSocketLimits::maxUnsentBytes from one heartbeat to the next (nothing is
 // read from it meanwhile). One address and one account hold only their share
-// of the connections (WebSocketLimits). Malformed messages are ignored; frames that
+// of the connections (WebSocketLimits); at a limit, a new connection takes the
+// place of the oldest one that has not authenticated yet. Malformed messages are ignored; frames that
 // break the WebSocket rules close the connection (WebSocketConnection); a
 // client that floods the server is cut off.
 //
@@ -88,6 +89,7 @@ private:
         int beatsWithoutAuth = 0;
         bool backedUpAtLastBeat = false;
         bool closing = false;
+        quint64 accepted = 0; // the order of acceptance
     };
 
     // A 400 for an upgrade that is not a well-formed WebSocket handshake.
@@ -97,6 +99,9 @@ private:
     void onAuth(Client& client, const Json& frame);
     void deliver(const ServerEvent& event);
     bool admit(Client& client);
+    // The connection accepted first of those (from the peer, when given)
+    // that have not authenticated and are not closing; none when none.
+    WebSocketConnection* oldestUnauthenticated(const std::optional<QHostAddress>& peer) const;
     void send(Client& client, const Json& frame);
     void sendText(Client& client, const QString& text);
     // A client's channels and the index of who follows each change together.
@@ -124,6 +129,7 @@ private:
     QTimer m_heartbeat;
     int m_eventSubscription = 0;
     std::map<WebSocketConnection*, std::unique_ptr<Client>> m_clients;
+    quint64 m_accepted = 0;
     // The connections that follow each channel, so that an event or a
     // presence look-up costs what the channel has, not what the server has.
     std::map<QString, std::set<WebSocketConnection*>> m_followers;
