@@ -181,9 +181,15 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
     // Its ballots of every kind and round go too, in every session of the
     // room; back by the code (unless the room is locked), it starts afresh.
     for (auto& [id, session] : m_sessions) {
-        if (session.roomId == room.id
-            && std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
+        if (session.roomId != room.id)
+            continue;
+        if (std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
             publishSession(session, "votes", "delete", Json{{"id", nullptr}});
+        // An answer not revealed yet is never revealed nor counted: the team
+        // goes on without it. Revealed ones stay in the record.
+        if (std::erase_if(session.answers, [&](const Answer& answer) { return answer.userId == userId && !answer.isRevealed; })
+            > 0)
+            publishSession(session, "answers", "delete", Json{{"id", nullptr}});
     }
     if (!room.runningSessionId.isEmpty())
         settleRounds(m_sessions.at(room.runningSessionId));
