@@ -314,13 +314,18 @@ TEST(ConnectionBanner, showsALostServerAndALostNetwork)
     EXPECT_TRUE(banner->isVisibleTo(&screen));
     ASSERT_TRUE(runUntil([&] { return bannerTitle(*banner) == lostServer; }));
 
-    // And then the network.
+    // And then the network: this server is on this machine, reached without
+    // one, so the device is not offline for it (a server elsewhere: the
+    // banner's own test).
     pair.connectivity->change({ConnectionKind::none});
     ASSERT_TRUE(runUntil([&] {
-        return bannerTitle(*banner)
-               == QStringLiteral("You are offline. Nothing you've typed is lost. We'll resync when you're back.");
+        const qm::AsyncValue<bool> online = pair.pim.container->read(deviceOnlineProvider);
+        return online.hasData() && !online.value();
     }));
-    EXPECT_FALSE(banner->view()->online());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bannerTitle(*banner), lostServer);
+    ASSERT_NE(banner->view(), nullptr);
+    EXPECT_TRUE(banner->view()->online());
 }
 
 } // namespace
