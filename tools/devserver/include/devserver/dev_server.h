@@ -36,8 +36,9 @@ struct Throttles {
     // Requests of any kind.
     RateLimit requests{300, 100};
     // Sign-in attempts per email address (known or not) and per address;
-    // a successful sign-in gives its attempt back.
-    RateLimit signInsPerAccount{5, 1.0 / 60};
+    // a successful sign-in gives its attempt back. Five wrong passwords lock
+    // the address out for the 15 minutes the app tells its user to wait.
+    RateLimit signInsPerAccount{5, 1.0 / 900};
     RateLimit signInsPerPeer{10, 0.5};
     // Guest and registered accounts made from one address.
     RateLimit newAccountsPerPeer{10, 1.0 / 60};
