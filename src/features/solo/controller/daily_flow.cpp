@@ -392,8 +392,17 @@ QCoro::Task<> DailyFlow::save()
             s.step = DailyStep::bridge;
         });
     } catch (...) {
-        if (mounted())
-            fail("save daily answer", std::current_exception());
+        if (!mounted())
+            co_return;
+        logActionFailure(QStringLiteral("save daily answer"), std::current_exception());
+        update([&](DailyState& s) {
+            // Nothing was sent: until a nudge has shown, the next press is
+            // checked again, whatever the answer then says.
+            if (!s.coach.wasNudged(card.id()))
+                s.coach.retry(card.id());
+            s.busy = false;
+            s.error = FailureTexts::saveFailed();
+        });
         co_return;
     }
     // The answer and its insight are stored: what follows is no part of the
