@@ -167,9 +167,16 @@ std::optional<ThinkingCard> DailyFlow::card() const
         return std::nullopt;
     if (std::optional<ThinkingCard> pending = state().pendingCard)
         return pending;
+    if (std::optional<ThinkingCard> turned = state().turnedCard)
+        return turned;
     const qm::AsyncValue<ThinkingCard> today = ref().read(dailyCardProvider);
     const ThinkingCard* loaded = today.valueOrNull();
     return loaded ? std::optional<ThinkingCard>(*loaded) : std::nullopt;
+}
+
+qm::Instant DailyFlow::day() const
+{
+    return state().turnedDay.value_or(ref().read(localDayProvider));
 }
 
 bool DailyFlow::recallDoneOrNone() const
@@ -289,12 +296,19 @@ QCoro::Task<> DailyFlow::flip()
     const std::optional<ThinkingCard> shown = card();
     if (!shown || state().flipped)
         co_return;
+    const qm::Instant shownDay = day();
     const std::shared_ptr<HapticService> haptics = ref().read(hapticServiceProvider);
     if (shown->type() == CardType::wild)
         co_await haptics->wild();
     else
         co_await haptics->flip();
-    update([](DailyState& s) { s.flipped = true; });
+    update([&](DailyState& s) {
+        s.flipped = true;
+        if (!s.pendingCard) {
+            s.turnedCard = shown;
+            s.turnedDay = shownDay;
+        }
+    });
 }
 
 void DailyFlow::setBasis(const QString& basis)

@@ -72,7 +72,7 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("daily_header"));
     auto* headerColumn = columnOf(m_header, 4, QMargins(16, 8, 16, 0));
-    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.flow().clock().now()), TextRoles::sectionLabel(),
+    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.day()), TextRoles::sectionLabel(),
                                         ColorRoles::inkMuted(), m_header));
     headerColumn->addWidget(
         new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
