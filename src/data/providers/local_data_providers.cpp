@@ -74,7 +74,8 @@ const qm::Provider<qm::Instant> localDayProvider(
         using namespace std::chrono;
         const qm::Instant now = ref.watch(clockProvider)->now();
         const qm::Instant today = dateOnly(now);
-        // Noon of the next day, whatever a change of summer time does to this one's length.
+        // Tomorrow's midnight, found from its noon: a day summer time begins or
+        // ends on is 23 or 25 hours long.
         const qm::Instant tomorrow = dateOnly(today + hours(36));
         const milliseconds untilTomorrow = ceil<milliseconds>(tomorrow - now);
         const qm::ProviderAccess access(ref);
