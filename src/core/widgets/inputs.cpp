@@ -9,6 +9,7 @@
 #include "core/widgets/kit_text.h"
 
 #include "qm/errors.h"
+#include "qm/graphemes.h"
 
 #include <QAction>
 #include <QDebug>
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QValidator>
 
@@ -41,28 +41,6 @@ void setFieldError(QWidget* field, bool error)
     field->update();
 }
 
-int graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString firstGraphemes(const QString& text, int limit)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int kept = 0; kept < limit; ++kept) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 namespace {
 
 bool isLineBreak(QChar c)
@@ -77,10 +55,7 @@ bool isLineBreak(QChar c)
 // from the end; never half a character. True when something was cut.
 bool cutToLimit(QString& text, int& pos, int limit)
 {
-    std::vector<qsizetype> bounds{0};
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary())
-        bounds.push_back(next);
+    const std::vector<qsizetype> bounds = graphemeBoundaries(text);
     const qsizetype count = qsizetype(bounds.size()) - 1;
     if (count <= limit)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qm/graphemes.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QLineEdit>
@@ -13,14 +15,6 @@ namespace qm {
 
 // Marks a field as failing its rule: the theme outlines it in the error red.
 void setFieldError(QWidget* field, bool error);
-
-// The characters a user sees in the text (grapheme clusters: a letter with
-// its marks, an emoji with its modifiers and joiners), as every text limit
-// counts them.
-int graphemeCount(const QString& text);
-
-// The text up to its limit-th character as seen, never half of one.
-QString firstGraphemes(const QString& text, int limit);
 
 // A multi-line plain-text field that grows with its text from minLines to
 // maxLines, then scrolls.
