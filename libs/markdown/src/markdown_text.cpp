@@ -201,11 +201,15 @@ private:
             m_escape[size_t(hashes)] = true;
     }
 
-    // "<" that opens a tag, a comment, an instruction or an autolink.
+    // "<" that opens a tag, a comment, an instruction or an autolink: in a
+    // line only with a ">" after it ("a<b" is text), at a line's start
+    // always, since an HTML block ("<div", "<!--") needs no ">" there.
     bool opensTag(qsizetype i) const
     {
         const QChar next = at(i + 1);
-        return isAsciiLetter(next) || next == u'/' || next == u'!' || next == u'?';
+        if (!isAsciiLetter(next) && next != u'/' && next != u'!' && next != u'?')
+            return false;
+        return i == 0 || m_text.at(i - 1) == u'\n' || m_text.indexOf(u'>', i + 1) >= 0;
     }
 
     // A backslash that a reader would take as an escape or, at the end of a
