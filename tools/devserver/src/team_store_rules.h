@@ -106,9 +106,17 @@ bool contains(const std::array<QString, N>& names, const QString& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// A text a member writes, in characters as seen.
 inline void checkLength(const QString& text, int limit, const char* field)
 {
     if (qm::graphemeCount(text) > limit)
+        throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(QLatin1String(field)).arg(limit));
+}
+
+// An id or a key a client sends, in code units: no member types it.
+inline void checkIdLength(const QString& text, int limit, const char* field)
+{
+    if (text.size() > limit)
         throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(QLatin1String(field)).arg(limit));
 }
 
