@@ -185,10 +185,17 @@ TEST(ConnectionBanner, aServerOnThisMachineIsNeverOffline_andTheConnectionsRetur
         ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
         EXPECT_EQ(Accessibility::lastAnnouncement(&screen), QStringLiteral("Connected again."));
         EXPECT_EQ(Accessibility::announcementCount(&screen), said + 1);
-        // Signing out with no banner up says nothing.
+        // A first connection is no return; signing out with no banner up
+        // says nothing either.
+        feeds.connection.add(ConnState::connecting);
+        EXPECT_TRUE(shows(*banner, QStringLiteral("Connecting…. Hang on a moment.")));
+        const int connecting = Accessibility::announcementCount(&screen);
+        feeds.connection.add(ConnState::connected);
+        ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
         feeds.user.add(std::nullopt);
         settle();
-        EXPECT_EQ(Accessibility::announcementCount(&screen), said + 1);
+        EXPECT_EQ(Accessibility::announcementCount(&screen), connecting);
+        EXPECT_EQ(Accessibility::lastAnnouncement(&screen), QStringLiteral("Connecting…. Hang on a moment."));
     }
 }
 

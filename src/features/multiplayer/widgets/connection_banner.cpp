@@ -29,8 +29,9 @@ void ConnectionBanner::render(qm::WidgetRef& ref)
     const qm::AsyncValue<ConnState> connection = ref.watch(connectionStateProvider);
     if (!connection.valueOrNull() || *connection.valueOrNull() == ConnState::connected) {
         // The banner's last words stay with assistive technology until
-        // something else is said: the connection's return is said.
-        if (m_shown && connection.valueOrNull())
+        // something else is said: the connection's return is said (a first
+        // connection is no return).
+        if (m_shown && m_shown->first != ConnState::connecting && connection.valueOrNull())
             Accessibility::announce(this, QStringLiteral("Connected again."));
         show(std::nullopt);
         return;
