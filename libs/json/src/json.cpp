@@ -115,6 +115,9 @@ QString textOf(const Json& value)
     // of a large read sifts through, so a short text (nearly every one) is
     // decoded on the stack first and made at its length at once. A byte
     // gives at most one UTF-16 unit.
+    // An ASCII text (an id, a time) is its bytes widened, at its length.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     std::array<QChar, 512> decoded;
     if (bytes.size() <= static_cast<qsizetype>(decoded.size())) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
