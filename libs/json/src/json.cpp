@@ -108,16 +108,16 @@ QString textOf(const Json& value)
 {
     const auto& utf8 = value.get_ref<const std::string&>();
     const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // The conversion reserves a character for every byte; a text beyond
+    // An ASCII text (an id, a time) is its bytes widened, at its length.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    // Else the conversion reserves a character for every byte; a text beyond
     // ASCII needs fewer (a Thai letter is three bytes and one character), and
     // a decoded record keeps its texts as long as it lives. Shrinking after
     // the conversion leaves the heap in pieces that every later allocation
     // of a large read sifts through, so a short text (nearly every one) is
     // decoded on the stack first and made at its length at once. A byte
     // gives at most one UTF-16 unit.
-    // An ASCII text (an id, a time) is its bytes widened, at its length.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(bytes);
     std::array<QChar, 512> decoded;
     if (bytes.size() <= static_cast<qsizetype>(decoded.size())) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
