@@ -26,13 +26,13 @@ constexpr std::chrono::milliseconds kExit{150};
 constexpr qreal kMargin = 16;
 constexpr qreal kMaxWidth = 640;
 constexpr const char* kHostProperty = "quillSnackBarHost";
+constexpr const char* kFloorProperty = "quillSnackBarFloor";
 
 } // namespace
 
 SnackBar::SnackBar(QWidget* window, SnackBarSpec spec)
     : QWidget(window), m_duration(spec.duration), m_presence(new AnimatedValue(0, this))
 {
-    floatAbove(spec.above);
     setObjectName(QStringLiteral("snack_bar"));
     setAccessibleName(spec.text);
     auto* row = new QHBoxLayout(this);
@@ -149,45 +149,21 @@ SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), m_window(window)
     window->installEventFilter(this);
 }
 
+SnackBarHost* SnackBarHost::existing(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    const QVariant kept = context->window()->property(kHostProperty);
+    return kept.isValid() ? qobject_cast<SnackBarHost*>(kept.value<QObject*>()) : nullptr;
+}
+
 SnackBarHost* SnackBarHost::of(const QWidget* context)
 {
     if (!context)
         return nullptr;
-    QWidget* window = context->window();
-    const QVariant existing = window->property(kHostProperty);
-    if (existing.isValid())
-        if (auto* host = qobject_cast<SnackBarHost*>(existing.value<QObject*>()))
-            return host;
-    return new SnackBarHost(window);
-}
-
-void SnackBar::floatAbove(QWidget* widget)
-{
-    if (m_above)
-        m_above->removeEventFilter(this);
-    m_above = widget;
-    if (widget)
-        widget->installEventFilter(this);
-    if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
-        host->place();
-}
-
-bool SnackBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_above) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
-                host->place();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    if (SnackBarHost* host = existing(context))
+        return host;
+    return new SnackBarHost(context->window());
 }
 
 SnackBar* SnackBarHost::show(SnackBarSpec spec)
@@ -234,10 +210,54 @@ void SnackBarHost::place()
     const int h = m_current->heightForWidth(int(w));
     const qreal x = (m_window->width() - w) / 2;
     qreal y = m_window->height() - kMargin - m_bottomInset - h;
-    if (const QWidget* above = m_current->m_above; above && above->isVisible())
-        y = std::min(y, above->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
+    for (const QWidget* floor : m_window->findChildren<QWidget*>()) {
+        if (floor->property(kFloorProperty).toBool() && floor->isVisible())
+            y = std::min(y, floor->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
+    }
     m_current->setGeometry(QRectF(x, y, w, h).toRect());
 }
+
+// Watches a marked bottom bar and places its window's snack bar again
+// whenever the bar's top edge may have moved.
+class SnackBarFloor : public QObject {
+public:
+    explicit SnackBarFloor(QWidget* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->setProperty(kFloorProperty, true);
+        bar->installEventFilter(this);
+        if (SnackBarHost* host = SnackBarHost::existing(bar))
+            host->place();
+    }
+    ~SnackBarFloor() override
+    {
+        // The bar is going: the snack bar comes down once it has gone.
+        if (QPointer<SnackBarHost> host = SnackBarHost::existing(m_bar)) {
+            QMetaObject::invokeMethod(
+                host, [host] { host->place(); }, Qt::QueuedConnection);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (SnackBarHost* host = SnackBarHost::existing(m_bar))
+                host->place();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_bar;
+};
 
 SnackBar* showSnackBar(const QWidget* context, const QString& text, std::chrono::milliseconds duration)
 {
@@ -257,6 +277,12 @@ void hideCurrentSnackBar(const QWidget* context)
 {
     if (SnackBarHost* host = SnackBarHost::of(context))
         host->hideCurrent();
+}
+
+void keepSnackBarsAbove(QWidget* bottomBar)
+{
+    if (bottomBar && !bottomBar->property(kFloorProperty).toBool())
+        new SnackBarFloor(bottomBar);
 }
 
 } // namespace qm
