@@ -40,6 +40,11 @@ protected:
 
 private:
     void refit();
+    // The height its text takes as laid out, frame included.
+    int textHeight() const;
+    // Its lines counted between the limits, or the text's height where that
+    // is taller, so that no line is cut while it may still grow.
+    int fittedHeight() const;
 
     int m_minLines;
     int m_maxLines;
