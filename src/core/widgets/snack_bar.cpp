@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 
 namespace qm {
 
@@ -143,10 +144,70 @@ void SnackBar::paintEvent(QPaintEvent*)
     painter.fillPath(path, PaletteContext::palette(this).ink);
 }
 
+// Watches a marked bottom bar and places its window's snack bar again
+// whenever the bar's top edge may have moved. Lives as the bar's child, so it
+// leaves the list of marked bars before the bar is gone.
+class SnackBarFloor : public QObject {
+public:
+    explicit SnackBarFloor(QWidget* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->setProperty(kFloorProperty, true);
+        bar->installEventFilter(this);
+        list().push_back(this);
+        if (SnackBarHost* host = SnackBarHost::existing(bar))
+            host->place();
+    }
+    ~SnackBarFloor() override
+    {
+        std::erase(list(), this);
+        // The bar is going: the snack bar comes down once it has gone.
+        if (QPointer<SnackBarHost> host = SnackBarHost::existing(m_bar)) {
+            QMetaObject::invokeMethod(
+                host, [host] { host->place(); }, Qt::QueuedConnection);
+        }
+    }
+
+    static const std::vector<SnackBarFloor*>& all() { return list(); }
+    const QWidget* bar() const { return m_bar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (SnackBarHost* host = SnackBarHost::existing(m_bar))
+                host->place();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static std::vector<SnackBarFloor*>& list()
+    {
+        static std::vector<SnackBarFloor*> floors;
+        return floors;
+    }
+
+    QWidget* m_bar;
+};
+
 SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), m_window(window)
 {
     window->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
     window->installEventFilter(this);
+}
+
+SnackBarHost::~SnackBarHost()
+{
+    // Asked for while its window goes on being destroyed, it is no longer there.
+    m_window->setProperty(kHostProperty, QVariant());
 }
 
 SnackBarHost* SnackBarHost::existing(const QWidget* context)
@@ -210,54 +271,16 @@ void SnackBarHost::place()
     const int h = m_current->heightForWidth(int(w));
     const qreal x = (m_window->width() - w) / 2;
     qreal y = m_window->height() - kMargin - m_bottomInset - h;
-    for (const QWidget* floor : m_window->findChildren<QWidget*>()) {
-        if (floor->property(kFloorProperty).toBool() && floor->isVisible())
-            y = std::min(y, floor->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
+    // The marked bars, not the window's tree: a window being destroyed (its
+    // shell resetting the inset) has half its tree gone already.
+    for (const SnackBarFloor* floor : SnackBarFloor::all()) {
+        const QWidget* bar = floor->bar();
+        if (bar->window() == m_window && bar->isVisible())
+            y = std::min(y, bar->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
     }
     m_current->setGeometry(QRectF(x, y, w, h).toRect());
 }
 
-// Watches a marked bottom bar and places its window's snack bar again
-// whenever the bar's top edge may have moved.
-class SnackBarFloor : public QObject {
-public:
-    explicit SnackBarFloor(QWidget* bar) : QObject(bar), m_bar(bar)
-    {
-        bar->setProperty(kFloorProperty, true);
-        bar->installEventFilter(this);
-        if (SnackBarHost* host = SnackBarHost::existing(bar))
-            host->place();
-    }
-    ~SnackBarFloor() override
-    {
-        // The bar is going: the snack bar comes down once it has gone.
-        if (QPointer<SnackBarHost> host = SnackBarHost::existing(m_bar)) {
-            QMetaObject::invokeMethod(
-                host, [host] { host->place(); }, Qt::QueuedConnection);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-            if (SnackBarHost* host = SnackBarHost::existing(m_bar))
-                host->place();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* m_bar;
-};
 
 SnackBar* showSnackBar(const QWidget* context, const QString& text, std::chrono::milliseconds duration)
 {

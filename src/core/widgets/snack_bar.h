@@ -97,6 +97,7 @@ private:
     friend class SnackBar;
     friend class SnackBarFloor;
     explicit SnackBarHost(QWidget* window);
+    ~SnackBarHost() override;
     // The host the window already has, made by no one.
     static SnackBarHost* existing(const QWidget* context);
     void place();

@@ -596,6 +596,7 @@ QWidget* TeamSummaryScreen::bottomBar()
     const bool saving = m_state.saving;
     auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; }, {}, 0);
     bar->setObjectName(QStringLiteral("team_summary_bar"));
+    keepSnackBarsAbove(bar);
     auto* inner = new QWidget;
     auto* column = columnOf(inner, 8);
 
