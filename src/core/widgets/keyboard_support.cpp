@@ -100,6 +100,16 @@ void ensureVisible(QWidget* control)
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
             continue;
+        // A view taller than the area (a whole page under its screen's
+        // header) is brought in by its top, and not moved while its top is in
+        // sight: Qt would scroll it to its middle.
+        if (control->height() + 2 * kYMargin > area->viewport()->height()) {
+            const QRect clear = uncoveredPart(area);
+            const int top = inWindow(control).top();
+            if (top < clear.top() || top + kYMargin > clear.bottom())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + top - clear.top() - kYMargin);
+            continue;
+        }
         area->ensureWidgetVisible(control, kXMargin, kYMargin);
         // Then clear of what floats over the area.
         const QRect clear = uncoveredPart(area);
