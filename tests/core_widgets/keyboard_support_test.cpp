@@ -446,19 +446,23 @@ TEST_F(KeyboardSupportTest, viewBroughtBeforeItsPageIsShown_isSaidAndFocusedOnce
     EXPECT_EQ(Accessibility::announcementCount(window()), said);
 }
 
-// A page taller than its scroll area, brought to the user under its screen's
-// header: it stays where its top is in sight, and is brought in by its top
-// when that is out of sight, never scrolled to its middle.
-TEST_F(KeyboardSupportTest, aPageTallerThanItsAreaIsBroughtInByItsTop)
+// A page brought to the user under its screen's header (a form opened on its
+// review): it stays where its top is in sight, so the screen opens at its
+// top, and is brought in by its top when that is out of sight, never
+// scrolled to its middle or its foot.
+TEST_F(KeyboardSupportTest, aPageBroughtToTheUserIsShownFromItsTop)
 {
     struct Case {
         const char* name;
         int header;
+        int page;
         int expected; // the area's scroll position afterwards
     };
     const std::vector<Case> cases{
-        {"its top in sight under the header", 200, 0},
-        {"its top below the area's foot", 800, 800 - 24},
+        {"a tall page, its top in sight under the header", 200, 900, 0},
+        {"a page whose foot is out of sight", 200, 400, 0},
+        {"a tall page, its top below the area's foot", 800, 900, 800 - 24},
+        {"a page below the area's foot", 800, 600, 800 - 24},
     };
     showActive();
     for (const Case& c : cases) {
@@ -474,7 +478,7 @@ TEST_F(KeyboardSupportTest, aPageTallerThanItsAreaIsBroughtInByItsTop)
         header->setFixedHeight(c.header);
         column->addWidget(header);
         auto* page = new QWidget;
-        page->setFixedHeight(900);
+        page->setFixedHeight(c.page);
         auto* pageColumn = new QVBoxLayout(page);
         pageColumn->addWidget(filledButton(QStringLiteral("FIRST"), [] {}), 0, Qt::AlignTop);
         column->addWidget(page);
