@@ -250,12 +250,6 @@ SnackBar* SnackBarHost::current() const
     return m_current && !m_current->isClosing() ? m_current.data() : nullptr;
 }
 
-void SnackBarHost::setBottomInset(qreal inset)
-{
-    m_bottomInset = inset;
-    place();
-}
-
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
@@ -270,9 +264,9 @@ void SnackBarHost::place()
     const qreal w = std::min<qreal>(m_window->width() - 2 * kMargin, kMaxWidth);
     const int h = m_current->heightForWidth(int(w));
     const qreal x = (m_window->width() - w) / 2;
-    qreal y = m_window->height() - kMargin - m_bottomInset - h;
-    // The marked bars, not the window's tree: a window being destroyed (its
-    // shell resetting the inset) has half its tree gone already.
+    qreal y = m_window->height() - kMargin - h;
+    // The marked bars, not the window's tree: a window being destroyed has
+    // half its tree gone already.
     for (const SnackBarFloor* floor : SnackBarFloor::all()) {
         const QWidget* bar = floor->bar();
         if (bar->window() == m_window && bar->isVisible())

@@ -76,9 +76,9 @@ private:
 };
 
 // The snack bars of one window: at most one shown, floating 16 px above the
-// window's bottom (plus the inset the shell sets for its navigation bar) and
-// above every bottom bar shown in it (keepSnackBarsAbove), under any open
-// sheet or dialog. A new one replaces the one shown.
+// window's bottom and above every bottom bar shown in it (keepSnackBarsAbove:
+// the shell's navigation bar, a screen's action bar), under any open sheet or
+// dialog. A new one replaces the one shown.
 class SnackBarHost : public QObject {
     Q_OBJECT
 public:
@@ -88,7 +88,6 @@ public:
     SnackBar* show(SnackBarSpec spec);
     void hideCurrent();
     SnackBar* current() const;
-    void setBottomInset(qreal inset);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,7 +103,6 @@ private:
 
     QWidget* m_window;
     QPointer<SnackBar> m_current;
-    qreal m_bottomInset = 0;
 };
 
 // Replaces any current snack bar with this text.
