@@ -727,6 +727,26 @@ TEST(TeamSessionJourney, aRemovedMember_isToldAndTakenToTheTeamHome_andTheOthers
     EXPECT_EQ(j.pim.world().location(), AppRoutes::pathTeamPlay(j.sessionId));
 }
 
+// Oat has answered and waits for the others when the host removes him: the
+// removal is all he hears of the room, and still he is told and taken home.
+TEST(TeamSessionJourney, aRemovedMemberWaitingAfterHisAnswer_isToldAndTakenToTheTeamHome)
+{
+    Journey j;
+    j.signIn();
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("answer_field")));
+    await(j.oat.engine(j.sessionId).submitAnswer(QStringLiteral("4 of 10 exit notes say nobody explained the first task.")));
+    ASSERT_TRUE(j.viewsHold({&j.oat}, [](const TeamGameView& v) { return v.hasSubmitted; }));
+
+    await(j.hana.engine(j.sessionId).removePlayer(j.oat.user.id()));
+    ASSERT_TRUE(j.at(j.oat, AppRoutes::team));
+    EXPECT_EQ(j.snackText(j.oat), QStringLiteral("You are no longer in this session."));
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.pim}, [](const TeamGameView& v) {
+        return v.players.size() == 2 && v.expectedCount == 2 && v.submittedCount == 0;
+    }));
+}
+
 // A session that has finished leaves its room finished: the team home of a
 // host who never pressed DONE stops offering it, its lobby sends the host
 // home with the reason, and the server starts nothing in it again.
