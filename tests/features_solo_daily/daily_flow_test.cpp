@@ -9,6 +9,9 @@
 #include "features/solo/screens/stamped_card.h"
 #include "features/summary/summary_providers.h"
 
+#include "core/widgets/keyboard_support.h"
+
+#include <QAccessible>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +89,41 @@ TEST_F(DailyFlow, aScreenLeftDuringItsSave_endsItsFlow_andTheNextScreenStartsAfr
     EXPECT_FALSE(fresh.busy);
     EXPECT_EQ(fresh.answer, QString());
     EXPECT_EQ(fresh.sessionId, std::nullopt);
+}
+
+// The bridge line's SAVE, pressed by key or by mouse, opens the decision
+// stage on its first choice, inside the group that says what it asks; never
+// on Close, which one more Return would take.
+TEST_F(DailyFlow, theBridgeLinesSave_opensTheDecisionOnItsFirstChoice_byKeyOrMouse)
+{
+    KeyboardSupport::install();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "keyboard" : "mouse");
+        DailyWorld fresh{{todaysCard(QStringLiteral("see_01"))}};
+        fresh.openDaily();
+        fresh.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fresh.window()));
+        fresh.answerCard(kRichAnswer);
+        fresh.type(QStringLiteral("daily_bridge_input"), kBridge);
+        QWidget* save = fresh.find(QStringLiteral("daily_bridge_save"));
+        ASSERT_NE(save, nullptr);
+        if (byKey) {
+            save->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(save, Qt::Key_Return);
+        } else {
+            fresh.click(save);
+        }
+        ASSERT_TRUE(fresh.waitFor(QStringLiteral("daily_decision_step")));
+        QWidget* first = fresh.find(QStringLiteral("daily_decision_keep"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(qm::test::runUntil([&] { return QApplication::focusWidget() == first; }))
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                           : std::string("nothing"));
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(first->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("จะทำอะไรกับมัน?"));
+    }
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)

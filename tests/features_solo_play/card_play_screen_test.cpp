@@ -12,6 +12,7 @@
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/state_views.h"
 #include "support/remote_fixture.h"
@@ -30,6 +31,7 @@
 
 #include "core/widgets/view_finder.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <algorithm>
@@ -96,6 +98,29 @@ TEST_F(CardPlayScreenTest, atTheLargestTextScaleEveryPhaseIsReachedFromTheKeyboa
         if (p.press)
             world.press(QString::fromLatin1(p.press));
     }
+}
+
+// By mouse as by keyboard: the press that opens the answer leaves the focus
+// in its field, so a sentence typed next is the answer, and its spaces press
+// no button (Exit session stands next in the Tab order).
+TEST_F(CardPlayScreenTest, aClickOnWrite_focusesTheAnswer_andASentenceTypedStaysOnTheCard)
+{
+    KeyboardSupport::install();
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    world.press("play_flip");
+    world.press("play_write");
+    ASSERT_EQ(world.phase(), SoloPhase::answering);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("answer_field"));
+    QTest::keyClicks(focus, QStringLiteral("It is"));
+    world.settle();
+    EXPECT_EQ(world.location(), QStringLiteral("/play/") + PlayWorld::kSession);
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+    EXPECT_EQ(world.state().currentAnswer(), QStringLiteral("It is"));
 }
 
 // Every phase shows its own buttons, and only those.
@@ -647,6 +672,10 @@ TEST_F(CardPlayScreenTest, savingAnInsightNeedsTextAndNextCardKeepsTheTypedOne)
     ASSERT_NE(quoted, nullptr);
     EXPECT_EQ(quoted->text(), "ลูกค้ารอ 3 วัน");
     EXPECT_TRUE(quoted->style().italic);
+    // The field is read by the stage's question, not by its placeholder.
+    QWidget* field = world.find("insight_field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), "What did you notice?");
     world.press("insight_save");
     EXPECT_EQ(world.snackText(), "Write something first.");
     EXPECT_TRUE(world.storedInsights().isEmpty());

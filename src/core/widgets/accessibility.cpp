@@ -537,6 +537,11 @@ void Accessibility::setDisabledReason(QWidget* view, const QString& reason)
     refreshNode(view);
 }
 
+QString Accessibility::disabledReason(const QWidget* view)
+{
+    return view->property(kDisabledReason).toString();
+}
+
 void Accessibility::setRole(QWidget* view, QAccessible::Role role)
 {
     view->setProperty(kRole, int(role));

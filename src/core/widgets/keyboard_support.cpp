@@ -288,9 +288,10 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
 {
     if (!view)
         return;
-    // Made before its page is in a shown window (the first page of a form
-    // being built): brought once it shows, in the window it shows in.
-    if (!view->window()->isVisible()) {
+    // Made before its page is shown (the first page of a form being built),
+    // or in a page the user has left: brought once it shows, in the window
+    // it shows in, and never while it is out of sight.
+    if (!view->isVisible()) {
         new OnFirstShow(view, [view, spoken] { bringToUser(view, spoken); });
         return;
     }
@@ -383,7 +384,10 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
             onShown(enabled);
         break;
     case QEvent::MouseButtonPress:
-        m_wish.reset();
+        // A press on a control is the user choosing where to be; a press
+        // on the page around the controls leaves the wanted focus wanted.
+        if (auto* pressed = qobject_cast<QWidget*>(watched); pressed && m_wish && (pressed->focusPolicy() & Qt::ClickFocus))
+            m_wish.reset();
         break;
     case QEvent::Polish:
         // A scroll area is a frame around controls, not a control; the
@@ -407,8 +411,12 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             m_wish.reset(); // the user moves on
+            m_tab = Tab{target, key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)};
+            // A Tab that a control kept moved no focus.
+            QMetaObject::invokeMethod(this, [this] { m_tab.reset(); }, Qt::QueuedConnection);
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
             if (auto* button = qobject_cast<QAbstractButton*>(target); button && button->isEnabled()) {
                 if (!key->isAutoRepeat())
@@ -440,8 +448,9 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::ShortcutFocusReason;
-        // Focus the program moves counts only for someone on the keyboard.
-        if (!control || !(byKeyboard || (reason == Qt::OtherFocusReason && FocusRing::keyboardInUse())))
+        // The focus the program places is shown whatever the input; a
+        // control the mouse pressed is in view already.
+        if (!control || !(byKeyboard || reason == Qt::OtherFocusReason))
             break;
         // After the layout of a page that has just been built settles.
         QMetaObject::invokeMethod(
@@ -468,10 +477,12 @@ void KeyboardSupport::onShown(QWidget* shown)
         QWidget* current = QApplication::focusWidget();
         // Queued: the control is shown, but its page may still be.
         if (!current || current == wish.standIn || !takesTab(current)) {
+            // Unless the focus was put somewhere else meanwhile.
             QMetaObject::invokeMethod(
                 shown,
-                [shown] {
-                    if (takesTab(shown))
+                [shown, was = QPointer<QWidget>(current)] {
+                    QWidget* now = QApplication::focusWidget();
+                    if (takesTab(shown) && (now == was || !now || !takesTab(now)))
                         shown->setFocus(Qt::OtherFocusReason);
                 },
                 Qt::QueuedConnection);
@@ -513,9 +524,33 @@ void KeyboardSupport::focusWaitingScope()
         m_wish->standIn = first;
 }
 
+void KeyboardSupport::sayPassedOver(QWidget* from, QWidget* to, bool back)
+{
+    // A control that cannot be pressed yet takes no Tab stop; it is heard on
+    // the way past, with what it waits for, rather than never.
+    QStringList said;
+    for (QWidget* w = back ? from->previousInFocusChain() : from->nextInFocusChain(); w && w != to && w != from;
+         w = back ? w->previousInFocusChain() : w->nextInFocusChain()) {
+        if (w->isWindow() || w->window() != from->window() || w->isEnabled() || !w->isVisible()
+            || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QString reason = Accessibility::disabledReason(w);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        if (!reason.isEmpty() && node)
+            said << node->text(QAccessible::Name) + QStringLiteral(", unavailable. ") + reason;
+    }
+    if (!said.isEmpty())
+        Accessibility::announce(to, said.join(u' '));
+}
+
 void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
 {
-    if (!old || !FocusRing::keyboardInUse())
+    if (const std::optional<Tab> tab = std::exchange(m_tab, std::nullopt); tab && tab->from == old && old && now)
+        sayPassedOver(old, now, tab->back);
+    // Whatever the input: a click that rebuilt its stage wants the new
+    // stage as much as a key press does, and the way out that Qt moves a
+    // lost focus on to would take the next Space.
+    if (!old)
         return;
     QWidget* window = old->window();
     // The window only lost the activation: its focus stays where it was.
@@ -523,9 +558,18 @@ void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
     // too, but the window is still the active one.)
     if (!now && window->focusWidget() == old && QApplication::activeWindow() != window)
         return;
-    const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
+    // A control turned off while focused (a button busy with its save) is
+    // lost as one hidden is: Qt hands its focus on to the next stop.
+    const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible() || !old->isEnabled();
     if (!lost)
         return;
+    // The focus only passed through where Qt moved it on (the next button
+    // turned off in the same change): the control lost first is the one the
+    // user was on.
+    if (m_lost && m_lost->window == window && m_lost->movedTo == old) {
+        m_lost->movedTo = now;
+        return;
+    }
     // A stand-in lost is no control the user was on: what it stood in for
     // is still wanted.
     const bool standIn = m_wish && m_wish->standIn == old;

@@ -93,6 +93,13 @@ private:
         QString key;
     };
     std::optional<LostFocus> m_lost;
+    // The Tab press whose focus change is on its way.
+    struct Tab {
+        QPointer<QWidget> from;
+        bool back = false;
+    };
+    std::optional<Tab> m_tab;
+    void sayPassedOver(QWidget* from, QWidget* to, bool back);
     bool m_restoreQueued = false;
     // A key whose control should take the focus as soon as it is shown,
     // while the focus sits where it was only put in its place; without a
