@@ -97,7 +97,13 @@ void StepperFrame::setPage(QWidget* page)
         spoken << m_progress->text();
     if (const auto* question = page->findChild<KitText*>(); question && !question->text().isEmpty())
         spoken << question->text();
-    KeyboardSupport::bringToUser(page, spoken.join(QStringLiteral(". ")));
+    // A page rebuilt where it stands (its data refreshed after a save) is no
+    // news: said once, and the focus stays where the user is.
+    const QString words = spoken.join(QStringLiteral(". "));
+    if (words == m_spoken)
+        return;
+    m_spoken = words;
+    KeyboardSupport::bringToUser(page, words);
 }
 
 void StepperFrame::setError(std::optional<QString> message)
