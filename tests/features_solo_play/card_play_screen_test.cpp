@@ -32,6 +32,8 @@
 #include "core/widgets/view_finder.h"
 
 #include <QAccessible>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -121,6 +123,57 @@ TEST_F(CardPlayScreenTest, aClickOnWrite_focusesTheAnswer_andASentenceTypedStays
     EXPECT_EQ(world.location(), QStringLiteral("/play/") + PlayWorld::kSession);
     EXPECT_EQ(world.phase(), SoloPhase::answering);
     EXPECT_EQ(world.state().currentAnswer(), QStringLiteral("It is"));
+}
+
+// Where a widget stands in its window.
+QRect inWindow(const QWidget* w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// At the largest text scale on a small window, the insight field that a
+// choice card's DONE opens is in view, clear of the buttons under the stage,
+// and the line being typed stays in view as the field grows.
+TEST_F(CardPlayScreenTest, atTheLargestTextScaleTheInsightFieldAndItsTypedLineStayInView)
+{
+    KeyboardSupport::install();
+    world.seedSession(SoloMode::guidedSprint, {"see_10", "think_01"});
+    world.openPlay(QSize(800, 600));
+    qm::test::LargeText large(world.window());
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    world.press("play_flip");
+    world.press("play_write");
+    world.press("answer_option_0");
+    world.press("answer_done");
+    ASSERT_EQ(world.phase(), SoloPhase::insight);
+    auto* field = world.find<QPlainTextEdit>("insight_field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(qm::test::runUntil([&] { return field->hasFocus(); }));
+    world.settle();
+    auto* stage = world.find<QScrollArea>("insight_stage");
+    ASSERT_NE(stage, nullptr);
+    QWidget* actions = world.find("play_actions");
+    const auto clearPart = [&] {
+        QRect clear = inWindow(stage->viewport());
+        if (actions && actions->isVisible() && inWindow(actions).top() <= clear.bottom())
+            clear.setBottom(inWindow(actions).top() - 1);
+        return clear;
+    };
+    const QRect at = inWindow(field);
+    EXPECT_TRUE(clearPart().contains(QRect(at.topLeft(), QSize(at.width(), std::min(at.height(), clearPart().height())))))
+        << "field at y " << at.top() << ".." << at.bottom() << ", clear " << clearPart().top() << ".."
+        << clearPart().bottom();
+
+    for (int line = 0; line < 12; ++line) {
+        QTest::keyClicks(field, QStringLiteral("line %1").arg(line));
+        QTest::keyClick(field, Qt::Key_Return);
+        world.settle();
+    }
+    const QRect cursor(field->viewport()->mapTo(field->window(), field->cursorRect().topLeft()),
+                       field->cursorRect().size());
+    EXPECT_TRUE(clearPart().contains(cursor)) << "typed line at y " << cursor.top() << ".." << cursor.bottom()
+                                              << ", clear " << clearPart().top() << ".." << clearPart().bottom();
 }
 
 // Every phase shows its own buttons, and only those.

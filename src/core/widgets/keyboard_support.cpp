@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kChrome = "quillKeyboardChrome";
 constexpr const char* kStart = "quillKeyboardStart";
+constexpr const char* kFollowsCursor = "quillKeyboardFollowsCursor";
 
 bool isStart(const QWidget* control)
 {
@@ -92,7 +93,9 @@ QRect uncoveredPart(const QScrollArea* area)
     return clear;
 }
 
-void ensureVisible(QWidget* control)
+// Shows the part of the control (all of it when none is given) in every
+// scroll area around it, clear of what floats over them.
+void ensureVisible(QWidget* control, std::optional<QRect> part = std::nullopt)
 {
     constexpr int kXMargin = 16;
     constexpr int kYMargin = 24;
@@ -100,16 +103,45 @@ void ensureVisible(QWidget* control)
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
             continue;
-        area->ensureWidgetVisible(control, kXMargin, kYMargin);
+        if (part) {
+            const QPoint centre = control->mapTo(area->widget(), part->center());
+            area->ensureVisible(centre.x(), centre.y(), kXMargin, part->height() / 2 + kYMargin);
+        } else {
+            area->ensureWidgetVisible(control, kXMargin, kYMargin);
+        }
         // Then clear of what floats over the area.
         const QRect clear = uncoveredPart(area);
-        const QRect shown = inWindow(control);
+        const QRect shown = part ? part->translated(control->mapTo(control->window(), QPoint(0, 0))) : inWindow(control);
         QScrollBar* bar = area->verticalScrollBar();
         if (shown.bottom() + kYMargin > clear.bottom() && shown.height() + 2 * kYMargin <= clear.height())
             bar->setValue(bar->value() + shown.bottom() + kYMargin - clear.bottom());
         else if (shown.top() - kYMargin < clear.top())
             bar->setValue(bar->value() - (clear.top() - shown.top() + kYMargin));
     }
+}
+
+// Where the text cursor of a multi-line field stands, in the field.
+std::optional<QRect> cursorOf(const QWidget* field)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return QRect(plain->viewport()->mapTo(field, plain->cursorRect().topLeft()), plain->cursorRect().size());
+    if (const auto* rich = qobject_cast<const QTextEdit*>(field))
+        return QRect(rich->viewport()->mapTo(field, rich->cursorRect().topLeft()), rich->cursorRect().size());
+    return std::nullopt;
+}
+
+// The line being typed in the focused field stays in view as the field
+// grows past the bottom of its page.
+void keepCursorInView(QWidget* field)
+{
+    QMetaObject::invokeMethod(
+        field,
+        [field] {
+            if (field->hasFocus())
+                if (const std::optional<QRect> cursor = cursorOf(field))
+                    ensureVisible(field, cursor);
+        },
+        Qt::QueuedConnection);
 }
 
 // The scroll area the focus is in that can scroll, else the page's first.
@@ -443,8 +475,18 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Resize:
+        // A field that grows with its text (the layout gives it its new
+        // height after the key).
+        if (auto* field = qobject_cast<QWidget*>(watched); field && field->hasFocus() && cursorOf(field))
+            keepCursorInView(field);
+        break;
     case QEvent::FocusIn: {
         auto* control = qobject_cast<QWidget*>(watched);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(control); plain && !plain->property(kFollowsCursor).toBool()) {
+            plain->setProperty(kFollowsCursor, true);
+            connect(plain, &QPlainTextEdit::cursorPositionChanged, plain, [plain] { keepCursorInView(plain); });
+        }
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::ShortcutFocusReason;
