@@ -10,6 +10,7 @@
 #include "features/summary/summary_providers.h"
 
 #include "core/widgets/keyboard_support.h"
+#include "support/keyboard_reach.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -124,6 +125,42 @@ TEST_F(DailyFlow, theBridgeLinesSave_opensTheDecisionOnItsFirstChoice_byKeyOrMou
         EXPECT_EQ(group->role(), QAccessible::Grouping);
         EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("จะทำอะไรกับมัน?"));
     }
+}
+
+// From the keyboard, the card's save (past its evidence nudge) opens the
+// bridge step in its field, so the line typed next is the bridge line.
+TEST(DailyKeys, theCardsSaveFromTheKeyboard_opensTheBridgeStepInItsField)
+{
+    KeyboardSupport::install();
+    DailyWorld world{{todaysCard(QStringLiteral("prove_14"))}};
+    world.openDaily(QSize(1280, 820));
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    world.press(QStringLiteral("daily_flip"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
+    world.type(QStringLiteral("daily_insight_input"), QStringLiteral("Read every email, group them within 5 minutes"));
+    world.press(QStringLiteral("basis_fact"));
+    const auto keyPress = [&](const QString& key) {
+        QWidget* button = world.find(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        world.settle();
+    };
+    keyPress(QStringLiteral("daily_save"));
+    if (world.shows(QStringLiteral("evidence_nudge"))) {
+        ASSERT_TRUE(qm::test::runUntil([] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->parentWidget() && focus->parentWidget()->objectName() == QStringLiteral("evidence_nudge");
+        }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        world.settle();
+    }
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_bridge_step")));
+    QWidget* field = world.find(QStringLiteral("daily_bridge_input"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return QApplication::focusWidget() == field; }))
+        << "focus on " << qm::test::describeView(QApplication::focusWidget()).toStdString();
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)
