@@ -181,6 +181,23 @@ TEST_F(StepperFrameTest, aPageRebuiltWithTheSameWordsOrOutOfSight_isNotSaidAgain
     EXPECT_EQ(Accessibility::announcementCount(frame), said);
 }
 
+// A question in a row with its value, and a note under it: the question is
+// what the page asks.
+TEST_F(StepperFrameTest, aPageIsSaidByItsQuestion_alsoWhenItStandsInARow)
+{
+    int unused = 0;
+    auto* frame = show(new StepperFrame(spec(&unused, &unused)));
+    frame->showStep(3, 3);
+    auto* asked = new QWidget();
+    QVBoxLayout* column = columnOf(asked);
+    auto* head = new QWidget(asked);
+    rowOf(head)->addWidget(new KitText(QStringLiteral("มั่นใจแค่ไหนว่าจะได้ผล?"), TextRoles::titleMedium(), ColorRoles::ink(), head));
+    column->addWidget(head);
+    column->addWidget(new KitText(QStringLiteral("ถึงวันเช็กผล จะเห็นตัวเลขนี้"), TextRoles::bodySmall(), ColorRoles::inkMuted(), asked));
+    frame->setPage(asked);
+    EXPECT_EQ(Accessibility::lastAnnouncement(frame), QStringLiteral("3/3. มั่นใจแค่ไหนว่าจะได้ผล?"));
+}
+
 TEST_F(StepperFrameTest, busyTurnsOffTheButtonsAndThePageUntilItEnds)
 {
     int nexts = 0;

@@ -302,7 +302,7 @@ TEST_F(OnboardingTest, statementPagesReadAsOneNodeWithTheirTitleAndBody)
 TEST_F(OnboardingTest, eachPageTurnedTo_isSaid)
 {
     const QString said[] = {
-        QStringLiteral("Slide 2 of 5. What eats your week?. ") + OnboardingCopy::questionBody,
+        QStringLiteral("Slide 2 of 5. What eats your week? ") + OnboardingCopy::questionBody,
         accessibleName(screen()->pager()->page(2)),
         accessibleName(screen()->pager()->page(3)),
         accessibleName(screen()->pager()->page(4)),

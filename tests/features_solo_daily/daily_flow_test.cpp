@@ -161,6 +161,9 @@ TEST(DailyKeys, theCardsSaveFromTheKeyboard_opensTheBridgeStepInItsField)
     QWidget* field = world.find(QStringLiteral("daily_bridge_input"));
     ASSERT_TRUE(qm::test::runUntil([&] { return QApplication::focusWidget() == field; }))
         << "focus on " << qm::test::describeView(QApplication::focusWidget()).toStdString();
+    // Read by the question it answers, not by the line under the question.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+              QStringLiteral("ใช้กับเรื่องอื่นได้ยังไง?"));
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)

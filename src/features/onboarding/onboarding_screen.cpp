@@ -135,8 +135,7 @@ void OnboardingScreen::pageChanged(int index)
     const QString spoken = Accessibility::isSingleNode(slide)
                                ? slide->accessibleName()
                                : QStringLiteral("Slide %1 of %2. ").arg(index + 1).arg(kPages)
-                                     + OnboardingCopy::questionTitle + QStringLiteral(". ")
-                                     + OnboardingCopy::questionBody;
+                                     + OnboardingCopy::questionTitle + u' ' + OnboardingCopy::questionBody;
     Accessibility::announce(this, spoken);
 }
 
