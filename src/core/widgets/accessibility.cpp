@@ -512,9 +512,11 @@ void Accessibility::setSelected(QWidget* view, bool selected)
 
 void Accessibility::setLabel(QWidget* view, const QString& label)
 {
-    const bool changed = view->accessibleName() != label;
+    // Qt tells the bus of every naming, the same words included.
+    if (view->accessibleName() == label)
+        return;
     view->setAccessibleName(label);
-    if (changed && isLiveRegion(view) && view->isVisible())
+    if (isLiveRegion(view) && view->isVisible())
         announceRegion(view, label);
 }
 
