@@ -426,7 +426,15 @@ TEST(DailyLayout, theCompactCardFillsWhatTheAnswerPanelLeaves_throughTheFlipTheT
     const int faceDown = card->height();
     world.press(QStringLiteral("daily_flip"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
-    world.settle();
+    // The flip leaves the focus in the answer field, and the header gives
+    // way while it has it: measured with the focus moved on to the save
+    // button, as below (a focus merely cleared is given back to the field).
+    const auto leaveTheField = [&] {
+        world.find(QStringLiteral("daily_save"))->setFocus(Qt::TabFocusReason);
+        world.settle();
+        ASSERT_TRUE(world.shows(QStringLiteral("daily_header")));
+    };
+    leaveTheField();
     expectFilled("flipped");
     EXPECT_LT(card->height(), faceDown) << "the answer field takes more room than the flip button";
     // Nothing written: the save is refused with its error line.
@@ -437,8 +445,7 @@ TEST(DailyLayout, theCompactCardFillsWhatTheAnswerPanelLeaves_throughTheFlipTheT
     // A long answer grows its field to the last line it may take.
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer + QStringLiteral("\n") + kRichAnswer +
                                                           QStringLiteral("\n") + kRichAnswer);
-    world.find(QStringLiteral("daily_insight_input"))->clearFocus();
-    world.settle();
+    leaveTheField();
     expectFilled("long answer");
     // The question is read whole, without a scroll bar of its own.
     for (QScrollArea* area : card->findChildren<QScrollArea*>())
