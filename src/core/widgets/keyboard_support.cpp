@@ -93,12 +93,34 @@ QRect uncoveredPart(const QScrollArea* area)
     return clear;
 }
 
+constexpr int kXMargin = 16;
+constexpr int kYMargin = 24;
+
+// Brings the view in by its top within the area, and leaves it where it is
+// while its top is in sight.
+void ensureTopVisible(QScrollArea* area, QWidget* view)
+{
+    const QRect clear = uncoveredPart(area);
+    const int top = inWindow(view).top();
+    if (top < clear.top() || top + kYMargin > clear.bottom())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + top - clear.top() - kYMargin);
+}
+
+// A page brought to the user (a form's new page, a stage): shown from its
+// top, not scrolled past the header of the screen it opens in.
+void ensurePageVisible(QWidget* page)
+{
+    for (QWidget* p = page->parentWidget(); p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(page))
+            ensureTopVisible(area, page);
+    }
+}
+
 // Shows the part of the control (all of it when none is given) in every
 // scroll area around it, clear of what floats over them.
 void ensureVisible(QWidget* control, std::optional<QRect> part = std::nullopt)
 {
-    constexpr int kXMargin = 16;
-    constexpr int kYMargin = 24;
     for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
@@ -106,6 +128,11 @@ void ensureVisible(QWidget* control, std::optional<QRect> part = std::nullopt)
         if (part) {
             const QPoint centre = control->mapTo(area->widget(), part->center());
             area->ensureVisible(centre.x(), centre.y(), kXMargin, part->height() / 2 + kYMargin);
+        } else if (control->height() + 2 * kYMargin > area->viewport()->height()) {
+            // Taller than the area, it is brought in by its top: Qt would
+            // scroll it to its middle.
+            ensureTopVisible(area, control);
+            continue;
         } else {
             area->ensureWidgetVisible(control, kXMargin, kYMargin);
         }
@@ -334,7 +361,7 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
         [view] {
             if (!view->isVisible())
                 return;
-            ensureVisible(view);
+            ensurePageVisible(view);
             instance().m_wish.reset();
             if (QWidget* first = firstControl(view))
                 first->setFocus(Qt::OtherFocusReason);
