@@ -354,6 +354,42 @@ QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, co
     return {};
 }
 
+QList<TeamSummaryRow> teamSummaryRows(const TeamCloseDraft& draft, const qm::Instant& now)
+{
+    const NextAction& action = draft.action();
+    QString confidence;
+    if (action.confidence()) {
+        confidence = QString::number(*action.confidence()) + QStringLiteral("%");
+        if (!action.basis().isEmpty())
+            confidence += QStringLiteral(" · ") + action.basis();
+    }
+    struct Row {
+        const char* label;
+        QString value;
+        const char* key;
+    };
+    const std::vector<Row> rows = {
+        {"Experiment", action.experiment(), "team_summary_experiment"},
+        {"Owner", action.owner(), "team_summary_owner"},
+        {"Due", action.dueDate() ? formatDate(*action.dueDate(), now) : QString(), "team_summary_due"},
+        {"Metric", action.metric(), "team_summary_metric"},
+        {"Pre-mortem", action.preMortem(), "team_summary_pre_mortem"},
+        {"AI does", action.aiRole(), "team_summary_ai_role"},
+        {"Example", action.exampleIo(), "team_summary_example_io"},
+        {"Confidence", confidence, "team_summary_confidence"},
+        {"Reason", action.reason(), "team_summary_reason"},
+        {"Case against", action.parkCounter(), "team_summary_counter"},
+        {"Look again", draft.reopenOn() ? formatDate(*draft.reopenOn(), now) : QString(), "team_summary_look_again"},
+        {"Notes", action.notes(), "team_summary_notes"},
+    };
+    QList<TeamSummaryRow> shown;
+    for (const Row& row : rows) {
+        if (!row.value.trimmed().isEmpty())
+            shown.append({QString::fromLatin1(row.label), row.value, QString::fromLatin1(row.key)});
+    }
+    return shown;
+}
+
 QString teamCloseMarkdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft)
 {
     const NextAction& action = draft.action();

@@ -156,6 +156,17 @@ struct TeamTextCopy {
     QString key;
 };
 
+// One row of the summary's plan: its label, its value and its view key.
+struct TeamSummaryRow {
+    QString label;
+    QString value;
+    QString key;
+    friend bool operator==(const TeamSummaryRow&, const TeamSummaryRow&) = default;
+};
+
+// The plan's rows on the summary, in order, each only when its value is not blank.
+QList<TeamSummaryRow> teamSummaryRows(const TeamCloseDraft& draft, const qm::Instant& now);
+
 // The page's text copy (the reason's depends on the decision); none for the
 // date, confidence, basis and reopen pages.
 std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision);

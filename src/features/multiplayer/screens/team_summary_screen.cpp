@@ -504,48 +504,20 @@ QWidget* TeamSummaryScreen::buildSummary()
     if (!action.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("NEXT ACTION")));
         const qm::Clock& clock = *m_container->read(clockProvider);
-        QString confidence;
-        if (action.confidence()) {
-            confidence = QString::number(*action.confidence()) + QStringLiteral("%");
-            if (!action.basis().isEmpty())
-                confidence += QStringLiteral(" · ") + action.basis();
-        }
-        struct Row {
-            const char* label;
-            QString value;
-            const char* key;
-        };
-        const std::vector<Row> rows = {
-            {"Experiment", action.experiment(), "team_summary_experiment"},
-            {"Owner", action.owner(), "team_summary_owner"},
-            {"Due", action.dueDate() ? formatDate(*action.dueDate(), clock) : QString(), "team_summary_due"},
-            {"Metric", action.metric(), "team_summary_metric"},
-            {"Pre-mortem", action.preMortem(), "team_summary_pre_mortem"},
-            {"AI does", action.aiRole(), "team_summary_ai_role"},
-            {"Example", action.exampleIo(), "team_summary_example_io"},
-            {"Confidence", confidence, "team_summary_confidence"},
-            {"Reason", action.reason(), "team_summary_reason"},
-            {"Case against", action.parkCounter(), "team_summary_counter"},
-            {"Look again", draft.reopenOn() ? formatDate(*draft.reopenOn(), clock) : QString(),
-             "team_summary_look_again"},
-            {"Notes", action.notes(), "team_summary_notes"},
-        };
         auto* block = new QWidget;
         block->setObjectName(QStringLiteral("team_summary_next_action"));
         auto* blockColumn = columnOf(block, 8);
-        for (const Row& row : rows) {
-            if (row.value.trimmed().isEmpty())
-                continue;
+        for (const TeamSummaryRow& row : teamSummaryRows(draft, clock.now())) {
             auto* line = new QWidget;
-            line->setObjectName(QString::fromLatin1(row.key));
+            line->setObjectName(row.key);
             auto* lineRow = new QHBoxLayout(line);
             lineRow->setContentsMargins(0, 0, 0, 0);
             lineRow->setSpacing(12);
-            auto* name = new KitText(QString::fromLatin1(row.label), TextRoles::bodySmall(), ColorRoles::inkMuted());
+            auto* name = new KitText(row.label, TextRoles::bodySmall(), ColorRoles::inkMuted());
             name->setFixedWidth(96);
             lineRow->addWidget(name, 0, Qt::AlignTop);
             lineRow->addWidget(keyed(new KitText(row.value, TextRoles::bodyMedium()),
-                                     QString::fromLatin1(row.key) + QStringLiteral("_value")),
+                                     row.key + QStringLiteral("_value")),
                                1);
             blockColumn->addWidget(line);
         }
