@@ -521,7 +521,7 @@ TEST(TeamCloseModel, everyPageFollowsTheFieldTable)
         }
         ASSERT_TRUE(field);
         const ActionFieldSpec& spec = actionFieldSpec(*field);
-        EXPECT_EQ(QLatin1String(spec.teamPage), valueName(page));
+        EXPECT_EQ(spec.teamPage, page);
         if (spec.kind != ActionPageKind::text)
             continue;
         NextAction::Fields fields;
