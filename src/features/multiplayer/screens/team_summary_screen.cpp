@@ -408,11 +408,8 @@ QWidget* TeamSummaryScreen::closeView()
                 config.myAcks[*page] = ack.agree();
         }
     }
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    config.onAck = [container, sessionId](TeamCloseField page, bool agree, QString note) -> QCoro::Task<> {
-        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
-        co_await store->ackClosePage(sessionId, valueName(page), agree, note);
+    config.onAck = [this](TeamCloseField page, bool agree, QString note) {
+        return flow().ackPage(page, agree, std::move(note));
     };
     if (auto* live = qobject_cast<TeamCloseLiveView*>(m_closeView.data()); live && m_closeViewKey == key) {
         live->reconfigure(std::move(config));
@@ -679,25 +676,15 @@ void TeamSummaryScreen::exportMarkdown()
 
 void TeamSummaryScreen::saveToIdeas()
 {
-    // The team's canvas goes into the device's own store, with the decision
-    // the summary shows, so that the ideas list holds it like a solo idea.
-    const Opportunity& canvas = m_state.opportunity;
-    const Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = m_state.decision()});
-    [](QPointer<TeamSummaryScreen> self, Opportunity idea) -> QCoro::Task<> {
-        try {
-            const std::shared_ptr<SessionRepository> store = self->m_container->read(sessionRepositoryProvider);
-            co_await store->saveOpportunity(std::move(idea));
-        } catch (...) {
-            qDebug().noquote() << "save to ideas failed:" << qm::errorText(std::current_exception());
-            if (self) {
-                hideCurrentSnackBar(self);
-                showSnackBar(self, QStringLiteral("Could not save. Try again."));
-            }
-            co_return;
-        }
+    [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
+        const bool saved = co_await self->flow().saveToIdeas();
         if (!self)
             co_return;
         hideCurrentSnackBar(self);
+        if (!saved) {
+            showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            co_return;
+        }
         SnackBarSpec spec;
         spec.text = QStringLiteral("Saved to Ideas");
         spec.actionLabel = QStringLiteral("VIEW");
@@ -708,7 +695,7 @@ void TeamSummaryScreen::saveToIdeas()
         // Stays until dismissed or its action is used, clear of the buttons.
         spec.duration = std::chrono::hours(24 * 365);
         showSnackBar(self, std::move(spec));
-    }(this, idea);
+    }(this);
 }
 
 } // namespace qm
