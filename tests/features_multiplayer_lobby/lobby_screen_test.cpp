@@ -302,10 +302,12 @@ TEST_F(LobbyScreenTest, theProblemSheetSendsOnlyAChangedText)
 
     // Markup stays text on every client.
     saveWith(QStringLiteral("  <b>Week one</b> & after  "));
-    ASSERT_TRUE(team.waitUntil([&] {
-        return textOf(pim, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
-    }));
-    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("<b>Week one</b> & after"));
+    // The host's own lobby shows it once the room comes back to it too.
+    for (TeamPlayer* player : {&pim, &hana}) {
+        EXPECT_TRUE(team.waitUntil([&] {
+            return textOf(*player, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
+        })) << textOf(*player, QStringLiteral("lobby_problem")).toStdString();
+    }
 
     // The sheet keeps to the 240 characters the create form allows.
     saveWith(QString(250, u'a'));
