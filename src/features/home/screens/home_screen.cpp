@@ -270,11 +270,9 @@ void HomeScreen::buildLater()
 {
     if (!m_later || !m_fillLater)
         return;
-    // Made in its place, not shown yet: its parts are polished once, in the
-    // page's style.
-    auto* box = new QWidget(m_later);
+    auto* box = new QWidget;
     std::exchange(m_fillLater, {})(columnOf(box));
-    // Sized hidden at the width of its place, and that place made as
+    // Sized off the page at the width of its place, and that place made as
     // tall first, from the page's body down. Shown in a place too small, the
     // parts would be laid out again from the box up, each in the room it
     // had: every part of the column squeezed, then moved back, and so
