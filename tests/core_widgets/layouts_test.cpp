@@ -327,6 +327,46 @@ TEST_F(LayoutsTest, textKeepsTheLayoutsLinesAtAndAroundTheWidthItsLinesNeed)
     }
 }
 
+// Texts of the same words share what was shaped for them: each still makes
+// its own lines at its own width, asked in turn, and a text in another
+// style is shaped in its own font.
+TEST_F(LayoutsTest, textsOfTheSameWordsKeepTheirOwnLinesAtTheirOwnWidths)
+{
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    auto* narrow = new KitText(words, TextRoles::bodyMedium());
+    auto* wide = new KitText(words, TextRoles::bodyMedium());
+    auto* headline = new KitText(words, TextRoles::headlineSmall());
+    narrow->setFixedWidth(90);
+    wide->setFixedWidth(600);
+    headline->setFixedWidth(90);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(narrow);
+    column->addWidget(wide);
+    column->addWidget(headline);
+    show(box);
+    const QFont body = narrow->style().font();
+    const QStringList narrowLines = layoutLinesOf(words, body, 90);
+    ASSERT_GT(narrowLines.size(), 2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(narrow->lineCountFor(90), narrowLines.size());
+        EXPECT_EQ(wide->lineCountFor(600), 1);
+        EXPECT_EQ(wide->lineCountFor(200), layoutLinesOf(words, body, 200).size());
+        EXPECT_EQ(narrow->visibleLines(), narrowLines);
+        EXPECT_EQ(wide->visibleLines(), QStringList{words});
+        EXPECT_EQ(headline->visibleLines(), layoutLinesOf(words, headline->style().font(), 90));
+    }
+    EXPECT_GT(headline->lineCountFor(90), narrowLines.size());
+    // A text made later of the same words lays them out as the first did.
+    auto* again = new KitText(words, TextRoles::bodyMedium());
+    again->setFixedWidth(90);
+    column->addWidget(again);
+    QApplication::processEvents();
+    EXPECT_EQ(again->visibleLines(), narrowLines);
+    EXPECT_EQ(again->heightForWidth(90), narrow->heightForWidth(90));
+}
+
 TEST_F(LayoutsTest, textAtItsPreferredWidthKeepsEveryLineWhole)
 {
     // A chip or label sized to its text: a word whose last glyph overhangs

@@ -29,20 +29,61 @@ QFont iconFont(int pixelSize)
     return font;
 }
 
+namespace {
+
+// A glyph's outline at a pixel size, and where it sits in its em box.
+struct GlyphOutline {
+    QPainterPath path;
+    qreal advance = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+
+GlyphOutline outlineOf(AppIcon icon, int pixelSize)
+{
+    const QFont font = iconFont(pixelSize);
+    const QString text = iconText(icon);
+    GlyphOutline outline;
+    outline.path.addText(0, 0, font, text);
+    const QFontMetricsF metrics(font);
+    outline.advance = metrics.horizontalAdvance(text);
+    outline.ascent = metrics.ascent();
+    outline.descent = metrics.descent();
+    return outline;
+}
+
+// Every view that shows an icon paints it anew, and a screen built again
+// paints the same few glyphs at the same few sizes: each outline is taken
+// from the font once.
+const GlyphOutline& cachedOutline(AppIcon icon, int pixelSize)
+{
+    static std::map<std::pair<char32_t, int>, GlyphOutline> outlines;
+    const std::pair<char32_t, int> key{icon.codepoint, pixelSize};
+    if (const auto found = outlines.find(key); found != outlines.end())
+        return found->second;
+    // Taken before the icon face was registered, the outline is a stand-in's
+    // that must not outlive the moment.
+    static GlyphOutline standIn;
+    if (QFontInfo(iconFont(pixelSize)).family() != AppFonts::iconFamily())
+        return standIn = outlineOf(icon, pixelSize);
+    // A bound for a caller that paints at ever new sizes.
+    if (outlines.size() >= 512)
+        outlines.clear();
+    return outlines.emplace(key, outlineOf(icon, pixelSize)).first->second;
+}
+
+} // namespace
+
 void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color)
 {
     if (icon.isNull())
         return;
     const qreal size = std::min(rect.width(), rect.height());
-    const QFont font = iconFont(int(size));
-    const QString text = iconText(icon);
-    QPainterPath path;
-    path.addText(0, 0, font, text);
+    const GlyphOutline& outline = cachedOutline(icon, std::max(1, int(size)));
     // The glyphs fill a square em box: centre that box (its advance and the
     // ascent above the descent) in the rect.
-    const QFontMetricsF metrics(font);
-    const qreal advance = metrics.horizontalAdvance(text);
-    const QPointF origin(rect.center().x() - advance / 2, rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+    const QPointF origin(rect.center().x() - outline.advance / 2,
+                         rect.center().y() + (outline.ascent - outline.descent) / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(origin);
@@ -51,11 +92,11 @@ void paintIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.drawPath(outline.path);
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawPath(path);
+        painter.drawPath(outline.path);
     }
     painter.restore();
 }

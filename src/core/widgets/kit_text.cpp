@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -232,23 +234,85 @@ KitText::Measure KitText::measure() const
     return Measure{style(), currentTextScale()};
 }
 
+namespace {
+
+struct ShapedKey {
+    QString text;
+    QFont font;
+    bool operator==(const ShapedKey&) const = default;
+};
+
+struct Shaped {
+    qreal advance;
+    qreal natural;
+    std::shared_ptr<QTextLayout> layout;
+};
+
+size_t qHash(const ShapedKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font);
+}
+
+// The paragraphs shaped so far, by text and font: a screen built again, or
+// a label many views repeat, shows the same texts in the same few fonts.
+// Each user lays its layout's lines out anew before reading them, so one
+// layout serves them all. Dropped when the font faces change.
+class ShapedParagraphs {
+public:
+    static ShapedParagraphs& instance()
+    {
+        static auto* shared = new ShapedParagraphs; // lives for the whole run
+        return *shared;
+    }
+
+    Shaped find(const QString& text, const QFont& font)
+    {
+        ShapedKey key{text, font};
+        if (const auto found = m_shaped.constFind(key); found != m_shaped.constEnd())
+            return found.value();
+        // A bound for texts that are never shown again.
+        if (m_shaped.size() >= kKept)
+            m_shaped.clear();
+        return m_shaped.insert(std::move(key), shape(text, font)).value();
+    }
+
+private:
+    ShapedParagraphs()
+    {
+        // Layouts hold the fonts' engines: gone before the application is.
+        qAddPostRoutine([] { instance().m_shaped.clear(); });
+        QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, [] { instance().m_shaped.clear(); });
+    }
+
+    static Shaped shape(const QString& text, const QFont& font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        // No width limit, as ending the layout lays its last line out. The
+        // layout stays open: ending or beginning it again would drop what
+        // it shaped, which wrapping the paragraph at a width reuses.
+        line.setNumColumns(INT_MAX);
+        return Shaped{line.horizontalAdvance(), line.naturalTextWidth(), std::move(layout)};
+    }
+
+    static constexpr qsizetype kKept = 1024;
+    QHash<ShapedKey, Shaped> m_shaped;
+};
+
+} // namespace
+
 const std::vector<KitText::Paragraph>& KitText::paragraphs(const Measure& current) const
 {
     if (!m_paragraphs || !(m_paragraphs->measure == current)) {
         const QFont font = current.style.font();
         std::vector<Paragraph> made;
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         for (const QString& text : m_text.split(QChar::LineFeed)) {
-            auto layout = std::make_unique<QTextLayout>(text, font);
-            layout->setTextOption(option);
-            layout->beginLayout();
-            QTextLine line = layout->createLine();
-            // No width limit, as ending the layout lays its last line out. The
-            // layout stays open: ending or beginning it again would drop what
-            // it shaped, which wrapping the paragraph at a width reuses.
-            line.setNumColumns(INT_MAX);
-            made.push_back(Paragraph{line.horizontalAdvance(), line.naturalTextWidth(), std::move(layout)});
+            Shaped shaped = ShapedParagraphs::instance().find(text, font);
+            made.push_back(Paragraph{shaped.advance, shaped.natural, std::move(shaped.layout)});
         }
         m_paragraphs = Paragraphs{current, std::move(made)};
     }

@@ -134,10 +134,11 @@ private:
     // which is what the layout needs to keep it whole (its last glyph's
     // overhang counts; spaces at its end do not). The layout is kept, shaped:
     // wrapping the paragraph at a width lays it out again without shaping.
+    // Texts shown again in the same font share it.
     struct Paragraph {
         qreal advance;
         qreal natural;
-        std::unique_ptr<QTextLayout> layout;
+        std::shared_ptr<QTextLayout> layout;
     };
     const std::vector<Paragraph>& paragraphs(const Measure& current) const;
     // The paragraphs wrapped at the width, each from its kept layout.

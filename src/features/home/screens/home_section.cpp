@@ -21,12 +21,18 @@ HomeSection::~HomeSection() = default;
 void HomeSection::render(qm::WidgetRef& ref)
 {
     m_content = m_build(ref, this);
+    if (!parentWidget()) {
+        // The first render, before the section is on the page: the content
+        // shows with the section. Shown now, it would be polished and laid
+        // out here at no width of the page's, then again in place.
+        if (m_content)
+            layout()->addWidget(m_content);
+        else
+            hide(); // a shown widget without a parent would open a window of its own
+        return;
+    }
     replaceChild(this, m_content);
-    // Before it has a parent (the first render) only hiding is recorded: a
-    // shown widget without a parent would open a window of its own.
-    if (!m_content)
-        hide();
-    else if (parentWidget())
+    if (m_content)
         show();
 }
 
