@@ -87,7 +87,9 @@ private:
 BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool own, std::function<void()> onChoose)
 {
     auto* option = new BallotOption(FrameLook{ColorRoles::surface(), ColorRoles::border(), 1},
-                                    FrameLook{ColorRoles::surface(), ColorRoles::ink(), 2}, std::move(onChoose));
+                                    FrameLook{ColorRoles::surface(), ColorRoles::ink(), 2},
+                                    name + (own ? QStringLiteral(" (you): ") : QStringLiteral(": ")) + answer.content(),
+                                    std::move(onChoose));
     option->setObjectName(QStringLiteral("vote_option_") + answer.id());
     auto* row = new QHBoxLayout(option);
     row->setContentsMargins(16, 16, 16, 16);
@@ -103,7 +105,6 @@ BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool 
                                       TextRoles::labelSmall(), ColorRoles::inkMuted()));
     column->addWidget(TeamParts::text(answer.content(), TextRoles::bodyMedium(), ColorRoles::ink()));
     row->addWidget(texts, 1);
-    Accessibility::makeSingleNode(option, QAccessible::Button, name + QStringLiteral(": ") + answer.content());
     return option;
 }
 
