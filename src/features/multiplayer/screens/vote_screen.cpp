@@ -193,6 +193,10 @@ public:
                                                          if (self)
                                                              self->choose(id);
                                                      });
+                // The page starts at the choice, the devil's advocate's note
+                // above it a Shift+Tab away.
+                if (m_options.empty())
+                    KeyboardSupport::markStart(option);
                 m_options.emplace_back(id, option);
                 cells.push_back(spacedAbove(option, 12));
             }
