@@ -66,7 +66,13 @@ TEST_P(VoteKeyboard, theResultTakesTheFocusOfWhoeverVotedLast)
     team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
     team.answer(pim, QStringLiteral("Shorter first week"));
     team.reveal();
-    await(team.actions(hana)->forceOpenVoting());
+    // The devil's advocate's card shows on the ballot and under the results,
+    // a Tab stop that reads it: the focus still starts where the page does.
+    const QString dissenterId = *hana.view(team.session)->dissenterId;
+    TeamPlayer& dissenter = dissenterId == hana.user.id() ? hana : pim;
+    await(team.actions(dissenter)->postDissent(QStringLiteral("Buddies burn out by week three")));
+    ASSERT_TRUE(team.world.waitForAll(team.session, [](const TeamGameView& v) { return v.dissent.has_value(); }));
+    await(team.actions(hana)->advancePhase(SessionPhase::voting));
     ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::voting));
     team.openAll(AppRoutes::pathTeamVote(team.cardId));
     // As in the app's window, the router's frame around the pages is no Tab stop.
