@@ -1,5 +1,47 @@
 # Shared settings for every target of our own.
 
+# qm_links_widgets(OUT TARGET...): OUT is TRUE when one of the targets links
+# Qt Widgets, directly or through what it links.
+function(qm_links_widgets out)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    # $<LINK_ONLY:x> and the like name x.
+    string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    if(item STREQUAL "Qt6::Widgets")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# qm_widgets_free(TARGET DEPS...): a target that links no Qt Widgets cannot
+# include a Widgets header either. The Qt include root is on every Qt target's
+# path, so <QtWidgets/QWidget> would resolve without the link; every Widgets
+# header includes <QtWidgets/qtwidgetsglobal.h>, which this folder shadows with
+# an error for the target's own sources.
+set(QM_WIDGETS_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widgets_free)
+function(qm_widgets_free target)
+  qm_links_widgets(widgets ${ARGN})
+  if(NOT widgets)
+    target_include_directories(${target} BEFORE PRIVATE ${QM_WIDGETS_FREE_INCLUDE})
+  endif()
+endfunction()
+
 function(qm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
     # g++ takes each source of a unity batch for a header, so every type of a
@@ -20,10 +62,13 @@ function(qm_library name)
   target_include_directories(qm_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(qm_${name} PUBLIC ${ARG_DEPS})
   qm_warnings(qm_${name})
+  qm_widgets_free(qm_${name} ${ARG_DEPS})
 endfunction()
 
 # qm_test(NAME SOURCES... [DEPS ...] [SHARDS n] [SERIAL] [ELSEWHERE ...]): one GoogleTest executable
-# registered with CTest. The shared main (qm::testmain) starts a QApplication on the offscreen platform.
+# registered with CTest. A test whose dependencies link Qt Widgets gets the shared main that starts a
+# QApplication on the offscreen platform (qm::testmain); any other test the one that starts a
+# QCoreApplication (qm::coretestmain), so a model that comes to use a widget fails to link its tests.
 # Every .cpp and .h beside the CMakeLists.txt must be listed, as a layer's are:
 # a test file that is not would never run, so it stops the configure step.
 # ELSEWHERE names the files of the folder that another target builds.
@@ -54,7 +99,13 @@ function(qm_test name)
   # One batch for the whole program: a test's private helper that shares a
   # name with another file's shows at once, not when the batches shift.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm::testmain GTest::gtest GTest::gmock)
+  qm_links_widgets(widgets ${ARG_DEPS})
+  if(widgets)
+    set(main qm::testmain)
+  else()
+    set(main qm::coretestmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} GTest::gtest GTest::gmock)
   qm_warnings(${name})
   set(serial FALSE)
   if(ARG_SERIAL)
@@ -111,6 +162,7 @@ function(qm_layer name)
   target_include_directories(qm_${name} PUBLIC ${root})
   target_link_libraries(qm_${name} PUBLIC ${ARG_DEPS})
   qm_warnings(qm_${name})
+  qm_widgets_free(qm_${name} ${ARG_DEPS})
 
   file(GLOB_RECURSE present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -32,6 +32,9 @@ bash "$root/scripts/install-deps.sh"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Paths below the checkout are hashed relative to it, so a clone in another
+# folder reuses what this one compiled.
+export CCACHE_BASEDIR="$root"
 first=no
 if [ ! -f "$build/build.ninja" ]; then
   first=yes
@@ -39,8 +42,10 @@ if [ ! -f "$build/build.ninja" ]; then
 else
   say "configuring $build..."
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF \
-  "${launcher[@]}" >/dev/null
+# clang, which install-deps.sh installs and the tests are built with, whatever
+# the system's default compiler is.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 
 targets=(Vesk app)
 [ "$team_server" = yes ] && targets+=(quillmere-devserver)

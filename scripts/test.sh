@@ -34,8 +34,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$root"
 # No debug information and no optimisation: both cost more build time than the
 # sanitizers do, and the sanitizers' reports name the functions without them.
-# clang: it compiles this code base about three times faster than g++ does at
-# -O0 with the sanitizers (the app's own build keeps the default compiler).
+# clang, as run-app.sh builds the app, whatever the system's default compiler.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DQM_SANITIZE=ON "${launcher[@]}"
 ninja -C "$build"
@@ -47,6 +46,14 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 cpu_now
 tested="$cpu"
 
+# The README's first command: run-app.sh builds the app as a user gets it
+# (its own build folder, whatever QM_BUILD_DIR names for the tests) and starts
+# it, with its team server, until its first screen shows and its window closes.
+echo "== run-app"
+env -u QM_BUILD_DIR bash "$root/tests/run_app/first_screen_test.sh"
+cpu_now
+ran="$cpu"
+
 # Suites that live outside the native CTest run.
 for suite in windows-tests fuzz-boxstore window-journey; do
   if [ -f "$root/scripts/$suite.sh" ]; then
@@ -57,5 +64,5 @@ done
 cpu_now
 all="$cpu"
 
-printf 'CPU time: build %d min, native tests %d min, other suites %d min, in all %d min\n' \
-  $((built / 60)) $(((tested - built) / 60)) $(((all - tested) / 60)) $((all / 60))
+printf 'CPU time: build %d min, native tests %d min, run path %d min, other suites %d min, in all %d min\n' \
+  $((built / 60)) $(((tested - built) / 60)) $(((ran - tested) / 60)) $(((all - ran) / 60)) $((all / 60))

@@ -87,8 +87,10 @@ shots="$build/window-journey"
 rm -rf "$shots"
 mkdir -p "$shots"
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the file: a
+# number picked here could be another X server's, which the journey would
+# then drive (its socket is a file, shared with every network namespace).
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 app_pid=""
 listener=""
@@ -102,8 +104,13 @@ cleanup() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "window journey: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "window journey: Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 export QT_QPA_PLATFORM=xcb
 # Qt joins the accessibility bus without waiting for a screen reader to ask.

@@ -25,15 +25,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 
 namespace qm {
 namespace {
@@ -796,45 +795,37 @@ TEST(SplashCurvesTest, logoFadeEasesOut)
         EXPECT_NEAR(SplashScreen::logoFadeAt(c.t), c.fade, 5e-4) << c.t;
 }
 
-// The thread's CPU time in milliseconds: what other processes on a loaded
-// machine do does not count.
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+// How many paint events a widget has had while this watches it.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 // Blurring the card's shadow afresh on every frame cost about as much as a
-// whole frame may take. Each frame now scales and fades one blurred shadow,
-// so a frame of the flip, tick and paint together, costs well under one blur.
-TEST_F(StartupTest, splashFlipFramesCostLessThanOneShadowBlur)
+// whole frame may take (bench/splash_flip has the figures). The flip blurs
+// its shadow once, at its first paint, and each frame scales and fades that.
+TEST_F(StartupTest, theSplashFlipBlursItsShadowOnceNotOnEveryFrame)
 {
+    const int before = shadowBlurCount();
     start({bootstrapTaking(3000ms)});
-    std::vector<double> blurs;
-    for (int i = 0; i < 3; ++i) {
-        // Sizes and blurs no one paints, so that the shadow cache cannot answer.
-        QImage image(600, 700, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        const double before = cpuMilliseconds();
-        paintShadow(painter, QRectF(80, 80, 261 + i, 341), 28, Shadow{QColor(0, 0, 0, 25), QPointF(0, 6), 17.3 + i});
-        blurs.push_back(cpuMilliseconds() - before);
-    }
-    std::sort(blurs.begin(), blurs.end());
-
-    std::vector<double> frames;
+    ASSERT_NE(splash(), nullptr);
+    PaintCount paints(splash());
+    int frames = 0;
     while (m_scheduler.now() < SplashScreen::kDuration) {
-        const double before = cpuMilliseconds();
+        const int painted = paints.count;
         m_scheduler.advance(SplashScreen::kFrame);
         settle();
         const qreal p = SplashScreen::flipAt(splash()->value());
-        if (p > 0.05 && p < 0.95)
-            frames.push_back(cpuMilliseconds() - before);
+        if (p > 0.05 && p < 0.95 && paints.count > painted)
+            ++frames;
     }
-    ASSERT_GT(frames.size(), 20u);
-    std::sort(frames.begin(), frames.end());
-    EXPECT_LT(frames[frames.size() / 2], blurs[1] / 2)
-        << "median frame " << frames[frames.size() / 2] << " ms, one blur " << blurs[1] << " ms";
+    ASSERT_GT(frames, 20) << "the flip's frames were not painted";
+    EXPECT_LE(shadowBlurCount() - before, 1);
 }
 
 // --- One running copy -----------------------------------------------------------

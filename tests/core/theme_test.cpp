@@ -599,6 +599,26 @@ TEST(ShadowTest, thePictureIsTheBlurredMaskFilledWithTheColour)
     }
 }
 
+// A shadow not painted before is blurred once; painting it again reuses
+// that blur.
+TEST(ShadowTest, eachShadowIsBlurredOnceHoweverOftenItIsPainted)
+{
+    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const auto paint = [&](QColor color) {
+        paintShadow(painter, QRectF(40, 40, 173, 219), 19, Shadow{color, QPointF(0, 5), 21.5});
+    };
+    const int before = shadowBlurCount();
+    paint(QColor(3, 5, 7, 40));
+    EXPECT_EQ(shadowBlurCount(), before + 1);
+    for (int i = 0; i < 3; ++i)
+        paint(QColor(3, 5, 7, 40));
+    EXPECT_EQ(shadowBlurCount(), before + 1);
+    // Each colour is a picture of its own.
+    paint(QColor(200, 10, 10, 90));
+    EXPECT_EQ(shadowBlurCount(), before + 2);
+}
+
 // A page with a stock label on it under a theme, as the app's window holds
 // its pages: both follow a change of theme.
 TEST(ThemeControllerTest, pagesAndStockLabelsFollowAChangeOfTheme)

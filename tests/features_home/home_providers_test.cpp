@@ -7,8 +7,6 @@
 #include "support/memory_store.h"
 #include "qm/testsupport.h"
 
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 using namespace qm;
@@ -312,7 +310,6 @@ TEST(InvalidateSessionData, aWriteFromAProviderIsSeenAndTheRefreshIsCallableFrom
     EXPECT_EQ(home.read(allSessionsProvider).size(), 1);
 
     home.store->put(session(QStringLiteral("fromScreen"), T + 6h));
-    QWidget screen;
     qm::WidgetRef ref(home.container, [](qm::WidgetRef& r) { r.watch(recentSessionsProvider); });
     invalidateSessionData(ref);
     EXPECT_EQ(home.read(allSessionsProvider).size(), 2);

@@ -49,7 +49,7 @@ AppScreens cardScreens(qm::ProviderContainer& container)
 }
 
 struct CardTeam {
-    explicit CardTeam(int guests)
+    explicit CardTeam(int guests, TeamWorld::Route route = TeamWorld::Route::direct) : team(devserver::Throttles::none(), route)
     {
         host = &team.host();
         const QStringList names{QStringLiteral("Ana"), QStringLiteral("Ben"), QStringLiteral("Chai")};
@@ -624,7 +624,7 @@ TEST(HostControlsMenu, anEntryThatClosesTheScreenRunsToItsEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CardTeam team(1);
+        CardTeam team(1, TeamWorld::Route::relayed);
         TeamPlayer& host = *team.host;
         QPointer<TeamCardScreen> screen = screenOf(host);
         ASSERT_NE(screen, nullptr);
@@ -632,15 +632,19 @@ TEST(HostControlsMenu, anEntryThatClosesTheScreenRunsToItsEnd)
         ScreenWorld::settle();
         QWidget* entry = host.world().find(HostControlsMenu::keyOf(c.action));
         ASSERT_NE(entry, nullptr);
+        // The server says nothing until the screen has gone: the command's
+        // request is held out.
+        team.team.relay->freeze();
         ScreenWorld::click(entry);
         if (c.confirms) {
             ScreenWorld::settle();
             host.world().click(ConfirmDestructiveKeys::confirm);
         }
-        // The command's request is out.
         ASSERT_TRUE(runUntil([&] { return host.state(team.sessionId)->isBusy(); }));
         host.world().open(AppRoutes::team, cardScreens(host.container()));
         ASSERT_EQ(screen, nullptr);
+        ASSERT_TRUE(host.state(team.sessionId)->isBusy());
+        team.team.relay->thaw();
         // The command finishes, and the session moved on.
         ASSERT_TRUE(team.until([&] {
             const std::optional<TeamGameView> view = host.view(team.sessionId);

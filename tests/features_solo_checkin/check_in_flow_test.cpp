@@ -7,7 +7,7 @@
 #include "core/widgets/text_views.h"
 #include "features/closeout/next_action_record.h"
 #include "features/closeout/next_action_store.h"
-#include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/controller/check_in_flow.h"
 #include "features/solo/closeout/check_in_sheet.h"
 #include "features/summary/summary_providers.h"
 

@@ -215,10 +215,13 @@ QImage tint(const QImage& mask, QColor color)
     return picture;
 }
 
+int blurs = 0;
+
 } // namespace
 
 QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr)
 {
+    ++blurs;
     const int margin = shadowMargin(sigma);
     const QSize pixels = ((QSizeF(size) + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
     QImage mask(pixels, QImage::Format_Alpha8);
@@ -258,6 +261,11 @@ QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QCo
         const QImage small = cached(cache, shadowKey(standIn, cornerRadius, sigma, dpr) + colourKey, tinted);
         return stretched(small, size, standIn, sigma);
     });
+}
+
+int shadowBlurCount()
+{
+    return blurs;
 }
 
 std::vector<Shadow> AppShadows::card(const QWidget* context)

@@ -39,5 +39,9 @@ QImage shadowPicture(QSize size, qreal cornerRadius, qreal sigma, qreal dpr, QCo
 // The shadow's alpha drawn and blurred whole: a rounded rectangle blurred by
 // three box passes, which approximate a gaussian of sigma.
 QImage blurredRoundedRect(QSize size, qreal cornerRadius, qreal sigma, qreal dpr);
+// How many blurs this process has made so far (each a pass over every pixel
+// of the picture): what shows that an animation reuses one blurred shadow
+// instead of blurring on every frame.
+int shadowBlurCount();
 
 } // namespace qm

@@ -727,7 +727,8 @@ QCoro::Task<> RealtimeRepositoryImpl::followCard(std::shared_ptr<RealtimeReposit
     std::optional<QString> sessionId;
     std::exception_ptr failure;
     try {
-        sessionId = (co_await self->sessionOfCard(sessionCardId)).sessionId;
+        const CardSession found = co_await self->sessionOfCard(sessionCardId);
+        sessionId = found.sessionId;
     } catch (...) {
         failure = std::current_exception();
     }

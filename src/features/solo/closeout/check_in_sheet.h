@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/controller/check_in_flow.h"
 
 #include "qm/state.h"
 

@@ -1,4 +1,4 @@
-#include "features/solo/closeout/check_in_flow.h"
+#include "features/solo/controller/check_in_flow.h"
 
 #include "data/providers/local_data_providers.h"
 #include "features/summary/check_in_store.h"
