@@ -41,16 +41,15 @@ CONTROLS = {
 
 # Nodes that may take the focus without being pressed: the window, the
 # heading of a page that has nothing to press (a waiting view's headline),
-# a named group that is read as a whole (a card at a large text size, a
-# revealed answer) and a line of text a page has nothing else to read by.
-# A nameless one is the filler a screen reader has nothing to say of.
+# and a named group that is read as a whole (a card whose text scrolls, a
+# revealed answer). A nameless one is the filler a screen reader has nothing
+# to say of.
 READING_STOPS = {pyatspi.ROLE_FRAME, pyatspi.ROLE_HEADING}
-NAMED_STOPS = {pyatspi.ROLE_PANEL, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC}
 
 
 def reading_stop(node):
     role = node.getRole()
-    return role in READING_STOPS or (role in NAMED_STOPS and bool((node.name or "").strip()))
+    return role in READING_STOPS or (role == pyatspi.ROLE_PANEL and bool((node.name or "").strip()))
 
 
 def app():

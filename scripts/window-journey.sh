@@ -393,7 +393,7 @@ shot team-reveal
 audit team-reveal
 probe walk 40 >"$work/reveal-stops"
 da="panel: ผู้ค้าน (Devil's advocate) รอบนี้: Hana — กำลังเขียนข้อค้านไอเดียที่นำอยู่"
-for stop in "panel: Kai (you): $mine" "panel: $hanas" "$da" "label: Waiting for the host to open the vote."; do
+for stop in "panel: Kai (you): $mine" "panel: $hanas" "$da" "panel: Waiting for the host to open the vote."; do
   grep -qxF "$stop" "$work/reveal-stops" || fail "Tab on the reveal never reads \"$stop\" ($(tr '\n' ';' <"$work/reveal-stops"))"
 done
 grep -q "^panel: Everyone thinks differently\. Let's see how\. 2 answers\. " "$work/reveal-stops" ||

@@ -378,6 +378,7 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
             // after the answers, so that it is read too.
             KitText* waiting = TeamParts::text(QStringLiteral("Waiting for the host to open the vote."),
                                                TextRoles::bodySmall(), ColorRoles::inkMuted(), true);
+            Accessibility::setRole(waiting, QAccessible::Grouping);
             waiting->setFocusPolicy(Qt::TabFocus);
             column->addWidget(waiting);
             return TeamParts::bottomBar(content, kRevealMaxWidth);
