@@ -8,7 +8,8 @@ a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
 a11y_probe.py state REGEX           prints the first shown node whose name matches: "<role>: <name> [states]",
                                     the states among checked, selected, checkable, focused, enabled
-a11y_probe.py click REGEX           clicks (xdotool) the middle of the first shown node whose name matches
+a11y_probe.py click REGEX [ROLE]    clicks (xdotool) the middle of the first shown node whose name matches
+                                    (optionally of a role)
 a11y_probe.py text                  prints the text in the focused node (a text field's content)
 a11y_probe.py walk MAX              presses Tab (xdotool) until the focus comes back where it started, at
                                     most MAX times, and prints each node it reached: "<role>: <name>"
@@ -151,10 +152,10 @@ def state(pattern):
     return False
 
 
-def click(pattern):
+def click(pattern, role):
     rx = re.compile(pattern)
     for node in walk(app()):
-        if rx.search(node.name or ""):
+        if rx.search(node.name or "") and (role is None or node.getRoleName() == role):
             box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             x, y = box.x + box.width // 2, box.y + box.height // 2
             # Described first: the click may take the node away.
@@ -279,7 +280,7 @@ def main(argv):
     if command == "state":
         return 0 if state(argv[2]) else 1
     if command == "click":
-        return 0 if click(argv[2]) else 1
+        return 0 if click(argv[2], argv[3] if len(argv) > 3 else None) else 1
     if command == "text":
         return 0 if text() else 1
     if command == "walk":
