@@ -327,7 +327,24 @@ Json optionalList(const Json& object, std::string_view key)
     return *value;
 }
 
-Json toJson(const QString& text) { return text.toStdString(); }
+Json toJson(const QString& text)
+{
+    // A surrogate without its partner (half of a character cut off
+    // somewhere) has no UTF-8 form: Qt would write "?" in its place, so it
+    // is left out instead.
+    QString whole;
+    whole.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            whole += c;
+            whole += text.at(++i);
+        } else if (!c.isSurrogate()) {
+            whole += c;
+        }
+    }
+    return whole.toStdString();
+}
 
 Json toJson(const std::optional<QString>& text) { return text ? toJson(*text) : Json(); }
 
@@ -339,7 +356,7 @@ Json toJson(const QStringList& texts)
 {
     Json array = Json::array();
     for (const QString& text : texts)
-        array.push_back(text.toStdString());
+        array.push_back(toJson(text));
     return array;
 }
 

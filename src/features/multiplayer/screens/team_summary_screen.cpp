@@ -124,6 +124,13 @@ void TeamSummaryScreen::render(qm::WidgetRef& ref)
     const qm::AsyncValue<TeamGameView> view = ref.watch(teamGameStateProvider(m_sessionId));
     flow().follow(view, m_canvas.hasData() ? std::optional<Opportunity>(m_canvas.value().opportunity) : std::nullopt);
     m_state = m_container->read(teamSummaryFlowProvider(m_sessionId));
+    // A draft save that failed: the writer stays on the page and is told;
+    // the next edit sends the whole draft again.
+    if (m_state.draftSaveFailures > m_draftFailuresShown) {
+        m_draftFailuresShown = m_state.draftSaveFailures;
+        hideCurrentSnackBar(this);
+        showSnackBar(this, FailureTexts::saveFailed());
+    }
     rebuild();
 }
 

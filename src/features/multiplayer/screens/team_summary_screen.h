@@ -62,6 +62,8 @@ private:
     // The flow's state as last rendered.
     TeamSummaryState m_state;
     bool m_wentHome = false;
+    // The draft save failures already told.
+    int m_draftFailuresShown = 0;
     bool m_headlineEntered = false;
 
     PageScaffold* m_scaffold = nullptr;
