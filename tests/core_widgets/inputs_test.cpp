@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -67,11 +68,45 @@ TEST_F(InputsTest, growingFieldGrowsFromItsMinimumToItsMaximumLines)
     const int four = field->heightForLines(4);
     EXPECT_EQ(field->height(), two);
     field->setText(QStringLiteral("a\nb\nc"));
-    EXPECT_EQ(field->height(), field->heightForLines(3));
+    // Three lines, as laid out (no more than a line's height short of four).
+    EXPECT_GE(field->height(), field->heightForLines(3));
+    EXPECT_LT(field->height(), four);
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
     field->setText(QStringLiteral("a\nb\nc\nd\ne\nf"));
     EXPECT_EQ(field->height(), four);
     field->setText(QString());
     EXPECT_EQ(field->height(), two);
+}
+
+// A long draft set at once, with Thai lines (a taller face) and lines that
+// wrap, past what the field first showed: the field grows to hold it all, so
+// nothing needs scrolling, and grows again with each line added.
+TEST_F(InputsTest, growingFieldHoldsEveryLineOfALongDraftUntilItsMaximum)
+{
+    QStringList sections;
+    for (int i = 0; i < 6; ++i) {
+        sections.append(QStringLiteral("# Section %1\nปัญหา: ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง\n"
+                                       "A line long enough to wrap at this width, twice over if need be.")
+                            .arg(i));
+    }
+    sections.append(QStringLiteral("# Done when\nReply time under 1 day for 80% of new leads"));
+    const QString draft = sections.join(QStringLiteral("\n\n"));
+    for (const int width : {240, 360, 860}) {
+        SCOPED_TRACE(width);
+        auto* field = show(new GrowingTextField(8, 60));
+        field->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        field->setText(draft);
+        QCoreApplication::processEvents();
+        const int held = field->height();
+        EXPECT_GT(held, field->heightForLines(8));
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+        field->setText(draft + QStringLiteral("\nหนึ่งบรรทัดเพิ่ม"));
+        QCoreApplication::processEvents();
+        EXPECT_GT(field->height(), held);
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+        delete field;
+    }
 }
 
 // A one-line field whose hint wraps shows the hint whole while it is empty,
@@ -85,7 +120,10 @@ TEST_F(InputsTest, emptyGrowingFieldIsAsTallAsItsWrappedHint)
     EXPECT_GE(field->height(), field->heightForLines(2));
     EXPECT_LE(field->height(), field->heightForLines(3));
     field->setText(QStringLiteral("สั้น"));
-    EXPECT_EQ(field->height(), field->heightForLines(1));
+    // One Thai line, as tall as its face stands.
+    EXPECT_GE(field->height(), field->heightForLines(1));
+    EXPECT_LT(field->height(), field->heightForLines(2));
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
     field->setFixedWidth(2000);
     field->setText(QString());
     EXPECT_EQ(field->height(), field->heightForLines(1));

@@ -4,6 +4,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/page_scaffold.h"
@@ -14,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -267,6 +269,53 @@ TEST_F(KeyboardSupportTest, rebuiltStage_focusGoesToItsFirstControl_neverToTheCh
     EXPECT_EQ(KeyboardSupport::firstControl(staged.page), answer);
 }
 
+// A click is an intent as a key is: the stage it opens starts in its field,
+// and what is typed next goes there, never to the way out Qt moved the
+// focus to when the clicked button went.
+TEST_F(KeyboardSupportTest, clickThatRebuildsTheStage_focusGoesToTheNewField_andTypingStaysThere)
+{
+    showActive();
+    StagedPage staged;
+    int exits = 0;
+    QObject::connect(staged.exit, &QAbstractButton::clicked, staged.exit, [&exits] { ++exits; });
+    QLineEdit* answer = nullptr;
+    QPointer<KitButton> write;
+    write = filledButton(QStringLiteral("WRITE"), [&] {
+        write->hide();
+        write->deleteLater();
+        answer = new QLineEdit;
+        KeyboardSupport::markStart(answer);
+        staged.stage->addWidget(answer);
+        staged.stage->addWidget(filledButton(QStringLiteral("DONE"), [] {}));
+    });
+    staged.stage->addWidget(write);
+    show(staged.page);
+    QTest::mouseClick(write, Qt::LeftButton, {}, write->rect().center());
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("It is"));
+    EXPECT_EQ(answer->text(), QStringLiteral("It is"));
+    EXPECT_EQ(exits, 0);
+}
+
+// A page opened by a click (a session continued) starts on its first
+// control once it is shown, as it would from the keyboard.
+TEST_F(KeyboardSupportTest, clickThatOpensAPageStillLoading_givesItsFirstControlTheFocus)
+{
+    showActive();
+    StagedPage staged;
+    auto* open = filledButton(QStringLiteral("CONTINUE SESSION"), [] {});
+    staged.stage->addWidget(open);
+    show(staged.page);
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    open->hide();
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(staged.stage->parentWidget()));
+    auto* field = new QLineEdit;
+    KeyboardSupport::markStart(field);
+    staged.stage->addWidget(field);
+    EXPECT_TRUE(qm::runUntil([&] { return field->hasFocus(); }));
+}
+
 TEST_F(KeyboardSupportTest, onlyTheChromeShown_lendsItTheFocusUntilTheContentComes)
 {
     showActive();
@@ -371,16 +420,20 @@ TEST_F(KeyboardSupportTest, listRebuiltInAShownPage_keepsItsPlaceInTheTabOrder)
     EXPECT_EQ(order, (QStringList{"back", "item_a", "item_b", "item_c", "done"}));
 }
 
-TEST_F(KeyboardSupportTest, scaffoldBackButton_isPassedOverForTheContent)
+TEST_F(KeyboardSupportTest, scaffoldBackButtonAndBarActions_arePassedOverForTheContent)
 {
     showActive();
     auto* page = new PageScaffold(QStringLiteral("Detail"));
+    // An action in the bar (Skip, Sign out) comes before the body in Tab order.
+    auto* skip = textButton(QStringLiteral("Skip"), [] {});
+    page->addAction(skip);
     auto* next = filledButton(QStringLiteral("NEXT"), [] {});
     page->setBody(next);
     show(page);
     QWidget* back = page->leadingButton();
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(KeyboardSupport::isChrome(back));
+    EXPECT_TRUE(KeyboardSupport::isChrome(skip));
     EXPECT_FALSE(KeyboardSupport::isChrome(next));
     EXPECT_EQ(KeyboardSupport::firstControl(page), next);
 }
@@ -443,6 +496,60 @@ TEST_F(KeyboardSupportTest, viewBroughtBeforeItsPageIsShown_isSaidAndFocusedOnce
     page->show();
     QApplication::processEvents();
     EXPECT_EQ(Accessibility::announcementCount(window()), said);
+}
+
+// A page brought to the user under its screen's header (a form opened on its
+// review): it stays where its top is in sight, so the screen opens at its
+// top, and is brought in by its top when that is out of sight, never
+// scrolled to its middle or its foot.
+TEST_F(KeyboardSupportTest, aPageBroughtToTheUserIsShownFromItsTop)
+{
+    struct Case {
+        const char* name;
+        int header;
+        int page;
+        int expected; // the area's scroll position afterwards
+    };
+    const std::vector<Case> cases{
+        {"a tall page, its top in sight under the header", 200, 900, 0},
+        {"a page whose foot is out of sight", 200, 400, 0},
+        {"a tall page, its top below the area's foot", 800, 900, 800 - 24},
+        {"a page below the area's foot", 800, 600, 800 - 24},
+    };
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* area = new QScrollArea;
+        area->setFixedSize(400, 500);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        // The screen's header holds its own first control, where the
+        // screen's focus starts.
+        auto* header = new QWidget;
+        header->setFixedHeight(c.header);
+        auto* headerColumn = new QVBoxLayout(header);
+        headerColumn->addWidget(filledButton(QStringLiteral("BACK"), [] {}), 0, Qt::AlignTop);
+        column->addWidget(header);
+        auto* page = new QWidget;
+        page->setFixedHeight(c.page);
+        auto* pageColumn = new QVBoxLayout(page);
+        pageColumn->addWidget(filledButton(QStringLiteral("FIRST"), [] {}), 0, Qt::AlignTop);
+        column->addWidget(page);
+        area->setWidget(content);
+        show(area);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+        FocusRing::setKeyboardInUse(false);
+        KeyboardSupport::bringToUser(page, QStringLiteral("1/1. REVIEW"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(area->verticalScrollBar()->value(), c.expected);
+        delete area;
+    }
 }
 
 TEST_F(KeyboardSupportTest, pageStillLoading_leavesAFocusTheUserMoved)

@@ -7,6 +7,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
@@ -287,6 +288,11 @@ TEST_F(AnswerInputTest, sortTapOpensTheBucketMenuAndAPickMovesTheItem)
     ai->click();
     ASSERT_TRUE(qm::test::runUntil([&] { return !emitted.isEmpty(); }));
     EXPECT_EQ(emitted, QStringList{QStringLiteral("AI: Y")});
+    // Where it went is said, and the placed item reads its bucket.
+    EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Y moved to AI"));
+    auto* placed = key<InputChip>(view, QStringLiteral("sort_placed_1_0"));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(placed)->text(QAccessible::Name), QStringLiteral("Y, in AI"));
 
     // Closing the menu otherwise moves nothing.
     tap(key<QAbstractButton>(view, QStringLiteral("sort_item_0")));
@@ -295,6 +301,10 @@ TEST_F(AnswerInputTest, sortTapOpensTheBucketMenuAndAPickMovesTheItem)
     OverlayRoute::topOf(window())->close();
     ASSERT_TRUE(qm::test::runUntil([&] { return OverlayRoute::topOf(window()) == nullptr; }));
     EXPECT_EQ(emitted.size(), 1);
+
+    key<InputChip>(view, QStringLiteral("sort_placed_1_0"))->pressDelete();
+    QApplication::processEvents();
+    EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Y moved back to unsorted"));
 }
 
 TEST_F(AnswerInputTest, sortDisabledRefusesEveryChange)
@@ -379,6 +389,37 @@ TEST_F(AnswerInputTest, writeCheckShowsTheSummaryAndChipsForANonBlankAnswer)
 
     AnswerInput* bare = input(configured(R"({"input":"write_check"})"), QStringLiteral("ask"));
     EXPECT_EQ(key(bare, QStringLiteral("write_check_summary")), nullptr);
+}
+
+TEST_F(AnswerInputTest, writeCheckChipsKeepEachOptionOnOneLineNamedOrNot)
+{
+    // Named chips carry a check mark before the word; neither kind may break it.
+    const char* config =
+        R"({"input":"write_check","options":["read","extract","sort","rank","compare","draft","check","notify","ดึงข้อมูล"]})";
+    struct Case {
+        const char* answer;
+        int width;
+    };
+    const std::vector<Case> cases{
+        {"read each lead, rank it, check the top one", 368},
+        {"read each lead, rank it, check the top one", 250},
+        {"extract, compare, draft, notify, sort and ดึงข้อมูล", 368},
+        {"nothing named here", 368},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        AnswerInput* view = input(configured(config), QString::fromUtf8(c.answer));
+        view->resize(c.width, view->heightForWidth(c.width));
+        QApplication::processEvents();
+        for (int i = 0; i < 9; ++i) {
+            QWidget* chip = key(view, QStringLiteral("write_check_chip_%1").arg(i));
+            ASSERT_NE(chip, nullptr);
+            auto* label = chip->findChild<KitText*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->visibleLines(), QStringList{label->text()}) << "chip " << i << " at " << label->width();
+            EXPECT_LE(label->geometry().right(), chip->width());
+        }
+    }
 }
 
 TEST_F(AnswerInputTest, drawingAndVoiceExplainThemselvesAndTakeText)

@@ -108,7 +108,10 @@ QString textOf(const Json& value)
 {
     const auto& utf8 = value.get_ref<const std::string&>();
     const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // The conversion reserves a character for every byte; a text beyond
+    // An ASCII text (an id, a time) is its bytes widened, at its length.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    // Else the conversion reserves a character for every byte; a text beyond
     // ASCII needs fewer (a Thai letter is three bytes and one character), and
     // a decoded record keeps its texts as long as it lives. Shrinking after
     // the conversion leaves the heap in pieces that every later allocation

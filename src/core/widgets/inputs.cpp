@@ -11,6 +11,7 @@
 #include "qm/errors.h"
 #include "qm/graphemes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDebug>
 #include <QFontMetricsF>
@@ -148,9 +149,25 @@ int GrowingTextField::lineCount() const
         }
     }
     int lines = 0;
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        // The edit lays out only the blocks it shows: lay out the others too.
+        document()->documentLayout()->blockBoundingRect(block);
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
     return std::max(1, lines);
+}
+
+int GrowingTextField::textHeight() const
+{
+    // Lines of a fallback face (Thai) stand taller than the field's own
+    // font: measured as laid out, not counted. Summed as the edit sums them
+    // to decide what it must scroll: whole pixels per block, the margin
+    // above and one pixel more (the last block holds the margin below).
+    int height = int(document()->documentMargin()) + 1;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        height += int(document()->documentLayout()->blockBoundingRect(block).height());
+    const QMargins frame = contentsMargins();
+    return height + frame.top() + frame.bottom();
 }
 
 int GrowingTextField::heightForLines(int lines) const
@@ -161,10 +178,18 @@ int GrowingTextField::heightForLines(int lines) const
     return int(std::ceil(lines * line + margin + frame.top() + frame.bottom()));
 }
 
+int GrowingTextField::fittedHeight() const
+{
+    const int lines = lineCount();
+    const int counted = heightForLines(std::clamp(lines, m_minLines, m_maxLines));
+    if (lines > m_maxLines || document()->isEmpty())
+        return counted;
+    return std::max(counted, textHeight());
+}
+
 QSize GrowingTextField::sizeHint() const
 {
-    return QSize(QPlainTextEdit::sizeHint().width(),
-                 heightForLines(std::clamp(lineCount(), m_minLines, m_maxLines)));
+    return QSize(QPlainTextEdit::sizeHint().width(), fittedHeight());
 }
 
 QSize GrowingTextField::minimumSizeHint() const
@@ -187,8 +212,7 @@ void GrowingTextField::changeEvent(QEvent* event)
 
 void GrowingTextField::refit()
 {
-    const int lines = std::clamp(lineCount(), m_minLines, m_maxLines);
-    const int h = heightForLines(lines);
+    const int h = fittedHeight();
     if (height() != h || minimumHeight() != h) {
         setFixedHeight(h);
         updateGeometry();

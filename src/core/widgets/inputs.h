@@ -44,6 +44,11 @@ protected:
 
 private:
     void refit();
+    // The height its text takes as laid out, frame included.
+    int textHeight() const;
+    // Its lines counted between the limits, or the text's height where that
+    // is taller, so that no line is cut while it may still grow.
+    int fittedHeight() const;
     // Cuts what goes beyond the limit; true when it did.
     bool keepToLimit();
 

@@ -78,10 +78,6 @@ private:
     // rebuilds; a new seed (or a switch between them) makes a new one.
     QPointer<QWidget> m_closeView;
     QString m_closeViewKey;
-    // The summary's bottom bar, made anew at each rebuild, and the "Saved to
-    // Ideas" bar that floats above it for as long as it stays.
-    QPointer<QWidget> m_bottomBar;
-    QPointer<SnackBar> m_savedBar;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 

@@ -7,6 +7,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -138,6 +139,11 @@ SummaryStep::SummaryStep(qm::ProviderContainer& container, CloseOutFlow& flow, c
 
     m_headline = new KitText(QString(), TextRoles::headlineSmall());
     m_headline->setObjectName(QStringLiteral("summary_headline"));
+    // The summary opens at its top, on what it is about, and reads down from
+    // there; its first field stands mid-page.
+    Accessibility::setRole(m_headline, QAccessible::Heading);
+    m_headline->setFocusPolicy(Qt::TabFocus);
+    KeyboardSupport::markStart(m_headline);
     column->addWidget(new RevealIn(m_headline));
     column->addSpacing(12);
     auto* banner = new QWidget();
