@@ -236,6 +236,8 @@ for turned in 1 2 3 4 5 6; do
   # A card answered in writing shows its field (a card answered by a
   # choice shows none: it is skipped below).
   if probe has '' text >/dev/null; then
+    # The field comes after the guidance above it, in its own time.
+    for _ in $(seq 40); do probe focused | grep -q '^text: ' && break; sleep 0.3; done
     expect_focus '^text: .+' "after a click on WRITE"
     type_text "It is a test"
     probe has '^DONE$' >/dev/null || fail "typing \"It is a test\" after a click on WRITE left the card ($(probe focused))"
