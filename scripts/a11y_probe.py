@@ -8,11 +8,17 @@ a11y_probe.py tab-to REGEX [MAX]    presses Tab (xdotool) until the focused node
 a11y_probe.py has REGEX [ROLE]      waits until a shown node's name matches (optionally of a role)
 a11y_probe.py state REGEX           prints the first shown node whose name matches: "<role>: <name> [states]",
                                     the states among checked, selected, checkable, focused, enabled
+a11y_probe.py click REGEX [ROLE]    clicks (xdotool) the middle of the first shown node whose name matches
+                                    (optionally of a role)
+a11y_probe.py text                  prints the text in the focused node (a text field's content)
+a11y_probe.py walk MAX              presses Tab (xdotool) until the focus comes back where it started, at
+                                    most MAX times, and prints each node it reached: "<role>: <name>"
 a11y_probe.py absent REGEX           prints every shown node whose name matches; succeeds when there is none
 a11y_probe.py announces REGEX KEY.. presses the keys (xdotool) and waits for a notification or a
                                     live node whose name matches to be shown or renamed
 a11y_probe.py listen FILE           writes a line to FILE for each notification shown (what a screen
-                                    reader speaks), until it is ended (SIGTERM)
+                                    reader speaks) and "checked: <name>" for each node that becomes
+                                    checked, until it is ended (SIGTERM)
 
 Exit status 0 when the check holds, 1 when it does not, 2 when the app is not on the bus.
 """
@@ -36,8 +42,9 @@ CONTROLS = {
 
 # Nodes that may take the focus without being pressed: the window, the
 # heading of a page that has nothing to press (a waiting view's headline),
-# and a named group whose text scrolls (a card at a large text size). A
-# nameless one is the filler a screen reader has nothing to say of.
+# and a named group that is read as a whole (a card whose text scrolls, a
+# revealed answer). A nameless one is the filler a screen reader has nothing
+# to say of.
 READING_STOPS = {pyatspi.ROLE_FRAME, pyatspi.ROLE_HEADING}
 
 
@@ -145,6 +152,52 @@ def state(pattern):
     return False
 
 
+def click(pattern, role):
+    rx = re.compile(pattern)
+    for node in walk(app()):
+        if rx.search(node.name or "") and (role is None or node.getRoleName() == role):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            x, y = box.x + box.width // 2, box.y + box.height // 2
+            # Described first: the click may take the node away.
+            print("clicking %s at %d,%d" % (describe(node), x, y))
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+            return True
+    print("a11y: nothing shown reads /%s/" % pattern)
+    return False
+
+
+def text():
+    node = focused()
+    if node is None:
+        print("a11y: nothing has the focus")
+        return False
+    try:
+        content = node.queryText()
+    except NotImplementedError:
+        print("a11y: %s holds no text" % describe(node))
+        return False
+    print(content.getText(0, -1))
+    return True
+
+
+def walk_tabs(most):
+    start = focused()
+    if start is None:
+        print("a11y: nothing has the focus")
+        return False
+    first = describe(start)
+    print(first)
+    for _ in range(most):
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        time.sleep(0.35)
+        node = focused()
+        seen = describe(node) if node else "nothing"
+        if seen == first:
+            return True
+        print(seen)
+    return True
+
+
 def absent(pattern):
     rx = re.compile(pattern)
     seen = [describe(node) for node in walk(app()) if rx.search(node.name or "")]
@@ -190,6 +243,10 @@ def listen(path):
 
     def on_event(event):
         try:
+            if event.type.startswith("object:state-changed:checked"):
+                if event.detail1:
+                    out.write("checked: %s\n" % (event.source.name or ""))
+                return
             if event.source.getRole() in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT) and event.detail1:
                 name = event.source.name or ""
                 # Messages said at once are read together: a name that grows
@@ -200,7 +257,7 @@ def listen(path):
         except Exception:
             return
 
-    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:checked")
     app()
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: loop.quit() or False)
@@ -222,6 +279,12 @@ def main(argv):
         return 0 if has(argv[2], argv[3] if len(argv) > 3 else None) else 1
     if command == "state":
         return 0 if state(argv[2]) else 1
+    if command == "click":
+        return 0 if click(argv[2], argv[3] if len(argv) > 3 else None) else 1
+    if command == "text":
+        return 0 if text() else 1
+    if command == "walk":
+        return 0 if walk_tabs(int(argv[2])) else 1
     if command == "absent":
         return 0 if absent(argv[2]) else 1
     if command == "listen":

@@ -3,18 +3,20 @@
 
 journey_host.py BASE_URL DIR
 
-Registers "Hana", creates a quick room and writes its code to DIR/code; stays
-present (the realtime socket, following the room and then its session) as the
-app's own host would. Once a second member has joined it starts the session
-and takes every host step of the first card as the host's client does: the
-draw, the thinking with its timer and its own answer; once every member has
-answered and the file DIR/reveal appears, the reveal; once DIR/vote appears,
-its counter-argument as the round's devil's advocate, the opening of the vote
-and its ballot (for the other member's answer, so that a vote of theirs for
-the host's ties the round); once the round has closed and DIR/pin appears,
-the pin of the leaders and the move to the canvas. The files let the journey
-look at each phase before the host moves on. Each step is one line in
-DIR/host.log; "failed: ..." says what went wrong. It runs until SIGTERM.
+Registers "Hana", creates a quick room and writes its code to DIR/code and
+the answer it will give to DIR/answer; stays present (the realtime socket,
+following the room and then its session) as the app's own host would. Once a
+second member has joined it starts the session and takes every host step of
+the first card as the host's client does: the draw (again past any card not
+answered in plain writing), the thinking with its timer and its own answer;
+once every member has answered and the file DIR/reveal appears, the reveal;
+once DIR/vote appears, its counter-argument as the round's devil's advocate,
+the opening of the vote and its ballot (for the other member's answer, so
+that a vote of theirs for the host's ties the round); once the round has
+closed and DIR/pin appears, the pin of the leaders and the move to the
+canvas. The files let the journey look at each phase before the host moves
+on. Each step is one line in DIR/host.log; "failed: ..." says what went
+wrong. It runs until SIGTERM.
 
 Standard library only: HTTP by urllib and a small WebSocket client (text
 frames, masked as a client's must be).
@@ -146,6 +148,8 @@ class Host:
         self.realtime.send({"type": "subscribe", "channel": "room:" + room["id"]})
         with open(os.path.join(self.folder, "code"), "w") as out:
             out.write(room["code"] + "\n")
+        with open(os.path.join(self.folder, "answer"), "w") as out:
+            out.write(ANSWER + "\n")
         self.say("room %s" % room["code"])
 
         members = lambda: [m for m in s.call("GET", "/rooms/%s/members" % room["id"]) if m["user_id"] != me]
@@ -155,9 +159,10 @@ class Host:
         self.realtime.send({"type": "subscribe", "channel": "session:" + session})
         state = lambda: s.call("GET", "/sessions/%s/state" % session)
         drawn = s.call("POST", "/sessions/%s/draw" % session, {})
-        # The journey answers by typing or by choosing: a card answered by
-        # sorting is drawn again.
-        while drawn["card_id"] in sorting_cards():
+        # The journey answers in writing: a card answered otherwise (a
+        # choice, a sort) is drawn again, so that every run plays the same way.
+        others = answered_otherwise()
+        while drawn["card_id"] in others:
             drawn = s.call("POST", "/sessions/%s/redraw" % session, {})
         card = drawn["id"]
         s.call("PATCH", "/sessions/%s/phase" % session, {"phase": "thinking"})
@@ -193,15 +198,15 @@ class Host:
             self.realtime.serve(1)
 
 
-def sorting_cards():
-    """The ids of the cards answered by sorting, from the app's own decks."""
+def answered_otherwise():
+    """The ids of the cards not answered in plain writing, from the app's own decks."""
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "cards")
     ids = set()
     for name in os.listdir(folder):
         with open(os.path.join(folder, name), encoding="utf-8") as deck:
             cards = json.load(deck)
         if isinstance(cards, list):
-            ids.update(c["id"] for c in cards if (c.get("interaction_config") or {}).get("input") == "drag")
+            ids.update(c["id"] for c in cards if (c.get("interaction_config") or {}).get("input"))
     return ids
 
 def main(argv):

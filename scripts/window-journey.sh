@@ -9,14 +9,17 @@
 # named by the question, the evidence nudge, the insight field, the next
 # card's FLIP) and never on Exit session, the nudge and each deck banner
 # heard once on the bus; then the window resized and the app started
-# again on the same data, in the size it was left in. Saves a screenshot of
+# again on the same data, in the size it was left in. The first card
+# answered in writing is opened by a mouse click on WRITE: a sentence typed
+# then (spaces and all) is in the answer field, on the card. Saves a screenshot of
 # each screen in the build folder, to catch what the offscreen platform
 # hides: fonts, focus rings, window size, the real order of events.
 # Last, a team card played as a member of a room on the development server,
 # with a scripted host (scripts/journey_host.py): joined as a guest by the
 # room's code, answered, revealed, voted on to a tie and on to the canvas,
-# the focus checked after each phase change, the team's counts and the tie
-# heard once, no stale notice left shown.
+# the focus checked after each phase change, every answer on the reveal
+# read by the focus, the pick on the vote read as checked once, the team's
+# counts and the tie heard once, no stale notice left shown.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$root/build}"
@@ -120,10 +123,11 @@ fail() {
   keep_logs
   exit 1
 }
-# What a person reads after a run: the app's log, what was heard, the host's steps.
+# What a person reads after a run: the app's log, what was heard, what Tab
+# read on the reveal, the host's steps.
 keep_logs() {
   cp "$work/app.log" "$shots/app.log"
-  for log in heard heard-team team/host.log; do
+  for log in heard heard-team reveal-stops team/host.log; do
     [ -f "$work/$log" ] && cp "$work/$log" "$shots/$(basename "$log")"
   done
   return 0
@@ -137,7 +141,9 @@ window_id() { xdotool search --onlyvisible --name '^Vesk$' | head -1; }
 start() {
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
+  # A bound, not a pace: a loaded machine (a sanitized build beside other
+  # jobs) can take well over half a minute to show the window.
+  timeout 120 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
   # Without a window manager the keys go to the window under the pointer.
   xdotool mousemove 640 450
   xdotool windowfocus --sync "$(window_id)" 2>/dev/null || true
@@ -224,7 +230,22 @@ for turned in 1 2 3 4 5 6; do
     continue
   fi
   shot card-turned
-  press '^(WRITE|RE-DESIGN IT)$' Return 20 2
+  # By mouse: the click on WRITE opens the answer and puts the focus in it.
+  probe click '^(WRITE|RE-DESIGN IT)$' >/dev/null || fail "no WRITE to click"
+  sleep 2
+  # A card answered in writing shows its field (a card answered by a
+  # choice shows none: it is skipped below).
+  if probe has '' text >/dev/null; then
+    # The field comes after the guidance above it, in its own time.
+    for _ in $(seq 40); do probe focused | grep -q '^text: ' && break; sleep 0.3; done
+    expect_focus '^text: .+' "after a click on WRITE"
+    type_text "It is a test"
+    probe has '^DONE$' >/dev/null || fail "typing \"It is a test\" after a click on WRITE left the card ($(probe focused))"
+    expect_focus '^text: .+' "after typing into the answer opened by a click"
+    [ "$(probe text)" = "It is a test" ] || fail "the answer field holds \"$(probe text)\", not \"It is a test\""
+    xdotool key ctrl+a BackSpace
+    sleep 0.5
+  fi
   if ! probe focused | grep -q '^text: '; then
     expect_focus '^(push button|radio button): ' "after WRITE on a card answered by a choice"
     press '^SKIP$' Return 30 2
@@ -343,27 +364,18 @@ press '^JOIN ROOM\. ' Return 10 2
 expect_focus '^text: ' "on the join screen (the code field)"
 type_text "$(cat "$work/team/code")"
 press '^JOIN ROOM$' Return 10 2
-# The host starts once the member is in; the card opens in its answer: the
-# field, named by the card's question, or the first choice (the deal is
-# random).
+# The host starts once the member is in, on a card answered in writing (it
+# draws again past any other): the card opens in its field, named by the
+# card's question.
 await_host card
-await_focus '^(text|radio button): ' "when the card is dealt"
+await_focus '^text: ' "when the card is dealt"
 shot team-card
 audit team-card
-if probe focused | grep -q '^text: '; then
-  probe focused | grep -q 'Write what you think' && fail "the team answer field is named by its placeholder"
-  # A figure in the answer: no evidence nudge, the answer goes at once.
-  type_text "Team leads, 4 of them, last Monday"
-else
-  xdotool key space
-  sleep 1
-fi
+probe focused | grep -q 'Write what you think' && fail "the team answer field is named by its placeholder"
+# A figure in the answer: no evidence nudge, the answer goes at once.
+mine="Team leads, 4 of them, last Monday"
+type_text "$mine"
 press '^SUBMIT$' Return 10 2
-# A choice may still be nudged for its evidence: sent as it is.
-if probe focused | grep -q '^push button: ส่งแบบนี้$'; then
-  xdotool key Return
-  sleep 2
-fi
 await_host answered
 # Nothing to press while waiting: the focus is on the view's headline, and
 # Tab keeps to it (no way back that goes nowhere).
@@ -376,15 +388,29 @@ shot team-waiting
 audit team-waiting
 touch "$work/team/reveal"
 await_host revealed
-await_focus '^push button: Strong\. ' "on the reveal (the first answer's reactions)"
+# The reveal starts on the first answer (their order is random), read by its
+# author and text; Tab reaches every answer, the header above them, the
+# devil's advocate's note and the member's waiting line.
+hanas="Hana: $(cat "$work/team/answer")"
+await_focus "^panel: (Kai \(you\): $mine|$hanas)\$" "on the reveal (the first answer)"
 shot team-reveal
 audit team-reveal
+probe walk 40 >"$work/reveal-stops"
+da="panel: ผู้ค้าน (Devil's advocate) รอบนี้: Hana — กำลังเขียนข้อค้านไอเดียที่นำอยู่"
+for stop in "panel: Kai (you): $mine" "panel: $hanas" "$da" "panel: Waiting for the host to open the vote."; do
+  grep -qxF "$stop" "$work/reveal-stops" || fail "Tab on the reveal never reads \"$stop\" ($(tr '\n' ';' <"$work/reveal-stops"))"
+done
+grep -q "^panel: Everyone thinks differently\. Let's see how\. 2 answers\. " "$work/reveal-stops" ||
+  fail "Tab on the reveal never reads its header ($(tr '\n' ';' <"$work/reveal-stops"))"
 touch "$work/team/vote"
 await_host voted
-await_focus '^push button: (Kai|Hana): ' "when the vote opens (the first option)"
-press '^Hana: ' space 10 1
-probe state '^Hana: ' | grep -q '\[checked' || fail "the chosen insight is not read as chosen ($(probe state '^Hana: '))"
-probe state '^Kai: ' | grep -q 'checked' && fail "an insight not chosen is read as chosen"
+# The options are radios of one group: the pick is read as checked, once.
+await_focus "^radio button: (Kai \(you\): $mine|$hanas)\$" "when the vote opens (the first option)"
+press "^$hanas\$" space 10 1
+probe state "^$hanas\$" | grep -q '\[checked' || fail "the chosen insight is not read as chosen ($(probe state "^$hanas\$"))"
+probe state '^Kai \(you\): ' | grep -q 'checked' && fail "an insight not chosen is read as chosen"
+[ "$(grep -cxF "checked: $hanas" "$work/heard-team" || true)" = 1 ] ||
+  fail "the pick was not said checked once ($(tr '\n' ';' <"$work/heard-team"))"
 press '^CAST VOTE$' Return 10 2
 # The vote closes the round: a tie. The member has nothing to press: the
 # focus is on the results, which Tab walks, and Escape leaves it there.

@@ -6,6 +6,9 @@
 #include "data/remote/api_error.h"
 
 #include <QRawFont>
+#include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,46 @@ TEST(TeamCounts, expectedTotalFallsBackToThePlayers)
     EXPECT_EQ(expectedTotal(view), 2);
     view.expectedCount = 4;
     EXPECT_EQ(expectedTotal(view), 4);
+}
+
+// The server counts the members whose realtime channel follows the session;
+// the viewer's first read of a session comes before its own channel does.
+TEST(TeamCounts, theViewerWhomTheServerHasNotCountedYetIsCountedIn)
+{
+    const QString me = QStringLiteral("u-kai");
+    const QString hana = QStringLiteral("u-hana");
+    const QString ben = QStringLiteral("u-ben");
+    struct Case {
+        const char* name;
+        int expectedCount;
+        std::vector<QString> connected;  // players whose channel follows the session
+        std::optional<QSet<QString>> present;  // the session's presence list, when reported
+        bool viewerPlays;
+        int total;
+    };
+    const std::vector<Case> cases = {
+        // Ben, the third player, is away throughout.
+        {"at the deal: the host counted, not yet the viewer", 1, {hana}, std::nullopt, true, 2},
+        {"the same told by the presence list", 1, {hana}, QSet<QString>{hana}, true, 2},
+        {"the viewer's presence is in", 2, {hana, me}, QSet<QString>{hana, me}, true, 2},
+        {"the presence list has the viewer before the count does", 1, {hana}, QSet<QString>{hana, me}, true, 1},
+        {"nobody present: every player counts, once", 3, {}, QSet<QString>{}, true, 3},
+        {"a viewer who is no player is not counted", 1, {hana}, std::nullopt, false, 1},
+        {"no count from the server: the players", 0, {}, std::nullopt, true, 3},
+    };
+    for (const Case& c : cases) {
+        TeamGameView view;
+        view.myUserId = me;
+        view.expectedCount = c.expectedCount;
+        view.presentUserIds = c.present;
+        for (const QString& id : {hana, ben, me}) {
+            if (id == me && !c.viewerPlays)
+                continue;
+            const bool connected = std::find(c.connected.begin(), c.connected.end(), id) != c.connected.end();
+            view.players.push_back({id, id.mid(2), id == hana, connected});
+        }
+        EXPECT_EQ(expectedTotal(view), c.total) << c.name;
+    }
 }
 
 } // namespace

@@ -225,6 +225,48 @@ TEST(TeamCardScreen, threeMembersAnswerAndTheHostRevealsWhenEveryoneIsIn)
         EXPECT_TRUE(team.until([&] { return player->world().location() == AppRoutes::pathTeamReveal(cardId); }));
 }
 
+// In a room of two, the host has answered before the member's app reads the
+// session: from its first read on, the member's count is of two, although
+// the server counts the member only once its channel follows the session.
+TEST(TeamCardScreen, aMemberWhoseFirstReadComesBeforeItsPresenceCountsTwoPlayers)
+{
+    TeamWorld team;
+    TeamPlayer& host = team.host();
+    TeamPlayer& kai = team.guest(QStringLiteral("Kai"));
+    team.gather();
+    const QString sessionId =
+        await(host.sessions()->startSession(team.room.id(), Recipe{{DeckId::see, 1}, {DeckId::build, 1}})).id();
+    host.engine(sessionId);
+    ASSERT_TRUE(team.waitUntil([&] {
+        const std::optional<TeamGameView> view = host.view(sessionId);
+        return view && view->phase == SessionPhase::thinking && view->sessionCard;
+    }));
+    await(host.container().read(teamGameActionsProvider(sessionId))->submitAnswer(kConcrete));
+    ASSERT_TRUE(team.waitUntil([&] { return host.view(sessionId)->submittedCount == 1; }));
+
+    // Every view the member's engine publishes, from its first load on.
+    struct Seen {
+        int serverCount;
+        bool present;
+        int submitted;
+        int total;
+    };
+    std::vector<Seen> seen;
+    auto watch = kai.container().listen(teamGameStateProvider(sessionId), [&](const qm::AsyncValue<TeamGameView>& value) {
+        if (const TeamGameView* view = value.valueOrNull())
+            seen.push_back({view->expectedCount, view->isPresent(view->myUserId), view->submittedCount, expectedTotal(*view)});
+    });
+    ASSERT_TRUE(team.waitUntil([&] { return !seen.empty() && seen.back().present && seen.back().serverCount == 2; }))
+        << "the member's presence never reached its view";
+    // The first read left the member out of the server's count.
+    EXPECT_EQ(seen.front().serverCount, 1);
+    EXPECT_FALSE(seen.front().present);
+    for (const Seen& view : seen) {
+        EXPECT_EQ(view.submitted, 1);
+        EXPECT_EQ(view.total, 2) << "the server counted " << view.serverCount << ", the member present: " << view.present;
+    }
+}
+
 TEST(TeamCardScreen, revealAnywayAsksFirstAndWaitKeepsTheCardOpen)
 {
     CardTeam team(2);

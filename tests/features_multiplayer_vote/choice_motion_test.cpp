@@ -44,7 +44,7 @@ TEST(ChoiceMotion, optionsAndChipsMoveToTheirNewFillOver200ms)
     Moments moments;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* option = new BallotOption(kRest, kChosen, [] {});
+    auto* option = new BallotOption(kRest, kChosen, QStringLiteral("An option"), [] {});
     auto* chip = new ReactionChip(RevealReaction::fire, 0, false, [] {});
     column->addWidget(option);
     column->addWidget(chip);
@@ -100,7 +100,7 @@ TEST(ChoiceMotion, reducedMotionShowsTheNewFillAtOnce)
     Motion::reducedOverride = true;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* option = new BallotOption(kRest, kChosen, [] {});
+    auto* option = new BallotOption(kRest, kChosen, QStringLiteral("An option"), [] {});
     auto* chip = new ReactionChip(RevealReaction::idea, 3, false, [] {});
     column->addWidget(option);
     column->addWidget(chip);
@@ -118,7 +118,7 @@ TEST(ChoiceMotion, aStateOfAnOptionThatCannotBeChosenTakesNoTap)
     int taps = 0;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* option = new BallotOption(kRest, kChosen, [&] { ++taps; });
+    auto* option = new BallotOption(kRest, kChosen, QStringLiteral("An option"), [&] { ++taps; });
     option->setMinimumHeight(48);
     column->addWidget(option);
     window.resize(320, 120);

@@ -11,6 +11,7 @@
 #include "core/widgets/layouts.h"
 #include "features/multiplayer/screens/tap_frame.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -177,6 +178,25 @@ TEST(FinalVote, aThreeWayTieReadsAsAListAndItsRevoteStartsWithNothingPicked)
     auto* list = pim.world().find(QStringLiteral("final_vote_choice"))->findChild<StepColumn*>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->mapTo(page, QPoint(list->width(), 0)).x(), page->width());
+
+    // The decisions are one choice: radios in a group named by the question,
+    // the pick read as selected.
+    team.click(pim, QStringLiteral("final_decision_test"));
+    for (Decision decision : {Decision::build, Decision::test, Decision::park, Decision::kill}) {
+        QAccessibleInterface* node =
+            QAccessible::queryAccessibleInterface(pim.world().find(QStringLiteral("final_decision_") + wireName(decision)));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton) << wireName(decision).toStdString();
+        EXPECT_EQ(node->state().checked, decision == Decision::test) << wireName(decision).toStdString();
+        QAccessibleInterface* group = node->parent();
+        while (group && group->role() != QAccessible::Grouping)
+            group = group->parent();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("What should happen next?"));
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(pim.world().find(QStringLiteral("final_decision_build")))
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("BUILD. ")));
 
     team.vote(hana, Decision::build);
     team.vote(pim, Decision::test);

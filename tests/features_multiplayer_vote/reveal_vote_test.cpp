@@ -194,6 +194,15 @@ TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
     EXPECT_TRUE(Accessibility::lastAnnouncement(pim.world().find(QStringLiteral("vote_tie_notice")))
                     .contains(QStringLiteral("2 insights tied. The team keeps all of them.")));
     EXPECT_TRUE(pim.world().shows(QStringLiteral("dissent_card")));
+    // Nothing to press on it: a Tab stop that reads who objects and how.
+    QWidget* dissent = pim.world().find(QStringLiteral("dissent_card"));
+    EXPECT_EQ(dissent->focusPolicy(), Qt::TabFocus);
+    QAccessibleInterface* dissentNode = QAccessible::queryAccessibleInterface(dissent);
+    EXPECT_EQ(dissentNode->role(), QAccessible::Grouping);
+    EXPECT_TRUE(dissentNode->text(QAccessible::Name).startsWith(QStringLiteral("ผู้ค้าน (Devil's advocate) · ")))
+        << dissentNode->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(dissentNode->text(QAccessible::Name).endsWith(QStringLiteral(". Buddies burn out by week three")))
+        << dissentNode->text(QAccessible::Name).toStdString();
     auto* pin = hana.world().find<KitButton>(QStringLiteral("vote_pin_insight"));
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->label(), QStringLiteral("PIN BOTH INSIGHTS"));

@@ -66,7 +66,13 @@ TEST_P(VoteKeyboard, theResultTakesTheFocusOfWhoeverVotedLast)
     team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
     team.answer(pim, QStringLiteral("Shorter first week"));
     team.reveal();
-    await(team.actions(hana)->forceOpenVoting());
+    // The devil's advocate's card shows on the ballot and under the results,
+    // a Tab stop that reads it: the focus still starts where the page does.
+    const QString dissenterId = *hana.view(team.session)->dissenterId;
+    TeamPlayer& dissenter = dissenterId == hana.user.id() ? hana : pim;
+    await(team.actions(dissenter)->postDissent(QStringLiteral("Buddies burn out by week three")));
+    ASSERT_TRUE(team.world.waitForAll(team.session, [](const TeamGameView& v) { return v.dissent.has_value(); }));
+    await(team.actions(hana)->advancePhase(SessionPhase::voting));
     ASSERT_TRUE(team.world.waitForPhase(team.session, SessionPhase::voting));
     team.openAll(AppRoutes::pathTeamVote(team.cardId));
     // As in the app's window, the router's frame around the pages is no Tab stop.
@@ -181,6 +187,99 @@ TEST_F(VoteKeyboardWait, aMemberWhoHasVotedIsOnTheWaitingHeadline)
     ASSERT_TRUE(team.shows(pim, QStringLiteral("vote_results")));
     EXPECT_TRUE(team.world.waitUntil([&] { return focusKey().startsWith(QStringLiteral("vote_result_")); }))
         << "the focus is on " << focusKey().toStdString();
+}
+
+// What a screen reader reads of a member's reveal and vote, by the keyboard
+// alone: each answer is a Tab stop that reads whose it is and what it says,
+// its reactions inside it; the ballot's options are radios of one group,
+// the pick read as selected.
+TEST_F(VoteKeyboardWait, aMemberHearsEveryAnswerOnTheRevealAndThePickOnTheVote)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.member(1);
+    team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
+    team.answer(pim, QStringLiteral("Shorter first week"));
+    team.reveal();
+    team.openAll(AppRoutes::pathTeamReveal(team.cardId));
+    for (TeamPlayer* player : team.members)
+        player->world().router().view()->setFocusPolicy(Qt::NoFocus);
+    QWidget* window = pim.world().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    const QList<TeamAnswer> order = revealOrder(hana.view(team.session)->revealedAnswers, team.cardId);
+    ASSERT_EQ(order.size(), 2);
+    const auto spoken = [&](const TeamAnswer& answer) {
+        return answer.userId() == pim.user.id() ? QStringLiteral("Pim (you): ") + answer.content()
+                                                : QStringLiteral("Hana: ") + answer.content();
+    };
+    const auto reads = [](const QWidget* view) {
+        QAccessibleInterface* node = view ? QAccessible::queryAccessibleInterface(const_cast<QWidget*>(view)) : nullptr;
+        return node ? node->text(QAccessible::Name) : QStringLiteral("<nothing>");
+    };
+    const QString first = QStringLiteral("reveal_answer_") + order[0].id();
+    const QString second = QStringLiteral("reveal_answer_") + order[1].id();
+    ASSERT_TRUE(team.world.waitUntil([&] {
+        QWidget* card = pim.world().find(first);
+        return card && card->findChild<QWidget*>(QStringLiteral("reaction_bar"));
+    }));
+    // The page starts on the first answer, its header a Shift+Tab above.
+    KeyboardSupport::focusFirstControl(pim.world().page());
+    ASSERT_EQ(focusKey(), first);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    EXPECT_EQ(card->role(), QAccessible::Grouping);
+    EXPECT_EQ(card->text(QAccessible::Name), spoken(order[0]));
+
+    // Tab: the first answer's reactions, inside its card; then the second
+    // answer; past its reactions, the line that says what comes next.
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(pim.world().find(first)->isAncestorOf(QApplication::focusWidget())) << focusKey().toStdString();
+    EXPECT_TRUE(focusKey().startsWith(QStringLiteral("reaction_"))) << focusKey().toStdString();
+    for (int i = 0; i < 8 && focusKey() != second; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusKey(), second);
+    EXPECT_EQ(reads(QApplication::focusWidget()), spoken(order[1]));
+    for (int i = 0; i < 8 && reads(QApplication::focusWidget()) != QStringLiteral("Waiting for the host to open the vote."); ++i)
+        key(Qt::Key_Tab);
+    EXPECT_EQ(reads(QApplication::focusWidget()), QStringLiteral("Waiting for the host to open the vote."));
+    // Above the first answer, a Shift+Tab away: the headline, the count and
+    // the note on the order.
+    pim.world().find(first)->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Backtab);
+    EXPECT_TRUE(reads(QApplication::focusWidget())
+                    .startsWith(QStringLiteral("Everyone thinks differently. Let's see how. 2 answers. ")))
+        << reads(QApplication::focusWidget()).toStdString();
+
+    await(team.actions(hana)->forceOpenVoting());
+    ASSERT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+    for (TeamPlayer* player : team.members)
+        player->world().router().view()->setFocusPolicy(Qt::NoFocus);
+    QStringList options;
+    for (const TeamAnswer& answer : order)
+        options << QStringLiteral("vote_option_") + answer.id();
+    ASSERT_TRUE(team.world.waitUntil([&] { return pim.world().find(options[1]) != nullptr; }));
+    const auto node = [&](int i) { return QAccessible::queryAccessibleInterface(pim.world().find(options[i])); };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(node(i)->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(node(i)->state().checkable);
+        EXPECT_FALSE(node(i)->state().checked);
+        EXPECT_EQ(node(i)->text(QAccessible::Name),
+                  spoken(order[i]));
+        QAccessibleInterface* group = node(i)->parent();
+        while (group && group->role() != QAccessible::Grouping)
+            group = group->parent();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Which insight matters most?"));
+    }
+    // Space picks the focused option; Tab and Space on the next one move the pick.
+    for (int pick = 0; pick < 2; ++pick) {
+        pim.world().find(options[pick])->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(team.world.waitUntil([&] { return node(pick)->state().checked; })) << pick;
+        EXPECT_FALSE(node(1 - pick)->state().checked) << pick;
+        EXPECT_EQ(focusKey(), options[pick]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Voters, VoteKeyboard,

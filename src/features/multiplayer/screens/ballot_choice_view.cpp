@@ -1,5 +1,6 @@
 #include "features/multiplayer/screens/ballot_choice_view.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/keyed_slot.h"
 #include "core/widgets/kit_text.h"
@@ -23,7 +24,10 @@ BallotChoiceView::BallotChoiceView(const QString& key, const QString& question, 
     m_above = new KeyedSlot;
     list->addWidget(m_above);
     list->addSpacing(24);
+    // The options are one choice: a group of radios named by the question.
     m_options = new KeyedSlot;
+    Accessibility::setRole(m_options, QAccessible::Grouping);
+    m_options->setAccessibleName(question);
     list->addWidget(m_options);
     list->addSpacing(32);
     list->addStretch(1);

@@ -4,9 +4,13 @@
 
 namespace qm {
 
-BallotOption::BallotOption(FrameLook look, FrameLook chosenLook, std::function<void()> onChoose, QWidget* parent)
+BallotOption::BallotOption(FrameLook look, FrameLook chosenLook, const QString& label, std::function<void()> onChoose,
+                           QWidget* parent)
     : TapFrame(std::move(look), std::move(chosenLook), false, {}, parent), m_onChoose(std::move(onChoose))
 {
+    // A radio in the ballot's group: a screen reader says "selected" as the
+    // pick moves to it, which a pressed button's state does not.
+    Accessibility::makeSingleNode(this, QAccessible::RadioButton, label);
 }
 
 void BallotOption::setMarks(QWidget* chosenMark, QWidget* restMark)

@@ -10,11 +10,13 @@
 namespace qm {
 
 // One option of a ballot: a frame in its chosen look while it is the pick,
-// and a mark that says so. Taps choose it only while a pick may change.
+// and a mark that says so. Taps choose it only while a pick may change. It
+// reads as one radio button of the label, selected while it is the pick.
 class BallotOption : public TapFrame {
     Q_OBJECT
 public:
-    BallotOption(FrameLook look, FrameLook chosenLook, std::function<void()> onChoose, QWidget* parent = nullptr);
+    BallotOption(FrameLook look, FrameLook chosenLook, const QString& label, std::function<void()> onChoose,
+                 QWidget* parent = nullptr);
 
     // Views shown only while chosen, and only while not (either may be null).
     void setMarks(QWidget* chosenMark, QWidget* restMark);

@@ -78,7 +78,9 @@ const QList<Decision> kDecisions{Decision::build, Decision::test, Decision::park
 BallotOption* decisionCard(Decision decision, std::function<void()> onChoose)
 {
     auto* card = new BallotOption(FrameLook{ColorRoles::surface(), ColorRoles::border(), 1},
-                                  FrameLook{decisionColor(decision, 0.12), decisionColor(decision), 2}, std::move(onChoose));
+                                  FrameLook{decisionColor(decision, 0.12), decisionColor(decision), 2},
+                                  DecisionStyle::label(decision) + QStringLiteral(". ") + description(decision),
+                                  std::move(onChoose));
     card->setObjectName(QStringLiteral("final_decision_") + wireName(decision));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
@@ -94,8 +96,6 @@ BallotOption* decisionCard(Decision decision, std::function<void()> onChoose)
     auto* check = new KitIcon(KitIcons::checkCircle, 20, decisionColor(decision));
     row->addWidget(check, 0, Qt::AlignVCenter);
     card->setMarks(check, nullptr);
-    Accessibility::makeSingleNode(card, QAccessible::Button,
-                                  DecisionStyle::label(decision) + QStringLiteral(". ") + description(decision));
     return card;
 }
 

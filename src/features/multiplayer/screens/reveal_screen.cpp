@@ -9,7 +9,9 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/alert_dialog.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/keyed_slot.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
@@ -123,13 +125,23 @@ public:
 
         auto* header = new QWidget;
         auto* headerColumn = columnOf(header, 8);
-        for (const QString& line : kHeadline.split(QLatin1Char('\n')))
+        QStringList spoken;
+        for (const QString& line : kHeadline.split(QLatin1Char('\n'))) {
             headerColumn->addWidget(TeamParts::text(line, TextRoles::headlineSmall(), ColorRoles::ink(), true));
-        headerColumn->addWidget(TeamParts::keyedText(QStringLiteral("reveal_count"),
-                                                     QString::number(answers.size()) + QStringLiteral(" answers"),
-                                                     TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
-        headerColumn->addWidget(new PrincipleNote(
-            QStringLiteral("คำตอบแรกที่เห็นจะกลายเป็นกรอบให้ทุกคำตอบหลังจากนั้น (anchoring) — ลำดับนี้จึงสุ่ม ไม่ใช่ใครส่งก่อน")));
+            spoken << line;
+        }
+        const QString count = QString::number(answers.size()) + QStringLiteral(" answers");
+        headerColumn->addWidget(TeamParts::keyedText(QStringLiteral("reveal_count"), count, TextRoles::bodySmall(),
+                                                     ColorRoles::inkMuted(), true));
+        auto* principle = new PrincipleNote(
+            QStringLiteral("คำตอบแรกที่เห็นจะกลายเป็นกรอบให้ทุกคำตอบหลังจากนั้น (anchoring) — ลำดับนี้จึงสุ่ม ไม่ใช่ใครส่งก่อน"));
+        headerColumn->addWidget(principle);
+        // Read as one Tab stop, a Shift+Tab above the first answer where the
+        // page starts.
+        spoken << count + QLatin1Char('.') << principle->text();
+        Accessibility::setRole(header, QAccessible::Grouping);
+        header->setAccessibleName(spoken.join(u' '));
+        header->setFocusPolicy(Qt::TabFocus);
         list->addWidget(new RevealIn(header, 0ms));
         list->addSpacing(16);
 
@@ -147,6 +159,8 @@ public:
                                                     if (owner)
                                                         owner->react(answerId, reaction);
                                                 });
+            if (i == 0)
+                KeyboardSupport::markStart(card);
             m_cards.append(card);
             auto* cell = new QWidget;
             auto* cellColumn = columnOf(cell);
@@ -390,8 +404,13 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
         auto* column = columnOf(content, 8);
         QPointer<RevealScreen> self(this);
         if (!host) {
-            column->addWidget(TeamParts::text(QStringLiteral("Waiting for the host to open the vote."),
-                                              TextRoles::bodySmall(), ColorRoles::inkMuted(), true));
+            // A member has nothing to press here; the line is a Tab stop
+            // after the answers, so that it is read too.
+            KitText* waiting = TeamParts::text(QStringLiteral("Waiting for the host to open the vote."),
+                                               TextRoles::bodySmall(), ColorRoles::inkMuted(), true);
+            Accessibility::setRole(waiting, QAccessible::Grouping);
+            waiting->setFocusPolicy(Qt::TabFocus);
+            column->addWidget(waiting);
             return TeamParts::bottomBar(content, kRevealMaxWidth);
         }
         if (pending && present) {

@@ -53,6 +53,14 @@ RevealedAnswerCard::RevealedAnswerCard(TeamAnswer answer, int index, bool own, Q
 
     m_reactions = new KeyedSlot(frame);
     column->addWidget(m_reactions);
+
+    // A Tab stop of its own that reads whose answer it is and what it says
+    // (a sighted user reads both); its reaction chips are inside it, so a
+    // screen reader names the answer before them.
+    Accessibility::setRole(this, QAccessible::Grouping);
+    setAccessibleName(name + (own ? QStringLiteral(" (you): ") : QStringLiteral(": "))
+                      + (blank ? QStringLiteral("No answer") : m_answer.content().trimmed()));
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QString RevealedAnswerCard::nameLine() const

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <optional>
 
 namespace qm {
 
@@ -38,6 +39,11 @@ namespace {
 constexpr qreal kVoteMaxWidth = 1200;
 
 using namespace std::chrono_literals;
+
+// The result rows enter one after another, the devil's advocate's card after
+// the first four.
+constexpr std::chrono::milliseconds kResultStagger{80};
+constexpr std::chrono::milliseconds kResultsEntrance{kResultStagger * 4};
 
 constexpr AppIcon kBallot{0xe175};
 constexpr AppIcon kSplit{0xe0b6};
@@ -59,10 +65,14 @@ QWidget* spacedAbove(QWidget* child, int space)
 }
 
 // The devil's advocate's section in a slot of its own, kept (with what the
-// devil's advocate typed) across renders.
+// devil's advocate typed) across renders. Under the results it enters after
+// them, so that the focus a member is given lands on the results first.
 class DissentSlot : public QWidget {
 public:
-    DissentSlot() { columnOf(this); }
+    explicit DissentSlot(std::optional<std::chrono::milliseconds> entrance = std::nullopt) : m_entrance(entrance)
+    {
+        columnOf(this);
+    }
 
     void refresh(qm::ProviderContainer& container, const TeamGameView* view, int spaceAbove)
     {
@@ -77,17 +87,21 @@ public:
             return;
         }
         m_section = new DissentSection(*view, container.read(teamGameActionsProvider(view->sessionId)));
-        layout()->addWidget(spacedAbove(m_section, spaceAbove));
+        QWidget* spaced = spacedAbove(m_section, spaceAbove);
+        layout()->addWidget(m_entrance ? new RevealIn(spaced, *m_entrance) : spaced);
     }
 
 private:
+    std::optional<std::chrono::milliseconds> m_entrance;
     QPointer<DissentSection> m_section;
 };
 
 BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool own, std::function<void()> onChoose)
 {
     auto* option = new BallotOption(FrameLook{ColorRoles::surface(), ColorRoles::border(), 1},
-                                    FrameLook{ColorRoles::surface(), ColorRoles::ink(), 2}, std::move(onChoose));
+                                    FrameLook{ColorRoles::surface(), ColorRoles::ink(), 2},
+                                    name + (own ? QStringLiteral(" (you): ") : QStringLiteral(": ")) + answer.content(),
+                                    std::move(onChoose));
     option->setObjectName(QStringLiteral("vote_option_") + answer.id());
     auto* row = new QHBoxLayout(option);
     row->setContentsMargins(16, 16, 16, 16);
@@ -103,7 +117,6 @@ BallotOption* insightOption(const TeamAnswer& answer, const QString& name, bool 
                                       TextRoles::labelSmall(), ColorRoles::inkMuted()));
     column->addWidget(TeamParts::text(answer.content(), TextRoles::bodyMedium(), ColorRoles::ink()));
     row->addWidget(texts, 1);
-    Accessibility::makeSingleNode(option, QAccessible::Button, name + QStringLiteral(": ") + answer.content());
     return option;
 }
 
@@ -192,6 +205,10 @@ public:
                                                          if (self)
                                                              self->choose(id);
                                                      });
+                // The page starts at the choice, the devil's advocate's note
+                // above it a Shift+Tab away.
+                if (m_options.empty())
+                    KeyboardSupport::markStart(option);
                 m_options.emplace_back(id, option);
                 cells.push_back(spacedAbove(option, 12));
             }
@@ -230,7 +247,7 @@ public:
         list->addSpacing(24);
         m_rows = new KeyedSlot;
         list->addWidget(m_rows);
-        m_dissent = new DissentSlot;
+        m_dissent = new DissentSlot(kResultsEntrance);
         list->addWidget(m_dissent);
         list->addSpacing(32);
         list->addStretch(1);
@@ -272,6 +289,8 @@ public:
                   << QString::number(found == view.insightCounts.end() ? 0 : found->second)
                   << QString::number(leaders.contains(answer.id())) << QString::number(view.pinnedAnswerIds.contains(answer.id()));
         }
+        const bool host = view.isHost();
+        parts << QString::number(host);
         m_rows->present(KeyedSlot::keyOf(parts), [&] {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("vote_result_rows"));
@@ -284,12 +303,15 @@ public:
                 QWidget* row = resultRow(answer, view.nameFor(answer.userId()),
                                          found == view.insightCounts.end() ? 0 : found->second,
                                          leaders.contains(answer.id()), view.pinnedAnswerIds.contains(answer.id()));
-                column->addWidget(new RevealIn(row, std::chrono::milliseconds(80 * i)));
+                // A member starts on the results (they show one by one, after
+                // the devil's advocate's card below them is in place).
+                if (i == 0 && !host)
+                    KeyboardSupport::markStart(row);
+                column->addWidget(new RevealIn(row, kResultStagger * i));
             }
             return box;
         });
         m_dissent->refresh(container, view.dissent ? &view : nullptr, 12);
-        const bool host = view.isHost();
         QPointer<VoteScreen> self(m_screen);
         m_bar->present(KeyedSlot::keyOf({QString::number(host), leaders.join(QLatin1Char(','))}), [self, host, leaders] {
             auto* content = new QWidget;
@@ -458,6 +480,7 @@ void VoteScreen::render(qm::WidgetRef& ref)
             m_choice->refresh(*m_container, ordered, *view, m_ballot.chosen(), m_ballot.isSending());
         return;
     }
+    const bool opening = !m_results;
     m_body->present(QStringLiteral("results"), [this] {
         auto* built = new ResultsView(this);
         m_results = built;
@@ -465,6 +488,11 @@ void VoteScreen::render(qm::WidgetRef& ref)
     });
     if (m_results)
         m_results->refresh(*m_container, ordered, *view);
+    // The ballot has gone, and the focus with it: the results take it where
+    // they start, before the devil's advocate's card, rebuilt under the same
+    // key as on the ballot, would take it back.
+    if (opening && m_results && isVisible())
+        KeyboardSupport::focusFirstControl(m_results);
 }
 
 void VoteScreen::retry()

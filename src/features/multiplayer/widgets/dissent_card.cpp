@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -42,6 +43,14 @@ DissentCard::DissentCard(const QString& dissenterName, const QString& body, std:
     auto* text = new KitText(body, TextRoles::titleMedium(), ColorRoles::ink());
     text->setObjectName(QStringLiteral("dissent_card_body"));
     column->addWidget(text);
+    // Nothing to press: one Tab stop that reads who objects, to what, and how.
+    QStringList spoken{who->text()};
+    if (auto* idea = findChild<KitText*>(QStringLiteral("dissent_card_target")))
+        spoken << idea->text();
+    spoken << body.trimmed();
+    Accessibility::setRole(this, QAccessible::Grouping);
+    setAccessibleName(spoken.join(QStringLiteral(". ")));
+    setFocusPolicy(Qt::TabFocus);
 }
 
 } // namespace qm

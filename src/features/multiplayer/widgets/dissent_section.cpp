@@ -1,6 +1,7 @@
 #include "features/multiplayer/widgets/dissent_section.h"
 
 #include "core/theme/app_icons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -88,6 +89,10 @@ void DissentSection::setView(const TeamGameView& view)
                                  TextRoles::bodyMedium(), ColorRoles::inkMuted());
         text->setObjectName(QStringLiteral("dissent_waiting_text"));
         row->addWidget(text, 1);
+        // Nothing to press: a Tab stop that reads it, as a sighted member reads it.
+        Accessibility::setRole(box, QAccessible::Grouping);
+        box->setAccessibleName(text->text());
+        box->setFocusPolicy(Qt::TabFocus);
         m_content = box;
         break;
     }

@@ -229,7 +229,17 @@ QList<RemovalCandidate> removalCandidates(const TeamGameView& view)
 
 int expectedTotal(const TeamGameView& view)
 {
-    return view.expectedCount >= 1 ? view.expectedCount : int(view.players.size());
+    if (view.expectedCount < 1)
+        return int(view.players.size());
+    // The server counts a member once its realtime channel follows the
+    // session, which the viewer's own does only after its first read of the
+    // session: a member the server has not counted yet while it counted
+    // others is here all the same, since it is the one looking.
+    const bool viewerPlays = std::any_of(view.players.begin(), view.players.end(),
+                                         [&](const TeamPlayer& player) { return player.userId == view.myUserId; });
+    if (viewerPlays && view.expectedCount < view.players.size() && !view.isPresent(view.myUserId))
+        return view.expectedCount + 1;
+    return view.expectedCount;
 }
 
 QString HostControlsMenu::keyOf(HostAction action)

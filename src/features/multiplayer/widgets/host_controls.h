@@ -39,7 +39,8 @@ struct RemovalCandidate {
 QList<RemovalCandidate> removalCandidates(const TeamGameView& view);
 
 // The expected total of a round: the server's count when at least 1, else
-// the number of players.
+// the number of players. A viewer who plays and whom that count leaves out
+// (its first read of a session comes before its presence) is counted in.
 int expectedTotal(const TeamGameView& view);
 
 class HostControlsMenu : public QWidget {

@@ -1,5 +1,7 @@
 #include "features/multiplayer/widgets/team_worked_example.h"
 
+#include "core/widgets/accessibility.h"
+#include "core/widgets/kit_text.h"
 #include "features/cards/worked_example_card.h"
 #include "features/coach/answer_coach.h"
 
@@ -44,7 +46,15 @@ void TeamWorkedExample::render(qm::WidgetRef& ref)
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 16);
         column->setSpacing(0);
-        column->addWidget(new WorkedExampleCard(*shown, holder));
+        auto* card = new WorkedExampleCard(*shown, holder);
+        column->addWidget(card);
+        // Nothing to press: one Tab stop that reads the card's lines in order.
+        QStringList spoken;
+        for (const KitText* line : card->findChildren<KitText*>())
+            spoken << line->text();
+        Accessibility::setRole(card, QAccessible::Grouping);
+        card->setAccessibleName(spoken.join(QLatin1Char(' ')));
+        card->setFocusPolicy(Qt::TabFocus);
         m_card = holder;
         layout()->addWidget(holder);
     }
