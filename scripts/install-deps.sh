@@ -12,8 +12,9 @@ packages=(
   nlohmann-json3-dev zlib1g-dev libqrcodegencpp-dev librlottie-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-  # the CommonMark reference parser, to read the Markdown exports as their readers do
-  cmark
+  # Markdown readers (the CommonMark reference, its GitHub-flavoured build and
+  # markdown-it), to read the Markdown exports as their readers do
+  cmark cmark-gfm python3-markdown-it
   clang libclang-rt-14-dev
   # fonts shipped with the module
   fonts-noto-core fonts-noto-extra fonts-noto-color-emoji fonts-material-design-icons-iconfont

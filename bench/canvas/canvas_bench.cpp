@@ -11,6 +11,8 @@
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
 #include "core/widgets/view_finder.h"
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
@@ -56,17 +58,24 @@ struct Opened {
         bench::writeHeavyStore(folder());
         const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
         repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
+        // The shipped decks, read before any screen asks for a card, as the
+        // start-up reads them.
+        cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
         bool done = false;
-        auto init = [](std::shared_ptr<SessionRepositoryImpl> r, bool* done) -> QCoro::Task<> {
+        auto init = [](std::shared_ptr<SessionRepositoryImpl> r, std::shared_ptr<CardRepositoryImpl> c,
+                       bool* done) -> QCoro::Task<> {
             co_await r->init();
+            co_await c->init();
             *done = true;
-        }(repository, &done);
+        }(repository, cards, &done);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
         container = std::make_unique<qm::ProviderContainer>(
             std::vector<qm::Override>{
                 sessionRepositoryProvider.overrideWithValue(repository),
+                cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
                 clockProvider.overrideWithValue(shared),
                 preferencesProvider.overrideWith(
                     [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
@@ -76,6 +85,7 @@ struct Opened {
     }
     qm::FakeScheduler scheduler;
     std::shared_ptr<SessionRepositoryImpl> repository;
+    std::shared_ptr<CardRepositoryImpl> cards;
     std::unique_ptr<qm::ProviderContainer> container;
 };
 

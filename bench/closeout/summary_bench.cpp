@@ -13,6 +13,8 @@
 //
 // Files go to QM_BENCH_DIR when set, else to a temporary folder.
 
+#include "data/local/card_repository_impl.h"
+#include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 #include "data/providers/local_data_providers.h"
 #include "data/providers/preferences_provider.h"
@@ -70,14 +72,20 @@ struct Opened {
         bench::writeHeavyStore(folder(), g_sessions);
         const auto shared = std::shared_ptr<const qm::Clock>(&clock(), [](auto*) {});
         repository = std::make_shared<SessionRepositoryImpl>(folder(), shared);
-        settle([](std::shared_ptr<SessionRepositoryImpl> r) -> QCoro::Task<int> {
+        // The shipped decks, read before any screen asks for a card, as the
+        // start-up reads them.
+        cards = std::make_shared<CardRepositoryImpl>(
+            std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
+        settle([](std::shared_ptr<SessionRepositoryImpl> r, std::shared_ptr<CardRepositoryImpl> c) -> QCoro::Task<int> {
             co_await r->init();
+            co_await c->init();
             co_return 0;
-        }(repository));
+        }(repository, cards));
         const QString prefs = QDir(folder()).filePath(QStringLiteral("prefs"));
         container = std::make_unique<qm::ProviderContainer>(
             std::vector<qm::Override>{
                 sessionRepositoryProvider.overrideWithValue(repository),
+                cardRepositoryProvider.overrideWithValue(std::shared_ptr<CardRepository>(cards)),
                 clockProvider.overrideWithValue(shared),
                 preferencesProvider.overrideWith(
                     [prefs](qm::Ref&) { return std::make_shared<qm::Prefs>(prefs, clock()); }),
@@ -113,6 +121,7 @@ struct Opened {
 
     qm::FakeScheduler scheduler;
     std::shared_ptr<SessionRepositoryImpl> repository;
+    std::shared_ptr<CardRepositoryImpl> cards;
     std::unique_ptr<qm::ProviderContainer> container;
 };
 

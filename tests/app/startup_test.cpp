@@ -346,7 +346,9 @@ TEST(FigureRefreshTest, aCommittedWriteHasHomesFiguresDerivedAgainWhileNoScreenW
 
     qm::await(sessions->saveAnswer(
         test::answer(QStringLiteral("s1"), QStringLiteral("see_2"), QStringLiteral("Most of them"), clock->now())));
-    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    // The refresh waits again (beside the day's own look at its end).
+    const std::vector<std::chrono::milliseconds> pending = scheduler.pendingDelays();
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), FigureRefresh::settle), 1);
     container.reset();
     EXPECT_EQ(scheduler.pendingCount(), 0u) << "what is pending goes with the container";
     scheduler.advance(FigureRefresh::settle);

@@ -2,6 +2,8 @@
 
 #include "core/widgets/deck_cover_stack.h"
 
+#include <QTransform>
+
 #include <cmath>
 
 namespace qm::test {
@@ -48,11 +50,46 @@ TEST(DeckCoverStackTest, fiveDecksFanOutWithTheOuterCoversTurned036Radians)
     }
 }
 
-TEST(DeckCoverStackTest, theViewIsTheSizeOfItsBox)
+TEST(DeckCoverStackTest, theViewHoldsItsBoxAndEveryTurnedCoverWhole)
 {
-    DeckCoverStack stack({DeckId::see, DeckId::think, DeckId::build}, 64);
-    const QSizeF box = DeckCoverStack::boxSize(3, 64);
-    EXPECT_EQ(stack.sizeHint(), QSize(int(std::ceil(box.width())), int(std::ceil(box.height()))));
+    struct Case {
+        const char* name;
+        std::vector<DeckId> decks;
+        qreal height;
+    };
+    const std::vector<Case> cases{
+        {"one upright cover", {DeckId::build}, 60},
+        {"the empty ideas fan", {DeckId::see, DeckId::imagine, DeckId::think}, 64},
+        {"the onboarding fan", {DeckId::see, DeckId::think, DeckId::imagine, DeckId::build, DeckId::prove}, 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckCoverStack stack(c.decks, c.height);
+        const QSizeF box = DeckCoverStack::boxSize(int(c.decks.size()), c.height);
+        const QMarginsF reach = DeckCoverStack::reach(c.decks, c.height);
+        EXPECT_EQ(stack.sizeHint(), stack.size());
+        EXPECT_EQ(stack.size(), QSize(int(std::ceil(box.width() + reach.left() + reach.right())),
+                                      int(std::ceil(box.height() + reach.top() + reach.bottom()))));
+        EXPECT_GE(stack.width(), box.width());
+        EXPECT_GE(stack.height(), box.height());
+        // Each cover's turned corners, the box placed inside the reach.
+        const QPointF origin(reach.left(), reach.top());
+        for (const DeckCoverStack::Cover& cover : DeckCoverStack::covers(c.decks, c.height)) {
+            QTransform turn;
+            turn.translate(cover.rect.center().x(), cover.rect.center().y());
+            turn.rotateRadians(cover.angle);
+            turn.translate(-cover.rect.center().x(), -cover.rect.center().y());
+            const QRectF inked = turn.mapRect(cover.rect).translated(origin);
+            EXPECT_GE(inked.top(), -1e-9);
+            EXPECT_GE(inked.left(), -1e-9);
+            EXPECT_LE(inked.bottom(), stack.height() + 1e-9);
+            EXPECT_LE(inked.right(), stack.width() + 1e-9);
+        }
+        if (c.decks.size() == 1)
+            EXPECT_EQ(reach, QMarginsF());
+        else
+            EXPECT_GT(reach.bottom(), 0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/date_picker.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/progress.h"
 #include "core/widgets/view_finder.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -66,11 +68,45 @@ TEST_F(InputsTest, growingFieldGrowsFromItsMinimumToItsMaximumLines)
     const int four = field->heightForLines(4);
     EXPECT_EQ(field->height(), two);
     field->setText(QStringLiteral("a\nb\nc"));
-    EXPECT_EQ(field->height(), field->heightForLines(3));
+    // Three lines, as laid out (no more than a line's height short of four).
+    EXPECT_GE(field->height(), field->heightForLines(3));
+    EXPECT_LT(field->height(), four);
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
     field->setText(QStringLiteral("a\nb\nc\nd\ne\nf"));
     EXPECT_EQ(field->height(), four);
     field->setText(QString());
     EXPECT_EQ(field->height(), two);
+}
+
+// A long draft set at once, with Thai lines (a taller face) and lines that
+// wrap, past what the field first showed: the field grows to hold it all, so
+// nothing needs scrolling, and grows again with each line added.
+TEST_F(InputsTest, growingFieldHoldsEveryLineOfALongDraftUntilItsMaximum)
+{
+    QStringList sections;
+    for (int i = 0; i < 6; ++i) {
+        sections.append(QStringLiteral("# Section %1\nปัญหา: ทีมขายตอบลีดใหม่ช้า ลูกค้าหนีไปหาคู่แข่ง\n"
+                                       "A line long enough to wrap at this width, twice over if need be.")
+                            .arg(i));
+    }
+    sections.append(QStringLiteral("# Done when\nReply time under 1 day for 80% of new leads"));
+    const QString draft = sections.join(QStringLiteral("\n\n"));
+    for (const int width : {240, 360, 860}) {
+        SCOPED_TRACE(width);
+        auto* field = show(new GrowingTextField(8, 60));
+        field->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        field->setText(draft);
+        QCoreApplication::processEvents();
+        const int held = field->height();
+        EXPECT_GT(held, field->heightForLines(8));
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+        field->setText(draft + QStringLiteral("\nหนึ่งบรรทัดเพิ่ม"));
+        QCoreApplication::processEvents();
+        EXPECT_GT(field->height(), held);
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+        delete field;
+    }
 }
 
 // A one-line field whose hint wraps shows the hint whole while it is empty,
@@ -84,7 +120,10 @@ TEST_F(InputsTest, emptyGrowingFieldIsAsTallAsItsWrappedHint)
     EXPECT_GE(field->height(), field->heightForLines(2));
     EXPECT_LE(field->height(), field->heightForLines(3));
     field->setText(QStringLiteral("สั้น"));
-    EXPECT_EQ(field->height(), field->heightForLines(1));
+    // One Thai line, as tall as its face stands.
+    EXPECT_GE(field->height(), field->heightForLines(1));
+    EXPECT_LT(field->height(), field->heightForLines(2));
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
     field->setFixedWidth(2000);
     field->setText(QString());
     EXPECT_EQ(field->height(), field->heightForLines(1));
@@ -136,8 +175,9 @@ TEST_F(InputsTest, lineFieldTakesWhateverReachesItAsOneLine)
     QGuiApplication::clipboard()->setText(QStringLiteral("ann@example.com\r\n"));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), QStringLiteral("ann@example.com "));
-    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("ann@example.com ")});
+    // The pasted line's own break at its end is not part of it.
+    EXPECT_EQ(field->text(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("ann@example.com")});
     // In the middle, the cursor ends after what went in.
     field->setText(QStringLiteral("ad"));
     field->setCursorPosition(1);
@@ -146,6 +186,16 @@ TEST_F(InputsTest, lineFieldTakesWhateverReachesItAsOneLine)
     EXPECT_EQ(field->cursorPosition(), 4);
     field->setText(QStringLiteral("one\ntwo\r\nthree\rfour"));
     EXPECT_EQ(field->text(), QStringLiteral("one two three four"));
+    // Every other line and paragraph separator is a line break too.
+    field->setText(QStringLiteral("a\u2028b\u2029c\x0b""d\x0c""e") + QChar(0x85) + QStringLiteral("f"));
+    EXPECT_EQ(field->text(), QStringLiteral("a b c d e f"));
+    // Only one break at the end goes: a password keeps the rest as typed.
+    for (const QString& end : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\u2029")}) {
+        field->setText(QStringLiteral(" pass word ") + end);
+        EXPECT_EQ(field->text(), QStringLiteral(" pass word "));
+    }
+    field->setText(QStringLiteral("pw\n\n"));
+    EXPECT_EQ(field->text(), QStringLiteral("pw "));
 }
 
 TEST_F(InputsTest, aLimitedLineFieldCutsWhatGoesBeyondAndSaysSo)
@@ -186,6 +236,83 @@ TEST_F(InputsTest, aLimitedLineFieldCutsWhatGoesBeyondAndSaysSo)
     EXPECT_EQ(field->text(), QStringLiteral("ab cd"));
     EXPECT_TRUE(std::find(cuts.begin(), cuts.end(), true) == cuts.end());
     EXPECT_EQ(cutNoteText(40), QStringLiteral("Only the first 40 characters were kept."));
+}
+
+// What a user sees as one character counts as one and is never cut in half:
+// an emoji, its skin tone, a family joined by ZWJ, a Thai letter and its marks.
+TEST_F(InputsTest, aLimitCountsCharactersAsTheUserSeesThem)
+{
+    const QString thumb = QStringLiteral("👍");
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    const QString n23(23, u'n');
+    struct Case {
+        QString pasted;
+        QString kept;
+        bool cut;
+    };
+    const std::vector<Case> cases{
+        {n23 + thumb, n23 + thumb, false},
+        {n23 + QStringLiteral("👍🏽"), n23 + QStringLiteral("👍🏽"), false},
+        {n23 + family, n23 + family, false},
+        {n23 + QStringLiteral("ก่ำ"), n23 + QStringLiteral("ก่ำ"), false},
+        {n23 + u'n' + thumb, n23 + u'n', true},
+        {n23 + thumb + thumb, n23 + thumb, true},
+        {n23 + family + family, n23 + family, true},
+        {n23 + QStringLiteral("กข่"), n23 + QStringLiteral("ก"), true},
+        {thumb.repeated(12), thumb.repeated(12), false},
+        {thumb.repeated(25), thumb.repeated(24), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        auto* field = show(new LineField(QStringLiteral("Nickname")));
+        std::vector<bool> cuts;
+        field->setLimit(24, [&](bool cut) { cuts.push_back(cut); });
+        field->setFocus();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), c.kept);
+        EXPECT_EQ(std::find(cuts.begin(), cuts.end(), true) != cuts.end(), c.cut);
+        EXPECT_EQ(graphemeCount(field->text()), std::min(24, graphemeCount(c.pasted)));
+        delete field;
+    }
+    // A mark typed onto the last letter joins it: nothing is cut.
+    auto* field = show(new LineField(QStringLiteral("Name")));
+    field->setLimit(3, nullptr);
+    field->setText(QStringLiteral("abก"));
+    field->insert(QStringLiteral("่"));
+    EXPECT_EQ(field->text(), QStringLiteral("abก่"));
+    EXPECT_EQ(firstGraphemes(n23 + family + thumb, 24), n23 + family);
+    EXPECT_EQ(firstGraphemes(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    EXPECT_EQ(graphemeCount(QString()), 0);
+}
+
+TEST_F(InputsTest, aLimitedGrowingFieldCutsTheEndOfWhatWasAddedAndSaysSo)
+{
+    auto* field = show(new GrowingTextField(2, 4));
+    std::vector<bool> cuts;
+    std::vector<QString> changes;
+    field->setOnChanged([&](const QString& text) { changes.push_back(text); });
+    KitText* note = limitWithNote(field, 5, QStringLiteral("problem_cut"));
+    note->setParent(field->parentWidget());
+    EXPECT_EQ(note->objectName(), QStringLiteral("problem_cut"));
+    EXPECT_EQ(note->text(), cutNoteText(5));
+    EXPECT_TRUE(note->isHidden());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(1);
+    field->setTextCursor(cursor);
+    field->insertPlainText(QStringLiteral("X👍Y👨‍👩‍👧Z"));
+    EXPECT_EQ(field->text(), QStringLiteral("aX👍Yb"));
+    EXPECT_EQ(field->textCursor().position(), QStringLiteral("aX👍Y").size());
+    EXPECT_EQ(changes.back(), QStringLiteral("aX👍Yb"));
+    EXPECT_FALSE(note->isHidden());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("aX👍b"));
+    EXPECT_TRUE(note->isHidden());
+    // A text set from outside is kept to the limit too.
+    field->setText(QStringLiteral("ก่ข้ค๊ง็จ์ฉ"));
+    EXPECT_EQ(field->text(), QStringLiteral("ก่ข้ค๊ง็จ์"));
 }
 
 TEST_F(InputsTest, dateFieldTakesThePickedDayAndIgnoresACancel)

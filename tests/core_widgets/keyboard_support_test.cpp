@@ -4,6 +4,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/page_scaffold.h"
@@ -443,6 +444,55 @@ TEST_F(KeyboardSupportTest, viewBroughtBeforeItsPageIsShown_isSaidAndFocusedOnce
     page->show();
     QApplication::processEvents();
     EXPECT_EQ(Accessibility::announcementCount(window()), said);
+}
+
+// A page brought to the user under its screen's header (a form opened on its
+// review): it stays where its top is in sight, so the screen opens at its
+// top, and is brought in by its top when that is out of sight, never
+// scrolled to its middle or its foot.
+TEST_F(KeyboardSupportTest, aPageBroughtToTheUserIsShownFromItsTop)
+{
+    struct Case {
+        const char* name;
+        int header;
+        int page;
+        int expected; // the area's scroll position afterwards
+    };
+    const std::vector<Case> cases{
+        {"a tall page, its top in sight under the header", 200, 900, 0},
+        {"a page whose foot is out of sight", 200, 400, 0},
+        {"a tall page, its top below the area's foot", 800, 900, 800 - 24},
+        {"a page below the area's foot", 800, 600, 800 - 24},
+    };
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* area = new QScrollArea;
+        area->setFixedSize(400, 500);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* header = new QWidget;
+        header->setFixedHeight(c.header);
+        column->addWidget(header);
+        auto* page = new QWidget;
+        page->setFixedHeight(c.page);
+        auto* pageColumn = new QVBoxLayout(page);
+        pageColumn->addWidget(filledButton(QStringLiteral("FIRST"), [] {}), 0, Qt::AlignTop);
+        column->addWidget(page);
+        area->setWidget(content);
+        show(area);
+        QApplication::processEvents();
+        ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+        FocusRing::setKeyboardInUse(false);
+        KeyboardSupport::bringToUser(page, QStringLiteral("1/1. REVIEW"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(area->verticalScrollBar()->value(), c.expected);
+        delete area;
+    }
 }
 
 TEST_F(KeyboardSupportTest, pageStillLoading_leavesAFocusTheUserMoved)

@@ -327,6 +327,37 @@ TEST_F(LayoutsTest, textKeepsTheLayoutsLinesAtAndAroundTheWidthItsLinesNeed)
     }
 }
 
+TEST_F(LayoutsTest, textAtItsPreferredWidthKeepsEveryLineWhole)
+{
+    // A chip or label sized to its text: a word whose last glyph overhangs
+    // its advance must not lose that glyph to a line of its own.
+    struct Case {
+        const char* name;
+        QString text;
+        TextRole role;
+    };
+    const std::vector<Case> cases{
+        {"rank", QStringLiteral("rank"), TextRoles::labelMedium()},
+        {"check", QStringLiteral("check"), TextRoles::labelMedium()},
+        {"two words", QStringLiteral("pull and check"), TextRoles::labelLarge()},
+        {"spaced label", QStringLiteral("TWO BOX"), TextRoles::sectionLabel()},
+        {"italic", QStringLiteral("fluff of"), TextRoles::fixed(TextStyle{}.withItalic())},
+        {"thai", QStringLiteral("ดึงข้อมูล จัดอันดับ"), TextRoles::labelMedium()},
+        {"paragraphs", QStringLiteral("read\nrank"), TextRoles::bodySmall()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* text = new KitText(c.text, c.role);
+        show(text);
+        const int width = text->sizeHint().width();
+        text->setFixedWidth(width);
+        QApplication::processEvents();
+        EXPECT_EQ(text->visibleLines(), c.text.split(QLatin1Char('\n')));
+        EXPECT_EQ(text->heightForWidth(width), text->sizeHint().height());
+        delete text;
+    }
+}
+
 TEST_F(LayoutsTest, fitTextShrinksToItsWidthAndNeverGrows)
 {
     auto* text = new FitText(QStringLiteral("1,234,567,890 %"), TextRoles::stat());

@@ -11,6 +11,7 @@
 
 #include "qm/router.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -387,41 +388,59 @@ TEST_F(OverlaysTest, snackBarActionRunsOnceAndClosesIt)
     hideCurrentSnackBar(m_page); // nothing shown: nothing happens
 }
 
-TEST_F(OverlaysTest, snackBarGivenABarToStayAbove_floatsClearOfIt_elseSitsAtTheBottom)
+TEST_F(OverlaysTest, snackBarFloatsClearOfEveryMarkedBottomBarShown_elseSitsAtTheBottom)
 {
     auto* column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch();
+    // A screen's action bar: a full-width button in a padded row.
     auto* bottomBar = new QWidget(m_page);
-    bottomBar->setFixedHeight(120);
+    auto* row = new QHBoxLayout(bottomBar);
+    row->setContentsMargins(16, 12, 16, 16);
+    auto* next = filledButton(QStringLiteral("NEXT CARD"), [] {}, bottomBar);
+    row->addWidget(next);
     column->addWidget(bottomBar);
     QApplication::processEvents();
-    const int barTop = bottomBar->mapTo(window(), QPoint(0, 0)).y();
+    const auto inWindow = [this](const QWidget* view) { return QRect(view->mapTo(window(), QPoint(0, 0)), view->size()); };
+    const int barTop = inWindow(bottomBar).top();
     ASSERT_GT(barTop, 0);
 
+    // Unmarked, the bar sits at the window's foot, over the button.
     SnackBar* plain = showSnackBar(m_page, QStringLiteral("Copied to clipboard"));
     EXPECT_EQ(plain->geometry().bottom() + 1, window()->height() - 16);
-    EXPECT_GT(plain->geometry().bottom(), barTop);
+    EXPECT_TRUE(plain->geometry().intersects(inWindow(next)));
 
+    keepSnackBarsAbove(bottomBar);
+    EXPECT_EQ(plain->geometry().bottom() + 1, barTop - 16);
     SnackBarSpec spec;
     spec.text = QStringLiteral("Saved to Ideas");
     spec.actionLabel = QStringLiteral("VIEW");
-    spec.above = bottomBar;
     SnackBar* clear = showSnackBar(m_page, spec);
     EXPECT_EQ(clear->geometry().bottom() + 1, barTop - 16);
-    EXPECT_FALSE(clear->geometry().intersects(QRect(bottomBar->mapTo(window(), QPoint(0, 0)), bottomBar->size())));
+    EXPECT_FALSE(clear->geometry().intersects(inWindow(bottomBar)));
+    EXPECT_FALSE(clear->geometry().intersects(inWindow(next)));
 
-    // It follows the bar as the bar grows, and a bar built anew.
+    // It follows the bar as the bar grows, a bar built anew, and goes back
+    // down when no marked bar is shown.
     bottomBar->setFixedHeight(200);
     QApplication::processEvents();
-    EXPECT_EQ(clear->geometry().bottom() + 1, bottomBar->mapTo(window(), QPoint(0, 0)).y() - 16);
+    EXPECT_EQ(clear->geometry().bottom() + 1, inWindow(bottomBar).top() - 16);
     auto* rebuilt = new QWidget(m_page);
     rebuilt->setFixedHeight(300);
+    keepSnackBarsAbove(rebuilt);
     column->addWidget(rebuilt);
     delete bottomBar;
-    clear->floatAbove(rebuilt);
     QApplication::processEvents();
-    EXPECT_EQ(clear->geometry().bottom() + 1, rebuilt->mapTo(window(), QPoint(0, 0)).y() - 16);
+    EXPECT_EQ(clear->geometry().bottom() + 1, inWindow(rebuilt).top() - 16);
+    rebuilt->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(clear->geometry().bottom() + 1, window()->height() - 16);
+    rebuilt->show();
+    QApplication::processEvents();
+    EXPECT_EQ(clear->geometry().bottom() + 1, inWindow(rebuilt).top() - 16);
+    delete rebuilt;
+    QApplication::processEvents();
+    EXPECT_EQ(clear->geometry().bottom() + 1, window()->height() - 16);
 }
 
 TEST_F(OverlaysTest, snackBarTextStaysPlain)

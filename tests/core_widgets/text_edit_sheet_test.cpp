@@ -2,6 +2,7 @@
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/kit_text.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/text_edit_sheet.h"
 #include "core/widgets/view_finder.h"
@@ -101,10 +102,15 @@ TEST_F(TextEditSheetTest, aLimitCutsTheOpeningTextAndWhatIsTyped)
     TextEditSheet* sheet = open(task, asked);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->field()->text(), QStringLiteral("abcde"));
+    // Five characters as seen: a Thai vowel mark stays with its letter.
     sheet->field()->setPlainText(QStringLiteral("ทีมขายตอบช้า"));
-    EXPECT_EQ(sheet->field()->text(), QStringLiteral("ทีมขา"));
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("ทีมขาย"));
+    const auto* note = qobject_cast<KitText*>(ViewFinder::find(window(), asked.fieldKey + QStringLiteral("_cut")));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Only the first 5 characters were kept."));
     sheet->saveButton()->click();
-    EXPECT_EQ(await(std::move(task)), std::optional<QString>(QStringLiteral("ทีมขา")));
+    EXPECT_EQ(await(std::move(task)), std::optional<QString>(QStringLiteral("ทีมขาย")));
 }
 
 TEST_F(TextEditSheetTest, withoutCancelOnlySaveShowsAndADismissalGivesNoResult)

@@ -148,23 +148,41 @@ TEST_F(LocalDataProvidersTest, latestActiveSession_isNoneOnAFreshStore)
     EXPECT_EQ(value(latestActiveSessionProvider), std::nullopt);
 }
 
-TEST_F(LocalDataProvidersTest, dailyCard_keepsTheDayItWasComputedOnUntilInvalidated)
+TEST_F(LocalDataProvidersTest, dailyCard_followsTheLocalDay_atMidnightAndAfterTheClockJumped)
 {
+    using namespace std::chrono_literals;
     // Two neighbouring days with different cards.
     int day = 1;
-    while (day < 28 && await(m_cards->dailyCard(at(day, 23, 59))) == await(m_cards->dailyCard(at(day + 1, 0, 1))))
+    while (day < 25 && await(m_cards->dailyCard(at(day, 23, 59))) == await(m_cards->dailyCard(at(day + 1, 0, 1))))
         ++day;
-    ASSERT_LT(day, 28);
+    ASSERT_LT(day, 25);
+    const ThinkingCard today = await(m_cards->dailyCard(at(day, 12)));
+    const ThinkingCard tomorrow = await(m_cards->dailyCard(at(day + 1, 12)));
+    const ThinkingCard later = await(m_cards->dailyCard(at(day + 3, 12)));
 
     m_clock->set(at(day, 23, 59));
-    const ThinkingCard before = value(dailyCardProvider);
-    EXPECT_EQ(before, await(m_cards->dailyCard(at(day, 23, 59))));
+    // Watched, as the home and daily screens watch it.
+    std::optional<ThinkingCard> shown = value(dailyCardProvider);
+    const qm::Subscription watching = m_container.listen(dailyCardProvider, [&](const qm::AsyncValue<ThinkingCard>& card) {
+        if (const ThinkingCard* value = card.valueOrNull())
+            shown = *value;
+    });
+    EXPECT_EQ(shown, today);
+    EXPECT_EQ(m_container.read(localDayProvider), at(day, 0));
 
+    // 00:01: the day has ended a minute ago.
     m_clock->set(at(day + 1, 0, 1));
-    EXPECT_EQ(value(dailyCardProvider), before);
+    m_scheduler.advance(59s);
+    EXPECT_EQ(m_container.read(localDayProvider), at(day, 0)) << "the app's timer has not reached midnight yet";
+    m_scheduler.advance(1s);
+    EXPECT_TRUE(qm::test::runUntil([&] { return *shown == tomorrow; }));
+    EXPECT_EQ(m_container.read(localDayProvider), at(day + 1, 0));
 
-    m_container.invalidate(dailyCardProvider);
-    EXPECT_EQ(value(dailyCardProvider), await(m_cards->dailyCard(at(day + 1, 0, 1))));
+    // The clock moved on two days at once (a machine that slept): seen
+    // within the hour.
+    m_clock->set(at(day + 3, 9));
+    m_scheduler.advance(1h);
+    EXPECT_TRUE(qm::test::runUntil([&] { return *shown == later; }));
 }
 
 TEST_F(LocalDataProvidersTest, undecodableSession_failsWithItsDecodingErrorAndIsRetried)

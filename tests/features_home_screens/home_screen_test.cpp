@@ -1,6 +1,7 @@
 #include "home_world.h"
 #include "support/keyboard_reach.h"
 
+#include "core/theme/deck_style.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
@@ -9,8 +10,10 @@
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
 #include "core/widgets/view_finder.h"
+#include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_screen.h"
+#include "features/home/widgets/daily_hero_card.h"
 #include "features/home/widgets/home_card.h"
 #include "features/home/widgets/stat_tile.h"
 
@@ -94,6 +97,46 @@ TEST_F(HomeScreenTest, anEmptyStoreShowsTheHeaderTheDailyCardAndTheEmptySections
               QStringLiteral("Finish a session to capture your first one"));
     EXPECT_TRUE(world.shows(QStringLiteral("home_recent_empty")));
     EXPECT_FALSE(screen()->twoColumns());
+}
+
+TEST_F(HomeScreenTest, leftOpenOverMidnight_theDailyHeroTakesTheNewDaysWeekdayAndCard)
+{
+    // A Friday night before a Saturday whose card is of another deck.
+    const std::shared_ptr<CardRepository> cards = world.container().read(cardRepositoryProvider);
+    const auto deckOn = [&](int day) { return qm::test::await(cards->dailyCard(qm::Instant::local(2025, 3, day, 12))).deck(); };
+    int friday = 7;
+    while (friday < 28 && deckOn(friday) == deckOn(friday + 1))
+        friday += 7;
+    ASSERT_LT(friday, 28);
+    world.clock().set(qm::Instant::local(2025, 3, friday, 23, 59));
+    open();
+    const auto hero = [&] { return world.find<DailyHeroCard>(QStringLiteral("home_daily_hero")); };
+    ASSERT_NE(hero(), nullptr);
+    struct Moment {
+        const char* name;
+        QString today;
+        DeckId deck;
+    };
+    const Moment before{"23:59", QStringLiteral("TODAY · FRIDAY"), deckOn(friday)};
+    const Moment after{"00:01", QStringLiteral("TODAY · SATURDAY"), deckOn(friday + 1)};
+    const auto expectShows = [&](const Moment& m) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(hero(), nullptr);
+        EXPECT_EQ(hero()->todayLabel()->text(), m.today);
+        EXPECT_EQ(hero()->cardColor(), DeckStyle::of(m.deck).color);
+    };
+    expectShows(before);
+
+    world.clock().set(qm::Instant::local(2025, 3, friday + 1, 0, 1));
+    world.advance(60s);
+    ASSERT_TRUE(qm::test::runUntil([&] { return hero() && hero()->todayLabel()->text() == after.today; }));
+    expectShows(after);
+
+    // A day that ends unseen by the timer (the machine slept through the
+    // night) is taken up by home's refresh.
+    world.clock().set(qm::Instant::local(2025, 3, friday + 2, 7, 30));
+    invalidateSessionData(world.container());
+    EXPECT_TRUE(qm::test::runUntil([&] { return hero() && hero()->todayLabel()->text() == QStringLiteral("TODAY · SUNDAY"); }));
 }
 
 TEST_F(HomeScreenTest, theHeaderButtonsLeadToSoloAndTeamPlay)

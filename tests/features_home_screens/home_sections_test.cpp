@@ -344,6 +344,22 @@ TEST_F(HomeSectionsTest, aReopenWithACounterAsksItFirstKeepsTheChoiceAndSnoozesT
     EXPECT_NE(card(QStringLiteral("reopen_card")), nullptr);
 }
 
+TEST_F(HomeSectionsTest, answeringAReopen_hasEverySectionReadAgain)
+{
+    parkedDaily(QStringLiteral("p"), QString());
+    open();
+    ASSERT_FALSE(world.shows(QStringLiteral("pending_daily_card")));
+    tap(QStringLiteral("reopen_card"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("reopen_sheet")));
+    // Stored while the sheet is open, by nothing that tells the dashboard.
+    pendingDaily(QStringLiteral("daily"));
+    ScreenWorld::settle();
+    ASSERT_FALSE(world.shows(QStringLiteral("pending_daily_card")));
+    press(QStringLiteral("reopen_close"));
+    EXPECT_TRUE(qm::test::runUntil([&] { return world.shows(QStringLiteral("pending_daily_card")); }));
+    EXPECT_FALSE(world.shows(QStringLiteral("reopen_card")));
+}
+
 TEST_F(HomeSectionsTest, aFailedReopenWriteSaysSoAndKeepsTheCard)
 {
     parkedDaily(QStringLiteral("p"), QString());

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
 
 const QString kSession = QStringLiteral("s1");
+const QString kCard = QStringLiteral("c1");
 
 class Channel : public ::testing::Test {
 protected:
@@ -35,13 +38,10 @@ protected:
         drain();
     }
 
-    // One event of the session's table, as the server pushes it.
-    void event(const char* table) { realtime->tables.send(sessionTable(table)); }
-    static QString sessionTable(const char* table) { return kSession + u'/' + QLatin1String(table); }
-    static QString roomTable(const QString& roomId, const char* table)
-    {
-        return QStringLiteral("room:") + roomId + u'/' + QLatin1String(table);
-    }
+    // What a watch delivers once it has fetched again after a change.
+    void sessionChanged() { realtime->sessions.send(kSession); }
+    void votesChanged() { realtime->votes.send(kSession); }
+    void cardChanged(const QString& card = kCard) { realtime->cards.send(card); }
 
     // Starts the channel and lets its initial refresh go out.
     void started()
@@ -63,11 +63,11 @@ protected:
 TEST_F(Channel, threeEvents20msApart_giveOneRefresh60msAfterTheThird)
 {
     started();
-    event("sessions");
+    sessionChanged();
     pass(20ms);
-    event("votes");
+    votesChanged();
     pass(20ms);
-    event("sessions");
+    sessionChanged();
     // Each event pushes the refresh back: nothing at 60 ms after the first.
     pass(59ms);
     EXPECT_TRUE(refreshes.empty());
@@ -80,10 +80,11 @@ TEST_F(Channel, threeEvents20msApart_giveOneRefresh60msAfterTheThird)
 TEST_F(Channel, eventsOfOneReply_goOutAsOneRefresh)
 {
     started();
-    // A reveal names the card and its answers in one go.
-    event("session_cards");
-    event("answers");
-    event("sessions");
+    channel.watchCard(kCard);
+    // A reveal changes the card, its answers and the session in one go.
+    cardChanged();
+    cardChanged();
+    sessionChanged();
     pass(SessionChannel::debounce - 1ms);
     EXPECT_TRUE(refreshes.empty());
     pass(1ms);
@@ -95,11 +96,11 @@ TEST_F(Channel, eventsOfOneReply_goOutAsOneRefresh)
 TEST_F(Channel, eventsFurtherApartThanTheDebounce_areEachTold60msAfterIt)
 {
     started();
-    event("sessions");
+    sessionChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes.size(), 1u);
     pass(40ms);
-    event("votes");
+    votesChanged();
     pass(SessionChannel::debounce - 1ms);
     EXPECT_EQ(refreshes.size(), 1u);
     pass(1ms);
@@ -109,13 +110,13 @@ TEST_F(Channel, eventsFurtherApartThanTheDebounce_areEachTold60msAfterIt)
 TEST_F(Channel, aStreamThatNeverPauses_isStillTold300msAfterItsFirstEvent)
 {
     started();
-    channel.watchCards();
+    channel.watchCard(kCard);
     // Members reacting every 50 ms for 1.1 s: without a bound, the refresh
     // would wait until they stop.
     std::vector<std::chrono::milliseconds> toldAt;
     std::chrono::milliseconds now{0};
     for (int i = 0; i < 22; ++i) {
-        event("reactions");
+        cardChanged();
         for (int step = 0; step < 50; ++step) {
             const std::size_t before = refreshes.size();
             pass(1ms);
@@ -141,8 +142,8 @@ TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
 {
     channel.start();
     channel.start();
-    EXPECT_EQ(realtime->tables.asked(sessionTable("sessions")), 1);
-    EXPECT_EQ(realtime->tables.asked(sessionTable("votes")), 1);
+    EXPECT_EQ(realtime->sessions.asked(kSession), 1);
+    EXPECT_EQ(realtime->votes.asked(kSession), 1);
     EXPECT_EQ(realtime->connection.asked(QString()), 1);
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
@@ -151,41 +152,58 @@ TEST_F(Channel, startSubscribesOnce_andNotAfterClose)
     late.close();
     late.start();
     late.watchRoom(QStringLiteral("r2"));
-    late.watchCards();
-    EXPECT_EQ(realtime->tables.asked(QStringLiteral("s2/sessions")), 0);
-    EXPECT_EQ(realtime->tables.asked(roomTable(QStringLiteral("r2"), "rooms")), 0);
-    EXPECT_EQ(realtime->tables.asked(QStringLiteral("s2/answers")), 0);
+    late.watchCard(QStringLiteral("c2"));
+    EXPECT_EQ(realtime->sessions.asked(QStringLiteral("s2")), 0);
+    EXPECT_EQ(realtime->rooms.asked(QStringLiteral("r2")), 0);
+    EXPECT_EQ(realtime->cards.asked(QStringLiteral("c2")), 0);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
-TEST_F(Channel, everyTableTheReloadReads_schedulesARefresh_withoutAFetch)
+TEST_F(Channel, everyWatchOfTheSessionItsRoomAndItsCard_schedulesARefresh)
 {
     started();
     channel.watchRoom(QStringLiteral("r1"));
-    for (const char* table : {"session_cards", "answers", "reactions"})
-        EXPECT_FALSE(realtime->tables.listened(sessionTable(table))) << "before watchCards: " << table;
-    channel.watchCards();
-    channel.watchCards();
-    EXPECT_EQ(realtime->tables.asked(sessionTable("answers")), 1);
-    const std::vector<QString> tables{
-        sessionTable("sessions"), sessionTable("session_cards"), sessionTable("answers"),
-        sessionTable("reactions"), sessionTable("votes"), roomTable(QStringLiteral("r1"), "rooms"),
-        roomTable(QStringLiteral("r1"), "room_members"),
+    EXPECT_FALSE(realtime->cards.listened(kCard)) << "no card is watched before watchCard";
+    channel.watchCard(kCard);
+    struct Watch {
+        const char* name;
+        std::function<void()> change;
     };
-    for (const QString& table : tables) {
-        SCOPED_TRACE(table.toStdString());
-        EXPECT_TRUE(realtime->tables.listened(table));
+    const std::vector<Watch> watches{
+        {"session", [this] { sessionChanged(); }},
+        {"votes", [this] { votesChanged(); }},
+        {"members", [this] { realtime->members.send(QStringLiteral("r1")); }},
+        {"room", [this] { realtime->rooms.send(QStringLiteral("r1")); }},
+        {"revealed answers", [this] { cardChanged(); }},
+    };
+    for (const Watch& watch : watches) {
+        SCOPED_TRACE(watch.name);
         const std::size_t before = refreshes.size();
-        realtime->tables.send(table);
+        watch.change();
         pass(SessionChannel::debounce);
         EXPECT_EQ(refreshes.size(), before + 1);
     }
-    EXPECT_EQ(refreshes, std::vector<RefreshCause>(tables.size(), RefreshCause::event));
-    // Nothing is fetched on the channel's behalf: the refresh is the read.
-    EXPECT_EQ(realtime->sessions.asked(kSession) + realtime->votes.asked(kSession), 0);
-    EXPECT_EQ(realtime->rooms.asked(QStringLiteral("r1")) + realtime->members.asked(QStringLiteral("r1")), 0);
-    // Tables it is not asked for stay unheard.
-    EXPECT_FALSE(realtime->tables.listened(sessionTable("experiments")));
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>(watches.size(), RefreshCause::event));
+    // The raw events of a table are the watches' business, not the channel's.
+    for (const char* table : {"sessions", "votes", "session_cards", "answers", "reactions"})
+        EXPECT_EQ(realtime->tables.asked(kSession + u'/' + QLatin1String(table)), 0) << table;
+}
+
+TEST_F(Channel, watchCard_keepsTheCardWatched_andANewCardReplacesIt)
+{
+    started();
+    channel.watchCard(kCard);
+    channel.watchCard(kCard);
+    EXPECT_EQ(realtime->cards.asked(kCard), 1);
+    channel.watchCard(QStringLiteral("c2"));
+    EXPECT_FALSE(realtime->cards.listened(kCard));
+    EXPECT_TRUE(realtime->cards.listened(QStringLiteral("c2")));
+    cardChanged(kCard);
+    pass(1s);
+    EXPECT_TRUE(refreshes.empty()) << "the old card's answers are no longer heard";
+    cardChanged(QStringLiteral("c2"));
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
 }
 
 TEST_F(Channel, connectionComingBack_resubscribesThenRefreshes)
@@ -231,24 +249,25 @@ TEST_F(Channel, close_dropsThePendingRefresh_andEndsBothStreams)
     channel.connectionStates().listen(lifetime, {}, {}, [&] { statesDone = true; });
     started();
     channel.watchRoom(QStringLiteral("r1"));
-    channel.watchCards();
-    event("sessions");
+    channel.watchCard(kCard);
+    sessionChanged();
     pass(SessionChannel::debounce);
     ASSERT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    event("sessions");
+    sessionChanged();
     pass(SessionChannel::debounce - 5ms);
     ASSERT_EQ(refreshes.size(), 1u);
     channel.close();
     // Emissions that were already on their way find the channel closed.
-    event("votes");
+    votesChanged();
     pass(1s);
     EXPECT_EQ(refreshes.size(), 1u);
     EXPECT_TRUE(refreshesDone);
     EXPECT_TRUE(statesDone);
-    for (const char* table : {"sessions", "session_cards", "answers", "reactions", "votes"})
-        EXPECT_FALSE(realtime->tables.listened(sessionTable(table))) << table;
-    for (const char* table : {"rooms", "room_members"})
-        EXPECT_FALSE(realtime->tables.listened(roomTable(QStringLiteral("r1"), table))) << table;
+    EXPECT_FALSE(realtime->sessions.listened(kSession));
+    EXPECT_FALSE(realtime->votes.listened(kSession));
+    EXPECT_FALSE(realtime->rooms.listened(QStringLiteral("r1")));
+    EXPECT_FALSE(realtime->members.listened(QStringLiteral("r1")));
+    EXPECT_FALSE(realtime->cards.listened(kCard));
     EXPECT_FALSE(realtime->connection.listened(QString()));
 }
 
@@ -268,13 +287,13 @@ TEST_F(Channel, closeWhileResubscribing_refreshesNothing)
 TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
 {
     started();
-    realtime->tables.fail(sessionTable("sessions"), std::make_exception_ptr(qm::IoError(QStringLiteral("403"))));
+    realtime->sessions.fail(kSession, std::make_exception_ptr(qm::IoError(QStringLiteral("403"))));
     pass(1s);
     EXPECT_TRUE(refreshes.empty());
-    event("sessions");
+    sessionChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
-    event("votes");
+    votesChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
 }
@@ -283,28 +302,28 @@ TEST_F(Channel, aBurstCarriesItsStrongestCause_thenEventAgain)
 {
     // The start, events and a reconnect in one burst: initial.
     channel.start();
-    event("sessions");
+    sessionChanged();
     realtime->setConnection(ConnState::connected);
     pass(10ms);
-    event("votes");
+    votesChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::initial});
     pass(1s);
     EXPECT_EQ(refreshes.size(), 1u);
 
     // Events around a reconnect: reconnect, whichever came first.
-    event("sessions");
+    sessionChanged();
     pass(10ms);
     realtime->setConnection(ConnState::disconnected);
     realtime->setConnection(ConnState::connected);
     pass(5ms);
-    event("votes");
+    votesChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect}));
 
     // After each emission the next burst starts from an event.
     pass(1s);
-    event("votes");
+    votesChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::initial, RefreshCause::reconnect,
                                                     RefreshCause::event}));

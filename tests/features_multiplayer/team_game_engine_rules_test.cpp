@@ -349,14 +349,14 @@ TEST_F(Engine, disposedDuringAReload_publishesNothing_andLeavesTheChannel)
 {
     serve(SessionPhase::thinking, cardNamed(QStringLiteral("c1")), kOther);
     state();
-    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
+    EXPECT_TRUE(realtime->sessions.listened(kSession));
     sessions->holdState = true;
     auto running = engine().refresh();
     settle();
     disposeTeamEngines(container());
     settle();
-    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
-    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/votes")));
+    EXPECT_FALSE(realtime->sessions.listened(kSession));
+    EXPECT_FALSE(realtime->votes.listened(kSession));
     sessions->holdState = false;
     sessions->releaseState();
     settle();
@@ -487,11 +487,11 @@ TEST_F(Engine, clearingTheActiveRoom_endsTheEngines_butNotWithoutOne)
     // Nothing stored: nothing to forget, the engine stays.
     qm::test::await(store->clear());
     settle();
-    EXPECT_TRUE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
+    EXPECT_TRUE(realtime->sessions.listened(kSession));
     qm::test::await(store->write(QStringLiteral("r1")));
     qm::test::await(store->clear());
     settle();
-    EXPECT_FALSE(realtime->tables.listened(kSession + QStringLiteral("/sessions")));
+    EXPECT_FALSE(realtime->sessions.listened(kSession));
 }
 
 // ---------------------------------------------------------------- the timer
@@ -817,13 +817,17 @@ TEST_F(Engine, teamNotes_areReadAtEveryReload)
     // A change of any table the channel hears: a pin, a counter-argument or
     // a minority reason may have come with it, whether or not its own event
     // comes.
-    for (const QString& table : {kSession + QStringLiteral("/sessions"), kSession + QStringLiteral("/votes"),
-                                 QStringLiteral("room:r1/room_members")}) {
-        SCOPED_TRACE(table.toStdString());
-        sessions->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, table}});
+    const std::vector<std::pair<QString, std::function<void()>>> changes{
+        {QStringLiteral("session"), [&] { realtime->sessions.send(kSession); }},
+        {QStringLiteral("votes"), [&] { realtime->votes.send(kSession); }},
+        {QStringLiteral("members"), [&] { realtime->members.send(QStringLiteral("r1")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name.toStdString());
+        sessions->notes = TeamNotes({.presentUserIds = QSet<QString>{kMe, name}});
         const int notes = sessions->notesCalls;
         const int reloads = sessions->stateCalls;
-        realtime->tables.send(table, qm::Json::object());
+        change();
         settle();
         quiet();
         EXPECT_EQ(sessions->stateCalls, reloads + 1);
@@ -873,7 +877,7 @@ TEST_F(Engine, theEchoOfAnAction_isAReloadOfItsOwn)
     sessions->hold = true;
     auto advancing = engine().advanceTo(SessionPhase::voting);
     settle();
-    realtime->tables.send(kSession + QStringLiteral("/sessions"), qm::Json::object());
+    realtime->sessions.send(kSession);
     drain();
     sessions->hold = false;
     sessions->release();

@@ -133,12 +133,14 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     await(table.host.rooms->updateProblem(table.room.id(), QStringLiteral("Week 1")));
     EXPECT_TRUE(runUntil([&] { return eventsSoFar() > events; }));
 
-    // A phase change, then a card's reveal.
+    // A phase change, then a card's reveal (the card's session made known
+    // first, as the engine does, since the card has no answers to tell it).
     std::size_t before = refreshes.size();
     await(table.host.sessions->advancePhase(session.id(), SessionPhase::cardIntro));
     EXPECT_TRUE(runUntil([&] { return refreshes.size() > before; }));
     const SessionCard card = await(table.host.sessions->drawNextCard(session.id()));
-    channel.watchCards();
+    table.guest.realtime->registerCard(card.id(), session.id());
+    channel.watchCard(card.id());
     runUntil([] { return false; }, 200ms);
     before = refreshes.size();
     await(table.guest.sessions->submitAnswer(card.id(), QStringLiteral("Ask leavers why")));

@@ -333,22 +333,43 @@ TEST(TeamGameView, dissenterAgainstPresenceAndMe)
     EXPECT_FALSE(viewOf(team(SessionPhase::reveal)).amDissenter());
 }
 
-TEST(TeamGameView, anAnswerOnItsWayCountsOnceAmongTheSubmitted)
+TEST(TeamGameView, anAnswerOnItsWayIsShownAmongTheSubmitted_butTheRevealWaitsForTheServersCount)
 {
     TeamGameState::Fields f = team(SessionPhase::thinking);
     f.card = sessionCard(QStringLiteral("sc0"), 0, DeckId::see);
+    f.expectedCount = 2;
     f.submittedCount = 1;
-    EXPECT_EQ(viewOf(f).submittedCount, 1);
-    // Sent, and not yet in the server's count.
-    f.pendingAnswer = QStringLiteral("My answer");
-    EXPECT_EQ(viewOf(f).submittedCount, 2);
-    EXPECT_TRUE(viewOf(f).hasSubmitted);
-    // The server holds it: its count has it.
-    f.pendingAnswer.reset();
-    f.myAnswer = TeamAnswer({.id = QStringLiteral("a1"), .sessionCardId = QStringLiteral("sc0"),
-                             .content = QStringLiteral("My answer")});
-    f.submittedCount = 2;
-    EXPECT_EQ(viewOf(f).submittedCount, 2);
+    struct Case {
+        const char* name;
+        bool pending;
+        bool stored;
+        int serverCount;
+        int shown;
+        bool everyone;
+    };
+    const QList<Case> cases = {
+        {"not sent", false, false, 1, 1, false},
+        // Sent, and not yet in the server's count.
+        {"on its way", true, false, 1, 2, false},
+        // The server holds it: its count has it.
+        {"stored", false, true, 2, 2, true},
+        // Sent again over a stored one: the server's count has it already.
+        {"resent", true, true, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.submittedCount = c.serverCount;
+        f.pendingAnswer = c.pending ? std::optional<QString>(QStringLiteral("My answer")) : std::nullopt;
+        f.myAnswer = c.stored ? std::optional<TeamAnswer>(TeamAnswer({.id = QStringLiteral("a1"),
+                                                                       .sessionCardId = QStringLiteral("sc0"),
+                                                                       .content = QStringLiteral("My answer")}))
+                              : std::nullopt;
+        const TeamGameView view = viewOf(f);
+        EXPECT_EQ(view.submittedCount, c.serverCount);
+        EXPECT_EQ(view.shownSubmittedCount(), c.shown);
+        EXPECT_EQ(view.hasSubmitted, c.pending || c.stored);
+        EXPECT_EQ(view.everyoneSubmitted(), c.everyone);
+    }
 }
 
 TEST(RevealedAnswersOf, followTheCardsSessionAndItsView)

@@ -214,6 +214,16 @@ TEST_F(TeamCloseLiveTest, watchersAgreeAndObjectWithANote_theServerKeepsTheirAns
     ScreenWorld::settle();
     EXPECT_FALSE(oatWatch->view->noteSent(F::experiment));
 
+    // An objection keeps 500 characters as seen, never cuts one, and says so.
+    auto* objection = oatWatch->host.find<LineField>("team_close_objection_experiment");
+    ASSERT_NE(objection, nullptr);
+    EXPECT_FALSE(oatWatch->host.shows(QStringLiteral("team_close_objection_cut_experiment")));
+    objection->setText(QStringLiteral("ก่ำ").repeated(500) + QStringLiteral("👍"));
+    EXPECT_EQ(objection->text(), QStringLiteral("ก่ำ").repeated(500));
+    EXPECT_TRUE(oatWatch->host.shows(QStringLiteral("team_close_objection_cut_experiment")));
+    objection->clear();
+    EXPECT_FALSE(oatWatch->host.shows(QStringLiteral("team_close_objection_cut_experiment")));
+
     oatWatch->host.type(QStringLiteral("team_close_objection_experiment"), QStringLiteral("20 รายน้อยไป"));
     QTest::keyClick(oatWatch->host.find(QStringLiteral("team_close_objection_experiment")), Qt::Key_Return);
     ASSERT_TRUE(team.waitUntil([&] { return oatWatch->view->noteSent(F::experiment); }));

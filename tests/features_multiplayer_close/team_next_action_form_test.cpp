@@ -172,6 +172,23 @@ TEST_F(TeamNextActionFormTest, initialPageTheDecisionDoesNotUse_opensTheFirstPag
     EXPECT_EQ(text("team_close_progress"), u"1/3");
 }
 
+// A page keeps what the server keeps of it, and says so when it cuts.
+TEST_F(TeamNextActionFormTest, aTextPageKeeps4000CharactersAndSaysWhatItKept)
+{
+    make(config(Decision::build));
+    auto* field = host.find<GrowingTextField>("team_close_experiment");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(shown(QStringLiteral("team_close_experiment_cut")));
+    const QString syllable = QStringLiteral("ก่ำ");
+    field->setText(syllable.repeated(4000));
+    EXPECT_FALSE(shown(QStringLiteral("team_close_experiment_cut")));
+    field->setText(syllable.repeated(4000) + QStringLiteral("👨‍👩‍👧"));
+    EXPECT_EQ(field->text(), syllable.repeated(4000));
+    EXPECT_EQ(form->draft().action().experiment(), syllable.repeated(4000));
+    ASSERT_TRUE(shown(QStringLiteral("team_close_experiment_cut")));
+    EXPECT_EQ(text(QStringLiteral("team_close_experiment_cut")), QStringLiteral("Only the first 4000 characters were kept."));
+}
+
 TEST_F(TeamNextActionFormTest, workedExample_onlyAfterTheTeamsOwnText)
 {
     make(config(Decision::build));

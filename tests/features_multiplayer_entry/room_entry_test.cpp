@@ -3,6 +3,7 @@
 #include "data/providers/preferences_provider.h"
 #include "data/remote/api_error.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
 #include "core/widgets/state_views.h"
 #include "features/multiplayer/screens/create_room_screen.h"
 #include "features/multiplayer/screens/join_room_screen.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QGuiApplication>
+
+#include "core/widgets/inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +313,38 @@ TEST(RoomEntryScripted, create_sendsTheTrimmedOrDefaultName_andAFailureLeavesThe
     };
     ASSERT_TRUE(qm::test::runUntil([&] { return roomPosts() == 4; }));
     EXPECT_EQ(server.lastBody()["session_name"], "Sales");
+}
+
+// The room name and the problem keep their characters as seen and say what
+// they kept; what is sent is whole characters.
+TEST(RoomEntryScripted, create_aLongNameOrProblemIsCutWholeAndSaysSo)
+{
+    Responder server;
+    EntryWorld entry(server.baseUrl());
+    ScreenWorld& world = entry.world;
+    server.reply(200, R"({"token":"t","user":{"id":"u1","display_name":"","email":"a@b.co"}})");
+    entry.signInAsGuest(QStringLiteral("x"));
+    world.open(QStringLiteral("/team/create"), entryScreens(world.container()));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("create_room_cta")));
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    auto* name = world.find<LineField>(QStringLiteral("create_room_name_field"));
+    auto* problem = world.find<GrowingTextField>(QStringLiteral("create_problem_field"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_FALSE(world.shows(QStringLiteral("create_room_name_cut")));
+    name->setText(QString(47, u'n') + family + family);
+    problem->setText(QStringLiteral("ลูกค้ารอ").repeated(40) + family);
+    ScreenWorld::settle();
+    EXPECT_EQ(name->text(), QString(47, u'n') + family);
+    EXPECT_EQ(problem->text(), QStringLiteral("ลูกค้ารอ").repeated(40));
+    ASSERT_TRUE(world.shows(QStringLiteral("create_room_name_cut")));
+    EXPECT_EQ(world.find<QWidget>(QStringLiteral("create_room_name_cut"))->accessibleName(),
+              QStringLiteral("Only the first 48 characters were kept."));
+    EXPECT_TRUE(world.shows(QStringLiteral("create_problem_cut")));
+    server.reply(500, R"({"error":"no"})");
+    world.click(QStringLiteral("create_room_cta"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return !errorText(world, QStringLiteral("create_error")).isEmpty(); }));
+    EXPECT_EQ(server.lastBody()["session_name"], (QString(47, u'n') + family).toStdString());
 }
 
 TEST(RoomEntryScripted, join_aBlankNameJoinsAsPlayer)

@@ -83,6 +83,45 @@ TEST_F(SignInScreenTest, guest_joinsWithTheTrimmedNicknameAndLandsOnTheTeamHome)
     EXPECT_EQ(world.haptics().played.size(), 1u);
 }
 
+// The server gets whole characters: the emoji that fits is sent, the one
+// beyond the limit is left out with the note, never half of it.
+TEST_F(SignInScreenTest, guest_aNicknameWithAnEmojiReachesTheServerWholeOrWithoutIt)
+{
+    struct Case {
+        QString pasted;
+        QString stored;
+        bool cut;
+    };
+    const QString thumb = QStringLiteral("👍");
+    const std::vector<Case> cases{
+        {QString(23, u'n') + thumb, QString(23, u'n') + thumb, false},
+        {QString(24, u'n') + thumb, QString(24, u'n'), true},
+        {QString(22, u'n') + QStringLiteral("ก่") + QStringLiteral("👨‍👩‍👧"), QString(22, u'n') + QStringLiteral("ก่👨‍👩‍👧"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        // A server and an app of its own for each nickname.
+        LiveServer caseServer;
+        EntryWorld caseEntry{caseServer.baseUrl()};
+        ScreenWorld& app = caseEntry.world;
+        app.open(QStringLiteral("/auth/sign-in"), entryScreens(app.container()));
+        app.click(QStringLiteral("sign_in_mode_guest"));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("sign_in_guest")));
+        auto* nickname = app.find<QLineEdit>(QStringLiteral("sign_in_nickname_field"));
+        ASSERT_NE(nickname, nullptr);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        nickname->setFocus();
+        QTest::keyClick(nickname, Qt::Key_V, Qt::ControlModifier);
+        ScreenWorld::settle();
+        EXPECT_EQ(nickname->text(), c.stored);
+        EXPECT_EQ(app.shows(QStringLiteral("sign_in_nickname_cut")), c.cut);
+        app.click(QStringLiteral("sign_in_guest_continue"));
+        const auto user = [&app] { return await(app.container().readFuture(currentUserProvider)); };
+        ASSERT_TRUE(qm::test::runUntil([&] { return user().has_value(); }));
+        EXPECT_EQ(user()->displayName(), c.stored);
+    }
+}
+
 TEST_F(SignInScreenTest, pastedTextsAreOneLineAndACutNameSaysSo)
 {
     open();
@@ -93,7 +132,8 @@ TEST_F(SignInScreenTest, pastedTextsAreOneLineAndACutNameSaysSo)
     QGuiApplication::clipboard()->setText(QStringLiteral("eve@example.com\n"));
     email->setFocus();
     QTest::keyClick(email, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(email->text(), QStringLiteral("eve@example.com "));
+    // The pasted line's own break is not part of it.
+    EXPECT_EQ(email->text(), QStringLiteral("eve@example.com"));
     type(world, QStringLiteral("sign_in_password_field"), QStringLiteral("password1"));
     EXPECT_TRUE(enabled(world, QStringLiteral("sign_in_submit")));
 

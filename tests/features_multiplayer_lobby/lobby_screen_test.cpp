@@ -20,6 +20,8 @@
 #include "features/multiplayer/widgets/player_tile.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,26 @@ TEST_F(LobbyScreenTest, aHostAloneCannotStartAndTheRoomLockReachesTheGuest)
     await(pim.rooms()->joinRoom(room.code(), QStringLiteral("Pim")));
     ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 2; }));
     EXPECT_TRUE(hana.world().find(QStringLiteral("lobby_start_button"))->isEnabled());
+}
+
+// Locked from the footer on a window where the room code reaches the list's
+// foot: the note comes into view above the footer, not under it.
+TEST_F(LobbyScreenTest, theLockedNoteComesIntoViewAboveTheFooter)
+{
+    TeamPlayer& hana = team.host();
+    const Room room = team.gather(QStringLiteral("ลูกค้าใหม่เลิกใช้ภายในสัปดาห์แรก"));
+    hana.world().open(AppRoutes::pathTeamLobby(room.id()), lobbyScreens(hana.container()), QSize(900, 700));
+    ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 1; }));
+    auto* list = hana.world().find<QScrollArea>(QStringLiteral("lobby_list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    hana.world().click(QStringLiteral("lobby_lock_button"));
+    ASSERT_TRUE(team.waitUntil([&] { return hana.world().shows(QStringLiteral("lobby_locked_note")); }));
+    QCoreApplication::processEvents();
+    QWidget* note = hana.world().find(QStringLiteral("lobby_locked_note"));
+    const QRect shown(note->mapTo(list->viewport(), QPoint(0, 0)), note->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << shown.top() << ".." << shown.bottom() << " in "
+                                                           << list->viewport()->height();
 }
 
 TEST_F(LobbyScreenTest, theProblemSheetSendsOnlyAChangedText)

@@ -9,6 +9,7 @@
 
 #include "core/routing/app_routes.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/share.h"
 #include "core/widgets/snack_bar.h"
@@ -191,6 +192,54 @@ protected:
         });
     }
 };
+
+// Without a server: the writer's draft save is refused; the snack bar says
+// so and the writer stays on the page with what was typed.
+TEST(TeamSummaryDraft, aRefusedDraftSave_saysSaveFailed_andTheWriterStaysWithTheText)
+{
+    const QString session = QStringLiteral("t1");
+    TeamGameView view;
+    view.sessionId = session;
+    view.myUserId = QStringLiteral("hana");
+    view.players = {qm::TeamPlayer{QStringLiteral("hana"), QStringLiteral("Hana"), true, true}};
+    view.roles = TeamRoleMap{{TeamRole::scribe, QStringLiteral("hana")}};
+    const TeamCanvasState canvas{
+        Opportunity({.id = QStringLiteral("opp"), .sessionId = session, .decision = Decision::test}), {}};
+    int saves = 0;
+    ScreenWorld world({
+        teamGameStateProvider.overrideWith(
+            [view](qm::Ref&, const QString&) { return qm::AsyncValue<TeamGameView>::data(view); }),
+        teamCanvasProvider.overrideWith(
+            [canvas](qm::Ref&, const QString&) { return qm::AsyncValue<TeamCanvasState>::data(canvas); }),
+        teamSummaryWritesProvider.overrideWith([&saves](qm::Ref&, const QString&) {
+            TeamSummaryFlow::Writes writes;
+            writes.saveDraft = [&saves](qm::Json, QString) -> QCoro::Task<> {
+                ++saves;
+                throw ApiError(422, QStringLiteral("the close draft must be at most 389536 bytes of JSON"));
+                co_return;
+            };
+            writes.saveExperiment = [](Opportunity, Decision, TeamCloseDraft) -> QCoro::Task<> { co_return; };
+            writes.forgetRoom = []() -> QCoro::Task<> { co_return; };
+            return writes;
+        }),
+    });
+    world.open(AppRoutes::pathTeamSummary(session), summaryScreens(world.container()), QSize(900, 1400));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("team_close_experiment")));
+    const auto snack = [&world]() -> QString {
+        SnackBarHost* host = SnackBarHost::of(world.window());
+        return host && host->current() ? host->current()->text() : QString();
+    };
+    const qm::test::LogCapture log;
+    type(world, QStringLiteral("team_close_experiment"), QStringLiteral("ให้ AI จัดอันดับลีด 20 ราย"));
+    world.advance(TeamCloseWriter::kSaveDelay);
+    ASSERT_TRUE(qm::test::runUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(snack(), QStringLiteral("Could not save. Try again."));
+    EXPECT_FALSE(log.startingWith(QStringLiteral("save close draft failed:")).isEmpty());
+    EXPECT_TRUE(world.shows(QStringLiteral("team_close_experiment")));
+    EXPECT_EQ(world.find<GrowingTextField>(QStringLiteral("team_close_experiment"))->text(),
+              QStringLiteral("ให้ AI จัดอันดับลีด 20 ราย"));
+}
 
 // Without a server: a member who only watches presses DONE, the room cannot
 // be forgotten, and the screen says so and stays; the next press leaves.

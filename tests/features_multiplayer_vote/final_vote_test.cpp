@@ -141,6 +141,13 @@ TEST(FinalVote, theMinorityWritesAReasonThatEveryMemberSees)
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_FALSE(isEnabled(kai.world().find(QStringLiteral("minority_save"))));
     field->clear();
+    // 200 characters as seen: the counter counts them so, and the cut says so.
+    field->setText(QStringLiteral("👍🏽").repeated(201));
+    EXPECT_EQ(field->text(), QStringLiteral("👍🏽").repeated(200));
+    EXPECT_EQ(textOf(kai, QStringLiteral("minority_counter")), QStringLiteral("200/200"));
+    EXPECT_TRUE(kai.world().shows(QStringLiteral("minority_cut")));
+    field->clear();
+    EXPECT_FALSE(kai.world().shows(QStringLiteral("minority_cut")));
     QTest::keyClicks(field, QStringLiteral("Nobody asked the new hires"));
     ASSERT_TRUE(isEnabled(kai.world().find(QStringLiteral("minority_save"))));
     team.click(kai, QStringLiteral("minority_save"));

@@ -64,21 +64,42 @@ QString textOf(TeamPlayer& player, const QString& key)
     return text ? text->text() : QString();
 }
 
-TEST(RevealAndVote, theHostForcesTheVoteWhileTheDevilsAdvocateHasNotWritten)
+TEST(RevealAndVote, theHostMayForceTheVoteOnlyOnceTheDevilsAdvocateIsGone)
 {
     VoteTeam team({QStringLiteral("Pim")});
     TeamPlayer& hana = team.host();
     TeamPlayer& pim = team.member(1);
+    // A card whose devil's advocate is Pim: the role walks through the
+    // members one card after the other.
+    if (hana.view(team.session)->dissenterId != pim.user.id()) {
+        await(team.actions(hana)->nextCard());
+        ASSERT_TRUE(team.world.waitForAll(team.session, [&](const TeamGameView& v) {
+            return v.phase == SessionPhase::thinking && v.sessionCard && v.sessionCard->id() != team.cardId;
+        }));
+        team.cardId = hana.view(team.session)->sessionCard->id();
+    }
     team.answer(hana, QStringLiteral("Pair every hire with a buddy"));
     team.answer(pim, QStringLiteral("Shorter first week"));
     team.reveal();
     team.openAll(AppRoutes::pathTeamReveal(team.cardId));
-    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote")));
-    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_force_vote")));
+    ASSERT_EQ(hana.view(team.session)->dissenterId, pim.user.id());
     // The same order on both devices.
     ASSERT_TRUE(team.world.waitUntil([&] { return cardOrder(pim).size() == 2 && cardOrder(hana).size() == 2; }));
     EXPECT_EQ(cardOrder(hana), cardOrder(pim));
     EXPECT_EQ(textOf(pim, QStringLiteral("reveal_count")), QStringLiteral("2 answers"));
+
+    // While Pim is here and writing, the host waits: no way round him.
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_waiting_dissent")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("reveal_force_vote")));
+    EXPECT_FALSE(isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))));
+    EXPECT_FALSE(pim.world().shows(QStringLiteral("reveal_force_vote")));
+
+    // Pim's app goes, signed out: he is no longer in the session.
+    pim.restart(false);
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_dissenter_gone")));
+    EXPECT_FALSE(hana.world().shows(QStringLiteral("reveal_waiting_dissent")));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote")));
+    EXPECT_FALSE(isEnabled(hana.world().find(QStringLiteral("reveal_to_vote"))));
 
     // Waiting on closes the dialog and changes nothing.
     team.click(hana, QStringLiteral("reveal_force_vote"));
@@ -92,8 +113,8 @@ TEST(RevealAndVote, theHostForcesTheVoteWhileTheDevilsAdvocateHasNotWritten)
     team.click(hana, QStringLiteral("reveal_force_vote"));
     ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_force_vote_confirm")));
     team.click(hana, QStringLiteral("reveal_force_vote_confirm"));
-    ASSERT_TRUE(team.everyoneAt(AppRoutes::pathTeamVote(team.cardId)));
-    EXPECT_TRUE(team.everyoneShows(QStringLiteral("vote_choice")));
+    ASSERT_TRUE(team.world.waitUntil([&] { return hana.world().location() == AppRoutes::pathTeamVote(team.cardId); }));
+    EXPECT_TRUE(team.shows(hana, QStringLiteral("vote_choice")));
 }
 
 TEST(RevealAndVote, membersGoFromTheRevealThroughATiedVoteToTheCanvas)
@@ -371,6 +392,40 @@ TEST(ReactionCounts, countRawTextsAndTakeTheUsersFirstReaction)
     EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("a"), QStringLiteral("pim")), RevealReaction::idea);
     EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("a"), QString()), std::nullopt);
     EXPECT_EQ(RevealedAnswerCard::mineOf(reactions, QStringLiteral("b"), QStringLiteral("pim")), std::nullopt);
+}
+
+
+TEST(RevealAndVote, theHostWhoIsTheDevilsAdvocate_hasHisWholeFieldInSightAboveTheFooter)
+{
+    VoteTeam team({QStringLiteral("Pim")});
+    TeamPlayer& hana = team.host();
+    // A card whose devil's advocate is the host: one of the first two.
+    if (hana.view(team.session)->dissenterId != hana.user.id()) {
+        await(team.actions(hana)->nextCard());
+        ASSERT_TRUE(team.world.waitForAll(team.session, [&](const TeamGameView& v) {
+            return v.phase == SessionPhase::thinking && v.sessionCard && v.sessionCard->id() != team.cardId;
+        }));
+        team.cardId = hana.view(team.session)->sessionCard->id();
+    }
+    ASSERT_EQ(hana.view(team.session)->dissenterId, hana.user.id());
+    for (TeamPlayer* player : team.members)
+        team.answer(*player, QStringLiteral("Pair every hire with a buddy who has been here a year"));
+    team.reveal();
+    hana.world().open(AppRoutes::pathTeamReveal(team.cardId), voteScreens(hana.container()), QSize(1280, 820));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("dissent_field")));
+    ASSERT_TRUE(team.shows(hana, QStringLiteral("reveal_waiting_dissent")));
+    ScreenWorld::settle();
+    QWidget* window = hana.world().window();
+    QWidget* footer = hana.world().find(QStringLiteral("team_bottom_bar"));
+    ASSERT_NE(footer, nullptr);
+    const int footerTop = footer->mapTo(window, QPoint()).y();
+    for (const char* key : {"dissent_field", "dissent_submit"}) {
+        SCOPED_TRACE(key);
+        QWidget* view = hana.world().find(QString::fromLatin1(key));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->visibleRegion().boundingRect(), view->rect()) << "wholly in sight";
+        EXPECT_LE(view->mapTo(window, QPoint(0, view->height())).y(), footerTop);
+    }
 }
 
 } // namespace reveal_vote_test

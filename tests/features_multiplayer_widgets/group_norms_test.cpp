@@ -104,7 +104,7 @@ TEST(TeamRecordMarkdown, everySectionInOrderWithTheMembersMarkupEscaped)
                              "## Final vote\n- BUILD: 2\n- TEST: 0\n- PARK: 0\n- KILL: 1\n\n"
                              "## Dissent recorded\n- Kit: \\*too\\* soon\n\n"
                              "## Objections to the close\n- Pim (successMetric): metric?\n- Player (close): no\n\n"
-                             "## Devil's advocate\n- Pim: It breaks if \\# rises"));
+                             "## Devil's advocate\n- Pim: It breaks if # rises"));
 }
 
 TEST(TeamRolesStrip, heldRolesOwnerFirst)

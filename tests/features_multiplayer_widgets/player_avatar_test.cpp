@@ -143,6 +143,42 @@ TEST(PlayerTile, aDisconnectedReadyMemberKeepsTheReadyBadgeOnADimmedAvatar)
     EXPECT_GT(fill.lightness(), PlayerAvatar::colorFor(QStringLiteral("k"), AppPalette::light()).lightness());
 }
 
+TEST(PlayerAvatar, theReadyRingAndBadgeFollowTheTilesStatus)
+{
+    struct Case {
+        const char* why;
+        RoomMember member;
+        bool ringed;
+    };
+    const std::vector<Case> cases{
+        {"a host who never pressed ready", member(QStringLiteral("h"), QStringLiteral("Hana"), RoomRole::host), true},
+        {"a ready player", member(QStringLiteral("p"), QStringLiteral("Pim"), RoomRole::player, true), true},
+        {"a player not ready", member(QStringLiteral("n"), QStringLiteral("Nok")), false},
+    };
+    const AppPalette& light = AppPalette::light();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PlayerTile tile(c.member, false);
+        EXPECT_EQ(tile.findChild<KitText*>(QStringLiteral("player_status"))->text(),
+                  c.ringed ? QStringLiteral("Ready") : QStringLiteral("Not ready"));
+        auto* avatar = tile.findChild<PlayerAvatar*>(QStringLiteral("player_avatar"));
+        ASSERT_NE(avatar, nullptr);
+        avatar->resize(avatar->sizeHint());
+        QImage picture(avatar->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        avatar->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The green badge at the bottom right, and the ring: 2 px of ink on
+        // the circle's left edge, where a bare avatar has 1 px of border.
+        EXPECT_EQ(picture.pixelColor(avatar->width() - 10, avatar->height() - 15) == QColor::fromRgba(0xFF16A34A),
+                  c.ringed);
+        const int middle = avatar->height() / 2;
+        const int left = 2; // the circle starts inside the badges' overhang
+        const QColor inner = picture.pixelColor(left + 1, middle);
+        const QColor fill = PlayerAvatar::colorFor(c.member.userId(), light);
+        EXPECT_EQ(inner.lightness() < fill.lightness() - 40, c.ringed) << inner.name().toStdString();
+    }
+}
+
 TEST(SubmittedProgress, fractionLabelsAndBar)
 {
     struct Case {

@@ -28,6 +28,15 @@ QString labelled(const QString& label, const QString& text)
     return item(QStringLiteral("⟦strong⟧") + label + QStringLiteral(":⟦/strong⟧ ") + text);
 }
 
+// The hostile texts, then the ordinary sentences, which read as written.
+std::vector<HostileText> readerTexts()
+{
+    std::vector<HostileText> texts = hostileMarkdownTexts();
+    for (const QString& text : test::ordinaryMarkdownTexts())
+        texts.push_back({text, text});
+    return texts;
+}
+
 QString brokenAt(QString read)
 {
     return read.replace(u'\n', u'⏎');
@@ -40,7 +49,7 @@ QString oneLine(QString read)
 
 TEST(TeamExportText, theTeamCloseKeepsEachAnswerInItsLine)
 {
-    for (const HostileText& h : hostileMarkdownTexts()) {
+    for (const HostileText& h : readerTexts()) {
         SCOPED_TRACE(h.text.toStdString());
         NextAction::Fields plan;
         plan.experiment = plan.owner = plan.metric = plan.notes = plan.preMortem = plan.exampleIo = plan.reason =
@@ -85,7 +94,7 @@ TEST(TeamExportText, thePromptDraftIsOneCodeBlockWhateverItHolds)
 
 TEST(TeamExportText, theTeamRecordKeepsNamesAndNotesInTheirItems)
 {
-    for (const HostileText& h : hostileMarkdownTexts()) {
+    for (const HostileText& h : readerTexts()) {
         SCOPED_TRACE(h.text.toStdString());
         TeamGameView view;
         view.myUserId = QStringLiteral("pim");
@@ -117,6 +126,29 @@ TEST(TeamExportText, theTeamRecordKeepsNamesAndNotesInTheirItems)
                       + item(name + QStringLiteral(" (") + name + QStringLiteral("): ") + broken)
                       + QStringLiteral("heading 2: Devil's advocate\nlist bullet\n")
                       + item(name + QStringLiteral(": ") + broken).chopped(1));
+    }
+}
+
+// An ordinary sentence as a name and a note comes out character for
+// character, escaped together or alone.
+TEST(TeamExportText, anOrdinarySentenceComesOutAsTyped)
+{
+    for (const QString& text : test::ordinaryMarkdownTexts()) {
+        SCOPED_TRACE(text.toStdString());
+        TeamGameView view;
+        view.myUserId = QStringLiteral("pim");
+        TeamPlayer pim;
+        pim.userId = QStringLiteral("pim");
+        pim.name = text;
+        view.players = {pim};
+        view.dissents = {TeamNote({.id = QStringLiteral("n"), .kind = TeamNoteKind::dissent,
+                                   .userId = QStringLiteral("pim"), .body = text})};
+        EXPECT_TRUE(teamRecordMarkdown(view).endsWith(QStringLiteral("- ") + text + QStringLiteral(": ") + text));
+        NextAction::Fields plan;
+        plan.preMortem = text;
+        const TeamCloseDraft draft({NextAction(plan), std::nullopt, std::nullopt});
+        EXPECT_TRUE(teamCloseMarkdown(Opportunity(), Decision::park, draft)
+                        .contains(QStringLiteral("- **Pre-mortem:** ") + text + u'\n'));
     }
 }
 

@@ -154,6 +154,48 @@ TEST_F(DailyFlowSteps, aSaveThatFailsAfterTheSession_isRetriedOnThatSessionAndRe
     EXPECT_EQ(world.sessions().writes() - before, 2);
 }
 
+TEST_F(DailyFlowSteps, untilANudgeHasShown_everyPressIsChecked_evenAfterAFailedSave)
+{
+    const QString vague = QStringLiteral("ลูกค้ารอนาน");
+    const QString card = QStringLiteral("see_01");
+    struct Case {
+        const char* name;
+        // The answer whose save fails (a vague one is nudged first).
+        QString failed;
+        // Then a vague answer is pressed: nudged, or saved at once.
+        bool nudgedAfterFailure;
+    };
+    const QList<Case> cases = {
+        {"a clean answer fails, then a vague one", kAnswer, true},
+        {"a nudged answer fails: the nudge has had its one showing", vague, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyWorld daily(std::make_shared<FakeWorkedExampleFade>());
+        daily.showCard(card);
+        act(daily.flow().flip());
+        // The first write fails; a nudge writes nothing.
+        daily.world.sessions().failWrite();
+        daily.flow().setAnswerText(c.failed);
+        act(daily.flow().save());
+        if (daily.state().coach.nudgeFor(card))
+            act(daily.flow().save());
+        ASSERT_EQ(daily.state().error, QStringLiteral("Could not save. Try again."));
+        ASSERT_EQ(daily.state().step, DailyFlow::Step::card);
+
+        daily.flow().setAnswerText(vague);
+        const int writes = daily.world.sessions().writes();
+        act(daily.flow().save());
+        EXPECT_EQ(daily.state().coach.nudgeFor(card).has_value(), c.nudgedAfterFailure);
+        EXPECT_EQ(daily.state().step, c.nudgedAfterFailure ? DailyFlow::Step::card : DailyFlow::Step::bridge);
+        if (c.nudgedAfterFailure) {
+            EXPECT_EQ(daily.world.sessions().writes(), writes) << "a nudged answer is not sent";
+            act(daily.flow().save());
+            EXPECT_EQ(daily.state().step, DailyFlow::Step::bridge);
+        }
+    }
+}
+
 TEST_F(DailyFlowSteps, aWorkedExampleThatFails_isNoFailureOfTheSave)
 {
     DailyWorld failing(failingWorkedExampleFade());

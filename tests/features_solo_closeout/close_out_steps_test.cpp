@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qm::test {
@@ -336,6 +337,15 @@ TEST_F(CloseOutStepsTest, theSummaryShowsEachDecisionsSections)
         EXPECT_TRUE(world.shows(QStringLiteral("summary_field_problem")));
         EXPECT_EQ(world.shows(QStringLiteral("prompt_input_gate")), c.gate);
         EXPECT_EQ(world.shows(QStringLiteral("prompt_draft")), c.editor);
+        if (c.editor) {
+            // The editor grows with the composed prompt: its last section is
+            // shown, nothing left to scroll inside it.
+            auto* editor = world.find<GrowingTextField>(QStringLiteral("prompt_draft"));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_TRUE(editor->text().contains(QStringLiteral("# Done when")));
+            EXPECT_GT(editor->height(), editor->heightForLines(8));
+            EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0);
+        }
         EXPECT_EQ(world.shows(QStringLiteral("open_opportunity_canvas")), c.opportunityCanvas);
         for (const char* key : {"summary_copy", "summary_export", "summary_edit_canvas", "summary_ideas"})
             EXPECT_TRUE(world.shows(QString::fromLatin1(key))) << key;

@@ -15,6 +15,9 @@
 #include "qm/date_utils.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace qm::test {
 namespace {
@@ -133,6 +136,23 @@ TEST_F(PlanStepTest, theHalfFlipPlaysTheFlipHapticOnceAndATapUncoversTheCanvas)
     click(QStringLiteral("plan_continue"));
     EXPECT_EQ(w.screen()->state().step, Step::bridge);
     EXPECT_TRUE(w.shows(QStringLiteral("stand_in_bridge")));
+}
+
+// Tapped away with the mouse, the reveal uncovers the canvas at its top, not
+// scrolled down to the field the focus passes to.
+TEST_F(PlanStepTest, theUncoveredCanvasShowsFromItsTop)
+{
+    saveIntoThePlan(Decision::build);
+    auto* list = w.find<QScrollArea>(QStringLiteral("opportunity_canvas"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    auto* reveal = w.find<QWidget>(QStringLiteral("plan_reveal"));
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton, Qt::NoModifier, reveal->rect().center());
+    CloseOutWorld::settle();
+    ASSERT_FALSE(w.shows(QStringLiteral("plan_reveal")));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PlanStepTest, aRevealLeftToRunEndsByItselfAndLeavesTheCanvas)

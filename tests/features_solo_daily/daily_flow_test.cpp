@@ -321,27 +321,47 @@ TEST(DailyLayout, compactStacksTheCard_fromSevenHundredTheCardAndAnswerSplitFive
     }
 }
 
-TEST(DailyLayout, theCompactCardKeepsItsHeightThroughTheFlipTheTypingAndARefusedSave)
+TEST(DailyLayout, theCompactCardFillsWhatTheAnswerPanelLeaves_throughTheFlipTheTypingAndARefusedSave)
 {
     DailyWorld world{{todaysCard(QStringLiteral("see_01"))}};
     world.openDaily();
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
     QWidget* card = world.find(QStringLiteral("daily_card"));
+    QWidget* step = world.find(QStringLiteral("daily_card_step"));
+    QWidget* panel = world.find(QStringLiteral("daily_answer_panel"));
     ASSERT_NE(card, nullptr);
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(panel, nullptr);
+    QWidget* cardBox = card->parentWidget();
+    QWidget* panelBox = panel->parentWidget();
+    // The panel (with its padding) ends the step at its own height; the
+    // card's box runs from the header down to it.
+    const auto expectFilled = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(panelBox->height(), panelBox->sizeHint().height());
+        EXPECT_EQ(panelBox->geometry().bottom(), step->height() - 1);
+        EXPECT_EQ(cardBox->geometry().bottom() + 1, panelBox->y());
+        EXPECT_EQ(cardBox->y(), world.find(QStringLiteral("daily_header"))->geometry().bottom() + 1);
+        EXPECT_NEAR(card->height(), 0.82 * (cardBox->height() - 32), 2.0);
+    };
+    expectFilled("face down");
     const int faceDown = card->height();
     world.press(QStringLiteral("daily_flip"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
-    EXPECT_EQ(card->height(), faceDown);
+    world.settle();
+    expectFilled("flipped");
+    EXPECT_LT(card->height(), faceDown) << "the answer field takes more room than the flip button";
     // Nothing written: the save is refused with its error line.
     world.press(QStringLiteral("daily_save"));
     ASSERT_EQ(world.errorLine(), QStringLiteral("Write one line first."));
-    EXPECT_EQ(card->height(), faceDown);
+    world.settle();
+    expectFilled("refused save");
     // A long answer grows its field to the last line it may take.
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer + QStringLiteral("\n") + kRichAnswer +
                                                           QStringLiteral("\n") + kRichAnswer);
     world.find(QStringLiteral("daily_insight_input"))->clearFocus();
     world.settle();
-    EXPECT_EQ(card->height(), faceDown);
+    expectFilled("long answer");
     // The question is read whole, without a scroll bar of its own.
     for (QScrollArea* area : card->findChildren<QScrollArea*>())
         EXPECT_FALSE(area->verticalScrollBar()->isVisible());

@@ -13,6 +13,14 @@
 namespace qm::test {
 namespace {
 
+// The date line of the card step's header ("FRIDAY · 7 MAR"), "" without one.
+QString headerDate(const DailyWorld& world)
+{
+    QWidget* header = world.find(QStringLiteral("daily_header"));
+    const QList<KitText*> texts = header ? header->findChildren<KitText*>() : QList<KitText*>();
+    return texts.isEmpty() ? QString() : texts.first()->text();
+}
+
 TEST(DailyCard, aDueRecallComesFirst_andTheCardCannotBeFlippedUntilItIsDone)
 {
     DailyWorld world({todaysCard(QStringLiteral("see_01"))});
@@ -131,6 +139,41 @@ TEST(DailyCard, aRetryAfterAFailedAnswerWrite_reusesTheSession_andRedoesOnlyWhat
     }
 }
 
+TEST(DailyCard, leftOpenOverMidnightBeforeTheFlip_takesTheNewDaysCardAndDate)
+{
+    DailyWorld world;
+    const std::shared_ptr<CardRepository> cards = world.container().read(cardRepositoryProvider);
+    const QString friday = qm::test::await(cards->dailyCard(qm::Instant::local(2025, 3, 7, 12))).id();
+    const QString saturday = qm::test::await(cards->dailyCard(qm::Instant::local(2025, 3, 8, 12))).id();
+    ASSERT_NE(friday, saturday) << "pick two days with different daily cards";
+    struct Moment {
+        const char* name;
+        qm::Instant at;
+        QString date;
+        QString card;
+    };
+    const QList<Moment> moments = {
+        {"23:59", qm::Instant::local(2025, 3, 7, 23, 59), QStringLiteral("FRIDAY · 7 MAR"), friday},
+        {"00:01", qm::Instant::local(2025, 3, 8, 0, 1), QStringLiteral("SATURDAY · 8 MAR"), saturday},
+    };
+    world.clock().set(moments[0].at);
+    world.openDaily();
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        world.clock().set(moment.at);
+        // The app's own timer, due at midnight.
+        world.advance(std::chrono::minutes(1));
+        ASSERT_TRUE(qm::test::runUntil([&] { return headerDate(world) == moment.date; })) << headerDate(world).toStdString();
+        ASSERT_TRUE(world.screen()->card());
+        EXPECT_EQ(world.screen()->card()->id(), moment.card);
+        EXPECT_TRUE(world.shows(QStringLiteral("daily_flip")));
+    }
+    // The card turned is the new day's.
+    world.press(QStringLiteral("daily_flip"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
+    EXPECT_EQ(world.screen()->card()->id(), saturday);
+}
+
 TEST(DailyCard, aDailyAnsweredAcrossMidnight_keepsTheCardItShowed)
 {
     DailyWorld world;
@@ -143,6 +186,11 @@ TEST(DailyCard, aDailyAnsweredAcrossMidnight_keepsTheCardItShowed)
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
     world.press(QStringLiteral("daily_flip"));
     world.clock().set(qm::Instant::local(2025, 3, 8, 0, 10));
+    // The app's own timer sees the day end: the card being answered stays,
+    // and so does its date.
+    world.advance(std::chrono::minutes(20));
+    EXPECT_EQ(world.screen()->card()->id(), before);
+    EXPECT_EQ(headerDate(world), QStringLiteral("FRIDAY · 7 MAR"));
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
     const ThinkingCard shown = *world.screen()->card();
     if (shown.deck() == DeckId::build || shown.deck() == DeckId::prove)

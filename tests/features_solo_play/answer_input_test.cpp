@@ -381,6 +381,37 @@ TEST_F(AnswerInputTest, writeCheckShowsTheSummaryAndChipsForANonBlankAnswer)
     EXPECT_EQ(key(bare, QStringLiteral("write_check_summary")), nullptr);
 }
 
+TEST_F(AnswerInputTest, writeCheckChipsKeepEachOptionOnOneLineNamedOrNot)
+{
+    // Named chips carry a check mark before the word; neither kind may break it.
+    const char* config =
+        R"({"input":"write_check","options":["read","extract","sort","rank","compare","draft","check","notify","ดึงข้อมูล"]})";
+    struct Case {
+        const char* answer;
+        int width;
+    };
+    const std::vector<Case> cases{
+        {"read each lead, rank it, check the top one", 368},
+        {"read each lead, rank it, check the top one", 250},
+        {"extract, compare, draft, notify, sort and ดึงข้อมูล", 368},
+        {"nothing named here", 368},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        AnswerInput* view = input(configured(config), QString::fromUtf8(c.answer));
+        view->resize(c.width, view->heightForWidth(c.width));
+        QApplication::processEvents();
+        for (int i = 0; i < 9; ++i) {
+            QWidget* chip = key(view, QStringLiteral("write_check_chip_%1").arg(i));
+            ASSERT_NE(chip, nullptr);
+            auto* label = chip->findChild<KitText*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->visibleLines(), QStringList{label->text()}) << "chip " << i << " at " << label->width();
+            EXPECT_LE(label->geometry().right(), chip->width());
+        }
+    }
+}
+
 TEST_F(AnswerInputTest, drawingAndVoiceExplainThemselvesAndTakeText)
 {
     AnswerInput* drawing = input(configured(R"({"input":"drawing"})"));

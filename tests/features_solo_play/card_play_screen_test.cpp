@@ -702,6 +702,43 @@ TEST(CardPlayFailures, aFailedWriteShowsTheSnackBarAndStays)
     }
 }
 
+// A snack bar floats above the screen's action bar at every window size:
+// "Insight saved" clear of NEXT CARD, a failed send's message clear of DONE.
+TEST(CardPlaySnackBars, floatAboveTheActionBarNeverOverItsButtons)
+{
+    const auto inWindow = [](const QWidget* view) {
+        return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size());
+    };
+    for (const QSize size : {QSize(400, 820), QSize(900, 820), QSize(1280, 820)}) {
+        SCOPED_TRACE(size.width());
+        PlayWorld world;
+        world.seedSession(SoloMode::quickFlip, kQuick, 1);
+        world.openPlay(size);
+        world.press("play_flip");
+        world.press("play_write");
+        world.typeAnswer("ลูกค้ารอ 3 วัน");
+        world.sessions().failWrite();
+        world.press("answer_done");
+        ASSERT_EQ(world.snackText(), QStringLiteral("Could not save. Try again."));
+        SnackBar* failed = SnackBarHost::of(world.window())->current();
+        QWidget* done = world.find<QWidget>("answer_done");
+        ASSERT_NE(done, nullptr);
+        EXPECT_FALSE(failed->geometry().intersects(inWindow(done)));
+        EXPECT_FALSE(failed->geometry().intersects(inWindow(world.find<QWidget>("answer_back"))));
+
+        world.press("answer_done");
+        ASSERT_EQ(world.phase(), SoloPhase::insight);
+        world.typeInsight("รอนานเพราะไม่มีใครเห็นคิว");
+        world.press("insight_save");
+        ASSERT_EQ(world.snackText(), QStringLiteral("Insight saved"));
+        SnackBar* saved = SnackBarHost::of(world.window())->current();
+        QWidget* next = world.find<QWidget>("play_next");
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(saved->geometry().intersects(inWindow(next)));
+        EXPECT_LE(saved->geometry().bottom(), inWindow(world.find<QWidget>("play_actions")).top());
+    }
+}
+
 // A control's press runs the screen's action while the screen exists; kept
 // after the screen is gone, it runs nothing.
 TEST_F(CardPlayScreenTest, aControlsPressRunsNothingOnceTheScreenIsGone)

@@ -1,5 +1,5 @@
 // The play screen's top bar in a narrow window: the card count and the deck's
-// tagline both show whole.
+// tagline both show whole, with room around them.
 
 #include "play_world.h"
 
@@ -52,6 +52,13 @@ TEST(PlayTopBarTest, theCountAndTheTaglineShowWholeInANarrowWindow)
             EXPECT_EQ(taglineBox.center().y(), countBox.center().y());
             EXPECT_GT(taglineBox.left(), countBox.right());
         }
+        // However many lines it takes, the bar grows to leave room above the
+        // count and between the tagline and the progress bar.
+        auto* arc = world.find<QWidget>(QStringLiteral("deck_progress"));
+        ASSERT_NE(arc, nullptr);
+        const int barTop = world.find<QWidget>(QStringLiteral("play_top_bar"))->mapTo(world.window(), QPoint(0, 0)).y();
+        EXPECT_GE(countBox.top() - barTop, 12);
+        EXPECT_GE(arc->mapTo(world.window(), QPoint(0, 0)).y() - (taglineBox.bottom() + 1), 12);
     }
 }
 

@@ -106,6 +106,7 @@ TEST(CanvasMarkdown, exportsTheWholeCanvas)
                              "## AI ทำอะไร\n"
                              "\n"
                              "อ่าน → จัดอันดับ → แจ้งเตือน\n"
+                             "\n"
                              "- ทางแก้: จัดคิวอีเมลตามความด่วน\n"
                              "\n"
                              "## คนทำอะไร\n"
@@ -127,6 +128,7 @@ TEST(CanvasMarkdown, exportsTheWholeCanvas)
                              "## ความเสี่ยง\n"
                              "\n"
                              "ส่งคำตอบผิดคน\n"
+                             "\n"
                              "- Pre-mortem: ทีมไม่เชื่ออันดับ\n"
                              "\n"
                              "## ทดลองต่อไป\n"
@@ -280,9 +282,18 @@ QString growthOutline(const QString& broken)
 
 const QString footerOutline = QStringLiteral("thematic_break\nparagraph: ⟦emph⟧Made with QUILLMERE⟦/emph⟧");
 
+// The hostile texts, then the ordinary sentences, which read as written.
+std::vector<test::HostileText> readerTexts()
+{
+    std::vector<test::HostileText> texts = test::hostileMarkdownTexts();
+    for (const QString& text : test::ordinaryMarkdownTexts())
+        texts.push_back({text, text});
+    return texts;
+}
+
 TEST(CanvasMarkdown, aHostileTextKeepsToItsBlockOnOneLine)
 {
-    for (const test::HostileText& h : test::hostileMarkdownTexts()) {
+    for (const test::HostileText& h : readerTexts()) {
         SCOPED_TRACE(h.text.toStdString());
         const HostileSession s(h.text);
         // A risk of its own, so that the pre-mortem gets its line.
@@ -308,7 +319,7 @@ TEST(CanvasMarkdown, aHostileTextKeepsToItsBlockOnOneLine)
 TEST(OpportunityMarkdown, aHostileTextKeepsToItsPlace)
 {
     const Fixture f;
-    for (const test::HostileText& h : test::hostileMarkdownTexts()) {
+    for (const test::HostileText& h : readerTexts()) {
         SCOPED_TRACE(h.text.toStdString());
         const HostileSession s(h.text);
         const QString broken = QString(h.read).replace(u'\n', u'⏎');
@@ -325,6 +336,27 @@ TEST(OpportunityMarkdown, aHostileTextKeepsToItsPlace)
         EXPECT_EQ(test::commonMarkOutline(buildOpportunityMarkdown(
                       s.action, s.opportunity, now, {.insights = s.insights, .session = f.session})),
                   expected);
+    }
+}
+
+// An ordinary sentence is carried character for character into every place
+// an export gives it: no escape is added.
+TEST(MarkdownExports, anOrdinarySentenceComesOutAsTyped)
+{
+    const Fixture f;
+    for (const QString& text : test::ordinaryMarkdownTexts()) {
+        SCOPED_TRACE(text.toStdString());
+        const HostileSession s(text);
+        const QString canvas = buildCanvasMarkdown(s.action, s.plan, s.opportunity, now);
+        const QString session =
+            buildOpportunityMarkdown(s.action, s.opportunity, now, {.insights = s.insights, .session = f.session});
+        for (const QString& line : {QStringLiteral("# AI Opportunity Canvas — ") + text, QStringLiteral("## โจทย์\n\n") + text,
+                                    QStringLiteral("- ทางแก้: ") + text, QStringLiteral("- **การทดลอง:** ") + text,
+                                    QStringLiteral("- **ของฉัน:** ") + text})
+            EXPECT_TRUE(canvas.contains(line + u'\n')) << line.toStdString();
+        for (const QString& line : {QStringLiteral("# AI OPPORTUNITY — ") + text, QStringLiteral("## PROBLEM\n\n") + text,
+                                    QStringLiteral("- **Notes:** ") + text, QStringLiteral("- ") + text})
+            EXPECT_TRUE(session.contains(line + u'\n')) << line.toStdString();
     }
 }
 

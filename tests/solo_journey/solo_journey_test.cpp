@@ -728,7 +728,8 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
     tap(QStringLiteral("app_shell_tab_3"));
     ASSERT_TRUE(at(AppRoutes::profile));
     ASSERT_TRUE(waitFor(QStringLiteral("profile_list")));
-    // Nine SEE answers, eight with a number; one of the two prompts written
+    // Eight SEE answers, seven with a number (the daily card of this later
+    // day is no SEE card); one of the two prompts written
     // out in full; the one check-in's 70% matched by "it worked"; both
     // recalls held.
     struct Figure {
@@ -737,7 +738,7 @@ TEST_F(SoloJourney, everySoloRouteFromTheFirstLaunchOn)
         QString detail;
     };
     const std::vector<Figure> figures{
-        {"quality_see", QStringLiteral("89%"), QStringLiteral("8 จาก 9 คำตอบ")},
+        {"quality_see", QStringLiteral("88%"), QStringLiteral("7 จาก 8 คำตอบ")},
         {"quality_prompts", QStringLiteral("1 / 2"), QStringLiteral("พร้อมลองใช้จริงวันนี้")},
         {"quality_calibration", QStringLiteral("100%"), QStringLiteral("1 จาก 1 check-in")},
         {"quality_retests", QStringLiteral("100%"), QStringLiteral("2 จาก 2 ครั้งที่เขียนใหม่")},

@@ -142,6 +142,7 @@ const QStringList kDefaultLocations = {
     QStringLiteral("/play/gallery-build#play_flip#play_write"),
     QStringLiteral("/play/gallery-build#play_flip#play_write#basis_assumption#answer_done"),
     QStringLiteral("/play/gallery-nudge#play_flip#play_write#answer_done"),
+    QStringLiteral("/play/gallery-verbs#play_flip#play_write#answer_field=read each lead, rank it, check the top one"),
     QStringLiteral("/play/gallery-finished"),
     QStringLiteral("/play/gallery-missing"),
     QStringLiteral("daily:/daily"),

@@ -91,6 +91,11 @@ QCoro::Task<> seedPlaySessions(qm::SessionRepository& sessions, const qm::Clock&
     co_await seed(sessions, clock, QStringLiteral("gallery-build"), qm::SoloMode::deepSession, build, 1,
                   qm::SessionStatus::active, buildAnswers);
 
+    // A card whose answer is checked against its verbs.
+    const QStringList verbs{QStringLiteral("see_01"), QStringLiteral("think_12"), QStringLiteral("build_01")};
+    co_await seed(sessions, clock, QStringLiteral("gallery-verbs"), qm::SoloMode::deepSession, verbs, 1,
+                  qm::SessionStatus::active, Answers());
+
     const QStringList quick{QStringLiteral("see_01"), QStringLiteral("think_01"), QStringLiteral("build_01")};
     const Answers nudgeAnswers{{QStringLiteral("think_01"), QStringLiteral("ใช้ ChatGPT ช่วย")}};
     co_await seed(sessions, clock, QStringLiteral("gallery-nudge"), qm::SoloMode::quickFlip, quick, 1,

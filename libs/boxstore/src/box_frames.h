@@ -10,6 +10,7 @@
 //   ... value
 //   u32 check      zlib's CRC-32 of every byte of the frame before it
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,7 +71,14 @@ std::size_t walkFrames(std::string_view bytes, Visit&& visit, Skip&& skip)
 {
     std::size_t at = 0;
     Frame frame;
+    // How far ahead of the frame being read its bytes are asked for: the
+    // walk of a large file reads it from memory, and the processor's own
+    // fetching ahead stops at each page's end.
+    constexpr std::size_t kFetchAhead = 4096;
+    std::size_t fetched = 0;
     while (at < bytes.size()) {
+        for (const std::size_t until = std::min(bytes.size(), at + kFetchAhead); fetched < until; fetched += 64)
+            __builtin_prefetch(bytes.data() + fetched);
         if (readFrame(bytes, at, frame)) {
             visit(frame);
             at += frame.length;

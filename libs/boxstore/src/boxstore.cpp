@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,13 +187,58 @@ Pages readPrefix(int fd, std::size_t size, const QString& path)
     return bytes;
 }
 
-Pages readWhole(int fd, const QString& path)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throwIo(QStringLiteral("cannot read"), path, errno);
-    return readPrefix(fd, std::size_t(info.st_size), path);
-}
+// What identifies one state of a file's bytes: a write by anyone changes its
+// size or its change time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed {};
+
+    static FileState of(int fd, const QString& path)
+    {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            throwIo(QStringLiteral("cannot read"), path, errno);
+        return FileState{info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+    }
+    friend bool operator==(const FileState& a, const FileState& b)
+    {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size && a.changed.tv_sec == b.changed.tv_sec
+            && a.changed.tv_nsec == b.changed.tv_nsec;
+    }
+};
+
+// The whole data file as the open reads it: mapped, not copied, so that the
+// open's walk over a large box reads every byte once, from the page cache,
+// and checks each frame while it is at hand.
+class Mapping {
+public:
+    Mapping(int fd, const QString& path) : m_state(FileState::of(fd, path)), m_size(std::size_t(m_state.size))
+    {
+        if (m_size == 0)
+            return;
+        void* at = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED)
+            throwIo(QStringLiteral("cannot read"), path, errno);
+        m_at = static_cast<const char*>(at);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping()
+    {
+        if (m_at)
+            ::munmap(const_cast<char*>(m_at), m_size);
+    }
+    std::string_view view() const { return {m_at, m_size}; }
+    // Whether the file still is what was mapped.
+    bool unchanged(int fd, const QString& path) const { return FileState::of(fd, path) == m_state; }
+
+private:
+    FileState m_state;
+    std::size_t m_size;
+    const char* m_at = nullptr;
+};
 
 // "20240501T101500Z": sorts by time and is a valid file name everywhere.
 QString fileStamp(const Instant& utc)
@@ -202,9 +247,32 @@ QString fileStamp(const Instant& utc)
     return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-// A stored key (see boxframes::Frame::key) with its hash. Qt's byte hash is
-// keyed and slow on this build's baseline; the box needs no protection from
-// crafted keys, so the standard library's hash serves. The hash is kept
+// The hash of a stored key: eight bytes a step, multiplied and folded. The
+// box needs no protection from crafted keys, and a key is hashed for every
+// frame at opening, where the standard library's byte hash was a tenth of
+// the time.
+std::uint32_t keyHash(std::string_view key)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = key.size() * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (at < key.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, key.size() - at);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    h *= kMultiplier;
+    return std::uint32_t(h >> 32);
+}
+
+// A stored key (see boxframes::Frame::key) with its hash. The hash is kept
 // because a large box's keys are out of the caches by the time the table is
 // filled: a key's bytes are then read only when its hash matches.
 //
@@ -213,7 +281,7 @@ QString fileStamp(const Instant& utc)
 // 24 bytes instead of 40, for every record the store holds.
 #pragma pack(push, 4)
 struct StoredKey {
-    explicit StoredKey(std::string_view key) : at(key.data()), hash(std::uint32_t(std::hash<std::string_view>()(key))) {}
+    explicit StoredKey(std::string_view key) : at(key.data()), hash(keyHash(key)) {}
     StoredKey(const char* held, std::uint32_t knownHash) : at(held), hash(knownHash) {}
     const char* at;
     std::uint32_t hash;
@@ -234,7 +302,126 @@ struct Place {
 #pragma pack(pop)
 static_assert(sizeof(StoredKey) + sizeof(Place) == 24);
 
-std::size_t qHash(const StoredKey& key, std::size_t seed = 0) noexcept { return key.hash ^ seed; }
+// Stored keys with the places of their live frames. The entries lie in one
+// array in the order their keys first came (at opening, the data file's
+// order), so that a walk over them reads the file nearly front to back; a
+// table of slots, open addressed and at most half full, holds each entry's
+// position beside its key's hash. At opening a large box's keys land
+// anywhere in the table: the filler fetches a key's slot a few keys ahead
+// (prefetch), so that the inserts do not wait on memory one by one.
+class PlaceTable {
+public:
+#pragma pack(push, 4)
+    struct Entry {
+        StoredKey key;
+        Place place;
+    };
+#pragma pack(pop)
+
+    std::size_t size() const { return m_entries.size(); }
+    // The places may change through these; the keys must not.
+    std::vector<Entry>& entries() { return m_entries; }
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+    void reserve(std::size_t count)
+    {
+        m_entries.reserve(count);
+        if (slotsFor(count) > m_slots.size())
+            rebuild(slotsFor(count));
+    }
+    void prefetch(std::uint32_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & m_mask]);
+    }
+    const Entry* find(const StoredKey& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot& slot = m_slots[probe(key)];
+        return slot.entry == 0 ? nullptr : &m_entries[slot.entry - 1];
+    }
+    // The key's entry; made with the key as given and no place when there is
+    // none, which added then tells.
+    Entry& emplace(const StoredKey& key, bool& added)
+    {
+        if (slotsFor(m_entries.size() + 1) > m_slots.size())
+            rebuild(std::max(slotsFor(m_entries.size() + 1), m_slots.size() * 2));
+        Slot& slot = m_slots[probe(key)];
+        added = slot.entry == 0;
+        if (added) {
+            m_entries.push_back(Entry{key, Place{0, 0}});
+            slot = Slot{std::uint32_t(m_entries.size()), key.hash};
+        }
+        return m_entries[slot.entry - 1];
+    }
+    void remove(const StoredKey& key)
+    {
+        if (m_slots.empty())
+            return;
+        std::size_t hole = probe(key);
+        if (m_slots[hole].entry == 0)
+            return;
+        const std::uint32_t gone = m_slots[hole].entry - 1;
+        // The slots after the hole move back into it unless that would put
+        // them before the slot their hash starts at.
+        for (std::size_t next = (hole + 1) & m_mask; m_slots[next].entry != 0; next = (next + 1) & m_mask) {
+            const std::size_t home = m_slots[next].hash & m_mask;
+            if (((next - home) & m_mask) >= ((next - hole) & m_mask)) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole] = Slot{};
+        // The last entry takes the place of the removed one.
+        const auto last = std::uint32_t(m_entries.size() - 1);
+        if (gone != last) {
+            m_entries[gone] = m_entries[last];
+            std::size_t at = m_entries[gone].key.hash & m_mask;
+            while (m_slots[at].entry != last + 1)
+                at = (at + 1) & m_mask;
+            m_slots[at].entry = gone + 1;
+        }
+        m_entries.pop_back();
+    }
+
+private:
+    struct Slot {
+        std::uint32_t entry = 0; // its index + 1; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+    static std::size_t slotsFor(std::size_t count)
+    {
+        std::size_t made = 16;
+        while (made < 2 * count)
+            made *= 2;
+        return made;
+    }
+    // The slot of the key, else the empty slot where it would go.
+    std::size_t probe(const StoredKey& key) const
+    {
+        for (std::size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.entry == 0 || (slot.hash == key.hash && m_entries[slot.entry - 1].key == key))
+                return at;
+        }
+    }
+    void rebuild(std::size_t count)
+    {
+        m_slots.assign(count, Slot{});
+        m_mask = count - 1;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            std::size_t at = m_entries[i].key.hash & m_mask;
+            while (m_slots[at].entry != 0)
+                at = (at + 1) & m_mask;
+            m_slots[at] = Slot{std::uint32_t(i + 1), m_entries[i].key.hash};
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<Entry> m_entries;
+};
 
 // A frame as read at opening, its key hashed while its bytes were at hand.
 struct ReadFrame {
@@ -245,7 +432,8 @@ struct ReadFrame {
 
 // The keys a box holds, each copied in once, when the box first holds it,
 // and never moved, so that a view of one holds while the box is open. Only a
-// deletion, which the system never writes, leaves bytes behind.
+// deletion, which the system never writes, and a key that the file holds
+// more than once at opening leave bytes behind.
 class KeyArena {
 public:
     std::string_view keep(std::string_view key)
@@ -319,29 +507,29 @@ struct Box::State {
     // into a form of its own.
     KeyArena keys;
     // Stored key, viewing into keys, to its live frame.
-    QHash<StoredKey, Place> places;
-    // The file as the open read and checked it, kept for the first walk of
+    PlaceTable places;
+    // The file as the open mapped and checked it, kept for the first walk of
     // the entries (which an owner that decodes the values makes at once) so
     // that it need not read and check the file again; dropped by that walk
-    // and by anything that writes.
-    mutable std::shared_ptr<const Pages> opened;
+    // and by anything that writes. The walk takes it only while the file is
+    // as it was mapped.
+    mutable std::shared_ptr<const Mapping> opened;
 
-    // Gives the key as the box holds it; nothing for a deletion.
-    std::string_view index(const StoredKey& key, Place place, bool deletes)
+    // Gives the key as the box holds it; none for a deletion. A key that
+    // views keys already (held) is not copied in again.
+    const StoredKey* index(const StoredKey& key, Place place, bool deletes, bool held = false)
     {
         ++frames;
         if (deletes) {
             places.remove(key);
-            return {};
+            return nullptr;
         }
-        const auto found = places.find(key);
-        if (found != places.end()) {
-            *found = place;
-            return found.key().bytes();
-        }
-        const std::string_view held = keys.keep(key.bytes());
-        places.insert(StoredKey(held.data(), key.hash), place);
-        return held;
+        bool added = false;
+        PlaceTable::Entry& entry = places.emplace(key, added);
+        if (added && !held)
+            entry.key = StoredKey(keys.keep(key.bytes()).data(), key.hash);
+        entry.place = place;
+        return &entry.key;
     }
     // The data file's sound frames, [0, end).
     Pages readSound() const
@@ -409,22 +597,31 @@ std::unique_ptr<Box> BoxStore::open(const QString& name) const
     if (created)
         syncFolder(m_folder);
 
-    auto file = std::make_shared<const Pages>(readWhole(state->data.get(), state->dataPath));
+    auto file = std::make_shared<const Mapping>(state->data.get(), state->dataPath);
     const std::string_view bytes = file->view();
     // The frames are read in one pass over the file first: every frame but a
     // deletion may hold a live key, so sized by their count the table never
     // grows while it is filled.
+    // Each key is hashed and copied in while its frame is at hand: by the
+    // time the table is filled a large file's bytes are out of the caches.
+    // (A key the file holds more than once leaves a copy unused behind, as
+    // few as the dead frames that a compaction bounds.)
     std::vector<ReadFrame> read;
     std::vector<boxframes::Damage> skipped;
     const std::size_t goodLength = boxframes::walkFrames(
         bytes,
         [&](const boxframes::Frame& frame) {
-            read.push_back({StoredKey(frame.key), Place{frame.offset, std::uint32_t(frame.length)}, frame.deletes});
+            const std::string_view key = frame.deletes ? frame.key : state->keys.keep(frame.key);
+            read.push_back({StoredKey(key), Place{frame.offset, std::uint32_t(frame.length)}, frame.deletes});
         },
         [&](const boxframes::Damage& damage) { skipped.push_back(damage); });
-    state->places.reserve(qsizetype(read.size()));
-    for (const ReadFrame& frame : read)
-        state->index(frame.key, frame.place, frame.deletes);
+    state->places.reserve(read.size());
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i + kAhead < read.size())
+            state->places.prefetch(read[i + kAhead].key.hash);
+        state->index(read[i].key, read[i].place, read[i].deletes, true);
+    }
     state->end = off_t(goodLength);
     if (!skipped.empty() || goodLength < bytes.size())
         state->recover(skipped, goodLength, bytes, m_clock);
@@ -511,7 +708,7 @@ bool Box::contains(const QString& key) const
 {
     const QByteArray stored = storedKey(key);
     return !stored.isEmpty()
-        && m_state->places.contains(StoredKey(std::string_view(stored.constData(), std::size_t(stored.size()))));
+        && m_state->places.find(StoredKey(std::string_view(stored.constData(), std::size_t(stored.size()))));
 }
 
 std::optional<QString> Box::get(const QString& key) const
@@ -521,10 +718,10 @@ std::optional<QString> Box::get(const QString& key) const
     if (stored.isEmpty())
         return std::nullopt;
     const std::string_view storedView(stored.constData(), std::size_t(stored.size()));
-    const auto found = s.places.constFind(StoredKey(storedView));
-    if (found == s.places.cend())
+    const PlaceTable::Entry* found = s.places.find(StoredKey(storedView));
+    if (!found)
         return std::nullopt;
-    const Place place = *found;
+    const Place place = found->place;
     Block bytes{place.length};
     if (const int error = readAt(s.data.get(), bytes.data(), bytes.size(), off_t(place.offset)))
         throwIo(QStringLiteral("cannot read from box \"%1\" in").arg(s.name), s.dataPath, error);
@@ -546,17 +743,18 @@ Box::Entries Box::entries() const
     const State& s = *m_state;
     Entries result;
     result.m_entries.reserve(std::size_t(size()));
-    if (std::shared_ptr<const Pages> opened = std::exchange(s.opened, nullptr)) {
+    std::shared_ptr<const Mapping> opened = std::exchange(s.opened, nullptr);
+    if (opened && opened->unchanged(s.data.get(), s.dataPath)) {
         // Checked frame by frame as the open walked them, with nothing written since.
-        for (auto it = s.places.cbegin(); it != s.places.cend(); ++it)
-            result.m_entries.push_back(Entry{it.key().bytes(), valueIn(opened->view(), it.key().bytes(), *it)});
+        for (const PlaceTable::Entry& entry : s.places.entries())
+            result.m_entries.push_back(Entry{entry.key.bytes(), valueIn(opened->view(), entry.key.bytes(), entry.place)});
         result.m_bytes = std::move(opened);
         return result;
     }
     auto bytes = std::make_shared<const Pages>(s.readSound());
-    for (auto it = s.places.cbegin(); it != s.places.cend(); ++it) {
-        const boxframes::Frame frame = frameAt(bytes->view(), it.key().bytes(), *it, s.name, s.dataPath);
-        result.m_entries.push_back(Entry{it.key().bytes(), frame.value});
+    for (const PlaceTable::Entry& entry : s.places.entries()) {
+        const boxframes::Frame frame = frameAt(bytes->view(), entry.key.bytes(), entry.place, s.name, s.dataPath);
+        result.m_entries.push_back(Entry{entry.key.bytes(), frame.value});
     }
     result.m_bytes = std::move(bytes);
     return result;
@@ -604,7 +802,7 @@ std::string_view Box::put(const QString& key, const QString& value)
     }
     const Place place{std::uint64_t(s.end), std::uint32_t(frame.size())};
     s.end += off_t(frame.size());
-    const std::string_view held = s.index(StoredKey(storedKey), place, false);
+    const std::string_view held = s.index(StoredKey(storedKey), place, false)->bytes();
     s.compactIfWorthIt();
     return held;
 }
@@ -628,19 +826,19 @@ void Box::State::compactIfWorthIt()
 void Box::State::compact(std::string_view bytes)
 {
     std::size_t total = 0;
-    for (const Place& place : std::as_const(places))
-        total += place.length;
+    for (const PlaceTable::Entry& entry : places.entries())
+        total += entry.place.length;
     Pages out{total};
     // The live frames copied as they are, each checked first; the new places
     // are taken only once the copy is the data file.
     std::vector<Place> moved;
     moved.reserve(std::size_t(places.size()));
     std::size_t at = 0;
-    for (auto it = places.cbegin(); it != places.cend(); ++it) {
-        frameAt(bytes, it.key().bytes(), *it, name, dataPath);
-        std::copy_n(bytes.data() + it->offset, it->length, out.data() + at);
-        moved.push_back(Place{at, it->length});
-        at += it->length;
+    for (const PlaceTable::Entry& entry : places.entries()) {
+        frameAt(bytes, entry.key.bytes(), entry.place, name, dataPath);
+        std::copy_n(bytes.data() + entry.place.offset, entry.place.length, out.data() + at);
+        moved.push_back(Place{at, entry.place.length});
+        at += entry.place.length;
     }
 
     Fd copy = openFile(compactPath, O_RDWR | O_CREAT | O_TRUNC);
@@ -657,8 +855,8 @@ void Box::State::compact(std::string_view bytes)
     data = std::move(copy);
     end = off_t(out.size());
     auto next = moved.cbegin();
-    for (auto it = places.begin(); it != places.end(); ++it)
-        *it = *next++;
+    for (PlaceTable::Entry& entry : places.entries())
+        entry.place = *next++;
     frames = qsizetype(places.size());
     syncFolder(folder);
 }

@@ -523,6 +523,92 @@ TEST_F(BoxStoreTest, valueChangedInTheFileWhileOpen_failsItsReadsInsteadOfGiving
     EXPECT_EQ(kept, (std::map<QByteArray, QByteArray>{{textKey("a"), "first"}, {textKey("b"), "second"}}));
 }
 
+// The first walk after opening reads what the open checked only while the
+// file is as the open found it.
+TEST_F(BoxStoreTest, fileChangedBeforeTheFirstWalk_failsItInsteadOfGivingOtherBytes)
+{
+    const QByteArray original = frame("a", "first") + frame("b", "second");
+    writeFile(dataPath(), original);
+    auto box = m_store.open("sessions");
+    QByteArray changed = original;
+    changed.replace(changed.indexOf("first"), 5, "fir5t");
+    writeFile(dataPath(), changed + frame("c", "third"));
+    EXPECT_THROW(box->entries(), qm::IoError);
+
+    // Unchanged, the first walk gives what the open read.
+    box.reset();
+    writeFile(dataPath(), original);
+    box = m_store.open("sessions");
+    std::map<QByteArray, QByteArray> read;
+    for (const qm::Box::Entry& entry : box->entries())
+        read.emplace(QByteArray(entry.key.data(), qsizetype(entry.key.size())),
+                     QByteArray(entry.value.data(), qsizetype(entry.value.size())));
+    EXPECT_EQ(read, (std::map<QByteArray, QByteArray>{{textKey("a"), "first"}, {textKey("b"), "second"}}));
+}
+
+// Many keys, some deleted and written again, read back alike from the file
+// at opening and from puts, against a plain map of what the frames say.
+TEST_F(BoxStoreTest, manyKeysWithDeletionsAndReplacements_readAsTheirLastFrames)
+{
+    std::map<QString, QString> expected;
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray key = "k" + QByteArray::number(i * 7919 % 3001);
+        file += frame(key, "v" + QByteArray::number(i));
+        expected[QString::fromLatin1(key)] = "v" + QString::number(i);
+        if (i % 3 == 0) {
+            const QByteArray gone = "k" + QByteArray::number(i / 3 * 7919 % 3001);
+            file += deletion(gone);
+            expected.erase(QString::fromLatin1(gone));
+        }
+        if (i % 5 == 0) {
+            const QByteArray again = "k" + QByteArray::number(i / 2 * 7919 % 3001);
+            file += frame(again, "again" + QByteArray::number(i));
+            expected[QString::fromLatin1(again)] = "again" + QString::number(i);
+        }
+    }
+    writeFile(dataPath(), file);
+    const auto check = [&](const qm::Box& box) {
+        ASSERT_EQ(box.size(), qsizetype(expected.size()));
+        for (const auto& [key, value] : expected)
+            ASSERT_EQ(box.get(key), value) << key.toStdString();
+        for (int i = 0; i < 3001; ++i) {
+            const QString key = "k" + QString::number(i);
+            ASSERT_EQ(box.contains(key), expected.count(key) == 1) << key.toStdString();
+        }
+        QStringList values;
+        for (const auto& [key, value] : expected)
+            values << value;
+        EXPECT_EQ(sorted(box.values()), sorted(values));
+    };
+    {
+        auto box = m_store.open("sessions");
+        check(*box);
+        // New keys and old ones, until the dead frames compact the box.
+        for (int i = 0; i < 600; ++i) {
+            const QString key = "p" + QString::number(i % 400);
+            box->put(key, QString::number(i));
+            expected[key] = QString::number(i);
+        }
+        check(*box);
+    }
+    check(*m_store.open("sessions"));
+
+    // A box opened empty grows its table put by put.
+    std::map<QString, QString> grown;
+    {
+        auto box = m_store.open("answers");
+        for (int i = 0; i < 300; ++i) {
+            box->put("g" + QString::number(i), QString::number(i));
+            grown["g" + QString::number(i)] = QString::number(i);
+        }
+    }
+    auto box = m_store.open("answers");
+    ASSERT_EQ(box->size(), 300);
+    for (const auto& [key, value] : grown)
+        ASSERT_EQ(box->get(key), value) << key.toStdString();
+}
+
 TEST_F(BoxStoreTest, keyOverTwoHundredFiftyFiveBytes_failsAndWritesNothing)
 {
     auto box = m_store.open("sessions");

@@ -108,7 +108,10 @@ QString textOf(const Json& value)
 {
     const auto& utf8 = value.get_ref<const std::string&>();
     const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // The conversion reserves a character for every byte; a text beyond
+    // An ASCII text (an id, a time) is its bytes widened, at its length.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    // Else the conversion reserves a character for every byte; a text beyond
     // ASCII needs fewer (a Thai letter is three bytes and one character), and
     // a decoded record keeps its texts as long as it lives. Shrinking after
     // the conversion leaves the heap in pieces that every later allocation
@@ -327,7 +330,24 @@ Json optionalList(const Json& object, std::string_view key)
     return *value;
 }
 
-Json toJson(const QString& text) { return text.toStdString(); }
+Json toJson(const QString& text)
+{
+    // A surrogate without its partner (half of a character cut off
+    // somewhere) has no UTF-8 form: Qt would write "?" in its place, so it
+    // is left out instead.
+    QString whole;
+    whole.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            whole += c;
+            whole += text.at(++i);
+        } else if (!c.isSurrogate()) {
+            whole += c;
+        }
+    }
+    return whole.toStdString();
+}
 
 Json toJson(const std::optional<QString>& text) { return text ? toJson(*text) : Json(); }
 
@@ -339,7 +359,7 @@ Json toJson(const QStringList& texts)
 {
     Json array = Json::array();
     for (const QString& text : texts)
-        array.push_back(text.toStdString());
+        array.push_back(toJson(text));
     return array;
 }
 

@@ -298,4 +298,23 @@ TEST(JsonWriters, noneIsNull_timesAreIso)
     EXPECT_EQ(json::toJson(QStringList{}), Json::array());
 }
 
+TEST(JsonWriters, aHalfCharacterIsLeftOutNotWrittenAsAQuestionMark)
+{
+    const QString thumb = QStringLiteral("👍");
+    struct Case {
+        QString text;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("nick") + thumb.at(0), "nick"},
+        {thumb.at(1) + QStringLiteral("nick"), "nick"},
+        {QStringLiteral("a") + thumb.at(0) + thumb.at(0) + thumb + QStringLiteral("b"), "a👍b"},
+        {QStringLiteral("ก่า 👨‍👩‍👧 ?"), "ก่า 👨‍👩‍👧 ?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(json::toJson(c.text), Json(c.written)) << c.text.toStdString();
+        EXPECT_EQ(json::toJson(QStringList{c.text}), Json::array({c.written}));
+    }
+}
+
 } // namespace

@@ -9,6 +9,10 @@ using qm::markdownCodeBlock;
 using qm::markdownLine;
 using qm::markdownLines;
 using qm::test::commonMarkOutline;
+using qm::test::markdownOutline;
+using qm::test::markdownReaderName;
+using qm::test::MarkdownReader;
+using qm::test::ordinaryMarkdownTexts;
 using qm::test::hostileMarkdownTexts;
 using qm::test::HostileText;
 
@@ -19,20 +23,37 @@ QString joined(QString lines, QChar by)
     return lines.replace(u'\n', by);
 }
 
-// The reader the other tests stand on sees the markup of raw text.
+// The readers the other tests stand on see the markup of raw text, and
+// commonMarkOutline says where they part.
 TEST(MarkdownText, theOutlineShowsWhatRawTextWouldOpen)
 {
-    EXPECT_EQ(commonMarkOutline(QStringLiteral("# h\n\n- a <b>x</b> [l](javascript:x) *e*\n  > q\n\n```\nc\n```\n---\n")),
-              QStringLiteral("heading 1: h\n"
-                             "list bullet\n"
-                             "  item\n"
-                             "    paragraph: a ⟦html⟧<b>⟦/html⟧x⟦html⟧</b>⟦/html⟧ ⟦link javascript:x⟧l⟦/link⟧ ⟦emph⟧e⟦/emph⟧\n"
-                             "    block_quote\n"
-                             "      paragraph: q\n"
-                             "code_block: c⏎\n"
-                             "thematic_break"));
-    EXPECT_EQ(commonMarkOutline(QStringLiteral("<div>\nx\n</div>\n\n1. one\n")),
-              QStringLiteral("html_block: <div>⏎x⏎</div>⏎\nlist ordered\n  item\n    paragraph: one"));
+    const QString raw = QStringLiteral("# h\n\n- a <b>x</b> [l](https://e.test/l) *e*\n  > q\n\n```\nc\n```\n---\n");
+    const QString outline = QStringLiteral(
+        "heading 1: h\n"
+        "list bullet\n"
+        "  item\n"
+        "    paragraph: a ⟦html⟧<b>⟦/html⟧x⟦html⟧</b>⟦/html⟧ ⟦link https://e.test/l⟧l⟦/link⟧ ⟦emph⟧e⟦/emph⟧\n"
+        "    block_quote\n"
+        "      paragraph: q\n"
+        "code_block: c⏎\n"
+        "thematic_break");
+    for (const MarkdownReader reader : {MarkdownReader::cmark, MarkdownReader::cmarkGfm, MarkdownReader::markdownIt}) {
+        SCOPED_TRACE(markdownReaderName(reader).toStdString());
+        EXPECT_EQ(markdownOutline(reader, raw), outline);
+        EXPECT_EQ(markdownOutline(reader, QStringLiteral("<div>\nx\n</div>\n\n1. one\n\n~~s~~ `c`\n")),
+                  QStringLiteral("html_block: <div>⏎x⏎</div>⏎\nlist ordered\n  item\n    paragraph: one\nparagraph: ")
+                      + (reader == MarkdownReader::cmark ? QStringLiteral("~~s~~") : QStringLiteral("⟦strikethrough⟧s⟦/strikethrough⟧"))
+                      + QStringLiteral(" ⟦code⟧c⟦/code⟧"));
+        // A typed URL that a reader links reads as itself.
+        EXPECT_EQ(markdownOutline(reader, QStringLiteral("see https://e.test/a_b and <https://e.test>\n")),
+                  QStringLiteral("paragraph: see https://e.test/a_b and https://e.test"));
+    }
+    EXPECT_EQ(markdownOutline(MarkdownReader::cmarkGfm, QStringLiteral("| a |\n|---|\n| 1 |\n")),
+              QStringLiteral("table\n  table_header\n    table_cell: a\n  table_row\n    table_cell: 1"));
+    EXPECT_EQ(commonMarkOutline(QStringLiteral("a | b\n--|--\n")),
+              QStringLiteral("paragraph: a | b⏎--|--\n"
+                             "--- but cmark-gfm reads:\ntable\n  table_header\n    table_cell: a\n    table_cell: b\n"
+                             "--- but markdown-it reads:\ntable\n  table_row\n    table_cell: a\n    table_cell: b"));
 }
 
 TEST(MarkdownText, escapesOnlyWhatAReaderWouldTakeForMarkup)
@@ -43,21 +64,41 @@ TEST(MarkdownText, escapesOnlyWhatAReaderWouldTakeForMarkup)
     };
     const std::vector<Case> cases{
         {QStringLiteral("# heading #"), QStringLiteral("\\# heading \\#")},
+        {QStringLiteral("#hashtag C# ####### seven"), QStringLiteral("#hashtag C# ####### seven")},
         {QStringLiteral("- item"), QStringLiteral("\\- item")},
         {QStringLiteral("+ item"), QStringLiteral("\\+ item")},
+        {QStringLiteral("* item"), QStringLiteral("\\* item")},
+        {QStringLiteral("-5 degrees +3"), QStringLiteral("-5 degrees +3")},
         {QStringLiteral("> quote"), QStringLiteral("\\> quote")},
         {QStringLiteral("==="), QStringLiteral("\\===")},
+        {QStringLiteral("=== z"), QStringLiteral("=== z")},
+        {QStringLiteral("***"), QStringLiteral("\\*\\*\\*")},
+        {QStringLiteral("```js"), QStringLiteral("\\`\\`\\`js")},
+        {QStringLiteral("~~~"), QStringLiteral("\\~\\~\\~")},
+        {QStringLiteral("|---|:--:|"), QStringLiteral("\\|---|:--:|")},
         {QStringLiteral("1. one"), QStringLiteral("1\\. one")},
         {QStringLiteral("2024) year"), QStringLiteral("2024\\) year")},
+        {QStringLiteral("3.5 * 2 = 7"), QStringLiteral("3.5 * 2 = 7")},
         {QStringLiteral("a - b + c = d > e 1. f"), QStringLiteral("a - b + c = d > e 1. f")},
-        {QStringLiteral("<b>x</b>"), QStringLiteral("&lt;b>x&lt;/b>")},
-        {QStringLiteral("[x](javascript:alert(1))"), QStringLiteral("\\[x\\](javascript:alert(1))")},
-        {QStringLiteral("*a* _b_ `c` ~d~ |e|"), QStringLiteral("\\*a\\* \\_b\\_ \\`c\\` \\~d\\~ \\|e\\|")},
-        {QStringLiteral("R&D &amp; &#60;"), QStringLiteral("R&D &amp;amp; &amp;\\#60;")},
-        {QStringLiteral("C:\\dir \\* end\\"), QStringLiteral("C:\\dir \\\\\\* end\\\\")},
+        {QStringLiteral("<b>x</b> <!-- c --> <?p?>"), QStringLiteral("&lt;b>x&lt;/b> &lt;!-- c --> &lt;?p?>")},
+        {QStringLiteral("budget < 5,000 <3 a<>b"), QStringLiteral("budget < 5,000 <3 a<>b")},
+        {QStringLiteral("if a<b and b<c"), QStringLiteral("if a<b and b<c")},
+        {QStringLiteral("<div class"), QStringLiteral("&lt;div class")},
+        {QStringLiteral("x <y a>"), QStringLiteral("x &lt;y a>")},
+        {QStringLiteral("[x](javascript:alert(1))"), QStringLiteral("\\[x](javascript:alert(1))")},
+        {QStringLiteral("![i][r] [d]: u"), QStringLiteral("!\\[i]\\[r] \\[d]: u")},
+        {QStringLiteral("[draft] in the title"), QStringLiteral("[draft] in the title")},
+        {QStringLiteral("*a* _b_ `c` ~d~ |e|"), QStringLiteral("\\*a\\* \\_b\\_ \\`c\\` \\~d\\~ |e|")},
+        {QStringLiteral("**b** ``c`` ~~s~~"), QStringLiteral("\\*\\*b\\*\\* \\`\\`c\\`\\` \\~\\~s\\~\\~")},
+        {QStringLiteral("a*b*c snake_case_name _x_"), QStringLiteral("a\\*b\\*c snake_case_name \\_x\\_")},
+        {QStringLiteral("*note ~/projects ~200 x_ `one"), QStringLiteral("*note ~/projects ~200 x_ `one")},
+        {QStringLiteral("R&D &amp; &#60;"), QStringLiteral("R&D &amp;amp; &amp;#60;")},
+        {QStringLiteral("C:\\dir \\* end\\"), QStringLiteral("C:\\dir \\\\* end\\\\")},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b\x7f") + QChar(0x9f) + QStringLiteral("c\td"),
          QStringLiteral("abc\td")},
         {QStringLiteral("  one\n\n  two  \r\nthree  "), QStringLiteral("one two three")},
+        {QStringLiteral("a\u2028b\u2029c\x0b""d\x0c""e") + QChar(0x85) + QStringLiteral("f\rg"),
+         QStringLiteral("a b c d e f g")},
         {QStringLiteral("ลูกค้าโทรตามซ้ำ 3 ครั้ง → จัดอันดับ"), QStringLiteral("ลูกค้าโทรตามซ้ำ 3 ครั้ง → จัดอันดับ")},
         {QStringLiteral(" \n\t\n") + QChar(0), QString()},
     };
@@ -70,6 +111,9 @@ TEST(MarkdownText, linesKeepTheirBreaksAndTheIndentOfTheirBlock)
     EXPECT_EQ(markdownLines(QStringLiteral("first\n# second\n\n  - third  \r\n4. fourth"), 2),
               QStringLiteral("first\n  \\# second\n  \\- third\n  4\\. fourth"));
     EXPECT_EQ(markdownLines(QStringLiteral("first\n---"), 0), QStringLiteral("first\n\\---"));
+    // Markup that would open on one line and close on the next.
+    EXPECT_EQ(markdownLines(QStringLiteral("*one\ntwo*"), 2), QStringLiteral("\\*one\n  two\\*"));
+    EXPECT_EQ(markdownLines(QStringLiteral("ends in\\\nnext"), 0), QStringLiteral("ends in\\\\\nnext"));
     EXPECT_EQ(markdownLines(QStringLiteral("one line"), 2), QStringLiteral("one line"));
 }
 
@@ -102,6 +146,22 @@ TEST(MarkdownText, aReaderShowsEveryHostileTextAsItsOwnCharacters)
                                  "  item\n    paragraph: ")
                       + broken + QStringLiteral("\n  item\n    paragraph: ⟦strong⟧Label:⟦/strong⟧ ") + broken
                       + QStringLiteral("\n  item\n    paragraph: after"));
+    }
+}
+
+// Everyday answers: no character added, and every reader shows them as
+// typed wherever an export puts them.
+TEST(MarkdownText, anOrdinarySentenceComesOutAsTyped)
+{
+    for (const QString& text : ordinaryMarkdownTexts()) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(markdownLine(text), text);
+        EXPECT_EQ(markdownLines(text + u'\n' + text, 2), text + QStringLiteral("\n  ") + text);
+        EXPECT_EQ(commonMarkOutline(QStringLiteral("# Title — ") + markdownLine(text) + QStringLiteral("\n\n- **Label:** ")
+                                    + markdownLines(text + u'\n' + text, 2) + QStringLiteral("\n- ") + markdownLine(text)
+                                    + u'\n'),
+                  QStringLiteral("heading 1: Title — ") + text + QStringLiteral("\nlist bullet\n  item\n    paragraph: ⟦strong⟧Label:⟦/strong⟧ ")
+                      + text + u'⏎' + text + QStringLiteral("\n  item\n    paragraph: ") + text);
     }
 }
 

@@ -308,6 +308,8 @@ AppShell::AppShell(qm::ShellNavigation& navigation, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(navigation.branchView(), 1);
     m_bar = new NavigationBarView(this);
+    // Snack bars float above it while it shows (compact windows, pages in the shell).
+    keepSnackBarsAbove(m_bar);
     column->addWidget(m_bar);
     row->addLayout(column, 1);
 
@@ -318,12 +320,6 @@ AppShell::AppShell(qm::ShellNavigation& navigation, QWidget* parent)
     m_bar->select(navigation.currentIndex());
     m_rail->select(navigation.currentIndex());
     updateChrome();
-}
-
-AppShell::~AppShell()
-{
-    if (m_snackBars)
-        m_snackBars->setBottomInset(0);
 }
 
 QWidget* AppShell::navigationBar() const
@@ -379,29 +375,7 @@ void AppShell::updateChrome()
     m_rail->setVisible(m_size != WindowSize::compact);
     if (m_size != WindowSize::compact && m_rail->isExtended() != (m_size == WindowSize::expanded))
         m_rail->setExtended(m_size == WindowSize::expanded);
-    placeSnackBars();
     update();
-}
-
-void AppShell::placeSnackBars()
-{
-    // Snack bars float above the bottom bar, wherever the shell sits in its
-    // window; while the shell is not shown, its window's pages have no bar.
-    if (!isVisible()) {
-        if (m_snackBars)
-            m_snackBars->setBottomInset(0);
-        return;
-    }
-    m_snackBars = SnackBarHost::of(this);
-    const int barTop = m_bar->isVisibleTo(this) ? height() - m_bar->height() : height();
-    m_snackBars->setBottomInset(std::max(0, window()->height() - mapTo(window(), QPoint(0, barTop)).y()));
-}
-
-void AppShell::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    // The pages shown without the shell have no bottom bar.
-    placeSnackBars();
 }
 
 void AppShell::resizeEvent(QResizeEvent* event)

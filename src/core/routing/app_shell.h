@@ -25,7 +25,6 @@ struct ShellTab {
 };
 
 class NavigationBarView;
-class SnackBarHost;
 class RailScaffold;
 
 // Frames the current tab: a bottom navigation bar on compact windows, a
@@ -35,7 +34,6 @@ class AppShell : public QWidget {
     Q_OBJECT
 public:
     explicit AppShell(qm::ShellNavigation& navigation, QWidget* parent = nullptr);
-    ~AppShell() override;
 
     WindowSize windowSize() const { return m_size; }
     // Switches to the tab; a tap on the tab already shown also returns it to
@@ -48,21 +46,18 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void updateChrome();
-    void placeSnackBars();
 
     QPointer<qm::ShellNavigation> m_navigation;
     NavigationBarView* m_bar;
     RailScaffold* m_rail;
     WindowSize m_size = WindowSize::compact;
     QPointer<QWidget> m_watchedWindow;
-    QPointer<SnackBarHost> m_snackBars;
 };
 
 } // namespace qm

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cmath>
 
@@ -41,14 +42,35 @@ std::vector<DeckCoverStack::Cover> DeckCoverStack::covers(const std::vector<Deck
     return result;
 }
 
+QMarginsF DeckCoverStack::reach(const std::vector<DeckId>& decks, qreal height)
+{
+    const QRectF box(QPointF(0, 0), boxSize(int(decks.size()), height));
+    QRectF inked = box;
+    for (const Cover& c : covers(decks, height)) {
+        QTransform turn;
+        turn.translate(c.rect.center().x(), c.rect.center().y());
+        turn.rotateRadians(c.angle);
+        turn.translate(-c.rect.center().x(), -c.rect.center().y());
+        inked = inked.united(turn.mapRect(c.rect));
+    }
+    return QMarginsF(box.left() - inked.left(), box.top() - inked.top(), inked.right() - box.right(),
+                     inked.bottom() - box.bottom());
+}
+
+QSize DeckCoverStack::viewSize() const
+{
+    const QSizeF box = boxSize(int(m_decks.size()), m_height);
+    const QMarginsF r = reach(m_decks, m_height);
+    return QSize(int(std::ceil(box.width() + r.left() + r.right())), int(std::ceil(box.height() + r.top() + r.bottom())));
+}
+
 DeckCoverStack::DeckCoverStack(std::vector<DeckId> decks, qreal height, QWidget* parent)
     : QWidget(parent), m_decks(std::move(decks)), m_height(height)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    const QSizeF size = boxSize(int(m_decks.size()), height);
-    setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    setFixedSize(viewSize());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The turned covers and their shadows reach past the box.
+    // The shadows reach past the view.
     const qreal reach = 24;
     setGraphicsEffect(new OverpaintEffect(QMarginsF(reach, reach, reach, reach),
                                           [this](QPainter& painter) { paintCovers(painter); }, this));
@@ -56,17 +78,19 @@ DeckCoverStack::DeckCoverStack(std::vector<DeckId> decks, qreal height, QWidget*
 
 QSize DeckCoverStack::sizeHint() const
 {
-    const QSizeF size = boxSize(int(m_decks.size()), m_height);
-    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    return viewSize();
 }
 
 void DeckCoverStack::paintCovers(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The fixed box is rounded up to whole pixels: keep the fan centred in it.
-    const QSizeF exact = boxSize(int(m_decks.size()), m_height);
-    const QPointF shift((width() - exact.width()) / 2, (height() - exact.height()) / 2);
+    // The box sits inside the covers' reach, the view rounded up to whole
+    // pixels around both: keep the fan centred in it.
+    const QSizeF box = boxSize(int(m_decks.size()), m_height);
+    const QMarginsF r = reach(m_decks, m_height);
+    const QSizeF exact(box.width() + r.left() + r.right(), box.height() + r.top() + r.bottom());
+    const QPointF shift((width() - exact.width()) / 2 + r.left(), (height() - exact.height()) / 2 + r.top());
     const qreal radius = 0.16 * m_height;
     for (const Cover& c : covers(m_decks, m_height)) {
         const DeckStyle& style = DeckStyle::of(c.deck);

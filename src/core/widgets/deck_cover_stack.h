@@ -2,6 +2,7 @@
 
 #include "domain/models/deck_id.h"
 
+#include <QMarginsF>
 #include <QRectF>
 #include <QWidget>
 
@@ -11,7 +12,8 @@ namespace qm {
 
 // A small fan of deck covers in the deck colours, bottom first, the last one
 // on top and the only one showing its deck's icon: the app's emblem for the
-// card decks.
+// card decks. The view is its box grown by how far the turned covers reach
+// past it, so that no parent cuts them; their shadows are drawn beyond it.
 class DeckCoverStack : public QWidget {
     Q_OBJECT
 public:
@@ -36,11 +38,14 @@ public:
     // (n − 1) × 14 + 0.72 × h + 16 wide and h + 12 high.
     static QSizeF boxSize(int count, qreal height);
     static std::vector<Cover> covers(const std::vector<DeckId>& decks, qreal height);
+    // How far the turned covers reach past the box on each side.
+    static QMarginsF reach(const std::vector<DeckId>& decks, qreal height);
 
     QSize sizeHint() const override;
 
 private:
     void paintCovers(QPainter& painter) const;
+    QSize viewSize() const;
 
     std::vector<DeckId> m_decks;
     qreal m_height;

@@ -6,9 +6,12 @@
 #include "core/widgets/date_picker.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/kit_text.h"
 
 #include "qm/errors.h"
+#include "qm/graphemes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDebug>
 #include <QFontMetricsF>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qm {
 
@@ -38,6 +42,41 @@ void setFieldError(QWidget* field, bool error)
     field->update();
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    // LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
+    return c == u'\n' || c == u'\x0b' || c == u'\x0c' || c == u'\r' || c == QChar(0x85) || c == QChar(0x2028)
+        || c == QChar(0x2029);
+}
+
+// Takes the characters as seen (grapheme clusters) beyond the limit out
+// of the text just before `pos`, where what was just added ends, and then
+// from the end; never half a character. True when something was cut.
+bool cutToLimit(QString& text, int& pos, int limit)
+{
+    const std::vector<qsizetype> bounds = graphemeBoundaries(text);
+    const qsizetype count = qsizetype(bounds.size()) - 1;
+    if (count <= limit)
+        return false;
+    const qsizetype excess = count - limit;
+    // The last boundary at or before the cursor.
+    const auto at = std::upper_bound(bounds.begin(), bounds.end(), qsizetype(pos)) - 1;
+    const qsizetype cursor = at - bounds.begin();
+    if (cursor >= excess) {
+        const qsizetype from = bounds[size_t(cursor - excess)];
+        text.remove(from, *at - from);
+        pos = int(from);
+    } else {
+        text.truncate(bounds[size_t(limit)]);
+        pos = std::min(pos, int(text.size()));
+    }
+    return true;
+}
+
+} // namespace
+
 GrowingTextField::GrowingTextField(int minLines, int maxLines, QWidget* parent)
     : QPlainTextEdit(parent), m_minLines(std::max(1, minLines)), m_maxLines(std::max(m_minLines, maxLines))
 {
@@ -46,6 +85,9 @@ GrowingTextField::GrowingTextField(int minLines, int maxLines, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        // A cut text is reported by the change that sets it.
+        if (keepToLimit())
+            return;
         refit();
         if (m_onChanged)
             m_onChanged(toPlainText());
@@ -66,6 +108,34 @@ void GrowingTextField::setOnChanged(std::function<void(const QString&)> onChange
     m_onChanged = std::move(onChanged);
 }
 
+void GrowingTextField::setLimit(int limit, std::function<void(bool cut)> onCut)
+{
+    m_limit = limit;
+    m_onCut = std::move(onCut);
+    keepToLimit();
+}
+
+bool GrowingTextField::keepToLimit()
+{
+    if (m_limit < 0)
+        return false;
+    QString text = toPlainText();
+    int pos = textCursor().position();
+    if (!cutToLimit(text, pos, m_limit)) {
+        if (m_onCut && graphemeCount(text) < m_limit)
+            m_onCut(false);
+        return false;
+    }
+    // Set again, the text comes back here once and is within the limit.
+    setPlainText(text);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(pos);
+    setTextCursor(cursor);
+    if (m_onCut)
+        m_onCut(true);
+    return true;
+}
+
 int GrowingTextField::lineCount() const
 {
     // An empty field shows its whole hint, wrapped as it is drawn.
@@ -79,9 +149,25 @@ int GrowingTextField::lineCount() const
         }
     }
     int lines = 0;
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        // The edit lays out only the blocks it shows: lay out the others too.
+        document()->documentLayout()->blockBoundingRect(block);
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
     return std::max(1, lines);
+}
+
+int GrowingTextField::textHeight() const
+{
+    // Lines of a fallback face (Thai) stand taller than the field's own
+    // font: measured as laid out, not counted. Summed as the edit sums them
+    // to decide what it must scroll: whole pixels per block, the margin
+    // above and one pixel more (the last block holds the margin below).
+    int height = int(document()->documentMargin()) + 1;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        height += int(document()->documentLayout()->blockBoundingRect(block).height());
+    const QMargins frame = contentsMargins();
+    return height + frame.top() + frame.bottom();
 }
 
 int GrowingTextField::heightForLines(int lines) const
@@ -92,10 +178,18 @@ int GrowingTextField::heightForLines(int lines) const
     return int(std::ceil(lines * line + margin + frame.top() + frame.bottom()));
 }
 
+int GrowingTextField::fittedHeight() const
+{
+    const int lines = lineCount();
+    const int counted = heightForLines(std::clamp(lines, m_minLines, m_maxLines));
+    if (lines > m_maxLines || document()->isEmpty())
+        return counted;
+    return std::max(counted, textHeight());
+}
+
 QSize GrowingTextField::sizeHint() const
 {
-    return QSize(QPlainTextEdit::sizeHint().width(),
-                 heightForLines(std::clamp(lineCount(), m_minLines, m_maxLines)));
+    return QSize(QPlainTextEdit::sizeHint().width(), fittedHeight());
 }
 
 QSize GrowingTextField::minimumSizeHint() const
@@ -118,8 +212,7 @@ void GrowingTextField::changeEvent(QEvent* event)
 
 void GrowingTextField::refit()
 {
-    const int lines = std::clamp(lineCount(), m_minLines, m_maxLines);
-    const int h = heightForLines(lines);
+    const int h = fittedHeight();
     if (height() != h || minimumHeight() != h) {
         setFixedHeight(h);
         updateGeometry();
@@ -139,26 +232,26 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        // A space for each line break (CR LF counts as one), so the words
-        // on either side stay apart: a pasted invite message still reads.
+        // A pasted line's own break at its end (a copied password, an
+        // address) is not part of it.
+        if (!input.isEmpty() && isLineBreak(input.back())) {
+            const qsizetype cut = input.endsWith(QStringLiteral("\r\n")) ? 2 : 1;
+            input.chop(cut);
+            pos = std::min(pos, int(input.size()));
+        }
+        // A space for every other line break (CR LF counts as one), so the
+        // words on either side stay apart: a pasted invite message still reads.
         for (qsizetype i = input.size() - 1; i >= 0; --i) {
             if (input.at(i) == u'\n' && i > 0 && input.at(i - 1) == u'\r') {
                 input.remove(i, 1);
                 if (i < pos)
                     --pos;
-            } else if (input.at(i) == u'\n' || input.at(i) == u'\r') {
+            } else if (isLineBreak(input.at(i))) {
                 input[i] = u' ';
             }
         }
-        if (limit >= 0 && input.size() > limit) {
-            // The text before the cursor is the end of what was just added.
-            const int excess = int(input.size()) - limit;
-            const int at = std::max(0, pos - excess);
-            input.remove(at, excess);
-            pos = at;
-            if (onCut)
-                onCut(true);
-        }
+        if (limit >= 0 && cutToLimit(input, pos, limit) && onCut)
+            onCut(true);
         return Acceptable;
     }
 };
@@ -209,7 +302,7 @@ void LineField::setLimit(int limit, std::function<void(bool cut)> onCut)
 
 void LineField::changed(const QString& text)
 {
-    if (m_oneLine->onCut && text.size() < m_oneLine->limit)
+    if (m_oneLine->onCut && graphemeCount(text) < m_oneLine->limit)
         m_oneLine->onCut(false);
     if (m_onChanged)
         m_onChanged(text);
@@ -218,6 +311,42 @@ void LineField::changed(const QString& text)
 QString cutNoteText(int limit)
 {
     return QStringLiteral("Only the first %1 characters were kept.").arg(limit);
+}
+
+namespace {
+
+KitText* limitNote(int limit, const QString& key)
+{
+    auto* note = new KitText(cutNoteText(limit), TextRoles::bodySmall(), ColorRoles::inkMuted());
+    note->setObjectName(key);
+    Accessibility::setLiveRegion(note);
+    Accessibility::setLabel(note, note->text());
+    note->hide();
+    return note;
+}
+
+template <typename Field>
+KitText* limitFieldWithNote(Field* field, int limit, const QString& key)
+{
+    KitText* note = limitNote(limit, key);
+    QPointer<KitText> shown(note);
+    field->setLimit(limit, [shown](bool cut) {
+        if (shown)
+            shown->setVisible(cut);
+    });
+    return note;
+}
+
+} // namespace
+
+KitText* limitWithNote(LineField* field, int limit, const QString& key)
+{
+    return limitFieldWithNote(field, limit, key);
+}
+
+KitText* limitWithNote(GrowingTextField* field, int limit, const QString& key)
+{
+    return limitFieldWithNote(field, limit, key);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qm/graphemes.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QLineEdit>
@@ -24,6 +26,8 @@ public:
     QString text() const { return toPlainText(); }
     void setText(const QString& text);
     void setOnChanged(std::function<void(const QString&)> onChanged);
+    // Keeps at most `limit` characters as seen, as LineField::setLimit does.
+    void setLimit(int limit, std::function<void(bool cut)> onCut);
     int minLines() const { return m_minLines; }
     int maxLines() const { return m_maxLines; }
     // The lines the text takes at the current width.
@@ -40,14 +44,24 @@ protected:
 
 private:
     void refit();
+    // The height its text takes as laid out, frame included.
+    int textHeight() const;
+    // Its lines counted between the limits, or the text's height where that
+    // is taller, so that no line is cut while it may still grow.
+    int fittedHeight() const;
+    // Cuts what goes beyond the limit; true when it did.
+    bool keepToLimit();
 
     int m_minLines;
     int m_maxLines;
+    int m_limit = -1;
     std::function<void(const QString&)> m_onChanged;
+    std::function<void(bool)> m_onCut;
 };
 
 // A single-line field; Return runs onSubmitted with the text. Whatever
-// reaches it (typed, pasted, dropped or set) is one line: each line break
+// reaches it (typed, pasted, dropped or set) is one line: a line break at
+// its end goes, every other one (CR, LF, VT, FF, NEL, U+2028, U+2029)
 // becomes a space.
 class LineField : public QLineEdit {
     Q_OBJECT
@@ -60,10 +74,10 @@ public:
     // Tab stop after the field, pressed by Space or Return, named by the
     // action's text.
     QAction* addTrailingButton();
-    // Keeps at most `limit` characters (UTF-16 code units): what a paste or
-    // a key would add beyond them is cut, and onCut(true) says so; once the
-    // text is below the limit again, onCut(false). Callers show
-    // cutNoteText meanwhile.
+    // Keeps at most `limit` characters as seen (graphemeCount), never half
+    // of one: what a paste or a key would add beyond them is cut, and
+    // onCut(true) says so; once the text is below the limit again,
+    // onCut(false). Callers show limitNote meanwhile.
     void setLimit(int limit, std::function<void(bool cut)> onCut);
 
 private:
@@ -77,6 +91,14 @@ private:
 
 // The line under a field that has cut what was pasted into it.
 QString cutNoteText(int limit);
+
+class KitText;
+
+// Limits the field and gives the line that says so (cutNoteText, keyed
+// `key`), hidden until the limit cuts and read out when it appears; the
+// caller places it under the field.
+KitText* limitWithNote(LineField* field, int limit, const QString& key);
+KitText* limitWithNote(GrowingTextField* field, int limit, const QString& key);
 
 // A percent slider from 0 to 100 in divisions. Until it is first moved its
 // value is none and the thumb sits at the resting position (50); moving it

@@ -92,14 +92,42 @@ QRect uncoveredPart(const QScrollArea* area)
     return clear;
 }
 
+constexpr int kXMargin = 16;
+constexpr int kYMargin = 24;
+
+// Brings the view in by its top within the area, and leaves it where it is
+// while its top is in sight.
+void ensureTopVisible(QScrollArea* area, QWidget* view)
+{
+    const QRect clear = uncoveredPart(area);
+    const int top = inWindow(view).top();
+    if (top < clear.top() || top + kYMargin > clear.bottom())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + top - clear.top() - kYMargin);
+}
+
+// A page brought to the user (a form's new page, a stage): shown from its
+// top, not scrolled past the header of the screen it opens in.
+void ensurePageVisible(QWidget* page)
+{
+    for (QWidget* p = page->parentWidget(); p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(page))
+            ensureTopVisible(area, page);
+    }
+}
+
 void ensureVisible(QWidget* control)
 {
-    constexpr int kXMargin = 16;
-    constexpr int kYMargin = 24;
     for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
             continue;
+        // Taller than the area, it is brought in by its top: Qt would scroll
+        // it to its middle.
+        if (control->height() + 2 * kYMargin > area->viewport()->height()) {
+            ensureTopVisible(area, control);
+            continue;
+        }
         area->ensureWidgetVisible(control, kXMargin, kYMargin);
         // Then clear of what floats over the area.
         const QRect clear = uncoveredPart(area);
@@ -301,7 +329,7 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
         [view] {
             if (!view->isVisible())
                 return;
-            ensureVisible(view);
+            ensurePageVisible(view);
             instance().m_wish.reset();
             if (QWidget* first = firstControl(view))
                 first->setFocus(Qt::OtherFocusReason);

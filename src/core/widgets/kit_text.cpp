@@ -258,8 +258,10 @@ const std::vector<KitText::Paragraph>& KitText::paragraphs(const Measure& curren
 qreal KitText::naturalWidth() const
 {
     qreal widest = 0;
+    // A last glyph that overhangs its advance ("k") needs its overhang too,
+    // or the layout breaks the word at the width it measures.
     for (const Paragraph& paragraph : paragraphs(measure()))
-        widest = std::max(widest, paragraph.advance);
+        widest = std::max({widest, paragraph.advance, paragraph.natural});
     return std::ceil(widest);
 }
 

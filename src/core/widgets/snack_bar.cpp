@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 
 namespace qm {
 
@@ -26,13 +27,13 @@ constexpr std::chrono::milliseconds kExit{150};
 constexpr qreal kMargin = 16;
 constexpr qreal kMaxWidth = 640;
 constexpr const char* kHostProperty = "quillSnackBarHost";
+constexpr const char* kFloorProperty = "quillSnackBarFloor";
 
 } // namespace
 
 SnackBar::SnackBar(QWidget* window, SnackBarSpec spec)
     : QWidget(window), m_duration(spec.duration), m_presence(new AnimatedValue(0, this))
 {
-    floatAbove(spec.above);
     setObjectName(QStringLiteral("snack_bar"));
     setAccessibleName(spec.text);
     auto* row = new QHBoxLayout(this);
@@ -143,51 +144,87 @@ void SnackBar::paintEvent(QPaintEvent*)
     painter.fillPath(path, PaletteContext::palette(this).ink);
 }
 
+// Watches a marked bottom bar and places its window's snack bar again
+// whenever the bar's top edge may have moved. Lives as the bar's child, so it
+// leaves the list of marked bars before the bar is gone.
+class SnackBarFloor : public QObject {
+public:
+    explicit SnackBarFloor(QWidget* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->setProperty(kFloorProperty, true);
+        bar->installEventFilter(this);
+        list().push_back(this);
+        if (SnackBarHost* host = SnackBarHost::existing(bar))
+            host->place();
+    }
+    ~SnackBarFloor() override
+    {
+        std::erase(list(), this);
+        // The bar is going: the snack bar comes down once it has gone.
+        if (QPointer<SnackBarHost> host = SnackBarHost::existing(m_bar)) {
+            QMetaObject::invokeMethod(
+                host, [host] { host->place(); }, Qt::QueuedConnection);
+        }
+    }
+
+    static const std::vector<SnackBarFloor*>& all() { return list(); }
+    const QWidget* bar() const { return m_bar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (SnackBarHost* host = SnackBarHost::existing(m_bar))
+                host->place();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static std::vector<SnackBarFloor*>& list()
+    {
+        static std::vector<SnackBarFloor*> floors;
+        return floors;
+    }
+
+    QWidget* m_bar;
+};
+
 SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), m_window(window)
 {
     window->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
     window->installEventFilter(this);
 }
 
+SnackBarHost::~SnackBarHost()
+{
+    // Asked for while its window goes on being destroyed, it is no longer there.
+    m_window->setProperty(kHostProperty, QVariant());
+}
+
+SnackBarHost* SnackBarHost::existing(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    const QVariant kept = context->window()->property(kHostProperty);
+    return kept.isValid() ? qobject_cast<SnackBarHost*>(kept.value<QObject*>()) : nullptr;
+}
+
 SnackBarHost* SnackBarHost::of(const QWidget* context)
 {
     if (!context)
         return nullptr;
-    QWidget* window = context->window();
-    const QVariant existing = window->property(kHostProperty);
-    if (existing.isValid())
-        if (auto* host = qobject_cast<SnackBarHost*>(existing.value<QObject*>()))
-            return host;
-    return new SnackBarHost(window);
-}
-
-void SnackBar::floatAbove(QWidget* widget)
-{
-    if (m_above)
-        m_above->removeEventFilter(this);
-    m_above = widget;
-    if (widget)
-        widget->installEventFilter(this);
-    if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
-        host->place();
-}
-
-bool SnackBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_above) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (SnackBarHost* host = SnackBarHost::of(this); host && host->m_current == this)
-                host->place();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    if (SnackBarHost* host = existing(context))
+        return host;
+    return new SnackBarHost(context->window());
 }
 
 SnackBar* SnackBarHost::show(SnackBarSpec spec)
@@ -213,12 +250,6 @@ SnackBar* SnackBarHost::current() const
     return m_current && !m_current->isClosing() ? m_current.data() : nullptr;
 }
 
-void SnackBarHost::setBottomInset(qreal inset)
-{
-    m_bottomInset = inset;
-    place();
-}
-
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
@@ -233,11 +264,17 @@ void SnackBarHost::place()
     const qreal w = std::min<qreal>(m_window->width() - 2 * kMargin, kMaxWidth);
     const int h = m_current->heightForWidth(int(w));
     const qreal x = (m_window->width() - w) / 2;
-    qreal y = m_window->height() - kMargin - m_bottomInset - h;
-    if (const QWidget* above = m_current->m_above; above && above->isVisible())
-        y = std::min(y, above->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
+    qreal y = m_window->height() - kMargin - h;
+    // The marked bars, not the window's tree: a window being destroyed has
+    // half its tree gone already.
+    for (const SnackBarFloor* floor : SnackBarFloor::all()) {
+        const QWidget* bar = floor->bar();
+        if (bar->window() == m_window && bar->isVisible())
+            y = std::min(y, bar->mapTo(m_window, QPoint(0, 0)).y() - kMargin - h);
+    }
     m_current->setGeometry(QRectF(x, y, w, h).toRect());
 }
+
 
 SnackBar* showSnackBar(const QWidget* context, const QString& text, std::chrono::milliseconds duration)
 {
@@ -257,6 +294,12 @@ void hideCurrentSnackBar(const QWidget* context)
 {
     if (SnackBarHost* host = SnackBarHost::of(context))
         host->hideCurrent();
+}
+
+void keepSnackBarsAbove(QWidget* bottomBar)
+{
+    if (bottomBar && !bottomBar->property(kFloorProperty).toBool())
+        new SnackBarFloor(bottomBar);
 }
 
 } // namespace qm

@@ -35,9 +35,6 @@ struct SnackBarSpec {
     std::optional<QString> actionLabel;
     std::function<void()> onAction;
     std::chrono::milliseconds duration{4000};
-    // When given, the bar floats above this widget's top edge (a screen's
-    // own bottom bar) wherever that is higher, so it never covers it.
-    QPointer<QWidget> above;
 };
 
 // One floating snack bar: ink box, the text in the background colour, an
@@ -54,9 +51,6 @@ public:
     QCoro::Task<SnackBarClosedReason> closed() const { return m_closed.wait(); }
 
     void close(SnackBarClosedReason reason);
-    // Floats above this widget from now on (a rebuilt bottom bar), following
-    // it as it moves or changes size.
-    void floatAbove(QWidget* widget);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -64,7 +58,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SnackBarHost;
@@ -76,7 +69,6 @@ private:
     KitText* m_text;
     KitButton* m_action = nullptr;
     std::chrono::milliseconds m_duration;
-    QPointer<QWidget> m_above;
     bool m_closing = false;
     AnimatedValue* m_presence;
     qm::TimerHandle m_timer;
@@ -84,8 +76,9 @@ private:
 };
 
 // The snack bars of one window: at most one shown, floating 16 px above the
-// window's bottom (plus the inset the shell sets for its navigation bar),
-// under any open sheet or dialog. A new one replaces the one shown.
+// window's bottom and above every bottom bar shown in it (keepSnackBarsAbove:
+// the shell's navigation bar, a screen's action bar), under any open sheet or
+// dialog. A new one replaces the one shown.
 class SnackBarHost : public QObject {
     Q_OBJECT
 public:
@@ -95,19 +88,21 @@ public:
     SnackBar* show(SnackBarSpec spec);
     void hideCurrent();
     SnackBar* current() const;
-    void setBottomInset(qreal inset);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SnackBar;
+    friend class SnackBarFloor;
     explicit SnackBarHost(QWidget* window);
+    ~SnackBarHost() override;
+    // The host the window already has, made by no one.
+    static SnackBarHost* existing(const QWidget* context);
     void place();
 
     QWidget* m_window;
     QPointer<SnackBar> m_current;
-    qreal m_bottomInset = 0;
 };
 
 // Replaces any current snack bar with this text.
@@ -115,5 +110,11 @@ SnackBar* showSnackBar(const QWidget* context, const QString& text,
                        std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 SnackBar* showSnackBar(const QWidget* context, SnackBarSpec spec);
 void hideCurrentSnackBar(const QWidget* context);
+
+// Marks a screen's own bottom bar (its row of actions): while the bar is
+// shown, the snack bars of its window float 16 px above its top edge,
+// following it as it moves, changes size, shows or goes, so that they never
+// cover its buttons. The mark lives with the bar.
+void keepSnackBarsAbove(QWidget* bottomBar);
 
 } // namespace qm

@@ -27,15 +27,10 @@ TextEditSheet::TextEditSheet(const TextEditSpec& spec, QWidget* parent) : QWidge
     m_input = new GrowingTextField(spec.minLines, spec.maxLines, this);
     m_input->setObjectName(spec.fieldKey);
     m_input->setPlaceholderText(spec.placeholder);
-    const int limit = spec.maxLength;
-    m_input->setText(limit > 0 ? spec.text.left(limit) : spec.text);
-    if (limit > 0) {
-        m_input->setOnChanged([field = m_input, limit](const QString& text) {
-            if (text.size() > limit)
-                field->setText(text.left(limit));
-        });
-    }
     m_column->addWidget(m_input);
+    if (spec.maxLength > 0)
+        m_column->addWidget(limitWithNote(m_input, spec.maxLength, spec.fieldKey + QStringLiteral("_cut")));
+    m_input->setText(spec.text);
     m_column->addSpacing(8);
     m_save = filledButton(spec.saveLabel, [this] { save(); }, this);
     m_save->setObjectName(spec.saveKey);

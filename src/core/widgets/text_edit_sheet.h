@@ -23,7 +23,8 @@ struct TextEditSpec {
     QString text;
     int minLines = 2;
     int maxLines = 6;
-    // 0: any length; a longer text is cut as it is typed.
+    // 0: any length; else the characters as seen that the field keeps,
+    // with the line under it that says so when it cuts.
     int maxLength = 0;
     // SAVE gives the text trimmed, else exactly as typed (an empty text is a
     // save either way).

@@ -28,6 +28,7 @@
 #include "qm/boxstore.h"
 #include "qm/errors.h"
 #include "qm/json.h"
+#include "qm/json_reader.h"
 
 #include <QDebug>
 #include <QList>
@@ -278,7 +279,7 @@ private:
     std::optional<Record> decode(std::string_view utf8, std::exception_ptr& failure) const
     {
         try {
-            return sharingIds(Record::fromJson(qm::json::requireObject(qm::parseJson(utf8))));
+            return sharingIds(Record::fromJson(qm::json::requireObject(m_reader.read(utf8))));
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
@@ -466,6 +467,8 @@ private:
     static bool refBefore(const Ref& a, const Ref& b) { return inOrder(*a.record, a.key, *b.record, b.key); }
 
     std::unique_ptr<qm::Box> m_box;
+    // The stored values are records of one shape: read into one document.
+    mutable qm::JsonObjectReader m_reader;
     // Filled at the first read, then kept in step by put.
     mutable bool m_loaded = false;
     // The stored keys whose values do not decode, with why. The keys here

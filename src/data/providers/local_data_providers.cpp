@@ -8,7 +8,12 @@
 #include "data/local/local_card_datasource.h"
 #include "data/local/session_repository_impl.h"
 
+#include "qm/date_utils.h"
 #include "qm/errors.h"
+#include "qm/scheduler.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace qm {
 
@@ -63,6 +68,24 @@ void requireFollowed([[maybe_unused]] LocalWriteKind kind, [[maybe_unused]] cons
 const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider(
     [](qm::Ref&) -> std::shared_ptr<const qm::Clock> { return std::make_shared<const qm::SystemClock>(); },
     {.name = "clockProvider"});
+
+const qm::Provider<qm::Instant> localDayProvider(
+    [](qm::Ref& ref) {
+        using namespace std::chrono;
+        const qm::Instant now = ref.watch(clockProvider)->now();
+        const qm::Instant today = dateOnly(now);
+        // Tomorrow's midnight, found from its noon: a day summer time begins or
+        // ends on is 23 or 25 hours long.
+        const qm::Instant tomorrow = dateOnly(today + hours(36));
+        const milliseconds untilTomorrow = ceil<milliseconds>(tomorrow - now);
+        const qm::ProviderAccess access(ref);
+        auto next = std::make_shared<qm::TimerHandle>(ref.scheduler().after(
+            std::clamp<milliseconds>(untilTomorrow, seconds(1), hours(1)),
+            [access] { access.invalidate(localDayProvider); }));
+        ref.onDispose([next] { next->cancel(); });
+        return today;
+    },
+    {.name = "localDayProvider"});
 
 const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider(
     [](qm::Ref&) -> std::shared_ptr<CardRepository> {
@@ -126,8 +149,8 @@ const qm::FutureProvider<CardList> allCardsProvider(
 const qm::FutureProvider<ThinkingCard> dailyCardProvider(
     [](qm::Ref& ref) -> QCoro::Task<ThinkingCard> {
         const auto cards = ref.watch(cardRepositoryProvider);
-        const qm::Instant now = ref.watch(clockProvider)->now();
-        co_return co_await cards->dailyCard(now);
+        const qm::Instant day = ref.watch(localDayProvider);
+        co_return co_await cards->dailyCard(day);
     },
     {.name = "dailyCardProvider"});
 

@@ -22,6 +22,11 @@ namespace qm {
 
 // The clock of the run (tests override it with a FakeClock).
 extern const qm::Provider<std::shared_ptr<const qm::Clock>> clockProvider;
+// Local midnight of the clock's day. It moves on by itself when the day ends
+// while the app is open (looked at again at the next midnight, and at least
+// once an hour, so a clock set anew or a machine that slept is followed too);
+// what names or deals by the day follows it.
+extern const qm::Provider<qm::Instant> localDayProvider;
 
 // The card decks; the bootstrap calls init.
 extern const qm::Provider<std::shared_ptr<CardRepository>> cardRepositoryProvider;
@@ -48,8 +53,7 @@ extern const qm::Provider<std::shared_ptr<SessionRepository>> sessionRepositoryP
 extern const qm::Provider<std::shared_ptr<ReservedRecords>> reservedRecordsProvider;
 
 extern const qm::FutureProvider<CardList> allCardsProvider;
-// The card of the local day at the moment the provider computes; it stays the
-// same across midnight until the provider is invalidated.
+// The card of the local day (localDayProvider): the next day's from midnight on.
 extern const qm::FutureProvider<ThinkingCard> dailyCardProvider;
 // Synchronous: fails at once before the decks are loaded.
 extern const qm::ProviderFamily<std::optional<ThinkingCard>, QString> cardByIdProvider;

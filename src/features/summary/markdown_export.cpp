@@ -76,9 +76,14 @@ QString buildCanvasMarkdown(const NextAction& action, const GrowthPlan& plan, co
         if (block.isEmpty()) {
             md.line(QStringLiteral("_(ยังว่าง) ") + canvasBlockHint(block.block()) + QStringLiteral("_"));
         } else {
-            // Each on one line, whatever breaks the text holds.
-            if (const QString text = markdownLine(block.text()); !text.isEmpty())
+            // Each on one line, whatever breaks the text holds. The extra
+            // lines are a list of their own: readers that let no list
+            // interrupt a paragraph need the blank line before it.
+            if (const QString text = markdownLine(block.text()); !text.isEmpty()) {
                 md.line(text);
+                if (!block.extraLines().isEmpty())
+                    md.line();
+            }
             for (const QString& extra : block.extraLines())
                 md.line(QStringLiteral("- ") + markdownLine(extra));
         }

@@ -1,9 +1,12 @@
 #pragma once
-// The rule every display name and nickname follows: at most 40 characters,
+// The rule every display name and nickname follows: at most 40 characters
+// as seen (grapheme clusters, as the app's fields count them),
 // no control characters and no text-direction controls (which would turn
 // the text around it in the other members' views), and something visible.
 
 #include "api_failure.h"
+
+#include "qm/graphemes.h"
 
 #include <QString>
 
@@ -17,7 +20,7 @@ inline QString checkedDisplayName(const QString& name, const char* field)
 {
     const QString trimmed = name.trimmed();
     const QLatin1String what(field);
-    if (trimmed.size() > kMaxDisplayNameLength)
+    if (qm::graphemeCount(trimmed) > kMaxDisplayNameLength)
         throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(what).arg(kMaxDisplayNameLength));
     bool visible = trimmed.isEmpty();
     for (const QChar c : trimmed) {

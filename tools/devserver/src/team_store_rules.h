@@ -5,6 +5,7 @@
 #include "api_failure.h"
 #include "devserver/http_message.h"
 
+#include "qm/graphemes.h"
 #include "qm/time.h"
 
 #include <QString>
@@ -19,14 +20,18 @@ namespace devserver::detail {
 
 constexpr int kMinPlayers = 2;
 constexpr int kMaxPlayers = 12;
+// Text limits count characters as the app's fields do (grapheme clusters),
+// so a text the app lets a member type is one the server keeps.
 constexpr int kMaxTextLength = 4000;
 constexpr int kMaxNameLength = 40;
 constexpr int kMaxReactionLength = 32;
 constexpr int kMaxReactionsPerMember = 20; // on one answer
 // Ids, keys and other short names a client sends (vote targets, pages).
 constexpr int kMaxIdLength = 64;
-// The team close's draft, as JSON text.
-constexpr int kMaxDraftBytes = 64 * 1024;
+// The team close's draft, as JSON text: room for each of its nine text
+// pages at kMaxTextLength characters of Thai (a letter with its vowel and
+// tone marks is nine bytes), and the rest.
+constexpr int kMaxDraftBytes = 9 * kMaxTextLength * 9 + 64 * 1024;
 constexpr qint64 kMaxTimerSeconds = 3600;
 constexpr auto kRoomLifetime = std::chrono::hours(24);
 
@@ -101,7 +106,15 @@ bool contains(const std::array<QString, N>& names, const QString& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// A text a member writes, in characters as seen.
 inline void checkLength(const QString& text, int limit, const char* field)
+{
+    if (qm::graphemeCount(text) > limit)
+        throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(QLatin1String(field)).arg(limit));
+}
+
+// An id or a key a client sends, in code units: no member types it.
+inline void checkIdLength(const QString& text, int limit, const char* field)
 {
     if (text.size() > limit)
         throw ApiFailure(422, QStringLiteral("%1 must be at most %2 characters").arg(QLatin1String(field)).arg(limit));

@@ -379,7 +379,7 @@ Json TeamStore::submitAnswer(const Account& caller, const QString& sessionCardId
     if (!isPlayer(member.role))
         throw ApiFailure(403, QStringLiteral("observers cannot answer"));
     checkLength(content, kMaxTextLength, "content");
-    checkLength(contentType, kMaxNameLength, "content_type");
+    checkIdLength(contentType, kMaxNameLength, "content_type");
     requireRunning(*session);
     if (card->isLocked || card->isRevealed)
         throw ApiFailure(409, QStringLiteral("answers to this card are locked"));

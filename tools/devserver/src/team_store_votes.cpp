@@ -25,7 +25,7 @@ Json TeamStore::submitVote(const Account& caller, const QString& sessionId,
         throw ApiFailure(422, QStringLiteral("unknown vote_type \"%1\"").arg(voteType));
     if (targetId.trimmed().isEmpty())
         throw ApiFailure(422, QStringLiteral("target_id is required"));
-    checkLength(targetId, kMaxIdLength, "target_id");
+    checkIdLength(targetId, kMaxIdLength, "target_id");
     const bool final = voteType == QLatin1String("final_decision");
     if (final && sessionCardId)
         throw ApiFailure(422, QStringLiteral("a final vote is one per member for the whole session: send it without session_card_id"));

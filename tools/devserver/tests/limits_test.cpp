@@ -112,6 +112,71 @@ TEST(DisplayNames, needSomethingVisible_andNoControlOrDirectionCharacters)
     }
 }
 
+// What the app lets a member type, the server keeps: its text limits count
+// characters as seen, as the app's fields do.
+TEST(TextLimits, countCharactersAsTheUserSeesThem)
+{
+    ServerFixture f;
+    Team team(f);
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    const QString thai = QStringLiteral("ก่ำ");
+    struct Case {
+        QString nickname;
+        int status;
+    };
+    const std::vector<Case> names{
+        {family.repeated(40), 201},
+        {thai.repeated(40), 201},
+        {QString(40, u'n'), 201},
+        {QString(41, u'n'), 422},
+        {family.repeated(41), 422},
+    };
+    for (const Case& c : names) {
+        const Reply guest = f.call("POST", QStringLiteral("/auth/guest"), Json{{"nickname", c.nickname.toStdString()}});
+        EXPECT_EQ(guest.status, c.status) << c.nickname.size();
+        if (c.status == 422)
+            EXPECT_EQ(guest.error(), QStringLiteral("nickname must be at most 40 characters"));
+    }
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.hostId)}}}},
+           team.host);
+    team.startSession();
+    // An objection of 500 Thai syllables is kept; one more is refused.
+    const auto object = [&](const QString& note) {
+        return f.call("POST", team.sessionPath("/close-acks"),
+                      Json{{"page", "metric"}, {"agree", false}, {"note", note.toStdString()}}, team.host);
+    };
+    EXPECT_EQ(object(thai.repeated(500)).status, 200);
+    const Reply tooLong = object(thai.repeated(501));
+    EXPECT_EQ(tooLong.status, 422);
+    EXPECT_EQ(tooLong.error(), QStringLiteral("note must be at most 500 characters"));
+}
+
+// A draft whose nine text pages each hold 4,000 Thai characters with their
+// marks (about 36 KB each) is kept whole.
+TEST(TextLimits, aCloseDraftOfEveryPageInFullIsKept)
+{
+    ServerFixture f;
+    Team team(f);
+    f.call("POST", QStringLiteral("/rooms/%1/roles").arg(team.roomId), Json{{"roles", {{"scribe", str(team.hostId)}}}},
+           team.host);
+    team.startSession();
+    const std::string page = QStringLiteral("ก่ำ").repeated(4000).toStdString();
+    Json draft = Json::object();
+    for (const char* key : {"experiment", "owner", "metric", "pre_mortem", "ai_role", "example_io", "reason",
+                            "park_counter", "notes"})
+        draft[key] = page;
+    ASSERT_GT(draft.dump().size(), 9u * 4000u * 9u);
+    const Reply saved = f.call("PATCH", team.sessionPath("/close-draft"), Json{{"draft", draft}, {"page", "notes"}}, team.host);
+    ASSERT_EQ(saved.status, 200) << saved.error().toStdString();
+    const Json notes = f.call("GET", team.sessionPath("/team-notes"), std::nullopt, team.host).body;
+    EXPECT_EQ(notes["close"]["draft"], draft);
+    // Past any page's full length it is still refused, and says why.
+    draft["notes"] = std::string(400 * 1024, 'x');
+    const Reply refused = f.call("PATCH", team.sessionPath("/close-draft"), Json{{"draft", draft}, {"page", "notes"}}, team.host);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_TRUE(refused.error().startsWith(QStringLiteral("the close draft must be at most"))) << refused.error().toStdString();
+}
+
 // ---------------------------------------------------------------- the realtime socket
 
 class Client {

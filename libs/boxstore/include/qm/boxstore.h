@@ -78,7 +78,8 @@ public:
     // value's UTF-8 bytes, for owners that decode the values themselves: no
     // conversion, no copy of its own. The key views the box's own copy of it,
     // which holds as long as the box is open; the value views the bytes of
-    // the Entries it came with.
+    // the Entries it came with (for the first walk after opening, the data
+    // file as the open mapped it, which the box's lock keeps as it is).
     struct Entry {
         std::string_view key;
         std::string_view value;

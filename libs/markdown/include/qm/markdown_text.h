@@ -3,12 +3,20 @@
 // the texts people and servers write into a document we lay out: whatever
 // they hold, they open no heading, list, quote, table, code block, rule,
 // link, image or HTML of their own, so the document keeps the structure we
-// gave it in every reader. Control characters other than tab and line feed
-// are dropped on the way (a carriage return ends a line).
+// gave it in every reader. Only what could open markup where it stands is
+// escaped, so ordinary sentences, URLs and code words come out as typed.
+// Every line or paragraph separator (CR, VT, FF, NEL, U+2028, U+2029) ends a
+// line; the other control characters but tab are dropped on the way.
 
 #include <QString>
 
 namespace qm {
+
+// The text as markdownLine lays it out, not yet escaped: its lines trimmed
+// and joined by one space, blank ones left out. For a text that shares a
+// line with others: join them first, then escape the whole, so that markup
+// cannot open in one and close in the next.
+QString plainLine(const QString& text);
 
 // On one line: its lines trimmed and joined by one space, blank ones left out.
 QString markdownLine(const QString& text);

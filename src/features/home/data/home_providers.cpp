@@ -280,6 +280,8 @@ const qm::FutureProvider<QList<PendingSprint>> pendingSprintsProvider(
 void invalidateSessionData(const qm::ProviderAccess& ref)
 {
     refreshStoreReads(ref);
+    // A day that ended while its timer could not tell (a machine asleep).
+    ref.invalidate(localDayProvider);
     // Named as well: a figure that failed before it watched anything (the
     // retry of its error view) computes again too.
     ref.invalidate(continueSessionProvider);

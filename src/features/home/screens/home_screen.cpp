@@ -426,7 +426,7 @@ HomeSection* HomeScreen::dailyHero()
                                std::optional<DeckId> deck;
                                if (const ThinkingCard* value = card.valueOrNull())
                                    deck = value->deck();
-                               auto* hero = new DailyHeroCard(deck, weekdayLabel(clockOf(ref).now().toLocal()),
+                               auto* hero = new DailyHeroCard(deck, weekdayLabel(ref.watch(localDayProvider)),
                                                               AppNavigation::goDailyAction(context));
                                hero->setObjectName(QStringLiteral("home_daily_hero"));
                                auto* box = new QWidget;

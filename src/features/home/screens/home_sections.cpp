@@ -205,6 +205,9 @@ QCoro::Task<> HomeSections::openReopen(QWidget* context, qm::ProviderContainer& 
             showSnackBar(guard, FailureTexts::saveFailed());
         co_return;
     }
+    // As after a check-in: every section reads again, judged against now.
+    if (guard)
+        invalidateSessionData(*c);
 }
 
 } // namespace qm

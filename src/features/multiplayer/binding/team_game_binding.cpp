@@ -73,10 +73,8 @@ TeamGameView TeamGameView::fromEngine(const TeamGameState& s)
     for (const SessionMember& member : s.members())
         view.players.append(TeamPlayer::fromSessionMember(member));
     view.myUserId = s.myUserId();
-    // An answer on its way is in the count already: the count the server
-    // gave last does not hold it yet, and the member's own waiting view
-    // would show (and say) one answer too few until the next reload.
-    view.submittedCount = s.submittedCount() + (s.pendingAnswer() && !s.myAnswer() ? 1 : 0);
+    view.submittedCount = s.submittedCount();
+    view.answerOnItsWay = s.pendingAnswer() && !s.myAnswer();
     if (s.pendingAnswer())
         view.myAnswerText = *s.pendingAnswer();
     else if (s.myAnswer())

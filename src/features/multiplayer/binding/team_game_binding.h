@@ -66,7 +66,10 @@ struct TeamGameView {
     std::optional<SessionCard> sessionCard;
     QList<TeamPlayer> players;  // in the engine's order of members
     QString myUserId;
+    // The server's count: what the reveal waits for.
     int submittedCount = 0;
+    // My answer is sent and not yet in the server's count.
+    bool answerOnItsWay = false;
     // What I sent and is not back yet, else my stored answer, else my draft.
     QString myAnswerText;
     bool hasSubmitted = false;
@@ -116,6 +119,9 @@ struct TeamGameView {
     bool canRedraw() const;
     // Against the server's expected count, else the number of players.
     bool everyoneSubmitted() const;
+    // The count the progress shows and speaks: the server's, and my answer
+    // on its way, so my own waiting view never says one answer too few.
+    int shownSubmittedCount() const { return submittedCount + (answerOnItsWay ? 1 : 0); }
     bool everyoneVoted() const;
     // "Player" for an id of nobody in the room (a member who left).
     QString nameFor(const QString& userId) const;

@@ -76,12 +76,16 @@ QString LobbyController::startHint(const QList<RoomMember>& members)
     return QStringLiteral("Some players are not ready yet — you can start anyway.");
 }
 
+bool LobbyController::countsAsReady(const RoomMember& member)
+{
+    return member.isReady() || member.role() == RoomRole::host;
+}
+
 bool LobbyController::everyoneReady(const QList<RoomMember>& members)
 {
     if (members.isEmpty())
         return false;
-    return std::all_of(members.begin(), members.end(),
-                       [](const RoomMember& member) { return member.isReady() || member.role() == RoomRole::host; });
+    return std::all_of(members.begin(), members.end(), &LobbyController::countsAsReady);
 }
 
 std::optional<RoomMember> LobbyController::membershipOf(const QList<RoomMember>& members,

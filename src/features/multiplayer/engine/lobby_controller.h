@@ -34,7 +34,9 @@ public:
 
     // The hint under START SESSION for these members.
     static QString startHint(const QList<RoomMember>& members);
-    // Every member ready or hosting; false without members.
+    // The host never marks itself ready: it counts as ready.
+    static bool countsAsReady(const RoomMember& member);
+    // Every member counted as ready; false without members.
     static bool everyoneReady(const QList<RoomMember>& members);
     // My entry among the members; none when signed out or not among them.
     static std::optional<RoomMember> membershipOf(const QList<RoomMember>& members, const std::optional<AuthUser>& me);

@@ -45,7 +45,7 @@ QCoro::Task<TeamGameEngine::Loaded> TeamGameEngine::load(TeamGameState from)
     watchRoomOnce(server->session.roomId());
     registerCards(server->sessionCards);
     if (card && m_channel)
-        m_channel->watchCards();
+        m_channel->watchCard(card->id());
 
     QList<TeamAnswer> cardAnswers;
     if (card) {

@@ -11,13 +11,17 @@ namespace qm {
 
 namespace {
 
-QCoro::Task<> sendDraft(TeamCloseWriter::SaveDraft save, qm::Json draft, QString page)
+QCoro::Task<> sendDraft(TeamCloseWriter::SaveDraft save, qm::Json draft, QString page,
+                        std::weak_ptr<std::function<void()>> onFailed)
 {
     try {
         co_await save(std::move(draft), std::move(page));
     } catch (...) {
         // The next edit or page move sends the whole draft again.
         qDebug().noquote() << "save close draft failed:" << qm::errorText(std::current_exception());
+        // Told only while the writer still lives.
+        if (const std::shared_ptr<std::function<void()>> tell = onFailed.lock(); tell && *tell)
+            (*tell)();
     }
 }
 
@@ -33,7 +37,7 @@ TeamCloseWriter::~TeamCloseWriter()
     // The last 700 ms of typing still go out.
     if (m_saveTimer.isActive()) {
         m_saveTimer.cancel();
-        sendDraft(m_save, teamCloseDraftToJson(m_draft), m_currentPage ? valueName(*m_currentPage) : QString());
+        sendDraft(m_save, teamCloseDraftToJson(m_draft), m_currentPage ? valueName(*m_currentPage) : QString(), {});
     }
 }
 
@@ -218,7 +222,7 @@ void TeamCloseWriter::saveNow()
     }
     const qm::Json draft = teamCloseDraftToJson(m_draft);
     m_sent = draft;
-    sendDraft(m_save, draft, m_currentPage ? valueName(*m_currentPage) : QString());
+    sendDraft(m_save, draft, m_currentPage ? valueName(*m_currentPage) : QString(), m_onSaveFailed);
     if (stale && m_onNewForm)
         m_onNewForm();
 }

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qm {
@@ -58,6 +59,8 @@ public:
     // Called when a save found a newer draft of another member and went on
     // from it: the form is to be built anew.
     void setOnNewForm(std::function<void()> onNewForm) { m_onNewForm = std::move(onNewForm); }
+    // Called when the server refused or never got a draft save.
+    void setOnSaveFailed(std::function<void()> onSaveFailed) { *m_onSaveFailed = std::move(onSaveFailed); }
 
     // At every build. A writer seeds once the session view has settled and
     // goes on from a newer draft of another member; any other member, and
@@ -91,6 +94,8 @@ private:
     qm::Scheduler* m_scheduler;
     SaveDraft m_save;
     std::function<void()> m_onNewForm;
+    // Shared with the saves in flight, which outlive the writer.
+    std::shared_ptr<std::function<void()>> m_onSaveFailed = std::make_shared<std::function<void()>>();
 
     TeamCloseDraft m_draft;
     bool m_seeded = false;

@@ -12,8 +12,12 @@ QString teamRecordMarkdown(const TeamGameView& view)
     QString out;
     const auto line = [&out](const QString& text) { out += text + u'\n'; };
     // Names and bodies are the members' own words: each stays inside its item.
+    // A name and a note on one line are escaped as one text, so that markup
+    // cannot open in the name and close in the note.
     const auto name = [&view](const QString& userId) { return markdownLine(view.nameFor(userId)); };
-    const auto body = [](const TeamNote& note) { return markdownLines(note.body(), 2); };
+    const auto noted = [&view](const TeamNote& note, const QString& between) {
+        return markdownLines(plainLine(view.nameFor(note.userId())) + between + note.body().trimmed(), 2);
+    };
     if (!view.roles.isEmpty()) {
         line(QStringLiteral("## Roles"));
         for (TeamRole role : norms::kRoleOrder) {
@@ -36,20 +40,21 @@ QString teamRecordMarkdown(const TeamGameView& view)
     if (!view.minority.isEmpty()) {
         line(QStringLiteral("## Dissent recorded"));
         for (const TeamNote& note : view.minority)
-            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(": ") + body(note));
+            line(QStringLiteral("- ") + noted(note, QStringLiteral(": ")));
         line({});
     }
     if (!view.objections.isEmpty()) {
         line(QStringLiteral("## Objections to the close"));
         for (const TeamNote& note : view.objections)
-            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(" (") +
-                 markdownLine(note.targetId().value_or(QStringLiteral("close"))) + QStringLiteral("): ") + body(note));
+            line(QStringLiteral("- ")
+                 + noted(note, QStringLiteral(" (") + plainLine(note.targetId().value_or(QStringLiteral("close")))
+                                   + QStringLiteral("): ")));
         line({});
     }
     if (!view.dissents.isEmpty()) {
         line(QStringLiteral("## Devil's advocate"));
         for (const TeamNote& note : view.dissents)
-            line(QStringLiteral("- ") + name(note.userId()) + QStringLiteral(": ") + body(note));
+            line(QStringLiteral("- ") + noted(note, QStringLiteral(": ")));
         line({});
     }
     qsizetype end = out.size();

@@ -42,6 +42,11 @@ TeamSummaryState TeamSummaryFlow::build(qm::Ref& ref)
         m_writer = std::make_unique<TeamCloseWriter>(ref.scheduler(),
                                                      ref.read(teamSummaryWritesProvider(m_sessionId)).saveDraft);
         m_writer->setOnNewForm([this] { publish(state()); });
+        m_writer->setOnSaveFailed([this] {
+            TeamSummaryState next = state();
+            ++next.draftSaveFailures;
+            publish(std::move(next));
+        });
     }
     const TeamSummaryState s = m_built ? state() : TeamSummaryState{};
     m_built = true;

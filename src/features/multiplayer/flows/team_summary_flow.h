@@ -44,6 +44,8 @@ struct TeamSummaryState {
     bool showBlockers = false;
     bool saving = false;
     std::optional<QString> saveError;
+    // Rises with every draft save the server refused or never got.
+    int draftSaveFailures = 0;
     // The room is being forgotten: the screen watches nothing more.
     bool leaving = false;
     // The room is forgotten: home.

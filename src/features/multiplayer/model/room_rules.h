@@ -4,8 +4,8 @@
 namespace qm {
 
 struct RoomRules {
-    // The problem the room is made for, in UTF-16 units: the create form's
-    // field and the lobby's problem sheet.
+    // The problem the room is made for, in characters as seen (grapheme
+    // clusters): the create form's field and the lobby's problem sheet.
     static constexpr int kMaxProblem = 240;
 };
 

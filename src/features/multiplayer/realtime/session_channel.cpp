@@ -4,8 +4,6 @@
 
 #include <QDebug>
 
-#include <array>
-
 namespace qm {
 
 int priority(RefreshCause cause)
@@ -33,20 +31,13 @@ SessionChannel::~SessionChannel()
     *m_self = nullptr;
 }
 
-namespace {
-
-// The tables whose changes the owner's reload reads.
-constexpr std::array<const char*, 2> kSessionTables{"sessions", "votes"};
-constexpr std::array<const char*, 2> kRoomTables{"rooms", "room_members"};
-constexpr std::array<const char*, 3> kCardTables{"session_cards", "answers", "reactions"};
-
-} // namespace
-
-void SessionChannel::listenTo(const qm::Stream<qm::Json>& events)
+template <typename T>
+void SessionChannel::watch(const qm::Stream<T>& stream)
 {
-    // What an event says is not looked at: the owner reloads everything. An
-    // error on one stream is not a change, and the others go on.
-    m_subscriptions.push_back(events.listen([this](const qm::Json&) { schedule(RefreshCause::event); },
+    // What a watch emits is not looked at: the owner reloads everything. An
+    // error of one watch (a 403 while the server catches up) is not a change,
+    // and the others go on.
+    m_subscriptions.push_back(stream.listen([this](const T&) { schedule(RefreshCause::event); },
                                             [](std::exception_ptr) {}));
 }
 
@@ -58,8 +49,8 @@ void SessionChannel::start()
     m_subscriptions.push_back(m_realtime->connectionState().listen([this](const ConnState& state) {
         onConnectionState(state);
     }, [](std::exception_ptr) {}));
-    for (const char* table : kSessionTables)
-        listenTo(m_realtime->sessionTableEvents(m_sessionId, QLatin1String(table)));
+    watch(m_realtime->watchSession(m_sessionId));
+    watch(m_realtime->watchVotes(m_sessionId));
     schedule(RefreshCause::initial);
 }
 
@@ -67,17 +58,18 @@ void SessionChannel::watchRoom(const QString& roomId)
 {
     if (m_closed)
         return;
-    for (const char* table : kRoomTables)
-        listenTo(m_realtime->roomTableEvents(roomId, QLatin1String(table)));
+    watch(m_realtime->watchMembers(roomId));
+    watch(m_realtime->watchRoom(roomId));
 }
 
-void SessionChannel::watchCards()
+void SessionChannel::watchCard(const QString& sessionCardId)
 {
-    if (m_closed || m_watchingCards)
+    if (m_closed || m_watchedCardId == sessionCardId)
         return;
-    m_watchingCards = true;
-    for (const char* table : kCardTables)
-        listenTo(m_realtime->sessionTableEvents(m_sessionId, QLatin1String(table)));
+    m_watchedCardId = sessionCardId;
+    m_cardSubscription.cancel();
+    m_cardSubscription = m_realtime->watchRevealedAnswers(sessionCardId).listen(
+        [this](const QList<TeamAnswer>&) { schedule(RefreshCause::event); }, [](std::exception_ptr) {});
 }
 
 void SessionChannel::close()
@@ -87,6 +79,7 @@ void SessionChannel::close()
     m_closed = true;
     m_debounceTimer.cancel();
     m_burstTimer.cancel();
+    m_cardSubscription.cancel();
     for (qm::Subscription& subscription : m_subscriptions)
         subscription.cancel();
     m_subscriptions.clear();

@@ -1,17 +1,13 @@
 #pragma once
 // The realtime traffic of one team session as one signal to reload: every
-// event of the tables it listens to (the session and its votes; the room and
-// its members; the cards, answers and reactions) schedules a refresh that
-// goes out once 60 ms have passed without another, so that a burst (a phase
-// change touches the session, its cards, answers and votes at once) costs one
-// reload. A burst that never pauses for 60 ms is still told 300 ms after its
-// first event, and the next burst starts then. The connection state is
-// passed on, and a connection that comes back subscribes again before it
-// refreshes.
-//
-// The raw events are enough: the owner reloads everything at a refresh, so
-// fetching what changed first would only put a round trip (and a request per
-// member and change on the server) in front of the reload.
+// emission of the watches it listens to (the session and its votes; the room
+// and its members; the revealed answers of the card on show) schedules a
+// refresh that goes out once 60 ms have passed without another, so that a
+// burst (a phase change touches the session, its cards, answers and votes at
+// once) costs one reload. A burst that never pauses for 60 ms is still told
+// 300 ms after its first event, and the next burst starts then. The
+// connection state is passed on, and a connection that comes back subscribes
+// again before it refreshes.
 
 #include "domain/models/enum_names.h"
 #include "domain/repositories/realtime_repository.h"
@@ -24,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -66,10 +63,10 @@ public:
 
     // Once: the connection state, the session and its votes, then an initial refresh.
     void start();
-    // The room's record and members; call once per room.
+    // The room's members and record; call once per room.
     void watchRoom(const QString& roomId);
-    // The session's cards, their answers and reactions, from the first call on.
-    void watchCards();
+    // The card's revealed answers, in place of the card watched before.
+    void watchCard(const QString& sessionCardId);
     // For good: nothing is emitted once it has begun, not even a pending refresh.
     void close();
 
@@ -78,7 +75,8 @@ private:
     void fire();
     void onConnectionState(ConnState state);
     void resubscribeThenRefresh();
-    void listenTo(const qm::Stream<qm::Json>& events);
+    template <typename T>
+    void watch(const qm::Stream<T>& stream);
 
     std::shared_ptr<RealtimeRepository> m_realtime;
     QString m_sessionId;
@@ -94,7 +92,8 @@ private:
     ConnState m_lastConnection = ConnState::disconnected;
     bool m_started = false;
     bool m_closed = false;
-    bool m_watchingCards = false;
+    std::optional<QString> m_watchedCardId;
+    qm::Subscription m_cardSubscription;
     // Lets a resubscription that is still running find out the channel is gone.
     std::shared_ptr<SessionChannel*> m_self;
 };

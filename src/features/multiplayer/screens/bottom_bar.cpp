@@ -3,6 +3,7 @@
 #include "core/layout/max_width_box.h"
 #include "core/theme/palette_context.h"
 #include "core/widgets/layouts.h"
+#include "core/widgets/snack_bar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@ BottomBar::BottomBar(qreal maxWidth, QMarginsF insets, ColorRole fill, QWidget* 
 {
     setAttribute(Qt::WA_StyledBackground, false);
     m_column = columnOf(this, 0, insets.toMargins());
+    keepSnackBarsAbove(this);
 }
 
 void BottomBar::resizeEvent(QResizeEvent* event)

@@ -202,29 +202,27 @@ QWidget* CreateRoomScreen::buildForm()
     m_problemField = new GrowingTextField(3, 5);
     m_problemField->setObjectName(QStringLiteral("create_problem_field"));
     m_problemField->setPlaceholderText(QStringLiteral("e.g. Sales spend too long deciding which lead to call first."));
+    KitText* problemCut = limitWithNote(m_problemField, RoomRules::kMaxProblem, QStringLiteral("create_problem_cut"));
     m_problemField->setText(m_problem);
     m_problemField->setOnChanged([this](const QString& text) {
-        if (text.size() > RoomRules::kMaxProblem) {
-            m_problemField->setText(text.left(RoomRules::kMaxProblem));
-            m_problemField->moveCursor(QTextCursor::End);
-            return;
-        }
         m_problem = text;
         refreshControls();
     });
     list->addWidget(m_problemField);
+    list->addWidget(problemCut);
     list->addSpacing(20);
 
     list->addWidget(sectionIntro(QStringLiteral("ROOM NAME"), std::nullopt));
     m_nameField = new LineField(QStringLiteral("Team session"));
     m_nameField->setObjectName(QStringLiteral("create_room_name_field"));
-    m_nameField->setMaxLength(kMaxName);
+    KitText* nameCut = limitWithNote(m_nameField, kMaxName, QStringLiteral("create_room_name_cut"));
     m_nameField->setText(m_name);
     m_nameField->setOnChanged([this](const QString& text) {
         m_name = text;
         refreshControls();
     });
     list->addWidget(m_nameField);
+    list->addWidget(nameCut);
     list->addSpacing(20);
 
     list->addWidget(sectionIntro(QStringLiteral("MAX PLAYERS"), std::nullopt));

@@ -14,6 +14,7 @@
 #include "features/multiplayer/widgets/room_code_view.h"
 #include "features/multiplayer/widgets/team_roles_panel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -110,6 +111,14 @@ void LobbyBody::refresh(const Room& room, const QList<RoomMember>& members, bool
     });
     m_gameMode->setRoom(room);
     m_locked->setVisible(room.isLocked());
+    // Locked from the footer, the note appears under the room code, which may
+    // stand at the list's foot: brought into view once the list is laid out.
+    const bool newlyLocked = m_lockedShown.has_value() && !*m_lockedShown && room.isLocked();
+    m_lockedShown = room.isLocked();
+    if (newlyLocked && m_locked->isVisible()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_list->ensureWidgetVisible(m_locked, 0, 16);
+    }
     m_playersLabel->setText(QStringLiteral("PLAYERS  ") + QString::number(members.size()) + QStringLiteral(" / ") +
                             QString::number(room.maxPlayers()));
 

@@ -50,6 +50,8 @@ private:
     KitText* m_problem;
     LobbyGameModeRow* m_gameMode;
     QWidget* m_locked;
+    // Whether the room was locked at the last refresh; none before the first.
+    std::optional<bool> m_lockedShown;
     KitText* m_playersLabel;
     QVBoxLayout* m_playersColumn;
     QVBoxLayout* m_rolesColumn;

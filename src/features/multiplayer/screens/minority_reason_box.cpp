@@ -41,7 +41,7 @@ MinorityReasonBox::MinorityReasonBox(qm::ProviderContainer& container, QString s
     auto* editor = columnOf(m_editor, 8);
     auto* field = new LineField(QStringLiteral("ฉันไม่เห็นด้วยเพราะ..."));
     field->setObjectName(QStringLiteral("minority_field"));
-    field->setMaxLength(kReasonLength);
+    KitText* cut = limitWithNote(field, kReasonLength, QStringLiteral("minority_cut"));
     m_field = field;
     auto* counter = TeamParts::keyedText(QStringLiteral("minority_counter"), QStringLiteral("0/200"),
                                          TextRoles::bodySmall(), ColorRoles::inkMuted());
@@ -50,7 +50,7 @@ MinorityReasonBox::MinorityReasonBox(qm::ProviderContainer& container, QString s
     field->setOnChanged([self, counter](const QString& text) {
         if (!self)
             return;
-        counter->setText(QString::number(text.size()) + QStringLiteral("/") + QString::number(kReasonLength));
+        counter->setText(QString::number(graphemeCount(text)) + QStringLiteral("/") + QString::number(kReasonLength));
         self->refreshButton();
     });
     field->setOnSubmitted([self](const QString&) {
@@ -59,6 +59,7 @@ MinorityReasonBox::MinorityReasonBox(qm::ProviderContainer& container, QString s
     });
     editor->addWidget(field);
     editor->addWidget(counter);
+    editor->addWidget(cut);
     m_save = new BusyButton(QStringLiteral("บันทึกเหตุผล"), ButtonVariant::outlined);
     m_save->setObjectName(QStringLiteral("minority_save"));
     editor->addWidget(m_save, 0, Qt::AlignLeft);

@@ -19,6 +19,7 @@
 #include "data/providers/remote_data_providers.h"
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/screens/team_screen_frame.h"
+#include "features/multiplayer/widgets/dissent_composer.h"
 #include "features/multiplayer/widgets/dissent_section.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
 #include "features/multiplayer/widgets/team_worked_example.h"
@@ -28,6 +29,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -116,6 +118,7 @@ public:
     {
         setObjectName(QStringLiteral("reveal_list"));
         auto* list = new StepColumn(kRevealMaxWidth, QMarginsF(16, 16, 16, 16), 0);
+        m_scroll = list;
         columnOf(this)->addWidget(list);
 
         auto* header = new QWidget;
@@ -180,9 +183,34 @@ public:
                 return spacedAbove(m_dissentSection, 12);
             });
         }
+        bringComposerIntoView();
     }
 
 private:
+    // The devil's advocate's own field stands last in the list, below the
+    // answers: once it appears it is scrolled into view, whole where it fits,
+    // so that it never waits out of sight below the footer.
+    void bringComposerIntoView()
+    {
+        DissentComposer* composer = m_dissentSection ? m_dissentSection->composer() : nullptr;
+        if (!composer || composer == m_composerShown)
+            return;
+        m_composerShown = composer;
+        QPointer<StepColumn> scroll(m_scroll);
+        QPointer<DissentComposer> shown(composer);
+        // After the current event: the list has laid the composer out by then.
+        QMetaObject::invokeMethod(
+            m_scroll,
+            [scroll, shown] {
+                if (!scroll || !shown)
+                    return;
+                if (QLayout* layout = scroll->body()->layout())
+                    layout->activate();
+                scroll->ensureWidgetVisible(shown, 0, 16);
+            },
+            Qt::QueuedConnection);
+    }
+
     // The example shows while this card is the session's current one and the
     // user answered it: it is there to compare the user's own answer with.
     void refreshExample(qm::ProviderContainer& container, const TeamGameView& view)
@@ -214,6 +242,8 @@ private:
     QString m_userId;
     QList<RevealedAnswerCard*> m_cards;
     QPointer<DissentSection> m_dissentSection;
+    StepColumn* m_scroll;
+    QPointer<DissentComposer> m_composerShown;
     KeyedSlot* m_example;
     KeyedSlot* m_dissent;
 };
@@ -382,10 +412,7 @@ void RevealScreen::renderFooter(const TeamGameView* view, bool hasAnswers)
         vote->setObjectName(QStringLiteral("reveal_to_vote"));
         vote->setFullWidth(true);
         column->addWidget(vote);
-        // Offered while the note is missing whether or not its writer is
-        // still here: a devil's advocate who never writes cannot hold the
-        // team.
-        if (pending && hasAnswers && known) {
+        if (pending && !present && hasAnswers && known) {
             auto* force = textButton(QStringLiteral("เปิดโหวตโดยไม่มีข้อค้าน (บันทึกไว้ในผลของทีม)"), [self] {
                 if (self)
                     self->forceVoting();

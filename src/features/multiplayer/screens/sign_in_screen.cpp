@@ -52,23 +52,6 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* below = nullptr
     return box;
 }
 
-// Keeps the field to its limit, with a line under it, read out when it
-// appears, while what was pasted has been cut.
-KitText* limitWithNote(LineField* field, int limit, const QString& key)
-{
-    auto* note = new KitText(cutNoteText(limit), TextRoles::bodySmall(), ColorRoles::inkMuted());
-    note->setObjectName(key);
-    Accessibility::setLiveRegion(note);
-    Accessibility::setLabel(note, note->text());
-    note->hide();
-    QPointer<KitText> shown(note);
-    field->setLimit(limit, [shown](bool cut) {
-        if (shown)
-            shown->setVisible(cut);
-    });
-    return note;
-}
-
 } // namespace
 
 SignInScreen::SignInScreen(qm::ProviderContainer& container, QWidget* parent)

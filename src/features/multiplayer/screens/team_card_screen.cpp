@@ -354,7 +354,7 @@ QWidget* TeamCardScreen::roomStatus(const TeamGameView& view) const
     auto* status = new QWidget;
     status->setObjectName(QStringLiteral("team_room_status"));
     auto* column = columnOf(status, 8);
-    column->addWidget(new SubmittedProgress(view.submittedCount, expectedTotal(view), true, status), 0, Qt::AlignHCenter);
+    column->addWidget(new SubmittedProgress(view.shownSubmittedCount(), expectedTotal(view), true, status), 0, Qt::AlignHCenter);
     column->addWidget(timerAndRoles(view));
     return status;
 }
@@ -486,10 +486,10 @@ QWidget* TeamCardScreen::waitingStatus(const TeamGameView& view)
     auto* box = new QWidget;
     auto* column = columnOf(box, 16);
     const int total = expectedTotal(view);
-    column->addWidget(new SubmittedProgress(view.submittedCount, total, false, box));
+    column->addWidget(new SubmittedProgress(view.shownSubmittedCount(), total, false, box));
     column->addWidget(timerAndRoles(view));
     // The count above says what the dots show: one voice for it.
-    auto* dots = new SubmittedDots(view.submittedCount, total, box);
+    auto* dots = new SubmittedDots(view.shownSubmittedCount(), total, box);
     Accessibility::setRole(dots, QAccessible::NoRole);
     column->addWidget(dots, 0, Qt::AlignHCenter);
     if (QWidget* recap = answerRecap(view.myAnswerText))

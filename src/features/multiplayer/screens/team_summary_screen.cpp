@@ -124,6 +124,13 @@ void TeamSummaryScreen::render(qm::WidgetRef& ref)
     const qm::AsyncValue<TeamGameView> view = ref.watch(teamGameStateProvider(m_sessionId));
     flow().follow(view, m_canvas.hasData() ? std::optional<Opportunity>(m_canvas.value().opportunity) : std::nullopt);
     m_state = m_container->read(teamSummaryFlowProvider(m_sessionId));
+    // A draft save that failed: the writer stays on the page and is told;
+    // the next edit sends the whole draft again.
+    if (m_state.draftSaveFailures > m_draftFailuresShown) {
+        m_draftFailuresShown = m_state.draftSaveFailures;
+        hideCurrentSnackBar(this);
+        showSnackBar(this, FailureTexts::saveFailed());
+    }
     rebuild();
 }
 
@@ -223,10 +230,7 @@ void TeamSummaryScreen::rebuild()
     list->addWidget(buildSummary());
     list->addStretch(1);
     column->addWidget(list, 1);
-    m_bottomBar = bottomBar();
-    column->addWidget(m_bottomBar);
-    if (m_savedBar)
-        m_savedBar->floatAbove(m_bottomBar);
+    column->addWidget(bottomBar());
     show(page);
     m_scroll = list;
     list->verticalScrollBar()->setValue(scrolled);
@@ -599,6 +603,7 @@ QWidget* TeamSummaryScreen::bottomBar()
     const bool saving = m_state.saving;
     auto* bar = new RoundedBox([](const AppPalette& p) { return p.surface; }, {}, 0);
     bar->setObjectName(QStringLiteral("team_summary_bar"));
+    keepSnackBarsAbove(bar);
     auto* inner = new QWidget;
     auto* column = columnOf(inner, 8);
 
@@ -730,8 +735,7 @@ void TeamSummaryScreen::saveToIdeas()
         };
         // Stays until dismissed or its action is used, clear of the buttons.
         spec.duration = std::chrono::hours(24 * 365);
-        spec.above = self->m_bottomBar;
-        self->m_savedBar = showSnackBar(self, std::move(spec));
+        showSnackBar(self, std::move(spec));
     }(this, idea);
 }
 

@@ -62,6 +62,8 @@ private:
     // The flow's state as last rendered.
     TeamSummaryState m_state;
     bool m_wentHome = false;
+    // The draft save failures already told.
+    int m_draftFailuresShown = 0;
     bool m_headlineEntered = false;
 
     PageScaffold* m_scaffold = nullptr;
@@ -76,10 +78,6 @@ private:
     // rebuilds; a new seed (or a switch between them) makes a new one.
     QPointer<QWidget> m_closeView;
     QString m_closeViewKey;
-    // The summary's bottom bar, made anew at each rebuild, and the "Saved to
-    // Ideas" bar that floats above it for as long as it stays.
-    QPointer<QWidget> m_bottomBar;
-    QPointer<SnackBar> m_savedBar;
     qm::WidgetRef m_ref; // last: its subscriptions end first
 };
 

@@ -15,36 +15,8 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace qm {
-
-namespace {
-
-int graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
-// The text cut after `count` user-perceived characters.
-QString firstGraphemes(const QString& text, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
-}
-
-} // namespace
 
 DissentComposer::DissentComposer(std::optional<QString> leadingIdea, const QString& initialText, Send send,
                                  QWidget* parent)

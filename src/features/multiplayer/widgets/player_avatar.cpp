@@ -8,6 +8,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "features/multiplayer/engine/lobby_controller.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -90,8 +91,10 @@ void PlayerAvatar::paintEvent(QPaintEvent*)
 
     painter.save();
     painter.setOpacity(m_member.isConnected() ? 1.0 : 0.45);
-    const qreal outline = m_member.isReady() ? 2 : 1;
-    painter.setPen(QPen(m_member.isReady() ? palette.ink : palette.border, outline));
+    // The ring and the badge say what the tile's status says: the host too.
+    const bool ready = LobbyController::countsAsReady(m_member);
+    const qreal outline = ready ? 2 : 1;
+    painter.setPen(QPen(ready ? palette.ink : palette.border, outline));
     painter.setBrush(fill);
     painter.drawEllipse(circle.adjusted(outline / 2, outline / 2, -outline / 2, -outline / 2));
 
@@ -110,7 +113,7 @@ void PlayerAvatar::paintEvent(QPaintEvent*)
     painter.drawText(circle, Qt::AlignCenter, text);
     painter.restore();
 
-    if (m_member.isReady()) {
+    if (ready) {
         const qreal radius = 16.0 / 2 + 2;
         paintBadge(painter, QPointF(circle.right() + kBadgeOverhang - radius, circle.bottom() + kBadgeOverhang - radius),
                    16, KitIcons::checkCircle, kReadyGreen, palette);

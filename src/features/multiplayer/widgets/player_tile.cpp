@@ -6,6 +6,7 @@
 #include "core/widgets/chips.h"
 #include "core/widgets/kit_icons.h"
 #include "core/widgets/kit_text.h"
+#include "features/multiplayer/engine/lobby_controller.h"
 #include "features/multiplayer/widgets/player_avatar.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
     if (!m_member.isConnected()) {
         icon = KitIcons::wifiOff;
         iconColor = ColorRoles::fixed(AppColors::error());
-    } else if (countsAsReady(m_member)) {
+    } else if (LobbyController::countsAsReady(m_member)) {
         icon = kCheckCircleOutline;
         iconColor = ColorRoles::fixed(AppColors::success());
     }
@@ -81,16 +82,11 @@ PlayerTile::PlayerTile(RoomMember member, bool isMe, QWidget* trailing, QWidget*
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
-bool PlayerTile::countsAsReady(const RoomMember& member)
-{
-    return member.isReady() || member.role() == RoomRole::host;
-}
-
 QString PlayerTile::statusText(const RoomMember& member)
 {
     if (!member.isConnected())
         return QStringLiteral("Disconnected");
-    return countsAsReady(member) ? QStringLiteral("Ready") : QStringLiteral("Not ready");
+    return LobbyController::countsAsReady(member) ? QStringLiteral("Ready") : QStringLiteral("Not ready");
 }
 
 QString PlayerTile::shownName() const

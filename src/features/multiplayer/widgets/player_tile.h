@@ -17,9 +17,6 @@ class PlayerTile : public QWidget {
 public:
     PlayerTile(RoomMember member, bool isMe, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
-    // The host never marks itself ready: it counts as ready, as the start
-    // hint counts it.
-    static bool countsAsReady(const RoomMember& member);
     // "Disconnected", "Ready" or "Not ready".
     static QString statusText(const RoomMember& member);
     // The name, ". ", "Host. " for the host, the status and ".".

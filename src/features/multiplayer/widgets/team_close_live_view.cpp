@@ -17,6 +17,9 @@ namespace {
 
 using F = TeamCloseField;
 
+// What the server keeps of one objection, in characters as seen.
+constexpr int kMaxObjection = 500;
+
 } // namespace
 
 TeamCloseLiveView::TeamCloseLiveView(TeamCloseLiveConfig config, QWidget* parent)
@@ -55,11 +58,17 @@ qm::Instant TeamCloseLiveView::now() const
 
 void TeamCloseLiveView::rebuildCards()
 {
-    // The objection inputs outlive the cards that hold them.
+    // The objection inputs and their notes outlive the cards that hold them.
     for (auto& [page, input] : m_inputs) {
         if (input) {
             input->hide();
             input->setParent(this);
+        }
+    }
+    for (auto& [page, note] : m_cutNotes) {
+        if (note) {
+            note->hide();
+            note->setParent(this);
         }
     }
     for (TeamClosePageCard* card : m_pageCards) {
@@ -75,7 +84,7 @@ void TeamCloseLiveView::rebuildCards()
         m_cards->addWidget(card);
         m_pageCards.append(card);
         if (auto it = m_inputs.find(page); it != m_inputs.end() && it->second)
-            card->holdInput(it->second);
+            card->holdInput(it->second, m_cutNotes[page]);
     }
     refresh();
 }
@@ -112,12 +121,13 @@ QCoro::Task<> TeamCloseLiveView::tap(F page, bool agree)
     if (!agree && (m_inputs.find(page) == m_inputs.end() || !m_inputs[page])) {
         auto* input = new LineField(QStringLiteral("หนึ่งบรรทัด: แย้งตรงไหน (ไม่บังคับ)"), this);
         input->setObjectName(QStringLiteral("team_close_objection_") + valueName(page));
-        input->setMaxLength(500);
+        KitText* cut = limitWithNote(input, kMaxObjection, QStringLiteral("team_close_objection_cut_") + valueName(page));
         input->setOnSubmitted([this, page](const QString&) { sendNote(page); });
         m_inputs[page] = input;
+        m_cutNotes[page] = cut;
         for (TeamClosePageCard* card : m_pageCards) {
             if (card->page() == page)
-                card->holdInput(input);
+                card->holdInput(input, cut);
         }
     }
     m_sent.remove(page);

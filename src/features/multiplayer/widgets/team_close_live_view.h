@@ -68,6 +68,8 @@ private:
     TeamCloseLiveConfig m_config;
     std::map<TeamCloseField, bool> m_local;
     std::map<TeamCloseField, QPointer<LineField>> m_inputs;
+    // The line under each input that says what its limit kept.
+    std::map<TeamCloseField, QPointer<KitText>> m_cutNotes;
     QSet<TeamCloseField> m_sent;
     KitText* m_intro = nullptr;
     QVBoxLayout* m_cards = nullptr;

@@ -74,13 +74,23 @@ TeamClosePageCard::TeamClosePageCard(TeamCloseField page, Decision decision, std
     m_noteRow->hide();
 }
 
-void TeamClosePageCard::holdInput(LineField* input)
+void TeamClosePageCard::holdInput(LineField* input, QWidget* note)
 {
     auto* row = static_cast<QHBoxLayout*>(m_noteRow->layout());
-    if (input->parentWidget() == m_noteRow)
+    if (input->parentWidget() && input->parentWidget()->parentWidget() == m_noteRow)
         return;
-    input->setParent(m_noteRow);
-    row->insertWidget(0, input, 1);
+    // The input with the line under it that says what its limit kept.
+    auto* box = new QWidget(m_noteRow);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    input->setParent(box);
+    column->addWidget(input);
+    if (note) {
+        note->setParent(box);
+        column->addWidget(note);
+    }
+    row->insertWidget(0, box, 1);
     // The stretch that kept the button right is no longer needed.
     if (QLayoutItem* item = row->itemAt(1); item && item->spacerItem())
         delete row->takeAt(1);

@@ -30,8 +30,9 @@ public:
                       std::function<void()> onSend, QWidget* parent = nullptr);
 
     TeamCloseField page() const { return m_page; }
-    // Places the page's objection input in the note row (once).
-    void holdInput(LineField* input);
+    // Places the page's objection input, with the note under it, in the
+    // note row (once).
+    void holdInput(LineField* input, QWidget* note);
     void update(const QString& value, bool current, std::optional<bool> choice, bool hasInput, bool sent,
                 bool closed);
     bool isCurrent() const { return m_isCurrent; }

@@ -36,6 +36,10 @@ using F = TeamCloseField;
 
 const int kConfidenceValues[] = {10, 30, 50, 70, 90};
 
+// What the server keeps of one text of the close, in characters as seen:
+// the field says so when it cuts, rather than the save being refused.
+constexpr int kMaxCloseText = 4000;
+
 // The field a text page edits; none for the date, confidence and basis pages.
 std::optional<ActionField> textFieldOf(F page)
 {
@@ -292,6 +296,11 @@ QWidget* TeamNextActionForm::buildTextPage(F page)
     m_textField = questionField(copy.hint, m_texts.value(slot), 1, copy.lines, onChanged, view);
     m_textField->setObjectName(copy.key);
     column->addWidget(m_textField);
+    const QString cutKey = copy.key + QStringLiteral("_cut");
+    if (auto* line = qobject_cast<LineField*>(m_textField.data()))
+        column->addWidget(limitWithNote(line, kMaxCloseText, cutKey));
+    else if (auto* area = qobject_cast<GrowingTextField*>(m_textField.data()))
+        column->addWidget(limitWithNote(area, kMaxCloseText, cutKey));
 
     if (copy.example) {
         m_example = new ExampleReveal({.example = *copy.example,

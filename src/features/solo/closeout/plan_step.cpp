@@ -3,6 +3,7 @@
 #include "core/services/haptic_service.h"
 #include "core/services/settings_providers.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/user_action.h"
 #include "features/solo/closeout/plan_reveal.h"
 #include "features/solo/controller/close_out_flow.h"
@@ -56,6 +57,11 @@ PlanStep::PlanStep(qm::ProviderContainer& container, CloseOutFlow& flow, const C
 void PlanStep::render(const CloseOutState& state)
 {
     if (m_reveal && !state.showPlanReveal) {
+        // Hidden with the focus, the reveal hands it on as a Tab does, and
+        // the canvas's list scrolls down to the control it lands on: right
+        // for someone on the keyboard, but a tap uncovers the canvas at its top.
+        if (!FocusRing::keyboardInUse())
+            m_reveal->clearFocus();
         m_reveal->hide();
         m_reveal->deleteLater();
         m_reveal = nullptr;

@@ -167,9 +167,16 @@ std::optional<ThinkingCard> DailyFlow::card() const
         return std::nullopt;
     if (std::optional<ThinkingCard> pending = state().pendingCard)
         return pending;
+    if (std::optional<ThinkingCard> turned = state().turnedCard)
+        return turned;
     const qm::AsyncValue<ThinkingCard> today = ref().read(dailyCardProvider);
     const ThinkingCard* loaded = today.valueOrNull();
     return loaded ? std::optional<ThinkingCard>(*loaded) : std::nullopt;
+}
+
+qm::Instant DailyFlow::day() const
+{
+    return state().turnedDay.value_or(ref().read(localDayProvider));
 }
 
 bool DailyFlow::recallDoneOrNone() const
@@ -289,12 +296,19 @@ QCoro::Task<> DailyFlow::flip()
     const std::optional<ThinkingCard> shown = card();
     if (!shown || state().flipped)
         co_return;
+    const qm::Instant shownDay = day();
     const std::shared_ptr<HapticService> haptics = ref().read(hapticServiceProvider);
     if (shown->type() == CardType::wild)
         co_await haptics->wild();
     else
         co_await haptics->flip();
-    update([](DailyState& s) { s.flipped = true; });
+    update([&](DailyState& s) {
+        s.flipped = true;
+        if (!s.pendingCard) {
+            s.turnedCard = shown;
+            s.turnedDay = shownDay;
+        }
+    });
 }
 
 void DailyFlow::setBasis(const QString& basis)
@@ -392,8 +406,17 @@ QCoro::Task<> DailyFlow::save()
             s.step = DailyStep::bridge;
         });
     } catch (...) {
-        if (mounted())
-            fail("save daily answer", std::current_exception());
+        if (!mounted())
+            co_return;
+        logActionFailure(QStringLiteral("save daily answer"), std::current_exception());
+        update([&](DailyState& s) {
+            // Nothing was sent: until a nudge has shown, the next press is
+            // checked again, whatever the answer then says.
+            if (!s.coach.wasNudged(card.id()))
+                s.coach.retry(card.id());
+            s.busy = false;
+            s.error = FailureTexts::saveFailed();
+        });
         co_return;
     }
     // The answer and its insight are stored: what follows is no part of the

@@ -64,6 +64,10 @@ struct DailyState {
     // The unfinished daily being resumed, and its card, shown in place of today's.
     std::optional<PendingDaily> pending;
     std::optional<ThinkingCard> pendingCard;
+    // Today's card once turned, and its day: kept past midnight, so that the
+    // card being answered never changes under the user.
+    std::optional<ThinkingCard> turnedCard;
+    std::optional<qm::Instant> turnedDay;
 
     // The decision pages.
     std::optional<DailyDecision> decision;
@@ -110,8 +114,11 @@ public:
     DailyState build(qm::Ref& ref) override;
 
     const qm::Clock& clock() const;
-    // The card on show: the resumed daily's, else today's once it has loaded.
+    // The card on show: the resumed daily's, else the one turned, else
+    // today's once it has loaded.
     std::optional<ThinkingCard> card() const;
+    // The day of today's card on show: the day it was turned, else the local day.
+    qm::Instant day() const;
     // True when the recall is done or skipped, or none is due (also while it
     // loads or after it failed).
     bool recallDoneOrNone() const;

@@ -98,7 +98,9 @@ PlayTopBar::PlayTopBar(CardPlayScreen& screen, const SoloGameState& state, QWidg
 
     auto* progress = new QWidget(bar);
     progress->setObjectName(QStringLiteral("play_progress"));
-    auto* progressRow = rowOf(progress);
+    // Room above and below the count and tagline once they take more lines
+    // than the buttons beside them are high.
+    auto* progressRow = rowOf(progress, 0, QMargins(0, 8, 0, 8));
     const std::optional<ThinkingCard> current = state.currentCard();
     progressRow->addWidget(new ProgressLine(QString::number(shownIndex(state)) + QStringLiteral(" / ") +
                                                 QString::number(state.cardCount()),

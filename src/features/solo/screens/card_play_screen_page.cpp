@@ -10,6 +10,7 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
+#include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
 #include "features/solo/controller/session_thread.h"
 #include "features/solo/play/answering_stage.h"
@@ -96,6 +97,7 @@ QWidget* CardPlayScreen::buildPlaying(const SoloGameState& state)
     m_stageSlot->setObjectName(QStringLiteral("play_stage"));
     m_stageSlot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_bottomSlot = new PlaySlot;
+    keepSnackBarsAbove(m_bottomSlot);
     const std::optional<ThinkingCard> card = state.currentCard();
 
     if (!m_wide) {

@@ -72,7 +72,7 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("daily_header"));
     auto* headerColumn = columnOf(m_header, 4, QMargins(16, 8, 16, 0));
-    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.flow().clock().now()), TextRoles::sectionLabel(),
+    headerColumn->addWidget(new KitText(DailyCardScreen::dailyDateLabel(screen.day()), TextRoles::sectionLabel(),
                                         ColorRoles::inkMuted(), m_header));
     headerColumn->addWidget(
         new KitText(QStringLiteral("One question. One insight."), TextRoles::titleMedium(), ColorRoles::ink(), m_header));
@@ -92,14 +92,13 @@ DailyCardStep::DailyCardStep(DailyCardScreen& screen, const ThinkingCard& card, 
     m_panel->setObjectName(QStringLiteral("daily_answer_panel"));
 
     if (!wide) {
-        // Placed by hand (place()): the card's height follows the step's,
-        // never the panel's.
-        m_header->setParent(this);
-        m_cardBox->setParent(this);
-        m_panelBox = new QWidget(this);
-        auto* panelColumn = columnOf(m_panelBox, 0, QMargins(16, 12, 16, 16));
-        panelColumn->addWidget(m_panel);
-        panelColumn->addStretch(1);
+        // The panel takes what it needs; the card fills the rest.
+        auto* outer = columnOf(this);
+        outer->addWidget(m_header);
+        outer->addWidget(m_cardBox, 1);
+        auto* panelBox = new QWidget;
+        columnOf(panelBox, 0, QMargins(16, 12, 16, 16))->addWidget(m_panel);
+        outer->addWidget(panelBox);
     } else {
         auto* outer = columnOf(this);
         auto* split = new QWidget;
@@ -205,7 +204,6 @@ void DailyCardStep::rebuildPanel()
     m_save->spinner()->setStrokeWidth(2);
     m_save->spinner()->setFixedSize(20, 20);
     layout->addWidget(m_save);
-    place();
     refresh();
 }
 
@@ -228,40 +226,11 @@ void DailyCardStep::refresh()
         m_save->setBusy(m_screen.state().busy);
 }
 
-void DailyCardStep::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void DailyCardStep::place()
-{
-    if (m_wide)
-        return;
-    // From the header's own height, shown or not: it hides while the answer
-    // is typed, and the card keeps its size.
-    const int headerHeight = m_header->sizeHint().height();
-    const int room = std::max(0, height() - headerHeight);
-    // Only a panel taller than its share (a nudge on a short window) takes
-    // room from the card.
-    const int panelHeight = m_panelBox->sizeHint().height();
-    const int cardHeight = std::max(CardBox::kMinHeight,
-                                    std::min(int(room * kCompactCardShare), room - panelHeight));
-    int y = 0;
-    if (m_header->isVisibleTo(this)) {
-        m_header->setGeometry(0, 0, width(), headerHeight);
-        y = headerHeight;
-    }
-    m_cardBox->setGeometry(0, y, width(), cardHeight);
-    m_panelBox->setGeometry(0, y + cardHeight, width(), std::max(0, height() - y - cardHeight));
-}
-
 bool DailyCardStep::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The header gives its room to the keyboard while the answer is typed.
         m_header->setVisible(event->type() == QEvent::FocusOut);
-        place();
     } else if ((watched == m_cardBox || watched == m_entrance) && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !m_screen.state().flipped) {

@@ -32,20 +32,12 @@ public:
     QWidget* header() const { return m_header; }
     QWidget* cardBox() const { return m_cardBox; }
 
-    // The card's share of a compact step's height below the header: the
-    // same before and after the flip and as the answer grows, so the card
-    // never resizes under it.
-    static constexpr qreal kCompactCardShare = 0.6;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void rebuildPanel();
-    // Compact: the header, the card and the panel, one under another.
-    void place();
 
     DailyCardScreen& m_screen;
     ThinkingCard m_card;
@@ -55,8 +47,6 @@ private:
     WildEntrance* m_entrance = nullptr;
     FlipCard* m_flipCard = nullptr;
     QWidget* m_panel = nullptr;
-    // Compact only: what holds the panel under the card.
-    QWidget* m_panelBox = nullptr;
     // What the panel was built for: the flip and whether a nudge shows.
     int m_panelKey = -1;
     GrowingTextField* m_field = nullptr;

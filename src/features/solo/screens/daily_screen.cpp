@@ -112,6 +112,7 @@ DailyCardScreen::~DailyCardScreen() = default;
 void DailyCardScreen::render(qm::WidgetRef& ref)
 {
     m_today = ref.watch(dailyCardProvider);
+    m_day = ref.watch(localDayProvider);
     m_state = ref.watch(dailyFlowProvider(m_flowKey));
     // The recall is looked at only before the card is turned; the first one
     // seen is kept by the flow (which renders again with it).
@@ -140,6 +141,8 @@ std::optional<ThinkingCard> DailyCardScreen::card() const
 {
     if (m_state.pendingCard)
         return m_state.pendingCard;
+    if (m_state.turnedCard)
+        return m_state.turnedCard;
     const ThinkingCard* today = m_today.valueOrNull();
     return today ? std::optional<ThinkingCard>(*today) : std::nullopt;
 }
@@ -279,6 +282,7 @@ void DailyCardScreen::refreshBody()
     const std::optional<ThinkingCard> shown = m_today.hasData() ? card() : std::nullopt;
     if (shown) {
         key.cardId = shown->id();
+        key.day = day();
         switch (m_state.step) {
         case Step::card:
             key.kind = m_state.showsRecall() ? 2 : 3;

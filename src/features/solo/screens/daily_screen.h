@@ -41,8 +41,11 @@ public:
     DailyFlow& flow() const;
     // The flow's state as the screen last rendered it.
     const DailyState& state() const { return m_state; }
-    // The card on show: the resumed daily's, else today's once it has loaded.
+    // The card on show: the resumed daily's, else the one turned, else
+    // today's once it has loaded.
     std::optional<ThinkingCard> card() const;
+    // The day of today's card on show (DailyFlow::day) as last rendered.
+    qm::Instant day() const { return m_state.turnedDay.value_or(m_day); }
     // The key of this screen's flow in dailyFlowProvider.
     int flowKey() const { return m_flowKey; }
 
@@ -88,6 +91,7 @@ private:
 
     // What the last render watched.
     qm::AsyncValue<ThinkingCard> m_today;
+    qm::Instant m_day;
     DailyState m_state;
 
     // What the body shows now.
@@ -96,6 +100,7 @@ private:
         bool wide = false;
         bool flipped = false;
         QString cardId;
+        qm::Instant day;
         bool operator==(const BodyKey&) const = default;
     };
     BodyKey m_bodyKey;
