@@ -137,7 +137,9 @@ window_id() { xdotool search --onlyvisible --name '^Vesk$' | head -1; }
 start() {
   "$app" >>"$work/app.log" 2>&1 &
   app_pid=$!
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
+  # A bound, not a pace: a loaded machine (a sanitized build beside other
+  # jobs) can take well over half a minute to show the window.
+  timeout 120 xdotool search --sync --onlyvisible --name '^Vesk$' >/dev/null || fail "the window did not open"
   # Without a window manager the keys go to the window under the pointer.
   xdotool mousemove 640 450
   xdotool windowfocus --sync "$(window_id)" 2>/dev/null || true
