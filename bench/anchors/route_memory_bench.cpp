@@ -36,7 +36,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,17 +47,6 @@ const qm::FakeClock& fakeClock()
 {
     static const qm::FakeClock fake(qm::Instant::local(2025, 6, 1, 9, 0));
     return fake;
-}
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
 }
 
 // The visits, in order: every tab, the mode picker, the daily card, and a
@@ -116,7 +104,7 @@ int childApp(const QString& folder)
             return 3;
         }
     }
-    std::printf("%ld\n", residentKiB());
+    std::printf("%ld\n", bench::residentKiB());
     return 0;
 }
 
@@ -140,7 +128,7 @@ int childBare()
         }
         settle(window);
     }
-    std::printf("%ld\n", residentKiB());
+    std::printf("%ld\n", bench::residentKiB());
     return 0;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The order statistics the benchmarks report, defined once so that their
 // figures compare: the median, and the nearest-rank percentile for every
-// other share (p90, p95, p99, the worst).
+// other share (p90, p95, p99, the worst); and the process's resident memory.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace qm::bench {
 
@@ -37,6 +40,18 @@ double median(Samples samples)
     if (samples.size() % 2 == 1)
         return samples[half];
     return (samples[half - 1] + samples[half]) / 2;
+}
+
+// This process's resident memory (VmRSS) in KiB; -1 where /proc does not say.
+inline long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
 }
 
 } // namespace qm::bench

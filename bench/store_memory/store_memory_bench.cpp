@@ -42,7 +42,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,17 +62,6 @@ std::shared_ptr<const qm::Clock> sharedClock() { return std::shared_ptr<const qm
 
 const char* const kBoxes[] = {"sessions", "answers", "insights", "opportunities"};
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
-
 long heapInUseKiB() { return long(mallinfo2().uordblks / 1024); }
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
@@ -88,7 +76,7 @@ T settle(QCoro::Task<T> task)
 // stored value parsed into a JSON document that is then dropped.
 int childParse(const QString& folder)
 {
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
     const auto start = Clock::now();
     std::size_t values = 0;
     for (const char* box : kBoxes) {
@@ -102,7 +90,7 @@ int childParse(const QString& folder)
         }, [](const qm::boxframes::Damage&) {});
     }
     const double ms = msSince(start);
-    std::printf("%.3f %ld %ld %ld %ld %zu\n", ms, before, residentKiB(), residentKiB(), heapInUseKiB(), values);
+    std::printf("%.3f %ld %ld %ld %ld %zu\n", ms, before, bench::residentKiB(), bench::residentKiB(), heapInUseKiB(), values);
     return 0;
 }
 
@@ -113,12 +101,12 @@ int childRead(const QString& folder)
     auto cards = std::make_shared<CardRepositoryImpl>(
         std::make_shared<LocalCardDatasource>(QStringLiteral(QM_SHIPPED_ASSETS)));
     settle(cards->init());
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
     auto repository = std::make_shared<SessionRepositoryImpl>(folder, sharedClock());
     const auto start = Clock::now();
     settle(openStore(*repository));
     const double ms = msSince(start);
-    const long afterRead = residentKiB();
+    const long afterRead = bench::residentKiB();
 
     qm::ProviderContainer container(std::vector<qm::Override>{sessionRepositoryProvider.overrideWithValue(repository),
                                                               cardRepositoryProvider.overrideWithValue(cards),
@@ -132,7 +120,7 @@ int childRead(const QString& folder)
     settle(container.readFuture(continueSessionProvider));
     settle(container.readFuture(opportunitiesProvider));
     settle(container.readFuture(recentSessionsProvider));
-    std::printf("%.3f %ld %ld %ld %ld 0\n", ms, before, afterRead, residentKiB(), heapInUseKiB());
+    std::printf("%.3f %ld %ld %ld %ld 0\n", ms, before, afterRead, bench::residentKiB(), heapInUseKiB());
     return 0;
 }
 

@@ -112,6 +112,43 @@ TEST_F(AccessibilityTest, pressAndToggle_doWhatAClickDoes)
     EXPECT_EQ(taps, 2);
 }
 
+// One Space on a choice chip is one change of its state: the chip does not
+// toggle itself before its owner decides, which a screen reader would read
+// as "selected", "not selected", "selected".
+TEST_F(AccessibilityTest, choiceChipsSpace_changesItsStateOnce)
+{
+    struct Row {
+        const char* name;
+        bool startsSelected;
+        bool ownerSelects; // what the owner makes of the press
+        int changes;
+    };
+    const Row rows[] = {
+        {"picked", false, true, 1},
+        {"unpicked", true, false, 1},
+        {"kept by its owner", true, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChoiceChip* chip = nullptr;
+        QList<bool> asked;
+        chip = new ChoiceChip(QStringLiteral("Fact"), row.startsSelected, [&](bool wanted) {
+            asked << wanted;
+            chip->setSelected(row.ownerSelects);
+        });
+        show(chip);
+        chip->setFocus(Qt::TabFocusReason);
+        // Each change of the checked state is one state event on the bus.
+        int changes = 0;
+        QObject::connect(chip, &QAbstractButton::toggled, chip, [&changes] { ++changes; });
+        QTest::keyClick(chip, Qt::Key_Space);
+        EXPECT_EQ(asked, QList<bool>{!row.startsSelected});
+        EXPECT_EQ(chip->isSelected(), row.ownerSelects);
+        EXPECT_EQ(changes, row.changes);
+        delete chip;
+    }
+}
+
 TEST_F(AccessibilityTest, slider_isASliderWithItsValue)
 {
     int reported = -1;

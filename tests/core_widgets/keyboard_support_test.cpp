@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -268,6 +269,53 @@ TEST_F(KeyboardSupportTest, rebuiltStage_focusGoesToItsFirstControl_neverToTheCh
     EXPECT_EQ(KeyboardSupport::firstControl(staged.page), answer);
 }
 
+// A click is an intent as a key is: the stage it opens starts in its field,
+// and what is typed next goes there, never to the way out Qt moved the
+// focus to when the clicked button went.
+TEST_F(KeyboardSupportTest, clickThatRebuildsTheStage_focusGoesToTheNewField_andTypingStaysThere)
+{
+    showActive();
+    StagedPage staged;
+    int exits = 0;
+    QObject::connect(staged.exit, &QAbstractButton::clicked, staged.exit, [&exits] { ++exits; });
+    QLineEdit* answer = nullptr;
+    QPointer<KitButton> write;
+    write = filledButton(QStringLiteral("WRITE"), [&] {
+        write->hide();
+        write->deleteLater();
+        answer = new QLineEdit;
+        KeyboardSupport::markStart(answer);
+        staged.stage->addWidget(answer);
+        staged.stage->addWidget(filledButton(QStringLiteral("DONE"), [] {}));
+    });
+    staged.stage->addWidget(write);
+    show(staged.page);
+    QTest::mouseClick(write, Qt::LeftButton, {}, write->rect().center());
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(qm::runUntil([&] { return answer->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("It is"));
+    EXPECT_EQ(answer->text(), QStringLiteral("It is"));
+    EXPECT_EQ(exits, 0);
+}
+
+// A page opened by a click (a session continued) starts on its first
+// control once it is shown, as it would from the keyboard.
+TEST_F(KeyboardSupportTest, clickThatOpensAPageStillLoading_givesItsFirstControlTheFocus)
+{
+    showActive();
+    StagedPage staged;
+    auto* open = filledButton(QStringLiteral("CONTINUE SESSION"), [] {});
+    staged.stage->addWidget(open);
+    show(staged.page);
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    open->hide();
+    EXPECT_FALSE(KeyboardSupport::focusFirstControl(staged.stage->parentWidget()));
+    auto* field = new QLineEdit;
+    KeyboardSupport::markStart(field);
+    staged.stage->addWidget(field);
+    EXPECT_TRUE(qm::runUntil([&] { return field->hasFocus(); }));
+}
+
 TEST_F(KeyboardSupportTest, onlyTheChromeShown_lendsItTheFocusUntilTheContentComes)
 {
     showActive();
@@ -372,16 +420,20 @@ TEST_F(KeyboardSupportTest, listRebuiltInAShownPage_keepsItsPlaceInTheTabOrder)
     EXPECT_EQ(order, (QStringList{"back", "item_a", "item_b", "item_c", "done"}));
 }
 
-TEST_F(KeyboardSupportTest, scaffoldBackButton_isPassedOverForTheContent)
+TEST_F(KeyboardSupportTest, scaffoldBackButtonAndBarActions_arePassedOverForTheContent)
 {
     showActive();
     auto* page = new PageScaffold(QStringLiteral("Detail"));
+    // An action in the bar (Skip, Sign out) comes before the body in Tab order.
+    auto* skip = textButton(QStringLiteral("Skip"), [] {});
+    page->addAction(skip);
     auto* next = filledButton(QStringLiteral("NEXT"), [] {});
     page->setBody(next);
     show(page);
     QWidget* back = page->leadingButton();
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(KeyboardSupport::isChrome(back));
+    EXPECT_TRUE(KeyboardSupport::isChrome(skip));
     EXPECT_FALSE(KeyboardSupport::isChrome(next));
     EXPECT_EQ(KeyboardSupport::firstControl(page), next);
 }
@@ -474,8 +526,12 @@ TEST_F(KeyboardSupportTest, aPageBroughtToTheUserIsShownFromItsTop)
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        // The screen's header holds its own first control, where the
+        // screen's focus starts.
         auto* header = new QWidget;
         header->setFixedHeight(c.header);
+        auto* headerColumn = new QVBoxLayout(header);
+        headerColumn->addWidget(filledButton(QStringLiteral("BACK"), [] {}), 0, Qt::AlignTop);
         column->addWidget(header);
         auto* page = new QWidget;
         page->setFixedHeight(c.page);
@@ -484,6 +540,7 @@ TEST_F(KeyboardSupportTest, aPageBroughtToTheUserIsShownFromItsTop)
         column->addWidget(page);
         area->setWidget(content);
         show(area);
+        QApplication::processEvents();
         QApplication::processEvents();
         ASSERT_EQ(area->verticalScrollBar()->value(), 0);
         FocusRing::setKeyboardInUse(false);

@@ -10,6 +10,7 @@
 
 #include "qm/task_wait.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -146,6 +147,55 @@ TEST_F(StepperFrameTest, aNewPageIsSaidWithWhereTheFormStands_andTakesTheFocus)
     EXPECT_EQ(Accessibility::lastAnnouncement(frame), QStringLiteral("2/7. ใครเป็นเจ้าของงานนี้?"));
     auto* field = asked->findChild<QLineEdit*>(QStringLiteral("owner_a"));
     EXPECT_TRUE(qm::runUntil([&] { return field->hasFocus(); }));
+}
+
+// One announcement per change: a page rebuilt with the same words (its data
+// refreshed after a save) says nothing, and a page swapped in while the
+// frame is out of sight (its screen left) says nothing either.
+TEST_F(StepperFrameTest, aPageRebuiltWithTheSameWordsOrOutOfSight_isNotSaidAgain)
+{
+    int unused = 0;
+    auto* frame = show(new StepperFrame(spec(&unused, &unused)));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto reviewPage = [] {
+        QWidget* view = page(QStringLiteral("review"));
+        static_cast<QVBoxLayout*>(view->layout())
+            ->insertWidget(0, new KitText(QStringLiteral("ทบทวนก่อนบันทึก"), TextRoles::titleSmall(), ColorRoles::ink()));
+        return view;
+    };
+    frame->showStep(7, 7);
+    frame->setPage(reviewPage());
+    EXPECT_EQ(Accessibility::lastAnnouncement(frame), QStringLiteral("7/7. ทบทวนก่อนบันทึก"));
+    const int said = Accessibility::announcementCount(frame);
+    QApplication::processEvents();
+
+    frame->setPage(reviewPage());
+    QApplication::processEvents();
+    EXPECT_EQ(Accessibility::announcementCount(frame), said);
+
+    frame->hide();
+    frame->showStep(6, 7);
+    frame->setPage(page(QStringLiteral("metric")));
+    QApplication::processEvents();
+    EXPECT_EQ(Accessibility::announcementCount(frame), said);
+}
+
+// A question in a row with its value, and a note under it: the question is
+// what the page asks.
+TEST_F(StepperFrameTest, aPageIsSaidByItsQuestion_alsoWhenItStandsInARow)
+{
+    int unused = 0;
+    auto* frame = show(new StepperFrame(spec(&unused, &unused)));
+    frame->showStep(3, 3);
+    auto* asked = new QWidget();
+    QVBoxLayout* column = columnOf(asked);
+    auto* head = new QWidget(asked);
+    rowOf(head)->addWidget(new KitText(QStringLiteral("มั่นใจแค่ไหนว่าจะได้ผล?"), TextRoles::titleMedium(), ColorRoles::ink(), head));
+    column->addWidget(head);
+    column->addWidget(new KitText(QStringLiteral("ถึงวันเช็กผล จะเห็นตัวเลขนี้"), TextRoles::bodySmall(), ColorRoles::inkMuted(), asked));
+    frame->setPage(asked);
+    EXPECT_EQ(Accessibility::lastAnnouncement(frame), QStringLiteral("3/3. มั่นใจแค่ไหนว่าจะได้ผล?"));
 }
 
 TEST_F(StepperFrameTest, busyTurnsOffTheButtonsAndThePageUntilItEnds)

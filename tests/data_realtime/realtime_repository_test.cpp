@@ -233,6 +233,47 @@ TEST(RealtimeRepository, eachTableRefetchesItsWatchesOnly)
     EXPECT_EQ(reactions.values.size(), 2u);
 }
 
+// Events that went by while the socket was down are never heard: after the
+// reconnect every watch still listened to reads again (a reaction tapped
+// during a freeze shows after the thaw), a cancelled one does not, and an
+// opening that followed no drop reads nothing twice.
+TEST(RealtimeRepository, aReconnect_refetchesEveryWatchStillListenedTo)
+{
+    Rig rig;
+    rig.rooms->memberReply.value = {memberOf(QStringLiteral("r1"), QStringLiteral("u1"))};
+    rig.sessions->reactionReply.value = {};
+    rig.repo->registerCard(QStringLiteral("cA"), QStringLiteral("s1"));
+    Seen<QList<RoomMember>> members;
+    members.listenTo(rig.repo->watchMembers(QStringLiteral("r1")));
+    Seen<QList<Reaction>> reactions;
+    reactions.listenTo(rig.repo->watchReactions(QStringLiteral("cA")));
+    Seen<Room> room;
+    room.listenTo(rig.repo->watchRoom(QStringLiteral("r1")));
+    drain();
+    const auto counts = [&] {
+        return std::vector<int>{rig.rooms->memberReply.calls, rig.sessions->reactionReply.calls, rig.rooms->roomReply.calls};
+    };
+    ASSERT_EQ(counts(), (std::vector<int>{1, 1, 1}));
+    ASSERT_EQ(reactions.values.size(), 1u);
+    room.subscription.cancel();
+
+    rig.socket()->drop();
+    drain();
+    rig.sessions->reactionReply.value = {reactionOf(QStringLiteral("x1"), QStringLiteral("a1"))};
+    rig.scheduler.runNext();
+    drain();
+    ASSERT_EQ(rig.repo->state(), ConnState::connected);
+    EXPECT_EQ(counts(), (std::vector<int>{2, 2, 1}));
+    ASSERT_EQ(reactions.values.size(), 2u);
+    EXPECT_EQ(reactions.values.back().size(), 1);
+
+    // Signed out and in again: the same.
+    await(rig.repo->disconnect());
+    await(rig.repo->connect());
+    drain();
+    EXPECT_EQ(counts(), (std::vector<int>{3, 3, 1}));
+}
+
 TEST(RealtimeRepository, pingIsAnsweredWithATypeOnlyPong)
 {
     Rig rig;

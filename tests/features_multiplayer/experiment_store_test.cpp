@@ -159,7 +159,7 @@ TEST(TeamExperiment, fromJson_lenientWhereItMayBe_strictWhereItMustBe)
     EXPECT_EQ(read.id(), QStringLiteral("e1"));
     EXPECT_EQ(TeamExperiment::fromJson(json("{}")).id(), QString());
     for (const char* bad : {R"({"title":5})", R"({"owner_name":{}})", R"({"confidence":"70"})", R"({"ai_role":1})",
-                            R"({"session_id":true})"})
+                            R"({"session_id":true})", R"({"example_io":[]})", R"({"notes":2})"})
         EXPECT_THROW(TeamExperiment::fromJson(json(bad)), qm::TypeError) << bad;
 }
 

@@ -5,6 +5,7 @@
 
 #include "fake_realtime.h"
 
+#include "data/remote/api_error.h"
 #include "features/multiplayer/realtime/session_channel.h"
 
 #include "qm/errors.h"
@@ -296,6 +297,45 @@ TEST_F(Channel, errorOnAWatch_isNoRefresh_andTheOthersGoOn)
     votesChanged();
     pass(SessionChannel::debounce);
     EXPECT_EQ(refreshes, (std::vector<RefreshCause>{RefreshCause::event, RefreshCause::event}));
+}
+
+// A member removed from the room hears of the removal, and the watches of the
+// room then meet a refusal: the reload that follows is what tells the member.
+TEST_F(Channel, aRefusalOnTheRoomsWatches_isARefresh_otherErrorsAreNot)
+{
+    started();
+    const QString room = QStringLiteral("r1");
+    channel.watchRoom(room);
+    struct Case {
+        const char* name;
+        std::function<void(std::exception_ptr)> fail;
+        std::exception_ptr error;
+        bool refreshes;
+    };
+    const auto members = [this, room](std::exception_ptr e) { realtime->members.fail(room, std::move(e)); };
+    const auto record = [this, room](std::exception_ptr e) { realtime->rooms.fail(room, std::move(e)); };
+    const auto refused = [](int status) { return std::make_exception_ptr(ApiError(status, QStringLiteral("no"))); };
+    const std::vector<Case> cases{
+        {"members 403", members, refused(403), true},
+        {"members 404", members, refused(404), true},
+        {"room 403", record, refused(403), true},
+        {"room 404", record, refused(404), true},
+        {"members 500", members, refused(500), false},
+        {"room 401", record, refused(401), false},
+        {"members, no network", members, std::make_exception_ptr(qm::IoError(QStringLiteral("403"))), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshes.clear();
+        c.fail(c.error);
+        pass(1s);
+        EXPECT_EQ(refreshes, c.refreshes ? std::vector<RefreshCause>{RefreshCause::event} : std::vector<RefreshCause>{});
+    }
+    // The watches go on after a refusal.
+    refreshes.clear();
+    realtime->members.send(room);
+    pass(SessionChannel::debounce);
+    EXPECT_EQ(refreshes, std::vector<RefreshCause>{RefreshCause::event});
 }
 
 TEST_F(Channel, aBurstCarriesItsStrongestCause_thenEventAgain)

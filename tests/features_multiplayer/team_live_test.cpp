@@ -154,6 +154,39 @@ TEST(TeamLive, channel_refreshesOnTheServersChanges)
     EXPECT_EQ(refreshes.size(), before);
 }
 
+// A member removed in the middle of a card hears of it through a refresh of
+// its own, whose reload the server then refuses.
+TEST(TeamLive, aMemberRemovedMidSession_isToldByARefresh)
+{
+    Table table;
+    const GameSession session = await(table.host.sessions->startSession(table.room.id(), Recipe{{DeckId::see, 1}}));
+    await(table.host.sessions->advancePhase(session.id(), SessionPhase::cardIntro));
+    const SessionCard card = await(table.host.sessions->drawNextCard(session.id()));
+    await(table.guest.sessions->submitAnswer(card.id(), QStringLiteral("Ask leavers why")));
+    qm::QtScheduler scheduler;
+    SessionChannel channel(table.guest.realtime, session.id(), scheduler);
+    std::vector<RefreshCause> refreshes;
+    qm::Lifetime lifetime;
+    channel.refreshes().listen(lifetime, [&](const RefreshCause& cause) { refreshes.push_back(cause); });
+    channel.start();
+    channel.watchRoom(table.room.id());
+    const auto* endpoint = table.live.server->findChild<devserver::WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return !refreshes.empty()
+            && endpoint->followers(QStringLiteral("room:") + table.room.id()).count(table.guestUser.id()) > 0;
+    }));
+    runUntil([] { return false; }, 200ms);
+    const std::size_t before = refreshes.size();
+
+    await(table.host.rooms->kickPlayer(table.room.id(), table.guestUser.id()));
+    EXPECT_TRUE(runUntil([&] { return refreshes.size() > before; }));
+    EXPECT_EQ(refreshes.back(), RefreshCause::event);
+    EXPECT_FALSE(await(table.guest.sessions->sessionState(session.id())).has_value())
+        << "a removed member still reads the session";
+    channel.close();
+}
+
 TEST(TeamLive, rolesNotesDissentMinorityAndTheForcedVote)
 {
     Table table;

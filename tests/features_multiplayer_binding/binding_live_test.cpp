@@ -244,11 +244,11 @@ TEST(PhaseRouter, aMemberFollowsTheHostsMovesOnlyWhenThePhaseChanges)
     await(pair.pim.engine(id).refresh());
     runUntil([] { return false; }, 100ms);
     EXPECT_EQ(pims.visited, QStringList{AppRoutes::pathTeamReveal(cardId)});
-    // Even on a screen of another phase: only a change of phase moves.
+    // A way into the session that shows another phase's screen (an old
+    // link, a remembered route) is taken on to the phase's screen.
     pims.router->go(AppRoutes::pathTeamPlay(id));
-    await(pair.pim.engine(id).refresh());
-    runUntil([] { return false; }, 100ms);
-    EXPECT_EQ(pims.router->location(), AppRoutes::pathTeamPlay(id));
+    ASSERT_TRUE(runUntil([&] { return pims.router->location() == AppRoutes::pathTeamReveal(cardId); }));
+    EXPECT_EQ(pims.visited.mid(1), (QStringList{AppRoutes::pathTeamPlay(id), AppRoutes::pathTeamReveal(cardId)}));
     pims.visited.clear();
 
     await(host.advanceTo(SessionPhase::voting));
@@ -314,13 +314,18 @@ TEST(ConnectionBanner, showsALostServerAndALostNetwork)
     EXPECT_TRUE(banner->isVisibleTo(&screen));
     ASSERT_TRUE(runUntil([&] { return bannerTitle(*banner) == lostServer; }));
 
-    // And then the network.
+    // And then the network: this server is on this machine, reached without
+    // one, so the device is not offline for it (a server elsewhere: the
+    // banner's own test).
     pair.connectivity->change({ConnectionKind::none});
     ASSERT_TRUE(runUntil([&] {
-        return bannerTitle(*banner)
-               == QStringLiteral("You are offline. Nothing you've typed is lost. We'll resync when you're back.");
+        const qm::AsyncValue<bool> online = pair.pim.container->read(deviceOnlineProvider);
+        return online.hasData() && !online.value();
     }));
-    EXPECT_FALSE(banner->view()->online());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bannerTitle(*banner), lostServer);
+    ASSERT_NE(banner->view(), nullptr);
+    EXPECT_TRUE(banner->view()->online());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/theme/app_palette.h"
 #include "core/widgets/accessibility.h"
 #include "data/providers/remote_data_providers.h"
+#include "data/remote/api_config.h"
 
 #include "qm/testsupport.h"
 
@@ -65,10 +66,13 @@ struct Feeds {
     qm::StreamController<std::optional<AuthUser>> user{qm::StreamMode::Broadcast};
     qm::StreamController<ConnState> connection{qm::StreamMode::Broadcast};
     qm::StreamController<bool> online{qm::StreamMode::Broadcast};
+    // A server elsewhere, reached through the device's network.
+    QString server = QStringLiteral("https://team.example.com");
 
     std::vector<qm::Override> overrides()
     {
         return {
+            apiConfigProvider.overrideWithValue(ApiConfig::resolveFrom(server, {})),
             currentUserProvider.overrideWith([this](qm::Ref&) { return user.stream(); }),
             connectionStateProvider.overrideWith([this](qm::Ref&) { return connection.stream(); }),
             deviceOnlineProvider.overrideWith([this](qm::Ref&) { return online.stream(); }),
@@ -139,6 +143,60 @@ TEST(ConnectionBanner, showsOnlyForASignedInMemberWhoseConnectionIsNotUp)
     EXPECT_TRUE(shows(*banner, QStringLiteral("Connecting…. Hang on a moment.")));
     feeds.user.add(std::nullopt);
     EXPECT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
+}
+
+// A server on this machine is reached without a network: a device without
+// one is not "offline" for it. However the banner goes, once the connection
+// is back it is said, so the banner's last words do not stay to be read.
+TEST(ConnectionBanner, aServerOnThisMachineIsNeverOffline_andTheConnectionsReturnIsSaid)
+{
+    struct Case {
+        const char* server;
+        bool offlineShown;
+    };
+    const std::vector<Case> cases{{"http://127.0.0.1:8080", false}, {"http://localhost:8080", false},
+                                  {"http://[::1]:8080", false}, {"https://team.example.com", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        Feeds feeds;
+        feeds.server = QString::fromLatin1(c.server);
+        qm::ProviderContainer container(feeds.overrides());
+        QWidget screen;
+        auto* layout = new QVBoxLayout(&screen);
+        auto* banner = new ConnectionBanner(container);
+        layout->addWidget(banner);
+        screen.show();
+        // Each feed once its provider is watched: the banner watches the
+        // connection once someone is signed in, the network once it is down.
+        feeds.user.add(AuthUser({.id = QStringLiteral("u1"), .displayName = QStringLiteral("Pim")}));
+        settle();
+        feeds.connection.add(ConnState::disconnected);
+        settle();
+        feeds.online.add(false);
+        EXPECT_TRUE(shows(*banner, c.offlineShown
+                                       ? QStringLiteral("You are offline. Nothing you've typed is lost. We'll resync when you're back.")
+                                       : QStringLiteral("Can't reach the game server. Solo play still works. We'll reconnect automatically.")));
+        feeds.connection.add(ConnState::reconnecting);
+        EXPECT_TRUE(shows(*banner, QStringLiteral("Reconnecting…. Nothing you've typed is lost.")));
+        EXPECT_EQ(Accessibility::lastAnnouncement(banner), QStringLiteral("Reconnecting…. Nothing you've typed is lost."));
+
+        const int said = Accessibility::announcementCount(banner);
+        feeds.connection.add(ConnState::connected);
+        ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
+        EXPECT_EQ(Accessibility::lastAnnouncement(&screen), QStringLiteral("Connected again."));
+        EXPECT_EQ(Accessibility::announcementCount(&screen), said + 1);
+        // A first connection is no return; signing out with no banner up
+        // says nothing either.
+        feeds.connection.add(ConnState::connecting);
+        EXPECT_TRUE(shows(*banner, QStringLiteral("Connecting…. Hang on a moment.")));
+        const int connecting = Accessibility::announcementCount(&screen);
+        feeds.connection.add(ConnState::connected);
+        ASSERT_TRUE(runUntil([&] { return banner->view() == nullptr; }));
+        feeds.user.add(std::nullopt);
+        settle();
+        EXPECT_EQ(Accessibility::announcementCount(&screen), connecting);
+        EXPECT_EQ(Accessibility::lastAnnouncement(&screen), QStringLiteral("Connecting…. Hang on a moment."));
+    }
 }
 
 // On a narrow window the banner keeps the 16 at the sides that the content

@@ -27,16 +27,16 @@ TEST(TeamWorkedExample, threeUnnudgedAnswersFadeTheDeckUntilANudgedOne)
     EXPECT_EQ(offered(world, build), workedExampleFor(DeckId::build, QStringLiteral("build-03")));
 
     for (int i = 0; i < 2; ++i)
-        await(recordTeamAttempt(world.container(), DeckId::build, false));
+        await(AnswerCoach::recordAttempt(world.container(), DeckId::build, false));
     EXPECT_TRUE(offered(world, build)) << "a streak of 2 still shows the example";
-    await(recordTeamAttempt(world.container(), DeckId::build, false));
+    await(AnswerCoach::recordAttempt(world.container(), DeckId::build, false));
     EXPECT_FALSE(offered(world, build));
     // Another deck keeps its own streak.
     EXPECT_TRUE(offered(world, see));
     // The streak is the solo one, kept under the deck's preference.
     EXPECT_EQ(await(world.container().read(workedExampleFadeProvider)->streak(DeckId::build)), 3);
 
-    await(recordTeamAttempt(world.container(), DeckId::build, true));
+    await(AnswerCoach::recordAttempt(world.container(), DeckId::build, true));
     EXPECT_TRUE(offered(world, build));
 }
 
@@ -54,7 +54,7 @@ TEST(TeamWorkedExample, theViewShowsTheExampleOnlyWhileItIsOffered)
     };
     EXPECT_TRUE(shown());
     for (int i = 0; i < 3; ++i)
-        await(recordTeamAttempt(world.container(), DeckId::build, false));
+        await(AnswerCoach::recordAttempt(world.container(), DeckId::build, false));
     world.container().invalidate(teamWorkedExampleProvider);
     EXPECT_FALSE(shown());
 }

@@ -425,6 +425,45 @@ TEST(TeamCloseModel, closeMarkdown)
     }
 }
 
+TEST(TeamCloseModel, summaryRowsListTheFilledFieldsInPageOrder)
+{
+    using Rows = QList<TeamSummaryRow>;
+    NextAction::Fields full = completePlan();
+    full.reason = QStringLiteral("ลูกค้าขอซ้ำ");
+    full.parkCounter = QStringLiteral("แก้ได้เอง");
+    full.killedBy = QStringLiteral("never shown");
+    struct Case {
+        const char* name;
+        TeamCloseDraft draft;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"every row, the confidence with its basis", draftWith(full, kReopen),
+         {{"Experiment", full.experiment, "team_summary_experiment"},
+          {"Owner", "Nok", "team_summary_owner"},
+          {"Due", "14 Mar", "team_summary_due"},
+          {"Metric", full.metric, "team_summary_metric"},
+          {"Pre-mortem", full.preMortem, "team_summary_pre_mortem"},
+          {"AI does", full.aiRole, "team_summary_ai_role"},
+          {"Example", full.exampleIo, "team_summary_example_io"},
+          {"Confidence", "70% · assumption", "team_summary_confidence"},
+          {"Reason", "ลูกค้าขอซ้ำ", "team_summary_reason"},
+          {"Case against", "แก้ได้เอง", "team_summary_counter"},
+          {"Look again", "21 Mar", "team_summary_look_again"},
+          {"Notes", full.notes, "team_summary_notes"}}},
+        {"blank texts are left out, texts are shown as typed", draftWith({.owner = "  ", .notes = " จด "}),
+         {{"Notes", " จด ", "team_summary_notes"}}},
+        {"a confidence alone", draftWith({.confidence = 40}), {{"Confidence", "40%", "team_summary_confidence"}}},
+        {"a basis without a confidence shows nothing", draftWith({.basis = "fact"}), {}},
+        {"a date of another year carries the year",
+         draftWith({.dueDate = qm::Instant::local(2026, 1, 2)}), {{"Due", "2 Jan 2026", "team_summary_due"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(teamSummaryRows(c.draft, kNow), c.rows);
+    }
+}
+
 TEST(TeamCloseModel, closeMarkdownCarriesThePromptOfABuild)
 {
     const TeamCloseDraft draft = draftWith(completePlan());
@@ -482,7 +521,7 @@ TEST(TeamCloseModel, everyPageFollowsTheFieldTable)
         }
         ASSERT_TRUE(field);
         const ActionFieldSpec& spec = actionFieldSpec(*field);
-        EXPECT_EQ(QLatin1String(spec.teamPage), valueName(page));
+        EXPECT_EQ(spec.teamPage, page);
         if (spec.kind != ActionPageKind::text)
             continue;
         NextAction::Fields fields;

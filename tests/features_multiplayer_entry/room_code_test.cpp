@@ -13,6 +13,8 @@
 
 #include <QVBoxLayout>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -130,6 +132,11 @@ TEST(RoomCodeCard, copyAndInvite_withTheClipboardWhereSharingFails)
         ScreenWorld::settle();
         EXPECT_EQ(world.find(QStringLiteral("room_code_text"))->accessibleName(),
                   QStringLiteral("Room code Q M - 7 5 3 2"));
+        // COPY, where the room opens, is read inside the group of the code.
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Room code Q M - 7 5 3 2"));
+        EXPECT_TRUE(card->isAncestorOf(world.find(QStringLiteral("room_code_copy"))));
 
         Clipboard::setText(QStringLiteral("before"));
         world.click(QStringLiteral("room_code_copy"));

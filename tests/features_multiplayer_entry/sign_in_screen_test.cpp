@@ -1,7 +1,9 @@
 #include "entry_screens.h"
 #include "support/keyboard_reach.h"
 
+#include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/keyboard_support.h"
 #include "data/remote/api_error.h"
 #include "features/multiplayer/screens/sign_in_screen.h"
 
@@ -195,6 +197,7 @@ TEST_F(SignInScreenTest, register_needsEightCharactersAndSendsTheTrimmedEmail)
 // from the field and worked by Space, its name following what it does.
 TEST_F(SignInScreenTest, register_isReadAndWorkedFromTheKeyboard)
 {
+    KeyboardSupport::install();
     open();
     world.click(QStringLiteral("sign_in_switch_mode"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("sign_in_register")));
@@ -225,12 +228,23 @@ TEST_F(SignInScreenTest, register_isReadAndWorkedFromTheKeyboard)
     ScreenWorld::settle();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Hide password"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(toggle), QStringLiteral("Password shown"));
     EXPECT_TRUE(toggle->hasFocus());
     QTest::keyClick(toggle, Qt::Key_Space);
     ScreenWorld::settle();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Accessibility::lastAnnouncement(toggle), QStringLiteral("Password hidden"));
     // The typed password is still there, as typed.
     EXPECT_EQ(password->text(), QStringLiteral("secret12"));
+
+    // With no email yet CREATE ACCOUNT cannot be pressed and takes no Tab
+    // stop; Tab past it says so, and why.
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    ScreenWorld::settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("sign_in_switch_mode"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(toggle),
+              QStringLiteral("CREATE ACCOUNT, unavailable. Enter a valid email and a password of at least 8 characters."));
 }
 
 // At the largest text scale on a small window Tab reaches every control of

@@ -10,6 +10,8 @@
 #include "qm/testsupport.h"
 
 
+#include "core/widgets/keyboard_support.h"
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -138,6 +140,13 @@ TEST_F(TeamHomeTest, account_createsAndSignsOut)
     ASSERT_TRUE(world.wentTo(QStringLiteral("/team/create")));
     world.router().pop();
     ASSERT_TRUE(world.wentTo(QStringLiteral("/team")));
+    // The screen (reached again on leaving a room) opens on its content, not
+    // on Sign out in its bar.
+    KeyboardSupport::install();
+    QWidget* first = KeyboardSupport::firstControl(world.page());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->objectName(), QStringLiteral("team_sign_out"));
+    EXPECT_TRUE(world.find(QStringLiteral("team_signed_in"))->isAncestorOf(first)) << first->objectName().toStdString();
     world.click(QStringLiteral("team_sign_out"));
     EXPECT_TRUE(world.waitFor(QStringLiteral("team_signed_out")));
 }

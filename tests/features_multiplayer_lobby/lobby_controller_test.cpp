@@ -72,6 +72,30 @@ TEST(LobbyRules, removedOnceByAListWithoutMeAfterOneWithMe_orByTheServerHidingTh
     }
 }
 
+// The list without me that my own leave brings, before or after the leave's
+// reply, is no removal.
+TEST(LobbyRules, aListWithoutMeAfterILeave_isNoRemoval)
+{
+    TeamWorld team;
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    const Room room = team.gather();
+    using Members = qm::AsyncValue<QList<RoomMember>>;
+    const Members withMe = Members::data({memberOf(pim.user.id(), false), memberOf(hana.user.id(), false)});
+    const Members withoutMe = Members::data({memberOf(hana.user.id(), false)});
+    const Members hidden = Members::error(std::make_exception_ptr(ApiError(403, QStringLiteral("not a member"))));
+
+    LobbyController lobby(pim.container(), room.id());
+    EXPECT_FALSE(lobby.removedBy(withMe, pim.user));
+    QCoro::Task<> leaving = lobby.leave();
+    EXPECT_FALSE(lobby.removedBy(withoutMe, pim.user)) << "while the leave is on its way";
+    await(std::move(leaving));
+    EXPECT_FALSE(lobby.removedBy(withoutMe, pim.user)) << "after it";
+    EXPECT_FALSE(lobby.removedBy(hidden, pim.user));
+    EXPECT_FALSE(lobby.isRemoved());
+    EXPECT_EQ(await(hana.rooms()->members(room.id())).size(), 1);
+}
+
 TEST(LobbyController, startPinsTheDerivedRolesThenStartsTheRoomsSession)
 {
     TeamWorld team;

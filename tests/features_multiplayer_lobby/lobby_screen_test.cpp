@@ -7,7 +7,9 @@
 
 #include "app/quillmere_app.h"
 #include "core/routing/app_routes.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/press_scale.h"
 #include "core/widgets/confirm_destructive.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
@@ -19,9 +21,11 @@
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/widgets/player_tile.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -298,10 +302,12 @@ TEST_F(LobbyScreenTest, theProblemSheetSendsOnlyAChangedText)
 
     // Markup stays text on every client.
     saveWith(QStringLiteral("  <b>Week one</b> & after  "));
-    ASSERT_TRUE(team.waitUntil([&] {
-        return textOf(pim, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
-    }));
-    EXPECT_EQ(textOf(hana, QStringLiteral("lobby_problem")), QStringLiteral("<b>Week one</b> & after"));
+    // The host's own lobby shows it once the room comes back to it too.
+    for (TeamPlayer* player : {&pim, &hana}) {
+        EXPECT_TRUE(team.waitUntil([&] {
+            return textOf(*player, QStringLiteral("lobby_problem")) == QStringLiteral("<b>Week one</b> & after");
+        })) << textOf(*player, QStringLiteral("lobby_problem")).toStdString();
+    }
 
     // The sheet keeps to the 240 characters the create form allows.
     saveWith(QString(250, u'a'));
@@ -353,6 +359,79 @@ TEST_F(LobbyScreenTest, aMemberWhoseListIsNotInYetReadiesUpAndAnyMemberCanLeave)
     ASSERT_TRUE(team.waitUntil([&] { return pim.world().location() == AppRoutes::team; }));
     ASSERT_TRUE(team.waitUntil([&] { return tileCount(hana) == 1; }));
     EXPECT_EQ(await(pim.container().read(activeRoomStoreProvider)->read()), std::nullopt);
+}
+
+// The name and status lines of a member's tile in a window.
+QString tileLine(TeamPlayer& window, const TeamPlayer& member, const char* line)
+{
+    QWidget* tile = window.world().find(QStringLiteral("player_tile_") + member.user.id());
+    auto* text = tile ? tile->findChild<KitText*>(QString::fromLatin1(line)) : nullptr;
+    return text ? text->text() : QString();
+}
+
+// A member who leaves and comes back by the code in the same running app is
+// a member again in full: connected for the host, itself in its own list,
+// and its readiness heard by everyone.
+TEST_F(LobbyScreenTest, aMemberWhoLeavesAndJoinsAgainByTheCode_isAFullMemberAgain)
+{
+    TeamPlayer& hana = team.host();
+    TeamPlayer& pim = team.guest(QStringLiteral("Pim"));
+    // The members' time runs no faster than the server's: no reconnect (after
+    // a silence that only the members' clocks saw) asks for the channels anew.
+    const auto inStep = [&](const std::function<bool()>& holds) {
+        return qm::test::runUntil([&] {
+            for (TeamPlayer* player : {&hana, &pim})
+                player->world().advance(std::chrono::milliseconds(1));
+            return holds();
+        });
+    };
+    const Room room = team.gather();
+    openLobby(hana, room);
+    // Pim's app has every screen, as the application has.
+    pim.world().open(AppRoutes::pathTeamLobby(room.id()), standardScreens(pim.container()));
+    ASSERT_TRUE(inStep([&] { return tileCount(hana) == 2 && tileCount(pim) == 2; }));
+
+    pim.world().click(QStringLiteral("page_back"));
+    ASSERT_TRUE(inStep([&] { return pim.world().find(ConfirmDestructiveKeys::confirm) != nullptr; }));
+    pim.world().click(ConfirmDestructiveKeys::confirm);
+    ASSERT_TRUE(inStep([&] { return pim.world().location() == AppRoutes::team; }));
+    ASSERT_TRUE(inStep([&] { return tileCount(hana) == 1; }));
+    // A while on the team home: the room's member list, kept for the run and
+    // refused since the leave, stops asking again (its listener stays).
+
+    ASSERT_TRUE(inStep([&] {
+        auto* card = pim.world().find<AppCard>(QStringLiteral("team_join_card"));
+        return card && card->isEnabled() && card->pressScale();
+    }));
+    ScreenWorld::click(pim.world().find<AppCard>(QStringLiteral("team_join_card"))->pressScale());
+    ASSERT_TRUE(inStep([&] { return pim.world().find(QStringLiteral("join_code_field")) != nullptr; }));
+    auto* field = pim.world().find<QLineEdit>(QStringLiteral("join_code_field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, room.code());
+    ScreenWorld::settle();
+    pim.world().click(QStringLiteral("join_room_cta"));
+    ASSERT_TRUE(inStep([&] { return pim.world().location() == AppRoutes::pathTeamLobby(room.id()); }));
+
+    const QString me = pim.user.label() + QStringLiteral(" (you)");
+    ASSERT_TRUE(inStep([&] {
+        return tileLine(hana, pim, "player_status") == QStringLiteral("Not ready") &&
+               tileLine(pim, pim, "player_name") == me;
+    })) << tileLine(hana, pim, "player_status").toStdString() << " / " << tileLine(pim, pim, "player_name").toStdString();
+
+    pim.world().click(QStringLiteral("lobby_ready_button"));
+    ASSERT_TRUE(inStep([&] {
+        auto* ready = pim.world().find<KitButton>(QStringLiteral("lobby_ready_button"));
+        return tileLine(hana, pim, "player_status") == QStringLiteral("Ready") && ready &&
+               ready->label() == QStringLiteral("NOT READY");
+    })) << tileLine(hana, pim, "player_status").toStdString();
+
+    // The host's start takes the member along into the session.
+    hana.world().click(QStringLiteral("lobby_start_button"));
+    ASSERT_TRUE(inStep([&] {
+        return hana.world().location().startsWith(QStringLiteral("/team/play/")) &&
+               pim.world().location() == hana.world().location();
+    })) << pim.world().location().toStdString();
 }
 
 TEST_F(LobbyScreenTest, theRolesPanelIsTheHostsToEditAndPickingTheHolderSendsNothing)

@@ -665,6 +665,42 @@ TEST(TeamSessionJourney, aFrozenServer_showsTheBannerWithinTheSilenceBound_andEv
     for (TeamPlayer* player : j.everyone)
         EXPECT_TRUE(j.team.waitUntil([&] { return !player->world().shows(QStringLiteral("connection_banner")); }))
             << player->user.displayName().toStdString();
+    // Every reveal screen shows the reaction, Oat's own included, with no
+    // later reaction to bring it.
+    const QString reacted = QStringLiteral("reveal_answer_") + revealed.revealedAnswers.first().id();
+    for (TeamPlayer* player : j.everyone) {
+        EXPECT_TRUE(j.team.waitUntil([&] {
+            QWidget* card = player->world().find(reacted);
+            QWidget* chip = card ? card->findChild<QWidget*>(QStringLiteral("reaction_fire")) : nullptr;
+            auto* count = chip ? chip->findChild<KitText*>(QStringLiteral("reaction_count")) : nullptr;
+            return count && count->text() == QStringLiteral("1");
+        })) << player->user.displayName().toStdString();
+    }
+}
+
+// Pim has followed the session to its summary and looked elsewhere meanwhile
+// (the ideas, home); REJOIN SESSION takes him back to the summary the server
+// is at, not to the card screen the team left long ago, and the summary is
+// whole (the writer's way on included).
+TEST(TeamSessionJourney, rejoiningASessionThisAppHasFollowed_opensTheScreenOfItsPhase)
+{
+    Journey j;
+    j.signIn();
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
+    // Straight to the summary, as the close of the final vote moves it.
+    await(j.hana.sessions()->advancePhase(j.sessionId, SessionPhase::summary));
+    ASSERT_TRUE(j.team.waitForPhase(j.sessionId, SessionPhase::summary));
+    ASSERT_TRUE(j.everyoneAt(AppRoutes::pathTeamSummary(j.sessionId)));
+
+    for (TeamPlayer* player : {&j.pim, &j.hana}) {
+        j.open(*player, QStringLiteral("/"));
+        j.open(*player, AppRoutes::team);
+        j.tap(*player, QStringLiteral("team_resume_card"));
+        ASSERT_TRUE(j.at(*player, AppRoutes::pathTeamSummary(j.sessionId)))
+            << player->user.displayName().toStdString() << " at " << player->world().location().toStdString();
+        EXPECT_TRUE(j.shows(*player, QStringLiteral("team_summary_screen"))) << player->user.displayName().toStdString();
+    }
 }
 
 // The host removes Oat in the middle of a card: Oat is told and taken to the
@@ -689,6 +725,26 @@ TEST(TeamSessionJourney, aRemovedMember_isToldAndTakenToTheTeamHome_andTheOthers
     }));
     EXPECT_EQ(j.hana.world().location(), AppRoutes::pathTeamPlay(j.sessionId));
     EXPECT_EQ(j.pim.world().location(), AppRoutes::pathTeamPlay(j.sessionId));
+}
+
+// Oat has answered and waits for the others when the host removes him: the
+// removal is all he hears of the room, and still he is told and taken home.
+TEST(TeamSessionJourney, aRemovedMemberWaitingAfterHisAnswer_isToldAndTakenToTheTeamHome)
+{
+    Journey j;
+    j.signIn();
+    ASSERT_NO_FATAL_FAILURE(j.startOnOneCard());
+    j.openEveryone(AppRoutes::pathTeamPlay(j.sessionId));
+    ASSERT_TRUE(j.shows(j.oat, QStringLiteral("answer_field")));
+    await(j.oat.engine(j.sessionId).submitAnswer(QStringLiteral("4 of 10 exit notes say nobody explained the first task.")));
+    ASSERT_TRUE(j.viewsHold({&j.oat}, [](const TeamGameView& v) { return v.hasSubmitted; }));
+
+    await(j.hana.engine(j.sessionId).removePlayer(j.oat.user.id()));
+    ASSERT_TRUE(j.at(j.oat, AppRoutes::team));
+    EXPECT_EQ(j.snackText(j.oat), QStringLiteral("You are no longer in this session."));
+    ASSERT_TRUE(j.viewsHold({&j.hana, &j.pim}, [](const TeamGameView& v) {
+        return v.players.size() == 2 && v.expectedCount == 2 && v.submittedCount == 0;
+    }));
 }
 
 // A session that has finished leaves its room finished: the team home of a

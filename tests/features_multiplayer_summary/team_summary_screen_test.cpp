@@ -7,6 +7,7 @@
 
 #include "support/team_world.h"
 
+#include "app/quillmere_app.h"
 #include "core/routing/app_routes.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
@@ -15,6 +16,7 @@
 #include "core/widgets/snack_bar.h"
 #include "data/providers/local_data_providers.h"
 #include "features/home/data/home_providers.h"
+#include "features/home/widgets/home_card.h"
 #include "features/multiplayer/screens/team_summary_screen.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
@@ -712,6 +714,21 @@ TEST_F(TeamSummaryTest, saveToIdeas_keepsTheTeamsCanvasOnTheDevice_andItsBarLeav
     EXPECT_EQ(ideas.first().decision(), Decision::test);
     ASSERT_TRUE(team.waitUntil([&] { return oat.container().read(visibleOpportunitiesProvider).hasData(); }));
     EXPECT_EQ(oat.container().read(visibleOpportunitiesProvider).value().size(), 1);
+
+    // The idea's detail, in a window of its own, names the team session it
+    // came from, which sits at its summary, and leads back to it.
+    {
+        TeamPlayer& reader = team.guest(QStringLiteral("Reader"));
+        await(reader.rooms()->joinRoom(team.room.code(), QStringLiteral("Reader")));
+        await(reader.container().read(sessionRepositoryProvider)->saveOpportunity(ideas.first()));
+        reader.world().open(AppRoutes::ideas + QLatin1Char('/') + opportunityId, standardScreens(reader.container()),
+                            QSize(900, 1400));
+        ASSERT_TRUE(shows(reader, QStringLiteral("detail_team_session")));
+        EXPECT_FALSE(reader.world().shows(QStringLiteral("detail_session_gone")));
+        ScreenWorld::click(reader.world().find<HomeCard>(QStringLiteral("detail_team_session"))->accessibleNode());
+        EXPECT_TRUE(team.waitUntil([&] { return reader.world().location() == AppRoutes::pathTeamSummary(sessionId); }))
+            << reader.world().location().toStdString();
+    }
 
     // The bar stays, above the summary's own buttons, also after a rebuild.
     for (int round = 0; round < 2; ++round) {

@@ -8,6 +8,7 @@
 #include "core/widgets/accessibility.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/kit_text.h"
+#include "features/coach/answer_coach.h"
 #include "features/multiplayer/widgets/reaction_bar.h"
 #include "features/multiplayer/widgets/submitted_progress.h"
 #include "features/multiplayer/widgets/team_worked_example.h"
@@ -341,7 +342,7 @@ TEST(RevealAndVote, theWorkedExampleShowsToMembersWhoAnsweredWhileTheDeckOffersI
     // Three answers on the deck in a row without a nudge: Pim's example has
     // faded.
     for (int i = 0; i < 3; ++i)
-        await(recordTeamAttempt(pim.container(), card.deck(), false));
+        await(AnswerCoach::recordAttempt(pim.container(), card.deck(), false));
     team.openAll(AppRoutes::pathTeamReveal(team.cardId));
     ASSERT_TRUE(team.everyoneShows(QStringLiteral("dissent_section")));
 

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace qm {
@@ -85,6 +86,9 @@ protected:
     bool holdExperiment = false;
     qm::StreamController<int> release{qm::StreamMode::Broadcast};
     int forgets = 0;
+    std::vector<Opportunity> ideas;
+    std::deque<std::exception_ptr> ideaFailures;
+    std::vector<std::tuple<TeamCloseField, bool, QString>> acks;
     const Opportunity opportunity = Opportunity({.id = QStringLiteral("opp"),
                                                  .sessionId = QStringLiteral("s"),
                                                  .decision = Decision::test});
@@ -121,6 +125,19 @@ protected:
                 forgetFailures.pop_front();
                 std::rethrow_exception(failure);
             }
+            co_return;
+        };
+        w.saveIdea = [this](Opportunity idea) -> QCoro::Task<> {
+            ideas.push_back(std::move(idea));
+            if (!ideaFailures.empty()) {
+                const std::exception_ptr failure = ideaFailures.front();
+                ideaFailures.pop_front();
+                std::rethrow_exception(failure);
+            }
+            co_return;
+        };
+        w.ackPage = [this](TeamCloseField page, bool agree, QString note) -> QCoro::Task<> {
+            acks.emplace_back(page, agree, std::move(note));
             co_return;
         };
         return w;
@@ -344,6 +361,40 @@ TEST_F(TeamSummaryFlowTest, anOwnerWhoseScribeLeft_takesOver_andGoesOnFromTheSer
 }
 
 // ---------------------------------------------------------------- the rules
+
+TEST_F(TeamSummaryFlowTest, saveToIdeas_savesTheCanvasWithItsOwnDecision_andSaysWhenItCouldNot)
+{
+    follow(sessionAs(kPim));
+    EXPECT_TRUE(qm::test::await(flow().saveToIdeas()));
+    ASSERT_EQ(ideas.size(), 1u);
+    EXPECT_EQ(ideas[0], opportunity);
+
+    ideaFailures.push_back(std::make_exception_ptr(qm::IoError(QStringLiteral("disk full"))));
+    EXPECT_FALSE(qm::test::await(flow().saveToIdeas()));
+    EXPECT_EQ(ideas.size(), 2u);
+    EXPECT_FALSE(state().left);
+}
+
+TEST_F(TeamSummaryFlowTest, saveToIdeas_givesAnUndecidedCanvasTheDecisionTheSummaryShows)
+{
+    const Opportunity undecided = Opportunity({.id = QStringLiteral("opp"), .sessionId = QStringLiteral("s")});
+    ASSERT_FALSE(undecided.decision());
+    flow().follow(qm::AsyncValue<TeamGameView>::data(sessionAs(kPim)), undecided);
+    // No canvas decision and no single winner: the summary shows a PARK.
+    ASSERT_EQ(state().decision(), Decision::park);
+    EXPECT_TRUE(qm::test::await(flow().saveToIdeas()));
+    ASSERT_EQ(ideas.size(), 1u);
+    EXPECT_EQ(ideas[0].decision(), Decision::park);
+    EXPECT_EQ(ideas[0].id(), undecided.id());
+}
+
+TEST_F(TeamSummaryFlowTest, ackPage_sendsThePageTheAnswerAndTheNote)
+{
+    follow(sessionAs(kOat));
+    qm::test::await(flow().ackPage(F::metric, false, QStringLiteral("ตัวเลขต่ำไป")));
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0], std::make_tuple(F::metric, false, QStringLiteral("ตัวเลขต่ำไป")));
+}
 
 TEST(TeamSummaryRules, theDecisionAndTheForcedParkBanner)
 {

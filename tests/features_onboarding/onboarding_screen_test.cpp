@@ -297,6 +297,24 @@ TEST_F(OnboardingTest, statementPagesReadAsOneNodeWithTheirTitleAndBody)
     EXPECT_EQ(OnboardingCopy::secondRule(), QStringLiteral("ให้เริ่มด้วยคำถามว่า \"อะไรควรกลายเป็นสิ่งที่ทำได้?\""));
 }
 
+// NEXT keeps the focus while the pages turn under it: each page come into
+// view is said, the question page by its question.
+TEST_F(OnboardingTest, eachPageTurnedTo_isSaid)
+{
+    const QString said[] = {
+        QStringLiteral("Slide 2 of 5. What eats your week? ") + OnboardingCopy::questionBody,
+        accessibleName(screen()->pager()->page(2)),
+        accessibleName(screen()->pager()->page(3)),
+        accessibleName(screen()->pager()->page(4)),
+    };
+    for (int page = 1; page <= 4; ++page) {
+        goToPage(page);
+        ASSERT_TRUE(qm::test::runUntil([&] { return screen()->page() == page; }));
+        EXPECT_EQ(Accessibility::lastAnnouncement(screen()), said[page - 1]) << "page " << page;
+    }
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("Slide 3 of 5. ")));
+}
+
 TEST_F(OnboardingTest, theScreenIsHeldTo640PxOnWideWindowsOnly)
 {
     struct Case {

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -229,7 +230,12 @@ TEST_F(CloseOutKeyboardTest, theRevealTheBridgeAndTheSummaryOpenOnTheirOwnFirstC
     key(Qt::Key_Return);
     ASSERT_TRUE(w.waitFor(QStringLiteral("summary_step")));
     ASSERT_TRUE(w.shows(QStringLiteral("prompt_input_gate")));
-    expectFocusOnStep(QStringLiteral("summary_step"), QStringLiteral("prompt_input_field"));
+    // It opens at its top, on its headline, not on the field mid-page.
+    expectFocusOnStep(QStringLiteral("summary_step"), QStringLiteral("summary_headline"));
+    for (QScrollArea* area : w.find(QStringLiteral("summary_step"))->findChildren<QScrollArea*>())
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(focusIn(QStringLiteral("prompt_input_field"))) << describe(focus());
 
     // Tab reads the prompt's card where it stands: before COPY and EXPORT.
     QStringList order;

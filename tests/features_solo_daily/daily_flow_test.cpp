@@ -9,6 +9,10 @@
 #include "features/solo/screens/stamped_card.h"
 #include "features/summary/summary_providers.h"
 
+#include "core/widgets/keyboard_support.h"
+#include "support/keyboard_reach.h"
+
+#include <QAccessible>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +90,80 @@ TEST_F(DailyFlow, aScreenLeftDuringItsSave_endsItsFlow_andTheNextScreenStartsAfr
     EXPECT_FALSE(fresh.busy);
     EXPECT_EQ(fresh.answer, QString());
     EXPECT_EQ(fresh.sessionId, std::nullopt);
+}
+
+// The bridge line's SAVE, pressed by key or by mouse, opens the decision
+// stage on its first choice, inside the group that says what it asks; never
+// on Close, which one more Return would take.
+TEST_F(DailyFlow, theBridgeLinesSave_opensTheDecisionOnItsFirstChoice_byKeyOrMouse)
+{
+    KeyboardSupport::install();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "keyboard" : "mouse");
+        DailyWorld fresh{{todaysCard(QStringLiteral("see_01"))}};
+        fresh.openDaily();
+        fresh.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fresh.window()));
+        fresh.answerCard(kRichAnswer);
+        fresh.type(QStringLiteral("daily_bridge_input"), kBridge);
+        QWidget* save = fresh.find(QStringLiteral("daily_bridge_save"));
+        ASSERT_NE(save, nullptr);
+        if (byKey) {
+            save->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(save, Qt::Key_Return);
+        } else {
+            fresh.click(save);
+        }
+        ASSERT_TRUE(fresh.waitFor(QStringLiteral("daily_decision_step")));
+        QWidget* first = fresh.find(QStringLiteral("daily_decision_keep"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(qm::test::runUntil([&] { return QApplication::focusWidget() == first; }))
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                           : std::string("nothing"));
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(first->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("จะทำอะไรกับมัน?"));
+    }
+}
+
+// From the keyboard, the card's save (past its evidence nudge) opens the
+// bridge step in its field, so the line typed next is the bridge line.
+TEST(DailyKeys, theCardsSaveFromTheKeyboard_opensTheBridgeStepInItsField)
+{
+    KeyboardSupport::install();
+    DailyWorld world{{todaysCard(QStringLiteral("prove_14"))}};
+    world.openDaily(QSize(1280, 820));
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_flip")));
+    world.press(QStringLiteral("daily_flip"));
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
+    world.type(QStringLiteral("daily_insight_input"), QStringLiteral("Read every email, group them within 5 minutes"));
+    world.press(QStringLiteral("basis_fact"));
+    const auto keyPress = [&](const QString& key) {
+        QWidget* button = world.find(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        world.settle();
+    };
+    keyPress(QStringLiteral("daily_save"));
+    if (world.shows(QStringLiteral("evidence_nudge"))) {
+        ASSERT_TRUE(qm::test::runUntil([] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->parentWidget() && focus->parentWidget()->objectName() == QStringLiteral("evidence_nudge");
+        }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        world.settle();
+    }
+    ASSERT_TRUE(world.waitFor(QStringLiteral("daily_bridge_step")));
+    QWidget* field = world.find(QStringLiteral("daily_bridge_input"));
+    ASSERT_TRUE(qm::test::runUntil([&] { return QApplication::focusWidget() == field; }))
+        << "focus on " << qm::test::describeView(QApplication::focusWidget()).toStdString();
+    // Read by the question it answers, not by the line under the question.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+              QStringLiteral("ใช้กับเรื่องอื่นได้ยังไง?"));
 }
 
 TEST_F(DailyFlow, keep_prefillsFromTheAnswer_runsTwoPagesAndTheReview_andStoresTheNextAction)
@@ -348,7 +426,15 @@ TEST(DailyLayout, theCompactCardFillsWhatTheAnswerPanelLeaves_throughTheFlipTheT
     const int faceDown = card->height();
     world.press(QStringLiteral("daily_flip"));
     ASSERT_TRUE(world.waitFor(QStringLiteral("daily_insight_input")));
-    world.settle();
+    // The flip leaves the focus in the answer field, and the header gives
+    // way while it has it: measured with the focus moved on to the save
+    // button, as below (a focus merely cleared is given back to the field).
+    const auto leaveTheField = [&] {
+        world.find(QStringLiteral("daily_save"))->setFocus(Qt::TabFocusReason);
+        world.settle();
+        ASSERT_TRUE(world.shows(QStringLiteral("daily_header")));
+    };
+    leaveTheField();
     expectFilled("flipped");
     EXPECT_LT(card->height(), faceDown) << "the answer field takes more room than the flip button";
     // Nothing written: the save is refused with its error line.
@@ -359,8 +445,7 @@ TEST(DailyLayout, theCompactCardFillsWhatTheAnswerPanelLeaves_throughTheFlipTheT
     // A long answer grows its field to the last line it may take.
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer + QStringLiteral("\n") + kRichAnswer +
                                                           QStringLiteral("\n") + kRichAnswer);
-    world.find(QStringLiteral("daily_insight_input"))->clearFocus();
-    world.settle();
+    leaveTheField();
     expectFilled("long answer");
     // The question is read whole, without a scroll bar of its own.
     for (QScrollArea* area : card->findChildren<QScrollArea*>())

@@ -190,6 +190,10 @@ TEST(DailyCard, aDailyAnsweredAcrossMidnight_keepsTheCardItShowed)
     // and so does its date.
     world.advance(std::chrono::minutes(20));
     EXPECT_EQ(world.screen()->card()->id(), before);
+    // The header gives way while the answer field has the focus the flip
+    // gave it: it is read with the focus moved on.
+    world.find(QStringLiteral("daily_save"))->setFocus(Qt::TabFocusReason);
+    world.settle();
     EXPECT_EQ(headerDate(world), QStringLiteral("FRIDAY · 7 MAR"));
     world.type(QStringLiteral("daily_insight_input"), kRichAnswer);
     const ThinkingCard shown = *world.screen()->card();

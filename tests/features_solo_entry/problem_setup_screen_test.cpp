@@ -9,6 +9,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/state_views.h"
@@ -105,6 +106,16 @@ TEST_F(ProblemSetup, titledWithTheModeFromTheQuery_guidedSprintWhenMissingOrUnkn
     EXPECT_EQ(field()->placeholderText(), QStringLiteral("Describe a real problem…"));
     for (const QString& area : ProblemSetupScreen::areas())
         EXPECT_TRUE(world.shows(QStringLiteral("area_") + area.toLower().replace(u' ', u'_'))) << area.toStdString();
+}
+
+// The page opens where the problem is typed, not on Skip in its bar.
+TEST_F(ProblemSetup, opensOnTheProblemField_notOnSkip)
+{
+    KeyboardSupport::install();
+    open(QStringLiteral("/problem"));
+    QWidget* first = KeyboardSupport::firstControl(screen());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), QStringLiteral("problem_field")) << first->metaObject()->className();
 }
 
 TEST_F(ProblemSetup, dealWithNothingTyped_createsTheModesSessionWithAnEmptyProblem_andPlays)

@@ -7,6 +7,7 @@
 
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/chips.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_text.h"
@@ -287,6 +288,11 @@ TEST_F(AnswerInputTest, sortTapOpensTheBucketMenuAndAPickMovesTheItem)
     ai->click();
     ASSERT_TRUE(qm::test::runUntil([&] { return !emitted.isEmpty(); }));
     EXPECT_EQ(emitted, QStringList{QStringLiteral("AI: Y")});
+    // Where it went is said, and the placed item reads its bucket.
+    EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Y moved to AI"));
+    auto* placed = key<InputChip>(view, QStringLiteral("sort_placed_1_0"));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(placed)->text(QAccessible::Name), QStringLiteral("Y, in AI"));
 
     // Closing the menu otherwise moves nothing.
     tap(key<QAbstractButton>(view, QStringLiteral("sort_item_0")));
@@ -295,6 +301,10 @@ TEST_F(AnswerInputTest, sortTapOpensTheBucketMenuAndAPickMovesTheItem)
     OverlayRoute::topOf(window())->close();
     ASSERT_TRUE(qm::test::runUntil([&] { return OverlayRoute::topOf(window()) == nullptr; }));
     EXPECT_EQ(emitted.size(), 1);
+
+    key<InputChip>(view, QStringLiteral("sort_placed_1_0"))->pressDelete();
+    QApplication::processEvents();
+    EXPECT_EQ(Accessibility::lastAnnouncement(view), QStringLiteral("Y moved back to unsorted"));
 }
 
 TEST_F(AnswerInputTest, sortDisabledRefusesEveryChange)

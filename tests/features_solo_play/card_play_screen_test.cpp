@@ -12,6 +12,7 @@
 
 #include "core/widgets/buttons.h"
 #include "core/widgets/chips.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/state_views.h"
 #include "support/remote_fixture.h"
@@ -30,6 +31,9 @@
 
 #include "core/widgets/view_finder.h"
 
+#include <QAccessible>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -96,6 +100,80 @@ TEST_F(CardPlayScreenTest, atTheLargestTextScaleEveryPhaseIsReachedFromTheKeyboa
         if (p.press)
             world.press(QString::fromLatin1(p.press));
     }
+}
+
+// By mouse as by keyboard: the press that opens the answer leaves the focus
+// in its field, so a sentence typed next is the answer, and its spaces press
+// no button (Exit session stands next in the Tab order).
+TEST_F(CardPlayScreenTest, aClickOnWrite_focusesTheAnswer_andASentenceTypedStaysOnTheCard)
+{
+    KeyboardSupport::install();
+    world.seedSession(SoloMode::quickFlip, kQuick);
+    world.openPlay();
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    world.press("play_flip");
+    world.press("play_write");
+    ASSERT_EQ(world.phase(), SoloPhase::answering);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("answer_field"));
+    QTest::keyClicks(focus, QStringLiteral("It is"));
+    world.settle();
+    EXPECT_EQ(world.location(), QStringLiteral("/play/") + PlayWorld::kSession);
+    EXPECT_EQ(world.phase(), SoloPhase::answering);
+    EXPECT_EQ(world.state().currentAnswer(), QStringLiteral("It is"));
+}
+
+// Where a widget stands in its window.
+QRect inWindow(const QWidget* w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// At the largest text scale on a small window, the insight field that a
+// choice card's DONE opens is in view, clear of the buttons under the stage,
+// and the line being typed stays in view as the field grows.
+TEST_F(CardPlayScreenTest, atTheLargestTextScaleTheInsightFieldAndItsTypedLineStayInView)
+{
+    KeyboardSupport::install();
+    world.seedSession(SoloMode::guidedSprint, {"see_10", "think_01"});
+    world.openPlay(QSize(800, 600));
+    qm::test::LargeText large(world.window());
+    world.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window()));
+    world.press("play_flip");
+    world.press("play_write");
+    world.press("answer_option_0");
+    world.press("answer_done");
+    ASSERT_EQ(world.phase(), SoloPhase::insight);
+    auto* field = world.find<QPlainTextEdit>("insight_field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(qm::test::runUntil([&] { return field->hasFocus(); }));
+    world.settle();
+    auto* stage = world.find<QScrollArea>("insight_stage");
+    ASSERT_NE(stage, nullptr);
+    QWidget* actions = world.find("play_actions");
+    const auto clearPart = [&] {
+        QRect clear = inWindow(stage->viewport());
+        if (actions && actions->isVisible() && inWindow(actions).top() <= clear.bottom())
+            clear.setBottom(inWindow(actions).top() - 1);
+        return clear;
+    };
+    const QRect at = inWindow(field);
+    EXPECT_TRUE(clearPart().contains(QRect(at.topLeft(), QSize(at.width(), std::min(at.height(), clearPart().height())))))
+        << "field at y " << at.top() << ".." << at.bottom() << ", clear " << clearPart().top() << ".."
+        << clearPart().bottom();
+
+    for (int line = 0; line < 12; ++line) {
+        QTest::keyClicks(field, QStringLiteral("line %1").arg(line));
+        QTest::keyClick(field, Qt::Key_Return);
+        world.settle();
+    }
+    const QRect cursor(field->viewport()->mapTo(field->window(), field->cursorRect().topLeft()),
+                       field->cursorRect().size());
+    EXPECT_TRUE(clearPart().contains(cursor)) << "typed line at y " << cursor.top() << ".." << cursor.bottom()
+                                              << ", clear " << clearPart().top() << ".." << clearPart().bottom();
 }
 
 // Every phase shows its own buttons, and only those.
@@ -647,6 +725,10 @@ TEST_F(CardPlayScreenTest, savingAnInsightNeedsTextAndNextCardKeepsTheTypedOne)
     ASSERT_NE(quoted, nullptr);
     EXPECT_EQ(quoted->text(), "ลูกค้ารอ 3 วัน");
     EXPECT_TRUE(quoted->style().italic);
+    // The field is read by the stage's question, not by its placeholder.
+    QWidget* field = world.find("insight_field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), "What did you notice?");
     world.press("insight_save");
     EXPECT_EQ(world.snackText(), "Write something first.");
     EXPECT_TRUE(world.storedInsights().isEmpty());

@@ -233,6 +233,30 @@ TEST(OpportunityMarkdown, anActionWithOnlyAPreMortemStillHasItsHeading)
               QStringLiteral("# AI OPPORTUNITY\n\n---\n_Made with QUILLMERE_\n"));
 }
 
+TEST(OpportunityMarkdown, theNextActionListsItsFiveFieldsInOrderAndNothingElse)
+{
+    const NextAction action({.experiment = QStringLiteral("ลอง 20 อีเมล"),
+                             .owner = QStringLiteral("Nok"),
+                             .dueDate = qm::Instant::local(2026, 1, 2),
+                             .metric = QStringLiteral("ตอบภายใน 4 ชั่วโมง"),
+                             .notes = QStringLiteral("เริ่มทีมเหนือ\nแล้วค่อยขยาย"),
+                             .preMortem = QStringLiteral("not listed"),
+                             .exampleIo = QStringLiteral("not listed"),
+                             .confidence = 60,
+                             .basis = QStringLiteral("fact"),
+                             .reason = QStringLiteral("not listed"),
+                             .parkCounter = QStringLiteral("not listed"),
+                             .aiRole = QStringLiteral("not listed")});
+    EXPECT_EQ(buildOpportunityMarkdown(action, canvas({}), now),
+              QStringLiteral("# AI OPPORTUNITY\n\n## NEXT ACTION\n\n"
+                             "- **Experiment:** ลอง 20 อีเมล\n"
+                             "- **Owner:** Nok\n"
+                             "- **Due:** 2 Jan 2026\n"
+                             "- **Metric:** ตอบภายใน 4 ชั่วโมง\n"
+                             "- **Notes:** เริ่มทีมเหนือ\n  แล้วค่อยขยาย\n"
+                             "\n---\n_Made with QUILLMERE_\n"));
+}
+
 // Every text of the user's set to one hostile text, as a reader of the
 // export sees it.
 struct HostileSession {

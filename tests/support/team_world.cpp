@@ -126,6 +126,8 @@ devserver::WebSocketLimits teamRealtime()
 {
     devserver::WebSocketLimits limits;
     limits.heartbeat = 5s;
+    // A member whose app goes is gone for the others soon after.
+    limits.presenceGrace = 200ms;
     return limits;
 }
 

@@ -512,9 +512,11 @@ void Accessibility::setSelected(QWidget* view, bool selected)
 
 void Accessibility::setLabel(QWidget* view, const QString& label)
 {
-    const bool changed = view->accessibleName() != label;
+    // Qt tells the bus of every naming, the same words included.
+    if (view->accessibleName() == label)
+        return;
     view->setAccessibleName(label);
-    if (changed && isLiveRegion(view) && view->isVisible())
+    if (isLiveRegion(view) && view->isVisible())
         announceRegion(view, label);
 }
 
@@ -535,6 +537,11 @@ void Accessibility::setDisabledReason(QWidget* view, const QString& reason)
     view->setProperty(kDisabledReason, reason);
     kitNodes().set(view, true);
     refreshNode(view);
+}
+
+QString Accessibility::disabledReason(const QWidget* view)
+{
+    return view->property(kDisabledReason).toString();
 }
 
 void Accessibility::setRole(QWidget* view, QAccessible::Role role)

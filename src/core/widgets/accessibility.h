@@ -34,6 +34,7 @@ struct Accessibility {
     // What a control reads after its name while it is disabled: why it
     // cannot be pressed yet. Empty says nothing.
     static void setDisabledReason(QWidget* view, const QString& reason);
+    static QString disabledReason(const QWidget* view);
 
     // Gives a view (or a button) a role; its children stay readable.
     static void setRole(QWidget* view, QAccessible::Role role);

@@ -58,6 +58,10 @@ KitButton::KitButton(const QString& label, ButtonVariant variant, std::function<
 
 void KitButton::setLabel(const QString& label)
 {
+    // Named again with the same words, a focused button would be read out
+    // again (its owner sets the label on every refresh).
+    if (label == m_label)
+        return;
     m_label = label;
     QPushButton::setText(literal(label));
     setAccessibleName(label);

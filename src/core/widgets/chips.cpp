@@ -219,14 +219,19 @@ ChoiceChip::ChoiceChip(const QString& label, bool selected, std::function<void(b
     // One choice among several reads as a radio button.
     Accessibility::setRole(this, QAccessible::RadioButton);
     // The owner decides the selection: a press asks for the other state and
-    // the chip shows whatever the owner then sets.
-    connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
-        setChecked(!checked);
+    // the chip shows whatever the owner then sets (see nextCheckState).
+    connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onSelected) {
             const auto action = m_onSelected;
-            action(checked);
+            action(!isChecked());
         }
     });
+}
+
+void ChoiceChip::nextCheckState()
+{
+    // No toggle of its own: one toggled back would be read out as two
+    // changes before the owner's one.
 }
 
 void ChoiceChip::setSelected(bool selected)

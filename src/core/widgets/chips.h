@@ -75,6 +75,9 @@ public:
         return chip;
     }
 
+protected:
+    void nextCheckState() override;
+
 private:
     std::function<void(bool)> m_onSelected;
 };

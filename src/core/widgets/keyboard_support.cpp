@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kChrome = "quillKeyboardChrome";
 constexpr const char* kStart = "quillKeyboardStart";
+constexpr const char* kFollowsCursor = "quillKeyboardFollowsCursor";
 
 bool isStart(const QWidget* control)
 {
@@ -116,28 +117,58 @@ void ensurePageVisible(QWidget* page)
     }
 }
 
-void ensureVisible(QWidget* control)
+// Shows the part of the control (all of it when none is given) in every
+// scroll area around it, clear of what floats over them.
+void ensureVisible(QWidget* control, std::optional<QRect> part = std::nullopt)
 {
     for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!(area && area->widget() && area->widget()->isAncestorOf(control)))
             continue;
-        // Taller than the area, it is brought in by its top: Qt would scroll
-        // it to its middle.
-        if (control->height() + 2 * kYMargin > area->viewport()->height()) {
+        if (part) {
+            const QPoint centre = control->mapTo(area->widget(), part->center());
+            area->ensureVisible(centre.x(), centre.y(), kXMargin, part->height() / 2 + kYMargin);
+        } else if (control->height() + 2 * kYMargin > area->viewport()->height()) {
+            // Taller than the area, it is brought in by its top: Qt would
+            // scroll it to its middle.
             ensureTopVisible(area, control);
             continue;
+        } else {
+            area->ensureWidgetVisible(control, kXMargin, kYMargin);
         }
-        area->ensureWidgetVisible(control, kXMargin, kYMargin);
         // Then clear of what floats over the area.
         const QRect clear = uncoveredPart(area);
-        const QRect shown = inWindow(control);
+        const QRect shown = part ? part->translated(control->mapTo(control->window(), QPoint(0, 0))) : inWindow(control);
         QScrollBar* bar = area->verticalScrollBar();
         if (shown.bottom() + kYMargin > clear.bottom() && shown.height() + 2 * kYMargin <= clear.height())
             bar->setValue(bar->value() + shown.bottom() + kYMargin - clear.bottom());
         else if (shown.top() - kYMargin < clear.top())
             bar->setValue(bar->value() - (clear.top() - shown.top() + kYMargin));
     }
+}
+
+// Where the text cursor of a multi-line field stands, in the field.
+std::optional<QRect> cursorOf(const QWidget* field)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return QRect(plain->viewport()->mapTo(field, plain->cursorRect().topLeft()), plain->cursorRect().size());
+    if (const auto* rich = qobject_cast<const QTextEdit*>(field))
+        return QRect(rich->viewport()->mapTo(field, rich->cursorRect().topLeft()), rich->cursorRect().size());
+    return std::nullopt;
+}
+
+// The line being typed in the focused field stays in view as the field
+// grows past the bottom of its page.
+void keepCursorInView(QWidget* field)
+{
+    QMetaObject::invokeMethod(
+        field,
+        [field] {
+            if (field->hasFocus())
+                if (const std::optional<QRect> cursor = cursorOf(field))
+                    ensureVisible(field, cursor);
+        },
+        Qt::QueuedConnection);
 }
 
 // The scroll area the focus is in that can scroll, else the page's first.
@@ -316,9 +347,10 @@ void KeyboardSupport::bringToUser(QWidget* view, const QString& spoken)
 {
     if (!view)
         return;
-    // Made before its page is in a shown window (the first page of a form
-    // being built): brought once it shows, in the window it shows in.
-    if (!view->window()->isVisible()) {
+    // Made before its page is shown (the first page of a form being built),
+    // or in a page the user has left: brought once it shows, in the window
+    // it shows in, and never while it is out of sight.
+    if (!view->isVisible()) {
         new OnFirstShow(view, [view, spoken] { bringToUser(view, spoken); });
         return;
     }
@@ -411,7 +443,10 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
             onShown(enabled);
         break;
     case QEvent::MouseButtonPress:
-        m_wish.reset();
+        // A press on a control is the user choosing where to be; a press
+        // on the page around the controls leaves the wanted focus wanted.
+        if (auto* pressed = qobject_cast<QWidget*>(watched); pressed && m_wish && (pressed->focusPolicy() & Qt::ClickFocus))
+            m_wish.reset();
         break;
     case QEvent::Polish:
         // A scroll area is a frame around controls, not a control; the
@@ -435,8 +470,12 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             m_wish.reset(); // the user moves on
+            m_tab = Tab{target, key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)};
+            // A Tab that a control kept moved no focus.
+            QMetaObject::invokeMethod(this, [this] { m_tab.reset(); }, Qt::QueuedConnection);
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
             if (auto* button = qobject_cast<QAbstractButton*>(target); button && button->isEnabled()) {
                 if (!key->isAutoRepeat())
@@ -463,13 +502,24 @@ bool KeyboardSupport::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Resize:
+        // A field that grows with its text (the layout gives it its new
+        // height after the key).
+        if (auto* field = qobject_cast<QWidget*>(watched); field && field->hasFocus() && cursorOf(field))
+            keepCursorInView(field);
+        break;
     case QEvent::FocusIn: {
         auto* control = qobject_cast<QWidget*>(watched);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(control); plain && !plain->property(kFollowsCursor).toBool()) {
+            plain->setProperty(kFollowsCursor, true);
+            connect(plain, &QPlainTextEdit::cursorPositionChanged, plain, [plain] { keepCursorInView(plain); });
+        }
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::ShortcutFocusReason;
-        // Focus the program moves counts only for someone on the keyboard.
-        if (!control || !(byKeyboard || (reason == Qt::OtherFocusReason && FocusRing::keyboardInUse())))
+        // The focus the program places is shown whatever the input; a
+        // control the mouse pressed is in view already.
+        if (!control || !(byKeyboard || reason == Qt::OtherFocusReason))
             break;
         // After the layout of a page that has just been built settles.
         QMetaObject::invokeMethod(
@@ -496,10 +546,12 @@ void KeyboardSupport::onShown(QWidget* shown)
         QWidget* current = QApplication::focusWidget();
         // Queued: the control is shown, but its page may still be.
         if (!current || current == wish.standIn || !takesTab(current)) {
+            // Unless the focus was put somewhere else meanwhile.
             QMetaObject::invokeMethod(
                 shown,
-                [shown] {
-                    if (takesTab(shown))
+                [shown, was = QPointer<QWidget>(current)] {
+                    QWidget* now = QApplication::focusWidget();
+                    if (takesTab(shown) && (now == was || !now || !takesTab(now)))
                         shown->setFocus(Qt::OtherFocusReason);
                 },
                 Qt::QueuedConnection);
@@ -541,9 +593,33 @@ void KeyboardSupport::focusWaitingScope()
         m_wish->standIn = first;
 }
 
+void KeyboardSupport::sayPassedOver(QWidget* from, QWidget* to, bool back)
+{
+    // A control that cannot be pressed yet takes no Tab stop; it is heard on
+    // the way past, with what it waits for, rather than never.
+    QStringList said;
+    for (QWidget* w = back ? from->previousInFocusChain() : from->nextInFocusChain(); w && w != to && w != from;
+         w = back ? w->previousInFocusChain() : w->nextInFocusChain()) {
+        if (w->isWindow() || w->window() != from->window() || w->isEnabled() || !w->isVisible()
+            || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QString reason = Accessibility::disabledReason(w);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        if (!reason.isEmpty() && node)
+            said << node->text(QAccessible::Name) + QStringLiteral(", unavailable. ") + reason;
+    }
+    if (!said.isEmpty())
+        Accessibility::announce(to, said.join(u' '));
+}
+
 void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
 {
-    if (!old || !FocusRing::keyboardInUse())
+    if (const std::optional<Tab> tab = std::exchange(m_tab, std::nullopt); tab && tab->from == old && old && now)
+        sayPassedOver(old, now, tab->back);
+    // Whatever the input: a click that rebuilt its stage wants the new
+    // stage as much as a key press does, and the way out that Qt moves a
+    // lost focus on to would take the next Space.
+    if (!old)
         return;
     QWidget* window = old->window();
     // The window only lost the activation: its focus stays where it was.
@@ -551,9 +627,18 @@ void KeyboardSupport::onFocusChanged(QWidget* old, QWidget* now)
     // too, but the window is still the active one.)
     if (!now && window->focusWidget() == old && QApplication::activeWindow() != window)
         return;
-    const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible();
+    // A control turned off while focused (a button busy with its save) is
+    // lost as one hidden is: Qt hands its focus on to the next stop.
+    const bool lost = !now || !(now->focusPolicy() & Qt::TabFocus) || !old->isVisible() || !old->isEnabled();
     if (!lost)
         return;
+    // The focus only passed through where Qt moved it on (the next button
+    // turned off in the same change): the control lost first is the one the
+    // user was on.
+    if (m_lost && m_lost->window == window && m_lost->movedTo == old) {
+        m_lost->movedTo = now;
+        return;
+    }
     // A stand-in lost is no control the user was on: what it stood in for
     // is still wanted.
     const bool standIn = m_wish && m_wish->standIn == old;

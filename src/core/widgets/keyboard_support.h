@@ -15,10 +15,13 @@ namespace qm {
 // - Escape and alt+Left go back (or close the top sheet) wherever the focus
 //   is; a control that uses the arrow keys cannot swallow alt+Left.
 // - Scroll areas are not Tab stops; Page Up and Page Down scroll the one the
-//   focus is in, and a control that takes the focus is scrolled fully into
-//   view.
-// - Focus lost to a rebuild (the focused control deleted or hidden) comes
-//   back to the control of the same key, else to the page's first control.
+//   focus is in, a control that takes the focus is scrolled fully into
+//   view, and the line typed in a focused field stays in view.
+// - Focus lost to a rebuild (the focused control deleted, hidden or turned
+//   off), after a key or a click alike, comes back to the control of the
+//   same key, else to the page's first control.
+// - A control that cannot be pressed yet is said, with its reason, when Tab
+//   passes over it.
 // One per application; install() is idempotent.
 class KeyboardSupport : public QObject {
     Q_OBJECT
@@ -93,6 +96,13 @@ private:
         QString key;
     };
     std::optional<LostFocus> m_lost;
+    // The Tab press whose focus change is on its way.
+    struct Tab {
+        QPointer<QWidget> from;
+        bool back = false;
+    };
+    std::optional<Tab> m_tab;
+    void sayPassedOver(QWidget* from, QWidget* to, bool back);
     bool m_restoreQueued = false;
     // A key whose control should take the focus as soon as it is shown,
     // while the focus sits where it was only put in its place; without a

@@ -145,6 +145,9 @@ void PageScaffold::setBody(QWidget* body)
 
 void PageScaffold::addAction(QWidget* action)
 {
+    // The bar's actions (Skip, Sign out) are where a page is left or cut
+    // short: the page opens on its content.
+    KeyboardSupport::markChrome(action);
     action->setParent(m_bar);
     m_actions->addWidget(action);
     fitSides();

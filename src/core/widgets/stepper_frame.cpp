@@ -95,9 +95,21 @@ void StepperFrame::setPage(QWidget* page)
     QStringList spoken;
     if (m_progressRow->isVisibleTo(this) && !m_progress->text().isEmpty())
         spoken << m_progress->text();
-    if (const auto* question = page->findChild<KitText*>(); question && !question->text().isEmpty())
-        spoken << question->text();
-    KeyboardSupport::bringToUser(page, spoken.join(QStringLiteral(". ")));
+    // The page's first text as it was built (depth first): its question,
+    // also when it stands in a row with its value and a note follows.
+    for (const KitText* text : page->findChildren<KitText*>()) {
+        if (!text->text().isEmpty()) {
+            spoken << text->text();
+            break;
+        }
+    }
+    // A page rebuilt where it stands (its data refreshed after a save) is no
+    // news: said once, and the focus stays where the user is.
+    const QString words = spoken.join(QStringLiteral(". "));
+    if (words == m_spoken)
+        return;
+    m_spoken = words;
+    KeyboardSupport::bringToUser(page, words);
 }
 
 void StepperFrame::setError(std::optional<QString> message)

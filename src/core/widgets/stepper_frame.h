@@ -100,6 +100,8 @@ private:
     QWidget* m_progressRow = nullptr;
     QWidget* m_pageHolder = nullptr;
     QWidget* m_page = nullptr;
+    // What the frame said of its page last.
+    QString m_spoken;
     ValidationLine* m_error = nullptr;
     QWidget* m_buttonRow = nullptr;
     KitButton* m_next = nullptr;

@@ -1,5 +1,6 @@
 #include "data/remote/api_config.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 // Build settings; blank unless the build sets them.
@@ -51,6 +52,12 @@ QString ApiConfig::deriveWsUrl(const QString& baseUrl)
                                  QStringLiteral("expected an http or https URL, got scheme \"%1\"").arg(scheme));
     // Keep everything after the scheme exactly as written.
     return wsScheme + trimmed.mid(scheme.size()) + QStringLiteral("/ws");
+}
+
+bool ApiConfig::isOnThisMachine() const
+{
+    const QString host = QUrl(m_baseUrl).host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 } // namespace qm

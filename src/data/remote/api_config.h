@@ -43,6 +43,10 @@ public:
     const QString& baseUrl() const { return m_baseUrl; }
     const QString& wsUrl() const { return m_wsUrl; }
 
+    // The server is on this machine (a loopback host, "localhost"): the
+    // device's network says nothing about reaching it.
+    bool isOnThisMachine() const;
+
     friend bool operator==(const ApiConfig&, const ApiConfig&) = default;
 
 private:

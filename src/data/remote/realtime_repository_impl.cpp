@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace qm {
 
@@ -142,8 +143,15 @@ QCoro::Task<std::optional<QList<Reaction>>> fetchReactions(std::shared_ptr<TeamS
 
 template <typename T>
 struct RealtimeRepositoryImpl::Watch final : Piece {
+    void refetch() override
+    {
+        if (again && !cancelled)
+            again();
+    }
     qm::StreamController<T> out{qm::StreamMode::SingleListener};
     qm::Subscription channel;
+    // Set once listened to.
+    std::function<void()> again;
     bool cancelled = false;
 };
 
@@ -293,6 +301,8 @@ QCoro::Task<> RealtimeRepositoryImpl::connect()
             armSilence();
             setState(ConnState::connected);
             co_await resubscribe();
+            if (std::exchange(m_missedEvents, false))
+                refetchWatches();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -396,6 +406,7 @@ void RealtimeRepositoryImpl::onSilent()
 
 void RealtimeRepositoryImpl::onDisconnected()
 {
+    m_missedEvents = true;
     m_silence.cancel();
     m_frames.cancel();
     // Released here: endless reconnects must not pile up dead sockets.
@@ -411,6 +422,16 @@ void RealtimeRepositoryImpl::onDisconnected()
         ++m_attempt;
     m_reconnect.cancel();
     m_reconnect = m_scheduler->after(delay, [this] { onReconnectDue(); });
+}
+
+void RealtimeRepositoryImpl::refetchWatches()
+{
+    // A copy: a fetch that completes at once may add or drop pieces.
+    const std::vector<std::shared_ptr<Piece>> pieces = m_pieces;
+    for (const std::shared_ptr<Piece>& piece : pieces) {
+        if (!piece->finished)
+            piece->refetch();
+    }
 }
 
 void RealtimeRepositoryImpl::onReconnectDue()
@@ -466,6 +487,7 @@ QCoro::Task<> RealtimeRepositoryImpl::disconnect()
     m_frames.cancel();
     const auto socket = std::exchange(m_socket, nullptr);
     m_attempt = 0;
+    m_missedEvents = true;
     // Before the close is awaited, so that a sign-in meanwhile can connect anew.
     setState(ConnState::disconnected);
     if (socket)
@@ -624,6 +646,10 @@ qm::Stream<T> RealtimeRepositoryImpl::watch(const QString& channelName, Fetch<T>
         if (!self)
             return;
         runFetch<T>(self, fetch);
+        self->again = [weak, fetch] {
+            if (const auto current = weak.lock())
+                runFetch<T>(current, fetch);
+        };
         self->channel = channel(channelName).listen([weak, fetch, matches](const qm::Json& payload) {
             const auto current = weak.lock();
             if (current && !current->cancelled && matches(payload))

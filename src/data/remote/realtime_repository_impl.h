@@ -94,6 +94,8 @@ private:
     // Something made for one caller's stream, kept here until its listener leaves.
     struct Piece {
         virtual ~Piece() = default;
+        // After a reconnect: what may have changed unheard is read again.
+        virtual void refetch() {}
         bool finished = false;
     };
     template <typename T>
@@ -128,6 +130,8 @@ private:
     void onFrame(const QString& text);
     void onDisconnected();
     void onReconnectDue();
+    // Every watch still listened to fetches again.
+    void refetchWatches();
     // Started when a socket opens, again at every frame.
     void armSilence();
     void onSilent();
@@ -151,6 +155,9 @@ private:
     int m_attempt = 0;
     bool m_disposed = false;
     bool m_connecting = false;
+    // A socket was lost (or closed) since the last opening: events may have
+    // gone by unheard.
+    bool m_missedEvents = false;
     // Moves on at every disconnect and dispose, so that an attempt begun
     // before one knows that it has lost.
     std::uint64_t m_epoch = 0;

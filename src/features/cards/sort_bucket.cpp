@@ -58,6 +58,8 @@ SortBucket::SortBucket(SortInput* form, QString bucket, QWidget* parent)
                 chip = new Chip(Chip::Kind::action, item, chips);
                 chip->setEnabled(false);
             }
+            // Read with where it stands; the bucket's heading is no Tab stop.
+            chip->setAccessibleName(item + QStringLiteral(", in ") + m_bucket);
             chip->setProperty("sortIndex", int(m));
             flow->addWidget(chip);
         }

@@ -186,6 +186,9 @@ void SortInput::moveItem(const QString& item, const QString& from, const QString
     if (!m_enabled || !m_placements.move(item, from, to))
         return;
     rebuild();
+    // The item left the place the focus was on: where it went is said.
+    Accessibility::announce(this, to == SortAnswer::kPool ? item + QStringLiteral(" moved back to unsorted")
+                                                          : item + QStringLiteral(" moved to ") + to);
     if (m_onChanged)
         m_onChanged(m_placements.format());
 }

@@ -1,13 +1,18 @@
 #pragma once
 // The fields of a next action that a close-out page can ask for, and the one
-// table that says, for each, what it holds, how it is named and where it
-// travels. Solo, team and daily close-outs read their fields from here.
+// table that says, for each, what it holds, how it is named, where it travels
+// and what every page, summary and export says about it. Solo, team and daily
+// close-outs read their fields from here; adding a field is a row here, its
+// enum values below and its member in NextAction::Fields.
 
+#include "domain/models/deck_id.h"
 #include "domain/models/enum_names.h"
 #include "features/closeout/next_action.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace qm {
 
@@ -49,6 +54,66 @@ struct EnumNames<ActionField> {
     }};
 };
 
+// The pages of the team close in declared order, which is also the order of
+// the team summary's rows. A
+// value's name is its page string, as the server stores the writer's page and
+// each acknowledgement.
+enum class TeamCloseField {
+    experiment,
+    owner,
+    dueDate,
+    metric,
+    preMortem,
+    aiRole,
+    exampleIo,
+    confidence,
+    basis,
+    reason,
+    counterArgument,
+    reopenOn,
+    notes,
+};
+
+template <>
+struct EnumNames<TeamCloseField> {
+    static constexpr std::string_view typeName = "TeamCloseField";
+    static constexpr std::array<EnumEntry<TeamCloseField>, 13> entries{{
+        {TeamCloseField::experiment, "experiment"},
+        {TeamCloseField::owner, "owner"},
+        {TeamCloseField::dueDate, "dueDate"},
+        {TeamCloseField::metric, "metric"},
+        {TeamCloseField::preMortem, "preMortem"},
+        {TeamCloseField::aiRole, "aiRole"},
+        {TeamCloseField::exampleIo, "exampleIo"},
+        {TeamCloseField::confidence, "confidence"},
+        {TeamCloseField::basis, "basis"},
+        {TeamCloseField::reason, "reason"},
+        {TeamCloseField::counterArgument, "counterArgument"},
+        {TeamCloseField::reopenOn, "reopenOn"},
+        {TeamCloseField::notes, "notes"},
+    }};
+};
+
+// What a text page of the solo action stepper asks and offers.
+struct ActionTextCopy {
+    QString label;
+    QString hint;
+    int lines = 1;
+    std::optional<QString> example;
+    QString key;
+};
+
+// What a text page of the team close asks and offers.
+struct TeamTextCopy {
+    // The question above the field; empty: none.
+    QString question;
+    QString hint;
+    int lines = 1;
+    std::optional<QString> example;
+    // The field's view key.
+    QString key;
+};
+
 // The control a page asks for the field with.
 enum class ActionPageKind {
     text,
@@ -74,9 +139,36 @@ struct ActionFieldSpec {
     const char* teamKey = nullptr;
     // Whether a saved experiment carries the text even when blank.
     bool sentWhenBlank = false;
-    // The team close page that edits it (a TeamCloseField name); null when the
-    // team close never asks for it.
-    const char* teamPage = nullptr;
+    // The team close page that edits it; none when the team close never asks for it.
+    std::optional<TeamCloseField> teamPage;
+
+    // The solo stepper's text page; none for a field asked for with another control.
+    std::optional<ActionTextCopy> page;
+    // The PARK's text page, where it asks differently.
+    std::optional<ActionTextCopy> parkPage;
+    // The deck whose principle stands under the page; none: the calibration sentence.
+    std::optional<DeckId> principleDeck;
+    // The review row's label; empty: label.
+    QString reviewLabel;
+    // The solo summary's row label (the decision may rename it there).
+    QString summaryLabel;
+    // Its label in the NEXT ACTION list of the solo Markdown export; empty: not listed.
+    QString markdownLabel;
+
+    // The team close page's label, and the PARK's where it asks differently.
+    QString teamLabel;
+    QString teamParkLabel;
+    // The principle note under the team page; empty: the implementation-intention note.
+    QString teamPrinciple;
+    // The team text page, and the PARK's where it asks differently.
+    std::optional<TeamTextCopy> teamText;
+    std::optional<TeamTextCopy> teamParkText;
+    // The team summary's row label and view key; empty: no row.
+    QString teamSummaryLabel;
+    QString teamSummaryKey;
+    // Its label in the team close block of the Markdown export (the decision may
+    // rename it there).
+    QString teamMarkdownLabel;
 };
 
 // Every field in declared order.
@@ -86,6 +178,20 @@ const ActionFieldSpec& actionFieldSpec(ActionField field);
 // The fields that travel to the team server, in the order the server's close
 // draft and experiment bodies list their keys.
 const QList<ActionField>& teamWireFields();
+
+// The spec of the field a team close page edits; none for the reopen page,
+// which edits the draft's own date.
+const ActionFieldSpec* teamPageSpec(TeamCloseField page);
+
+// The pages a BUILD or TEST asks for, in order: the solo stepper's (notes
+// last) and the team close's required ones.
+const QList<ActionField>& buildOrTestActionFields();
+const QList<TeamCloseField>& buildOrTestTeamPages();
+
+// The order of the solo summary's rows.
+const QList<ActionField>& soloSummaryOrder();
+// The order of the team close block of the Markdown export.
+const QList<TeamCloseField>& teamMarkdownOrder();
 
 QString actionFieldLabel(ActionField field);
 

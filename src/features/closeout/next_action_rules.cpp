@@ -103,9 +103,7 @@ QList<ActionField> actionFieldsFor(std::optional<Decision> decision, bool hasAss
     switch (*decision) {
     case Decision::build:
     case Decision::test:
-        return {ActionField::experiment, ActionField::owner,     ActionField::dueDate,    ActionField::metric,
-                ActionField::preMortem,  ActionField::aiRole,    ActionField::exampleIo,  ActionField::confidence,
-                ActionField::basis,      ActionField::notes};
+        return buildOrTestActionFields();
     case Decision::park:
         return {ActionField::reason, ActionField::parkCounter, ActionField::dueDate};
     case Decision::kill:

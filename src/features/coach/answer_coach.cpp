@@ -1,5 +1,9 @@
 #include "features/coach/answer_coach.h"
 
+#include "qm/errors.h"
+
+#include <QDebug>
+
 namespace qm {
 
 std::optional<EvidenceGap> AnswerCoach::check(const QString& key, const QString& answer, const ThinkingCard& card)
@@ -52,6 +56,16 @@ QCoro::Task<std::optional<WorkedExample>> AnswerCoach::workedExample(std::shared
     else
         streak = co_await fade->streak(deck);
     co_return exampleAt(streak, deck, cardId);
+}
+
+QCoro::Task<> AnswerCoach::recordAttempt(qm::ProviderAccess access, DeckId deck, bool nudged)
+{
+    try {
+        const std::shared_ptr<WorkedExampleFade> fade = access.read(workedExampleFadeProvider);
+        co_await fade->record(deck, nudged);
+    } catch (...) {
+        qDebug().noquote() << "record team attempt failed:" << qm::errorText(std::current_exception());
+    }
 }
 
 QString AnswerCoach::questionOf(const ThinkingCard& card)

@@ -60,6 +60,11 @@ public:
                                                                    std::optional<bool> attempt, DeckId deck,
                                                                    QString cardId);
     // What the evidence check reads as the card's question.
+    // Records one sent answer whose example is not read back (the team's):
+    // the deck's streak back to 0 when the answer had been nudged, else one
+    // more. Never fails: a failure is only logged.
+    static QCoro::Task<> recordAttempt(qm::ProviderAccess access, DeckId deck, bool nudged);
+
     static QString questionOf(const ThinkingCard& card);
     // The deck's example for the card at that streak, none once it faded.
     static std::optional<WorkedExample> exampleAt(int streak, DeckId deck, const QString& cardId);

@@ -129,6 +129,14 @@ void OnboardingScreen::pageChanged(int index)
 {
     m_page = index;
     refresh(true);
+    // The focus stays on NEXT while the pages turn under it: the page come
+    // into view is said.
+    QWidget* slide = m_pager->page(index);
+    const QString spoken = Accessibility::isSingleNode(slide)
+                               ? slide->accessibleName()
+                               : QStringLiteral("Slide %1 of %2. ").arg(index + 1).arg(kPages)
+                                     + OnboardingCopy::questionTitle + u' ' + OnboardingCopy::questionBody;
+    Accessibility::announce(this, spoken);
 }
 
 void OnboardingScreen::refresh(bool animate)

@@ -76,6 +76,12 @@ const QList<DailyFieldSpec>& dailyFieldSpecs()
     return specs;
 }
 
+const DailyFieldSpec& dailyFieldSpec(DailyField field)
+{
+    const QList<DailyFieldSpec>& specs = dailyFieldSpecs();
+    return *std::find_if(specs.begin(), specs.end(), [field](const DailyFieldSpec& spec) { return spec.field == field; });
+}
+
 // The closure's values of the given fields as the next action they stand
 // for; the texts trimmed or as typed.
 NextAction::Fields actionFields(const DailyClosure& closure, const QList<DailyField>& only, bool trimmed)
@@ -126,6 +132,19 @@ Insight decisionInsight(const QString& sessionId, const qm::Json& json, const qm
                                                              json, savedAt);
 }
 
+// The fields a decision's record carries, in its key order; the owner
+// follows the next step of a keep.
+QList<DailyField> recordFieldsOf(DailyDecision decision)
+{
+    using D = DailyField;
+    switch (decision) {
+    case DailyDecision::keep: return {D::counter, D::nextStep, D::dueDate, D::metric, D::confidence, D::aiRole};
+    case DailyDecision::park: return {D::reopenReason, D::parkCounter, D::reopenDate};
+    case DailyDecision::kill: return {};
+    }
+    return {};
+}
+
 // The decision JSON of a close; the records are made outside the coroutines.
 qm::Json decisionJson(const QString& cardId, const DailyClosure& closure, DailyDecision decision)
 {
@@ -133,18 +152,16 @@ qm::Json decisionJson(const QString& cardId, const DailyClosure& closure, DailyD
     json["card_id"] = cardId.toStdString();
     json["decision"] = wireName(decision).toStdString();
     json["why"] = decision == DailyDecision::kill ? closure.killWhy().trimmed().toStdString() : std::string();
-    if (decision == DailyDecision::keep) {
-        json["counter"] = closure.counter().trimmed().toStdString();
-        json["next_step"] = closure.nextStep().trimmed().toStdString();
-        json["owner"] = kOwner.toStdString();
-        json["due_date"] = isoOrEmpty(closure.dueDate());
-        json["metric"] = closure.metric().trimmed().toStdString();
-        json["confidence"] = confidenceJson(closure.confidence());
-        json["ai_role"] = closure.aiRole().trimmed().toStdString();
-    } else if (decision == DailyDecision::park) {
-        json["reopen_reason"] = closure.reopenReason().trimmed().toStdString();
-        json["park_counter"] = closure.parkCounter().trimmed().toStdString();
-        json["reopen_date"] = isoOrEmpty(closure.reopenDate());
+    for (DailyField field : recordFieldsOf(decision)) {
+        const DailyFieldSpec& spec = dailyFieldSpec(field);
+        if (spec.text)
+            json[spec.key] = (closure.fields().*spec.text).trimmed().toStdString();
+        else if (spec.date)
+            json[spec.key] = isoOrEmpty(closure.fields().*spec.date);
+        else
+            json[spec.key] = confidenceJson(closure.confidence());
+        if (field == DailyField::nextStep)
+            json["owner"] = kOwner.toStdString();
     }
     return json;
 }

@@ -625,6 +625,15 @@ QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QSt
     co_await sessions.saveInsight(record);
 }
 
+QCoro::Task<> recordRecallReview(qm::ProviderAccess access, DueRecall due, QString note, QString recalled,
+                                 RecallVerdict verdict)
+{
+    const std::shared_ptr<SessionRepository> sessions = access.read(sessionRepositoryProvider);
+    const std::shared_ptr<const qm::Clock> clock = access.read(clockProvider);
+    co_await saveRecallReview(*sessions, due.item, std::move(note), std::move(recalled), due.schedule.stage, verdict,
+                              *clock);
+}
+
 QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,
                          const qm::Clock& clock)
 {

@@ -38,6 +38,11 @@ std::optional<int> nextGapDays(const DueRecall& due, RecallVerdict verdict, cons
 QCoro::Task<> saveRecallReview(SessionRepository& sessions, RecallItem item, QString note, QString recalled, int stage,
                                RecallVerdict verdict, const qm::Clock& clock);
 
+// The same for the due recall, through the container's session store and
+// clock: what the recall step sends once a verdict is picked.
+QCoro::Task<> recordRecallReview(qm::ProviderAccess access, DueRecall due, QString note, QString recalled,
+                                 RecallVerdict verdict);
+
 // The daily card's bridge line for one card; a later save for the same
 // session and card replaces it.
 QCoro::Task<> saveBridge(SessionRepository& sessions, ThinkingCard card, QString sessionId, QString line,

@@ -1,5 +1,6 @@
 #include "features/summary/markdown_export.h"
 
+#include "features/closeout/action_field.h"
 #include "features/summary/canvas_block.h"
 #include "features/summary/experiment_strip.h"
 #include "features/summary/growth_plan_record.h"
@@ -130,17 +131,15 @@ QString buildOpportunityMarkdown(const NextAction& action, const Opportunity& ca
     }
     if (!action.isEmpty()) {
         md.line(QStringLiteral("## NEXT ACTION")).line();
-        const QList<std::pair<QString, QString>> items{
-            {QStringLiteral("Experiment"), action.experiment()},
-            {QStringLiteral("Owner"), action.owner()},
-            {QStringLiteral("Due"), action.dueDate() ? formatDate(*action.dueDate(), now) : QString()},
-            {QStringLiteral("Metric"), action.metric()},
-            {QStringLiteral("Notes"), action.notes()},
-        };
-        for (const auto& [label, value] : items) {
+        for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+            if (spec.markdownLabel.isEmpty())
+                continue;
+            const QString value = spec.field == ActionField::dueDate
+                                      ? (action.dueDate() ? formatDate(*action.dueDate(), now) : QString())
+                                      : actionFieldText(spec.field, action.fields());
             const QString text = markdownLines(value, 2);
             if (!text.isEmpty())
-                md.line(QStringLiteral("- **") + label + QStringLiteral(":** ") + text);
+                md.line(QStringLiteral("- **") + spec.markdownLabel + QStringLiteral(":** ") + text);
         }
         md.line();
     }

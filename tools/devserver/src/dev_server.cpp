@@ -735,7 +735,7 @@ void DevServer::Impl::paceNext(quint64 id)
 DevServer::DevServer(DevServerOptions options, const qm::Clock& clock, QObject* parent)
     : QObject(parent), m_impl(std::make_unique<Impl>(std::move(options), clock))
 {
-    m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock, m_impl->realtime);
+    m_impl->websocket = std::make_unique<WebSocketEndpoint>(*this, clock, m_impl->scheduler, m_impl->realtime);
     m_impl->store.setFollowers([impl = m_impl.get()](const QString& channel) {
         return impl->websocket ? impl->websocket->followers(channel) : std::set<QString>();
     });

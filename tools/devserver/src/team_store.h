@@ -170,7 +170,6 @@ private:
         qm::Instant createdAt;
         qm::Instant expiresAt;
         std::vector<Member> members;
-        std::set<QString> removedUserIds; // kicked: kept out for good
         QString runningSessionId; // empty when none
         std::array<std::optional<QString>, 3> roles; // owner, scribe, timekeeper
     };

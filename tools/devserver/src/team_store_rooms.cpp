@@ -75,8 +75,6 @@ Json TeamStore::joinRoom(const Account& caller, const QString& code, const QStri
         throw ApiFailure(404, QStringLiteral("room not found"));
     if (memberOf(*room, caller.id))
         return roomJson(*room);
-    if (room->removedUserIds.count(caller.id))
-        throw ApiFailure(403, QStringLiteral("you were removed from this room"));
     const QString name = checkedDisplayName(displayName, "display_name");
     if (room->status == QLatin1String("closed"))
         throw ApiFailure(409, QStringLiteral("room is closed"));
@@ -180,13 +178,18 @@ Json TeamStore::kick(const Account& caller, const QString& roomId, const QString
     if (!memberOf(room, userId))
         throw ApiFailure(404, QStringLiteral("member not found"));
     forgetMember(room, userId);
-    room.removedUserIds.insert(userId);
-    // Kept out for good, its ballots of every kind and round go too, in every
-    // session of the room.
+    // Its ballots of every kind and round go too, in every session of the
+    // room; back by the code (unless the room is locked), it starts afresh.
     for (auto& [id, session] : m_sessions) {
-        if (session.roomId == room.id
-            && std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
+        if (session.roomId != room.id)
+            continue;
+        if (std::erase_if(session.votes, [&](const Vote& vote) { return vote.userId == userId; }) > 0)
             publishSession(session, "votes", "delete", Json{{"id", nullptr}});
+        // An answer not revealed yet is never revealed nor counted: the team
+        // goes on without it. Revealed ones stay in the record.
+        if (std::erase_if(session.answers, [&](const Answer& answer) { return answer.userId == userId && !answer.isRevealed; })
+            > 0)
+            publishSession(session, "answers", "delete", Json{{"id", nullptr}});
     }
     if (!room.runningSessionId.isEmpty())
         settleRounds(m_sessions.at(room.runningSessionId));

@@ -255,6 +255,9 @@ void WebSocketConnection::fail(QWebSocketProtocol::CloseCode code, const QString
 {
     close(code, reason);
     m_buffer.clear();
+    // A failed connection is not waited on: once the close frame is out,
+    // the TCP connection ends too.
+    m_socket->disconnectFromHost();
 }
 
 void WebSocketConnection::abort()

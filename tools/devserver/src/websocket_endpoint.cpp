@@ -55,12 +55,14 @@ bool isOwnRemoval(const ServerEvent& event, const QString& userId)
 
 } // namespace
 
-WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, WebSocketLimits limits)
+WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, qm::Scheduler& scheduler,
+                                     WebSocketLimits limits)
     : QObject(&server),
       m_server(server),
       m_http(server.httpServer()),
       m_events(server.eventLog()),
       m_clock(clock),
+      m_scheduler(scheduler),
       m_limits(limits)
 {
     m_http.setUpgradeHook([this](QTcpSocket* socket, const HttpRequest& request) {
@@ -68,12 +70,24 @@ WebSocketEndpoint::WebSocketEndpoint(DevServer& server, const qm::Clock& clock, 
             return HttpServer::Upgrade::declined();
         if (auto refusal = checkHandshake(request))
             return HttpServer::Upgrade::refused(std::move(*refusal));
-        const auto fromPeer = std::count_if(m_clients.begin(), m_clients.end(),
-                                            [&](const auto& entry) { return entry.second->peer == request.peer; });
-        const bool full = static_cast<int>(m_clients.size()) >= m_limits.maxClients;
-        if (full || fromPeer >= m_limits.maxClientsPerPeer) {
+        const auto fromPeer = [&] {
+            return std::count_if(m_clients.begin(), m_clients.end(),
+                                 [&](const auto& entry) { return entry.second->peer == request.peer; });
+        };
+        const auto full = [&] { return static_cast<int>(m_clients.size()) >= m_limits.maxClients; };
+        // A socket still waiting to authenticate gives its place up to a new
+        // one, so that sockets that never authenticate cannot keep a
+        // member's reconnect out.
+        while (full() || fromPeer() >= m_limits.maxClientsPerPeer) {
+            WebSocketConnection* waiting = oldestUnauthenticated(full() ? std::nullopt : std::optional(request.peer));
+            if (!waiting)
+                break;
+            waiting->abort();
+            forget(waiting);
+        }
+        if (full() || fromPeer() >= m_limits.maxClientsPerPeer) {
             HttpResponse refusal = HttpResponse::error(
-                503, full ? QStringLiteral("too many realtime connections; try again shortly")
+                503, full() ? QStringLiteral("too many realtime connections; try again shortly")
                           : QStringLiteral("too many realtime connections from this address; try again shortly"));
             refusal.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "1"));
             return HttpServer::Upgrade::refused(std::move(refusal));
@@ -98,6 +112,7 @@ WebSocketEndpoint::~WebSocketEndpoint()
     auto clients = std::move(m_clients);
     m_clients.clear();
     m_followers.clear();
+    m_kept.clear();
     for (auto& [socket, client] : clients) {
         socket->disconnect(this);
         socket->abort();
@@ -142,6 +157,7 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& 
 {
     auto client = std::make_unique<Client>();
     client->socket = socket;
+    client->accepted = ++m_accepted;
     client->peer = peer;
     client->tokens = m_limits.burst;
     client->at = nowSeconds();
@@ -159,6 +175,18 @@ void WebSocketEndpoint::accept(WebSocketConnection* socket, const QHostAddress& 
         if (found != m_clients.end() && !found->second->closing && !found->second->userId)
             cutOff(*found->second, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no authentication"));
     });
+}
+
+WebSocketConnection* WebSocketEndpoint::oldestUnauthenticated(const std::optional<QHostAddress>& peer) const
+{
+    const Client* oldest = nullptr;
+    for (const auto& [socket, client] : m_clients) {
+        if (client->userId || client->closing || (peer && client->peer != *peer))
+            continue;
+        if (!oldest || client->accepted < oldest->accepted)
+            oldest = client.get();
+    }
+    return oldest ? oldest->socket : nullptr;
 }
 
 bool WebSocketEndpoint::admit(Client& client)
@@ -298,6 +326,10 @@ qint64 WebSocketEndpoint::unsentBytes() const
 std::set<QString> WebSocketEndpoint::followers(const QString& channel) const
 {
     std::set<QString> users;
+    if (const auto kept = m_kept.find(channel); kept != m_kept.end()) {
+        for (const auto& [userId, grace] : kept->second)
+            users.insert(userId);
+    }
     const auto following = m_followers.find(channel);
     if (following == m_followers.end())
         return users;
@@ -313,6 +345,37 @@ void WebSocketEndpoint::follow(Client& client, const QString& channel)
 {
     client.channels.insert(channel);
     m_followers[channel].insert(client.socket);
+    // Back within the grace: present all along.
+    if (const auto kept = m_kept.find(channel); kept != m_kept.end() && client.userId) {
+        kept->second.erase(*client.userId);
+        if (kept->second.empty())
+            m_kept.erase(kept);
+    }
+}
+
+void WebSocketEndpoint::keepPresent(const Client& client, const std::set<QString>& channels)
+{
+    if (!client.userId || m_limits.presenceGrace <= std::chrono::milliseconds::zero())
+        return;
+    const QString userId = *client.userId;
+    for (const QString& channel : channels) {
+        // Presence outside a session or room channel means nothing, and a
+        // member who is no longer in the room is not kept.
+        if (!m_server.maySubscribe(userId, channel))
+            continue;
+        // Another connection of the same member still follows the channel.
+        if (followers(channel).count(userId))
+            continue;
+        m_kept[channel][userId] = m_scheduler.after(m_limits.presenceGrace, [this, channel, userId] {
+            const auto kept = m_kept.find(channel);
+            if (kept == m_kept.end() || !kept->second.count(userId))
+                return;
+            kept->second.erase(userId);
+            if (kept->second.empty())
+                m_kept.erase(kept);
+            tellPresence({channel});
+        });
+    }
 }
 
 void WebSocketEndpoint::unfollow(Client& client, const QString& channel)
@@ -406,7 +469,9 @@ void WebSocketEndpoint::sendText(Client& client, const QString& text)
 void WebSocketEndpoint::cutOff(Client& client, QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     client.closing = true;
-    tellPresence(unfollowAll(client));
+    const std::set<QString> channels = unfollowAll(client);
+    keepPresent(client, channels);
+    tellPresence(channels);
     WebSocketConnection* socket = client.socket;
     socket->close(code, reason);
     // A peer that does not finish the closing handshake is dropped anyway.
@@ -463,6 +528,7 @@ void WebSocketEndpoint::forget(WebSocketConnection* socket)
     if (found == m_clients.end())
         return;
     const std::set<QString> channels = unfollowAll(*found->second);
+    keepPresent(*found->second, channels);
     m_clients.erase(found);
     socket->disconnect(this);
     socket->deleteLater();

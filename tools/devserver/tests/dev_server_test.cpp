@@ -309,7 +309,7 @@ TEST(Rooms, ready_marksTheCallerOnly)
     EXPECT_EQ(f.server->eventLog().events().back().table(), QStringLiteral("room_members"));
 }
 
-TEST(Rooms, kick_isForTheHostAndShutsTheKickedPlayerOut)
+TEST(Rooms, kick_isForTheHostAndShutsTheKickedPlayerOutUntilItJoinsAgainByTheCode)
 {
     ServerFixture f;
     Team team(f);
@@ -326,11 +326,21 @@ TEST(Rooms, kick_isForTheHostAndShutsTheKickedPlayerOut)
     EXPECT_FALSE(f.server->maySubscribe(team.playerId, QStringLiteral("room:") + team.roomId));
     EXPECT_TRUE(f.server->maySubscribe(team.hostId, QStringLiteral("room:") + team.roomId));
 
-    // The code does not let a removed player back in.
-    const Reply rejoin = f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(team.code)}}, team.player);
-    EXPECT_EQ(rejoin.status, 403);
-    EXPECT_EQ(rejoin.error(), QStringLiteral("you were removed from this room"));
+    // A locked room keeps a removed player out, as it keeps everyone out;
+    // unlocked, the code lets it back in as a player.
+    const auto rejoin = [&] { return f.call("POST", QStringLiteral("/rooms/join"), Json{{"code", str(team.code)}}, team.player); };
+    ASSERT_EQ(f.call("POST", QStringLiteral("/rooms/%1/lock").arg(team.roomId), Json{{"locked", true}}, team.host).status, 200);
+    const Reply locked = rejoin();
+    EXPECT_EQ(locked.status, 409);
+    EXPECT_EQ(locked.error(), QStringLiteral("room is locked"));
     EXPECT_EQ(f.call("GET", QStringLiteral("/rooms/%1/members").arg(team.roomId), std::nullopt, team.host).body.size(), 1u);
+    ASSERT_EQ(f.call("POST", QStringLiteral("/rooms/%1/lock").arg(team.roomId), Json{{"locked", false}}, team.host).status, 200);
+    EXPECT_EQ(rejoin().status, 200);
+    const Reply members = f.call("GET", QStringLiteral("/rooms/%1/members").arg(team.roomId), std::nullopt, team.host);
+    ASSERT_EQ(members.body.size(), 2u);
+    EXPECT_EQ(text(members.body[1]["user_id"]), team.playerId);
+    EXPECT_EQ(members.body[1]["role"], "player");
+    EXPECT_TRUE(f.server->maySubscribe(team.playerId, QStringLiteral("room:") + team.roomId));
 }
 
 TEST(Rooms, aPlayerWhoLeft_mayJoinAgain)

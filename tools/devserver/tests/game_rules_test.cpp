@@ -94,6 +94,33 @@ TEST(Ballots, aFinalVoteIsOnePerMember_andOnlyAMembersCounts)
     EXPECT_EQ(f.call("POST", b.team.sessionPath("/final-vote"), Json{{"decision", "kill"}}, b.third).status, 403);
 }
 
+// Removed mid-card: the answer it sent to the card in play is neither
+// counted nor revealed; what it said on a card already revealed stays.
+TEST(Ballots, aMemberRemovedMidCard_takesItsUnrevealedAnswerAlong)
+{
+    ServerFixture f;
+    Ballots b(f);
+    const QString& earlier = b.cards[0];
+    const QString& inPlay = b.cards[1];
+    b.team.answer(earlier, b.third, "Said before");
+    ASSERT_EQ(f.call("POST", QStringLiteral("/session-cards/%1/reveal").arg(earlier), Json::object(), b.team.host).status, 200);
+    b.team.answer(inPlay, b.third, "Mid-card");
+    b.team.answer(inPlay, b.team.player, "Buddy");
+    ASSERT_EQ(b.state(b.team.host)["submitted_count"], 2);
+
+    ASSERT_EQ(b.kick(b.thirdId).status, 200);
+    EXPECT_EQ(b.state(b.team.host)["submitted_count"], 1);
+    ASSERT_EQ(f.call("POST", QStringLiteral("/session-cards/%1/reveal").arg(inPlay), Json::object(), b.team.host).status, 200);
+    const auto contents = [&](const QString& cardId) {
+        std::vector<std::string> seen;
+        for (const Json& answer : f.call("GET", QStringLiteral("/session-cards/%1/answers").arg(cardId), std::nullopt, b.team.host).body)
+            seen.push_back(answer["content"].get<std::string>());
+        return seen;
+    };
+    EXPECT_EQ(contents(inPlay), (std::vector<std::string>{"Buddy"}));
+    EXPECT_EQ(contents(earlier), (std::vector<std::string>{"Said before"}));
+}
+
 TEST(Ballots, removingTheLastMemberWhoOwesABallot_closesTheRound)
 {
     ServerFixture f;

@@ -204,7 +204,9 @@ public:
 TEST(RealtimeRecords, madeUpChannels_leaveNothingBehind)
 {
     Throttles throttles = Throttles::none();
-    ServerFixture f(throttles);
+    WebSocketLimits realtime;
+    realtime.presenceGrace = std::chrono::milliseconds(50);
+    ServerFixture f(throttles, 1000, {}, realtime);
     ASSERT_TRUE(f.server->listen(0));
     auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
     ASSERT_NE(endpoint, nullptr);
@@ -218,7 +220,8 @@ TEST(RealtimeRecords, madeUpChannels_leaveNothingBehind)
     EXPECT_EQ(endpoint->presenceChannelCount(), 1);
     client.socket.close();
     ASSERT_TRUE(qm::test::runUntil([&] { return endpoint->clientCount() == 0; }));
-    EXPECT_EQ(endpoint->presenceChannelCount(), 0);
+    // The member stays present for the grace after its drop, then nothing is left.
+    EXPECT_TRUE(qm::test::runUntil([&] { return endpoint->presenceChannelCount() == 0; }));
 }
 
 TEST(RealtimeRecords, aFrameNestedTooDeep_isIgnored_andTheServerGoesOn)

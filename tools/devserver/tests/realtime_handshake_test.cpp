@@ -23,6 +23,8 @@ QByteArray upgrade(const QByteArray& extra, const QByteArray& method = "GET")
         + "\r\n";
 }
 
+QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked = true, bool fin = true, quint8 reserved = 0);
+
 TEST(RealtimeHandshake, malformedUpgrades_areAnswered400)
 {
     struct Case {
@@ -60,60 +62,114 @@ TEST(RealtimeHandshake, malformedUpgrades_areAnswered400)
     }
 }
 
+// A raw client that opens the realtime socket and, given a token,
+// authenticates on it; `answer` is the server's reply to the upgrade.
+struct Opened {
+    Opened(quint16 port, const QByteArray& token = {}, const QHostAddress& from = {}) : raw(port, from)
+    {
+        raw.socket.write(upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n"));
+        if (!raw.waitFor("\r\n\r\n"))
+            return;
+        answer = raw.received;
+        if (!token.isEmpty() && answer.startsWith("HTTP/1.1 101 ")) {
+            raw.received.clear();
+            raw.socket.write(frame(0x1, R"({"type":"auth","token":")" + token + "\"}"));
+            ready = raw.waitFor("\"ready\"");
+        }
+    }
+    bool upgraded() const { return answer.startsWith("HTTP/1.1 101 Switching Protocols\r\n"); }
+    bool refused(const QByteArray& error) const
+    {
+        return answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n") && raw.received.endsWith("{\"error\":\"" + error + "\"}");
+    }
+    RawClient raw;
+    QByteArray answer;
+    bool ready = false;
+};
+
+WebSocketLimits capped(int maxClients, int maxClientsPerPeer)
+{
+    WebSocketLimits limits;
+    limits.maxClients = maxClients;
+    limits.maxClientsPerPeer = maxClientsPerPeer;
+    return limits;
+}
+
 TEST(RealtimeHandshake, pastTheCapOfRealtimeConnections_anUpgradeIsAnswered503)
 {
-    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
-    DevServerOptions options;
-    options.cards = smallCatalog();
-    options.throttles = Throttles::none();
-    options.realtime.maxClients = 2;
-    DevServer server(std::move(options), clock);
-    ASSERT_TRUE(server.listen(0));
-    const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
-    std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<RawClient>(server.port()));
-        clients.back()->socket.write(handshake);
-        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n"));
-    }
-    EXPECT_TRUE(clients[0]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
-    EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
-    ASSERT_TRUE(runUntil([&] { return clients[2]->closed; }));
-    EXPECT_TRUE(clients[2]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
-    EXPECT_TRUE(clients[2]->received.endsWith("{\"error\":\"too many realtime connections; try again shortly\"}"));
+    ServerFixture f(Throttles::none(), 1000, {}, capped(2, 192));
+    ASSERT_TRUE(f.server->listen(0));
+    const QByteArray token = f.signUp(QStringLiteral("ann@example.com")).toLatin1();
+    std::vector<std::unique_ptr<Opened>> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(std::make_unique<Opened>(f.server->port(), token));
+    EXPECT_TRUE(clients[0]->upgraded() && clients[0]->ready);
+    EXPECT_TRUE(clients[1]->upgraded() && clients[1]->ready);
+    ASSERT_TRUE(runUntil([&] { return clients[2]->raw.closed; }));
+    EXPECT_TRUE(clients[2]->refused("too many realtime connections; try again shortly")) << clients[2]->raw.received.toStdString();
 }
 
 TEST(RealtimeHandshake, oneMachine_cannotTakeEveryRealtimeConnection_fromAnyOfItsLoopbackAddresses)
 {
-    qm::FakeClock clock{qm::Instant::utc(2025, 3, 7, 9, 0, 0)};
-    DevServerOptions options;
-    options.cards = smallCatalog();
-    options.throttles = Throttles::none();
-    options.passwordIterations = 1000;
-    options.realtime.maxClients = 4;
-    options.realtime.maxClientsPerPeer = 2;
-    DevServer server(std::move(options), clock);
-    ASSERT_TRUE(server.listen(0));
-    const QByteArray handshake = upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + kKey + "\r\n");
-    std::vector<std::unique_ptr<RawClient>> clients;
-    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.1", "127.0.0.4"}) {
-        clients.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(QString::fromLatin1(from))));
-        clients.back()->socket.write(handshake);
-        ASSERT_TRUE(clients.back()->waitFor("\r\n\r\n")) << from;
-    }
-    EXPECT_TRUE(clients[1]->received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    ServerFixture f(Throttles::none(), 1000, {}, capped(4, 2));
+    ASSERT_TRUE(f.server->listen(0));
+    const QByteArray token = f.signUp(QStringLiteral("ann@example.com")).toLatin1();
+    std::vector<std::unique_ptr<Opened>> clients;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.1", "127.0.0.4"})
+        clients.push_back(std::make_unique<Opened>(f.server->port(), token, QHostAddress(QString::fromLatin1(from))));
+    EXPECT_TRUE(clients[1]->upgraded() && clients[1]->ready);
     // Below the cap of all realtime connections, yet the same machine.
     for (std::size_t i : {2u, 3u}) {
-        EXPECT_TRUE(clients[i]->received.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << i;
-        EXPECT_TRUE(clients[i]->received.endsWith(
-            "{\"error\":\"too many realtime connections from this address; try again shortly\"}"))
-            << i;
+        ASSERT_TRUE(runUntil([&] { return clients[i]->raw.closed; })) << i;
+        EXPECT_TRUE(clients[i]->refused("too many realtime connections from this address; try again shortly")) << i;
+    }
+}
+
+// Sockets that open and never authenticate hold no place a member needs: at
+// either limit the oldest of them gives its place to the new connection, and
+// a member reconnecting always gets in while only they fill the slots.
+TEST(RealtimeHandshake, socketsWaitingToAuthenticate_giveTheirPlaceToANewConnection)
+{
+    struct Case {
+        const char* name;
+        WebSocketLimits limits;
+    };
+    const std::vector<Case> cases{{"the address's share", capped(16, 3)}, {"every connection", capped(3, 16)}};
+    for (const Case& c : cases) {
+        ServerFixture f(Throttles::none(), 1000, {}, c.limits);
+        ASSERT_TRUE(f.server->listen(0));
+        auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+        ASSERT_NE(endpoint, nullptr);
+        const QByteArray token = f.signUp(QStringLiteral("ann@example.com")).toLatin1();
+        Opened member(f.server->port(), token);
+        ASSERT_TRUE(member.ready) << c.name;
+        std::vector<std::unique_ptr<Opened>> waiting;
+        for (int i = 0; i < 2; ++i) {
+            waiting.push_back(std::make_unique<Opened>(f.server->port()));
+            ASSERT_TRUE(waiting.back()->upgraded()) << c.name;
+        }
+        // Full: a reconnect gets in, in the place of the oldest waiting socket.
+        Opened reconnect(f.server->port(), token);
+        EXPECT_TRUE(reconnect.upgraded() && reconnect.ready) << c.name << ": " << reconnect.answer.toStdString();
+        EXPECT_TRUE(runUntil([&] { return waiting[0]->raw.closed; })) << c.name;
+        EXPECT_FALSE(waiting[1]->raw.closed) << c.name;
+        EXPECT_EQ(endpoint->clientCount(), 3) << c.name;
+        // So does a socket of its own kind, in the place of the next one.
+        Opened another(f.server->port());
+        EXPECT_TRUE(another.upgraded()) << c.name;
+        EXPECT_TRUE(runUntil([&] { return waiting[1]->raw.closed; })) << c.name;
+        // With nothing but members in the slots, the limit holds.
+        another.raw.socket.write(frame(0x1, R"({"type":"auth","token":")" + token + "\"}"));
+        ASSERT_TRUE(another.raw.waitFor("\"ready\"")) << c.name;
+        Opened past(f.server->port(), token);
+        EXPECT_TRUE(past.answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << c.name;
+        EXPECT_FALSE(member.raw.closed || reconnect.raw.closed) << c.name;
     }
 }
 
 // A frame as a client would send it: masked unless told otherwise, whole
 // unless told otherwise.
-QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked = true, bool fin = true, quint8 reserved = 0)
+QByteArray frame(quint8 opcode, const QByteArray& payload, bool masked, bool fin, quint8 reserved)
 {
     QByteArray out;
     out += char((fin ? 0x80 : 0) | reserved | opcode);
@@ -180,8 +236,13 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         {"message too big", frame(0x1, "[\"", true, false) + frame(0x0, QByteArray(40000, 'a'), true, false)
                                 + frame(0x0, QByteArray(40000, 'a')), 1009},
     };
-    ServerFixture f;
+    // No heartbeat comes to end what the failure leaves open.
+    WebSocketLimits realtime;
+    realtime.heartbeat = std::chrono::hours(1);
+    ServerFixture f(Throttles::none(), 1000, {}, realtime);
     ASSERT_TRUE(f.server->listen(0));
+    auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
     const QString token = f.signUp(QStringLiteral("ann@example.com"));
     for (const Case& c : cases) {
         RealtimeClient client(f, token);
@@ -189,6 +250,9 @@ TEST(RealtimeFraming, framesThatBreakTheRules_closeTheConnectionWithTheirCode)
         client.raw.socket.write(c.bytes);
         EXPECT_EQ(client.closeCode(), c.code) << c.name;
         EXPECT_FALSE(client.raw.received.contains("pong")) << c.name;
+        // Failing the connection ends it, TCP and all, and it no longer counts.
+        EXPECT_TRUE(client.raw.waitClosed()) << c.name;
+        EXPECT_TRUE(runUntil([&] { return endpoint->clientCount() == 0; })) << c.name;
     }
 }
 

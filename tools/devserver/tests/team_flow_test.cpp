@@ -3,6 +3,7 @@
 // and who is present over the realtime socket.
 
 #include "server_fixture.h"
+#include "websocket_endpoint.h"
 
 #include "qm/testsupport.h"
 
@@ -272,6 +273,15 @@ TEST(Flow, aReactionWhileMuted_isRefused403)
 
 // ---------------------------------------------------------------- presence
 
+// For the tests that watch a member go: its presence ends soon after its
+// connection does.
+WebSocketLimits briefGrace()
+{
+    WebSocketLimits limits;
+    limits.presenceGrace = 50ms;
+    return limits;
+}
+
 class Socket {
 public:
     Socket(ServerFixture& f, const QString& token)
@@ -310,7 +320,7 @@ private:
 
 TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
 {
-    ServerFixture f;
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
     ASSERT_TRUE(f.server->listen(0));
     Team team(f);
     team.startSession();
@@ -353,7 +363,7 @@ TEST(Presence, membersFollowingTheSession_arePresent_andEachChangeIsTold)
 // everyone: following the room tells the room its members changed.
 TEST(Presence, aMemberWhoFollowsItsRoom_isToldToTheRoomAsConnected_andAsGoneWhenItLeaves)
 {
-    ServerFixture f;
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
     ASSERT_TRUE(f.server->listen(0));
     Team team(f);
     const QString room = QStringLiteral("room:") + team.roomId;
@@ -383,7 +393,7 @@ TEST(Presence, aMemberWhoFollowsItsRoom_isToldToTheRoomAsConnected_andAsGoneWhen
 
 TEST(Presence, aConnectionThatLeavesTheChannel_hearsNoMore_whileTheMembersOtherOneStaysPresent)
 {
-    ServerFixture f;
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
     ASSERT_TRUE(f.server->listen(0));
     Team team(f);
     team.startSession();
@@ -473,7 +483,7 @@ TEST(Presence, aRoundWaitsOnlyForThePresent_andTheMembersListSaysWhoIsConnected)
 
 TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
 {
-    ServerFixture f;
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
     PresentTeam t(f);
     Socket taoSocket(f, t.tao);
     taoSocket.follow(t.channel());
@@ -491,7 +501,7 @@ TEST(Presence, aMemberWhoGoesAway_closesTheRoundTheOthersHaveVotedIn)
 // answer counts again once she is back.
 TEST(Presence, theAnswersCountedAreThoseOfMembersPresent_andAReturningMemberBringsItsAnswerBack)
 {
-    ServerFixture f;
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
     PresentTeam t(f);
     auto taoSocket = std::make_unique<Socket>(f, t.tao);
     taoSocket->follow(t.channel());
@@ -515,6 +525,59 @@ TEST(Presence, theAnswersCountedAreThoseOfMembersPresent_andAReturningMemberBrin
     back.follow(t.channel());
     ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
     EXPECT_EQ(counts(), std::pair(2, 3));
+}
+
+// The host's socket drops just before its ballot: it is still present, so
+// the round waits for it and its vote decides (2 of 3), as it would have
+// without the drop; back within the grace, nobody is told it ever went.
+TEST(Presence, aDropShorterThanTheGrace_costsNoVote_andIsNeverTold)
+{
+    ServerFixture f;
+    PresentTeam t(f);
+    auto* endpoint = f.server->findChild<WebSocketEndpoint*>();
+    ASSERT_NE(endpoint, nullptr);
+    Socket taoSocket(f, t.tao);
+    taoSocket.follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    t.team.phase("final_vote");
+    ASSERT_EQ(t.finalVote(t.team.player, "build").status, 201);
+    ASSERT_EQ(t.finalVote(t.tao, "kill").status, 201);
+
+    const qint64 told = f.server->eventLog().lastSequence();
+    const int open = endpoint->clientCount();
+    t.hostSocket->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return endpoint->clientCount() == open - 1; }));
+    EXPECT_EQ(t.present().size(), 3u);
+    EXPECT_EQ(phaseOf(f, t.team), "final_vote");
+    EXPECT_EQ(f.server->eventLog().lastSequence(), told);
+
+    t.hostSocket = std::make_unique<Socket>(f, t.team.host);
+    t.hostSocket->follow(t.channel());
+    EXPECT_EQ(f.server->eventLog().lastSequence(), told);
+    ASSERT_EQ(t.finalVote(t.team.host, "build").status, 201);
+    EXPECT_EQ(phaseOf(f, t.team), "summary");
+    EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "build");
+}
+
+// Leaving a channel is meant: presence ends at once, with no grace; so does
+// a drop's, once the grace is over, and the round then closes.
+TEST(Presence, leavingTheChannelEndsPresenceAtOnce_aDropOnlyAfterTheGrace)
+{
+    ServerFixture f(Throttles::none(), 1000, {}, briefGrace());
+    PresentTeam t(f);
+    Socket taoSocket(f, t.tao);
+    taoSocket.follow(t.channel());
+    ASSERT_TRUE(qm::test::runUntil([&] { return t.present().size() == 3; }));
+    taoSocket.send(Json{{"type", "unsubscribe"}, {"channel", str(t.channel())}});
+    ASSERT_TRUE(taoSocket.waitFor("unsubscribed", t.channel()));
+    EXPECT_EQ(t.present().size(), 2u);
+
+    t.team.phase("final_vote");
+    ASSERT_EQ(t.finalVote(t.team.host, "park").status, 201);
+    t.pimSocket->close();
+    ASSERT_TRUE(qm::test::runUntil([&] { return phaseOf(f, t.team) == "summary"; }));
+    EXPECT_EQ(t.present(), (Json{str(t.team.hostId)}));
+    EXPECT_EQ(f.call("GET", t.team.sessionPath("/opportunity"), std::nullopt, t.team.host).body["decision"], "park");
 }
 
 } // namespace

@@ -53,6 +53,20 @@ TEST(SignInLimits, perAccount_wrongPasswordsAndUnknownAddressesAlike)
     expectThrottled(login(f, "ann@example.com", "wrong horse"), kSignInRefused, "4");
 }
 
+// As the app says after a 429: five wrong passwords, then wait 15 minutes.
+TEST(SignInLimits, byDefault_fiveWrongPasswordsLockTheAddressForFifteenMinutes)
+{
+    ServerFixture f(Throttles{});
+    f.signUp(QStringLiteral("ann@example.com"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login(f, "ann@example.com", "wrong horse").status, 401) << i;
+    expectThrottled(login(f, "ann@example.com", "correct horse"), kSignInRefused, "900");
+    f.clock.advance(14min);
+    expectThrottled(login(f, "ann@example.com", "correct horse"), kSignInRefused, "60");
+    f.clock.advance(1min);
+    EXPECT_EQ(login(f, "ann@example.com", "correct horse").status, 200);
+}
+
 TEST(SignInLimits, perAddress_acrossAccounts)
 {
     Throttles throttles = Throttles::none();

@@ -14,6 +14,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/state_views.h"
 #include "data/providers/local_data_providers.h"
+#include "data/providers/remote_data_providers.h"
 #include "features/home/data/home_providers.h"
 #include "features/home/screens/home_labels.h"
 #include "features/home/screens/home_page.h"
@@ -37,6 +38,21 @@ namespace qm {
 namespace {
 
 constexpr AppIcon kSearchOff{0xea76};
+
+// An idea saved from a team summary keeps the team session's id: that
+// session lives on the team server, not in this device's store. None when
+// it is gone, not this member's to see, or the server cannot be reached.
+const qm::FutureProviderFamily<std::optional<GameSession>, QString> teamSessionOfIdeaProvider(
+    [](qm::Ref& ref, const QString& sessionId) -> QCoro::Task<std::optional<GameSession>> {
+        const std::shared_ptr<TeamSessionRepository> sessions = ref.watch(teamSessionRepositoryProvider);
+        try {
+            co_return co_await sessions->byId(sessionId);
+        } catch (...) {
+            qDebug().noquote() << "team session of an idea failed:" << qm::errorText(std::current_exception());
+            co_return std::nullopt;
+        }
+    },
+    {.name = "teamSessionOfIdeaProvider", .autoDispose = true});
 
 // A 1-pixel line in the palette's border colour.
 QWidget* divider()
@@ -173,7 +189,22 @@ void OpportunityDetailPane::render(qm::WidgetRef& ref)
         list->addWidget(divider());
         list->addSpacing(16);
         list->addWidget(new SectionLabel(QStringLiteral("From this session")));
-        if (!session) {
+        std::optional<GameSession> teamSession;
+        if (!session && sessionValue.hasData()) {
+            const auto teamValue = ref.watch(teamSessionOfIdeaProvider(sessionId));
+            if (teamValue.valueOrNull())
+                teamSession = *teamValue.valueOrNull();
+        }
+        if (teamSession) {
+            QPointer<QWidget> guard(this);
+            auto* card = new HomeCard(HomeIcons::group, QStringLiteral("Team session"), teamSession->problem(),
+                                      [guard, sessionId] {
+                                          if (guard)
+                                              AppNavigation::goTeamSummary(guard, sessionId);
+                                      });
+            card->setObjectName(QStringLiteral("detail_team_session"));
+            list->addWidget(card);
+        } else if (!session) {
             auto* gone = new KitText(QStringLiteral("The original session is no longer available."),
                                      TextRoles::bodyMedium(), ColorRoles::inkMuted());
             gone->setObjectName(QStringLiteral("detail_session_gone"));

@@ -22,4 +22,11 @@ const qm::FutureProviderFamily<TeamRoleMap, QString> roomRolesProvider(
     },
     {.name = "roomRolesProvider", .autoDispose = true});
 
+QCoro::Task<> assignRoomRole(qm::ProviderAccess access, QString roomId, TeamRole role, QString userId)
+{
+    const TeamRoleAssignments change{{role, std::move(userId)}};
+    const std::shared_ptr<TeamSessionRepository> sessions = access.read(teamSessionRepositoryProvider);
+    co_await sessions->setRoomRoles(roomId, change);
+}
+
 } // namespace qm

@@ -102,7 +102,7 @@ std::optional<RoomMember> LobbyController::membershipOf(const QList<RoomMember>&
 
 bool LobbyController::removedBy(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me)
 {
-    if (m_removed || !me)
+    if (m_removed || m_leaving || !me)
         return false;
     const QList<RoomMember>* list = members.valueOrNull();
     const bool listed = list && membershipOf(*list, me).has_value();
@@ -176,6 +176,7 @@ QCoro::Task<std::optional<GameSession>> LobbyController::runningSession()
 
 QCoro::Task<> LobbyController::leave()
 {
+    m_leaving = true;
     const std::shared_ptr<RoomRepository> rooms = m_container->read(roomRepositoryProvider);
     const std::shared_ptr<const ActiveRoomStore> store = m_container->read(activeRoomStoreProvider);
     const QString roomId = m_roomId;

@@ -43,7 +43,8 @@ public:
 
     // Follows the member list as it arrives; true exactly once, at the list
     // that shows the host removed me: one that leaves me out after one that
-    // had me, or the server hiding the members from me (403).
+    // had me, or the server hiding the members from me (403). Never once I
+    // have begun to leave: that list is my own leave.
     bool removedBy(const qm::AsyncValue<QList<RoomMember>>& members, const std::optional<AuthUser>& me);
     bool isRemoved() const { return m_removed; }
     // The room changed: its roles load again (other members may have
@@ -72,6 +73,7 @@ private:
     QString m_roomId;
     bool m_wasMember = false;  // my membership was in a member list once
     bool m_removed = false;
+    bool m_leaving = false;  // leave() has begun
     qm::Subscription m_roomEvents;
 };
 

@@ -1,5 +1,6 @@
 #include "features/multiplayer/flows/team_summary_flow.h"
 
+#include "data/providers/local_data_providers.h"
 #include "features/multiplayer/data/active_room_store.h"
 #include "features/multiplayer/data/experiment_store.h"
 #include "features/multiplayer/flows/team_record_markdown.h"
@@ -28,6 +29,13 @@ TeamSummaryFlow::Writes TeamSummaryFlow::Writes::of(qm::Ref ref, const QString& 
     writes.forgetRoom = [ref]() -> QCoro::Task<> {
         const std::shared_ptr<const ActiveRoomStore> rooms = ref.read(activeRoomStoreProvider);
         co_await rooms->clear();
+    };
+    writes.saveIdea = [ref](Opportunity idea) -> QCoro::Task<> {
+        const std::shared_ptr<SessionRepository> sessions = ref.read(sessionRepositoryProvider);
+        co_await sessions->saveOpportunity(std::move(idea));
+    };
+    writes.ackPage = [store, sessionId](TeamCloseField page, bool agree, QString note) -> QCoro::Task<> {
+        co_await store->ackClosePage(sessionId, valueName(page), agree, note);
     };
     return writes;
 }
@@ -285,6 +293,29 @@ QCoro::Task<bool> TeamSummaryFlow::leave()
     s.left = true;
     publish(std::move(s));
     co_return true;
+}
+
+// --- The summary's other actions --------------------------------------------------------------
+
+QCoro::Task<bool> TeamSummaryFlow::saveToIdeas()
+{
+    const TeamSummaryState& shown = state();
+    const Opportunity& canvas = shown.opportunity;
+    Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = shown.decision()});
+    const auto save = ref().read(teamSummaryWritesProvider(m_sessionId)).saveIdea;
+    try {
+        co_await save(std::move(idea));
+    } catch (...) {
+        qDebug().noquote() << "save to ideas failed:" << qm::errorText(std::current_exception());
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> TeamSummaryFlow::ackPage(TeamCloseField page, bool agree, QString note)
+{
+    const auto ack = ref().read(teamSummaryWritesProvider(m_sessionId)).ackPage;
+    co_await ack(page, agree, std::move(note));
 }
 
 const qm::ProviderFamily<TeamSummaryFlow::Writes, QString> teamSummaryWritesProvider(

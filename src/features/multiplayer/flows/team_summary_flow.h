@@ -87,9 +87,14 @@ public:
         std::function<QCoro::Task<>(Opportunity opportunity, Decision decision, TeamCloseDraft draft)> saveExperiment;
         // Forgets the active room, which ends the session's engines.
         std::function<QCoro::Task<>()> forgetRoom;
+        // The team's canvas as an idea of the device's own store.
+        std::function<QCoro::Task<>(Opportunity idea)> saveIdea;
+        // This member's acknowledgement of a close page, with its note.
+        std::function<QCoro::Task<>(TeamCloseField page, bool agree, QString note)> ackPage;
 
         // Through the container's experiment store (the server's list of
-        // experiments is read again after a save) and its active-room store.
+        // experiments is read again after a save), its active-room store and
+        // its session repository.
         static Writes of(qm::Ref ref, const QString& sessionId);
     };
 
@@ -130,6 +135,14 @@ public:
     QCoro::Task<bool> finish();
     // Forgets the room and leaves; false when it could not (the member stays).
     QCoro::Task<bool> leave();
+
+    // --- The summary's other actions ----------------------------------------------------------
+    // The canvas goes into the device's ideas with the decision the summary
+    // shows, so that the ideas list holds it like a solo idea; false when it
+    // could not be saved (said on the debug line).
+    QCoro::Task<bool> saveToIdeas();
+    // A member who watches agrees or not with a page; throws what the server said.
+    QCoro::Task<> ackPage(TeamCloseField page, bool agree, QString note);
 
 private:
     // The writer follows the state's view and decision, and the state takes

@@ -51,11 +51,8 @@ std::optional<TeamCloseField> teamCloseFieldNamed(const QString& page)
 
 std::optional<ActionField> teamCloseActionField(TeamCloseField page)
 {
-    const QString name = valueName(page);
-    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
-        if (spec.teamPage && name == QLatin1String(spec.teamPage))
-            return spec.field;
-    }
+    if (const ActionFieldSpec* spec = teamPageSpec(page))
+        return spec->field;
     return std::nullopt;
 }
 
@@ -69,8 +66,7 @@ QList<TeamCloseField> teamCloseRequiredPages(Decision decision)
     switch (decision) {
     case Decision::build:
     case Decision::test:
-        return {F::experiment, F::owner,    F::dueDate,    F::metric, F::preMortem,
-                F::aiRole,     F::exampleIo, F::confidence, F::basis};
+        return buildOrTestTeamPages();
     case Decision::park: return {F::reason, F::counterArgument, F::reopenOn};
     case Decision::kill: return {F::reason};
     }
@@ -218,103 +214,46 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
 namespace {
 
 // What the team close says about one page.
-struct TeamPageCopy {
-    TeamCloseField page;
-    QString label;
-    // The PARK's label, where it asks differently.
-    QString parkLabel;
-    // The principle note; empty: the implementation-intention note.
-    QString principle;
-    // The text page; none for a page asked for with another control.
-    std::optional<TeamTextCopy> text;
-    // The PARK's text page, where it asks differently.
-    std::optional<TeamTextCopy> parkText;
-};
-
-const TeamPageCopy& teamPageCopy(TeamCloseField page)
+// The reopen page edits the draft's own date, so the field table has no row for it.
+const QString& reopenPageLabel()
 {
-    static const QString availability = QStringLiteral("ความจำหยิบภาพที่นึกออกง่ายมาแทนความจริง (availability) — "
-                                                       "ตัวเลขหนึ่งตัวดึงเรากลับไปที่เหตุการณ์จริง");
-    static const QString hindsight = QStringLiteral("สมมติว่าพังไปแล้วค่อยมองย้อน หาเหตุผลได้มากกว่าถามว่า \"จะพังไหม\" "
-                                                    "(prospective hindsight)");
-    static const QString preMortemQuestion = QStringLiteral("ถ้าผ่านไป 1 เดือนแล้วมันล้มเหลว สาเหตุคืออะไร?");
-    static const QList<TeamPageCopy> copies = {
-        {F::experiment, QStringLiteral("EXPERIMENT"), {}, {},
-         TeamTextCopy{{}, QStringLiteral("What will you actually try? ทำอะไร กับอะไร กี่ชิ้น"), 2,
-                      QStringLiteral("ให้ AI จัดอันดับลีดขาเข้า 20 รายทุกเช้า เป็นเวลา 1 สัปดาห์"),
-                      QStringLiteral("team_close_experiment")}},
-        {F::owner, QStringLiteral("OWNER"), {}, {},
-         TeamTextCopy{{}, QStringLiteral("One name, not a team"), 1, std::nullopt, QStringLiteral("team_close_owner")}},
-        {F::dueDate, QStringLiteral("DUE"), {}, {}},
-        {F::metric, QStringLiteral("METRIC"), {}, availability,
-         TeamTextCopy{{}, QStringLiteral("One number that tells you it worked — \"ไม่เกิน 1 วัน\""), 2,
-                      QStringLiteral("ลีดอันดับ HIGH ได้รับการติดต่อภายใน 1 วัน อย่างน้อย 80%"),
-                      QStringLiteral("team_close_metric")}},
-        {F::preMortem, QStringLiteral("PRE-MORTEM"), {}, hindsight,
-         TeamTextCopy{preMortemQuestion, preMortemQuestion, 3,
-                      QStringLiteral("ทีมขายไม่เชื่อคะแนน เพราะมันขัดกับความรู้สึก เลยไม่มีใครเปิดดูหลังสัปดาห์แรก"),
-                      QStringLiteral("team_close_pre_mortem")}},
-        {F::aiRole, QStringLiteral("WHAT THE AI DOES"), {},
-         QStringLiteral("ชื่อ tool ที่พูดออกมาก่อนจะดึงทุกความคิดไปหามัน (anchoring) — "
-                        "พูดความสามารถก่อน ค่อยเลือกเครื่องมือ"),
-         TeamTextCopy{QStringLiteral("AI ทำอะไร — เป็นลำดับกริยาอย่างน้อยสองขั้น ไม่ใช่ชื่อเครื่องมือ"),
-                      QStringLiteral("อ่าน → จัดอันดับ → แจ้งเตือน"), 3,
-                      QStringLiteral("อ่านอีเมลลูกค้าใหม่ → ดึงชื่อบริษัทและงบ → จัดอันดับความเร่ง → แจ้งเซลส์ที่ดูแลเขตนั้น"),
-                      QStringLiteral("team_close_ai_role")}},
-        {F::exampleIo, QStringLiteral("ONE EXAMPLE: INPUT → ACCEPTED OUTPUT"), {}, availability,
-         TeamTextCopy{QStringLiteral("input จริงหนึ่งชิ้น และ output ที่ทีมจะกด \"ใช้ได้\" — คั่นด้วยลูกศร"),
-                      QStringLiteral("Input: … → Output: …"), 4,
-                      QStringLiteral("Input: อีเมลจากบริษัท A งบ 2 ล้าน ขอเดโมภายในสัปดาห์นี้ → Output: HIGH, "
-                                     "แจ้งหัวหน้าเซลส์ โทรภายในวันนี้"),
-                      QStringLiteral("team_close_example_io")}},
-        {F::confidence, QStringLiteral("HOW SURE ARE WE?"), {},
-         QStringLiteral("ความมั่นใจฝึกได้ก็ต่อเมื่อได้เห็นผลจริงเทียบกับที่เคยพูดไว้ (calibration)")},
-        {F::basis, QStringLiteral("FACT OR ASSUMPTION?"), {}, QStringLiteral("สมมติฐานต้องถูกทดสอบ — จะรู้ได้ยังไงว่าผิด?")},
-        {F::reason, QStringLiteral("WHY STOP HERE"), QStringLiteral("WHAT WOULD REOPEN IT"), {},
-         TeamTextCopy{{}, QStringLiteral("หนึ่งบรรทัด: ทำไมถึงพอแค่นี้"), 2, std::nullopt, QStringLiteral("team_close_reason")},
-         TeamTextCopy{{}, QStringLiteral("อะไรจะทำให้กลับมาเปิดไอเดียนี้อีก"), 2, std::nullopt,
-                      QStringLiteral("team_close_reason")}},
-        {F::counterArgument, QStringLiteral("THE CASE AGAINST REOPENING"), {}, hindsight,
-         TeamTextCopy{QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก?"),
-                      QStringLiteral("เหตุผลที่แรงที่สุดว่าไอเดียนี้ไม่ควรกลับมาอีก"), 3,
-                      QStringLiteral("ปัญหานี้เกิดเดือนละครั้งและแก้ได้ใน 20 นาที — ต่อให้ AI ทำได้ "
-                                     "ค่าดูแลระบบก็แพงกว่าเวลาที่ประหยัด"),
-                      QStringLiteral("team_close_counter")}},
-        {F::reopenOn, QStringLiteral("LOOK AGAIN ON"), {}, {}},
-        {F::notes, QStringLiteral("NOTES (ไม่บังคับ)"), {}, {},
-         TeamTextCopy{{}, QStringLiteral("Anything else worth remembering"), 4, std::nullopt,
-                      QStringLiteral("team_close_notes")}},
-    };
-    for (const TeamPageCopy& copy : copies) {
-        if (copy.page == page)
-            return copy;
-    }
-    throw ArgumentError(QStringLiteral("no copy for the team close page ") + valueName(page));
+    static const QString label = QStringLiteral("LOOK AGAIN ON");
+    return label;
+}
+
+const ActionFieldSpec& pageSpec(TeamCloseField page)
+{
+    if (const ActionFieldSpec* spec = teamPageSpec(page))
+        return *spec;
+    throw ArgumentError(QStringLiteral("no field for the team close page ") + valueName(page));
 }
 
 } // namespace
 
 std::optional<TeamTextCopy> teamCloseTextCopy(TeamCloseField page, Decision decision)
 {
-    const TeamPageCopy& copy = teamPageCopy(page);
-    if (decision == Decision::park && copy.parkText)
-        return copy.parkText;
-    return copy.text;
+    if (page == F::reopenOn)
+        return std::nullopt;
+    const ActionFieldSpec& spec = pageSpec(page);
+    if (decision == Decision::park && spec.teamParkText)
+        return spec.teamParkText;
+    return spec.teamText;
 }
 
 QString teamClosePrinciple(TeamCloseField page)
 {
-    const QString& principle = teamPageCopy(page).principle;
-    if (!principle.isEmpty())
-        return principle;
+    if (page != F::reopenOn && !pageSpec(page).teamPrinciple.isEmpty())
+        return pageSpec(page).teamPrinciple;
     return QStringLiteral("แผนที่ระบุคน วัน และเงื่อนไข ทำสำเร็จมากกว่าความตั้งใจลอย ๆ "
                           "(implementation intention) — MVP 7 วันคือแผนแบบนั้น");
 }
 
 QString teamClosePageLabel(TeamCloseField page, Decision decision)
 {
-    const TeamPageCopy& copy = teamPageCopy(page);
-    return decision == Decision::park && !copy.parkLabel.isEmpty() ? copy.parkLabel : copy.label;
+    if (page == F::reopenOn)
+        return reopenPageLabel();
+    const ActionFieldSpec& spec = pageSpec(page);
+    return decision == Decision::park && !spec.teamParkLabel.isEmpty() ? spec.teamParkLabel : spec.teamLabel;
 }
 
 QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, const qm::Instant& now)
@@ -341,41 +280,84 @@ QString teamCloseFieldValue(TeamCloseField page, const TeamCloseDraft& draft, co
         return parts.join(QStringLiteral(" · "));
     }
     // The text pages are read from the field table above.
-    case F::experiment:
-    case F::owner:
-    case F::metric:
-    case F::preMortem:
-    case F::aiRole:
-    case F::exampleIo:
-    case F::reason:
-    case F::counterArgument:
-    case F::notes: break;
+    default: break;
     }
     return {};
 }
 
+namespace {
+
+// The confidence as the team summary and the close block show it: the
+// percentage, then the basis as picked.
+QString confidenceWithBasis(const NextAction& action)
+{
+    if (!action.confidence())
+        return {};
+    QString confidence = percent(*action.confidence());
+    if (!action.basis().isEmpty())
+        confidence += QStringLiteral(" · ") + action.basis();
+    return confidence;
+}
+
+// The value a team summary row or close line shows for a page's field; the
+// basis shows within the confidence, the date as each caller writes dates.
+QString pageValue(const ActionFieldSpec& spec, const NextAction& action)
+{
+    switch (spec.kind) {
+    case ActionPageKind::text: return actionFieldText(spec.field, action.fields());
+    case ActionPageKind::confidence: return confidenceWithBasis(action);
+    case ActionPageKind::date:
+    case ActionPageKind::choice: return {};
+    }
+    return {};
+}
+
+} // namespace
+
+QList<TeamSummaryRow> teamSummaryRows(const TeamCloseDraft& draft, const qm::Instant& now)
+{
+    QList<TeamSummaryRow> rows;
+    for (const auto& entry : EnumNames<TeamCloseField>::entries) {
+        TeamSummaryRow row;
+        if (entry.value == F::reopenOn) {
+            row = {QStringLiteral("Look again"), draft.reopenOn() ? formatDate(*draft.reopenOn(), now) : QString(),
+                   QStringLiteral("team_summary_look_again")};
+        } else {
+            const ActionFieldSpec& spec = pageSpec(entry.value);
+            if (spec.teamSummaryLabel.isEmpty())
+                continue;
+            const std::optional<qm::Instant>& due = draft.action().dueDate();
+            const QString value = spec.kind == ActionPageKind::date ? (due ? formatDate(*due, now) : QString())
+                                                                    : pageValue(spec, draft.action());
+            row = {spec.teamSummaryLabel, value, spec.teamSummaryKey};
+        }
+        if (!row.value.trimmed().isEmpty())
+            rows.append(row);
+    }
+    return rows;
+}
+
 QString teamCloseMarkdown(const Opportunity& opportunity, Decision decision, const TeamCloseDraft& draft)
 {
-    const NextAction& action = draft.action();
     QString lines;
     const auto line = [&lines](const QString& label, const QString& value) {
         const QString text = markdownLines(value, 2);
         if (!text.isEmpty())
             lines += QStringLiteral("- **") + label + QStringLiteral(":** ") + text + u'\n';
     };
-    line(QStringLiteral("AI does"), action.aiRole());
-    line(QStringLiteral("Example (input → accepted output)"), action.exampleIo());
-    line(QStringLiteral("Pre-mortem"), action.preMortem());
-    if (action.confidence()) {
-        QString confidence = percent(*action.confidence());
-        if (!action.basis().isEmpty())
-            confidence += QStringLiteral(" · ") + action.basis();
-        line(QStringLiteral("Confidence"), confidence);
+    for (TeamCloseField page : teamMarkdownOrder()) {
+        if (page == F::reopenOn) {
+            if (draft.reopenOn())
+                line(QStringLiteral("Look again on"), isoDay(*draft.reopenOn()));
+            continue;
+        }
+        const ActionFieldSpec& spec = pageSpec(page);
+        const std::optional<qm::Instant>& due = draft.action().dueDate();
+        const QString value = spec.kind == ActionPageKind::date ? (due ? isoDay(*due) : QString())
+                                                                : pageValue(spec, draft.action());
+        const bool killReason = spec.field == ActionField::reason && decision == Decision::kill;
+        line(killReason ? QStringLiteral("Why stop") : spec.teamMarkdownLabel, value);
     }
-    line(decision == Decision::kill ? QStringLiteral("Why stop") : QStringLiteral("Reopen when"), action.reason());
-    line(QStringLiteral("Strongest reason it should not come back"), action.parkCounter());
-    if (draft.reopenOn())
-        line(QStringLiteral("Look again on"), isoDay(*draft.reopenOn()));
     if (lines.isEmpty())
         return {};
 

@@ -25,44 +25,6 @@
 
 namespace qm {
 
-// The pages of the team close in declared order. A value's name is its page
-// string, as the server stores the writer's page and each acknowledgement.
-enum class TeamCloseField {
-    experiment,
-    owner,
-    dueDate,
-    metric,
-    preMortem,
-    aiRole,
-    exampleIo,
-    confidence,
-    basis,
-    reason,
-    counterArgument,
-    reopenOn,
-    notes,
-};
-
-template <>
-struct EnumNames<TeamCloseField> {
-    static constexpr std::string_view typeName = "TeamCloseField";
-    static constexpr std::array<EnumEntry<TeamCloseField>, 13> entries{{
-        {TeamCloseField::experiment, "experiment"},
-        {TeamCloseField::owner, "owner"},
-        {TeamCloseField::dueDate, "dueDate"},
-        {TeamCloseField::metric, "metric"},
-        {TeamCloseField::preMortem, "preMortem"},
-        {TeamCloseField::aiRole, "aiRole"},
-        {TeamCloseField::exampleIo, "exampleIo"},
-        {TeamCloseField::confidence, "confidence"},
-        {TeamCloseField::basis, "basis"},
-        {TeamCloseField::reason, "reason"},
-        {TeamCloseField::counterArgument, "counterArgument"},
-        {TeamCloseField::reopenOn, "reopenOn"},
-        {TeamCloseField::notes, "notes"},
-    }};
-};
-
 // The page a page string names; none for any other text (exact match).
 std::optional<TeamCloseField> teamCloseFieldNamed(const QString& page);
 
@@ -145,16 +107,17 @@ TeamCloseDraft teamClosePrefill(Decision decision, const Opportunity& opportunit
                                 const std::optional<QString>& parkOwnerName = std::nullopt,
                                 const std::optional<QString>& winningAnswer = std::nullopt);
 
-// What a text page of the team close asks and offers.
-struct TeamTextCopy {
-    // The question above the field; empty: none.
-    QString question;
-    QString hint;
-    int lines = 1;
-    std::optional<QString> example;
-    // The field's view key.
+
+// One row of the summary's plan: its label, its value and its view key.
+struct TeamSummaryRow {
+    QString label;
+    QString value;
     QString key;
+    friend bool operator==(const TeamSummaryRow&, const TeamSummaryRow&) = default;
 };
+
+// The plan's rows on the summary, in order, each only when its value is not blank.
+QList<TeamSummaryRow> teamSummaryRows(const TeamCloseDraft& draft, const qm::Instant& now);
 
 // The page's text copy (the reason's depends on the decision); none for the
 // date, confidence, basis and reopen pages.

@@ -1,5 +1,7 @@
 #include "features/multiplayer/model/team_experiment.h"
 
+#include "features/closeout/action_field.h"
+
 #include "qm/lenient_json.h"
 
 namespace qm {
@@ -82,10 +84,15 @@ QString isoDay(const qm::Instant& instant)
 TeamExperiment TeamExperiment::fromJson(const qm::Json& json)
 {
     j::requireObject(json);
-    // Kept by the server for its own rules; checked so that a reply that
-    // sends them wrongly is not half trusted.
-    for (const char* key : {"owner_id", "session_id", "ai_role", "example_io"})
+    // Every text of the plan, and the ids the server keeps for its own rules,
+    // is checked, also those not read here, so that a reply that sends one
+    // wrongly is not half trusted.
+    for (const char* key : {"owner_id", "session_id"})
         j::nullableText(json, key);
+    for (const ActionFieldSpec& spec : actionFieldSpecs()) {
+        if (spec.text && spec.teamKey)
+            j::nullableText(json, spec.teamKey);
+    }
     const qm::Json* decision = j::presentValue(json, "decision");
     const qm::Json* outcome = j::presentValue(json, "outcome");
     const qm::Json* verdict = j::presentValue(json, "counter_verdict");

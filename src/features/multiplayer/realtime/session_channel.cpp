@@ -1,5 +1,6 @@
 #include "features/multiplayer/realtime/session_channel.h"
 
+#include "data/remote/api_error.h"
 #include "qm/errors.h"
 
 #include <QDebug>
@@ -35,8 +36,8 @@ template <typename T>
 void SessionChannel::watch(const qm::Stream<T>& stream)
 {
     // What a watch emits is not looked at: the owner reloads everything. An
-    // error of one watch (a 403 while the server catches up) is not a change,
-    // and the others go on.
+    // error of the session's or a card's watch (a 403 while the server
+    // catches up) is not a change, and the others go on.
     m_subscriptions.push_back(stream.listen([this](const T&) { schedule(RefreshCause::event); },
                                             [](std::exception_ptr) {}));
 }
@@ -54,12 +55,39 @@ void SessionChannel::start()
     schedule(RefreshCause::initial);
 }
 
+namespace {
+
+bool isRefused(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError& error) {
+        return error.statusCode() == 403 || error.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+template <typename T>
+void SessionChannel::watchMembership(const qm::Stream<T>& stream)
+{
+    // The room refused to show itself after one of its changes: this member
+    // may have been removed, and only the reload can tell it so.
+    m_subscriptions.push_back(stream.listen([this](const T&) { schedule(RefreshCause::event); },
+                                            [this](std::exception_ptr failure) {
+                                                if (isRefused(failure))
+                                                    schedule(RefreshCause::event);
+                                            }));
+}
+
 void SessionChannel::watchRoom(const QString& roomId)
 {
     if (m_closed)
         return;
-    watch(m_realtime->watchMembers(roomId));
-    watch(m_realtime->watchRoom(roomId));
+    watchMembership(m_realtime->watchMembers(roomId));
+    watchMembership(m_realtime->watchRoom(roomId));
 }
 
 void SessionChannel::watchCard(const QString& sessionCardId)

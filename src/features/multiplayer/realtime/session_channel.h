@@ -77,6 +77,8 @@ private:
     void resubscribeThenRefresh();
     template <typename T>
     void watch(const qm::Stream<T>& stream);
+    template <typename T>
+    void watchMembership(const qm::Stream<T>& stream);
 
     std::shared_ptr<RealtimeRepository> m_realtime;
     QString m_sessionId;

@@ -8,6 +8,7 @@
 #include "core/theme/palette_context.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
+#include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
 #include "core/widgets/page_scaffold.h"
@@ -27,7 +28,6 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -139,7 +139,13 @@ QWidget* JoinRoomScreen::buildForm()
     QFont font = TextRoles::headlineMedium()(PaletteContext::theme(this).textTheme).withWeight(800).withLetterSpacing(4).font();
     m_field->setFont(font);
     m_field->setMinimumHeight(64);
-    m_field->setText(m_code);
+    // An empty field is left untouched: setting its text moves its caret,
+    // and a caret moved just before the focus comes has a screen reader
+    // take the field as focused already and say nothing of it.
+    if (!m_code.isEmpty())
+        m_field->setText(m_code);
+    // The page opens in it.
+    KeyboardSupport::markStart(m_field);
     // Only the user's own edits are shaped; the shaped text is set back.
     QObject::connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
     m_field->setOnSubmitted([self](const QString& text) {
@@ -154,11 +160,6 @@ QWidget* JoinRoomScreen::buildForm()
             self->join(self->m_code);
     });
     list->addStretch(1);
-    // Focused once the page is shown.
-    QTimer::singleShot(0, m_field, [field = QPointer<LineField>(m_field)] {
-        if (field)
-            field->setFocus();
-    });
     return list;
 }
 
@@ -206,6 +207,11 @@ QCoro::Task<> JoinRoomScreen::join(QString text)
         const QString name = known && known->has_value() ? (*known)->label() : playerLabel();
         const std::shared_ptr<RoomRepository> rooms = container->read(roomRepositoryProvider);
         const Room room = co_await rooms->joinRoom(code, name);
+        // The server stopped sending this room's events when we left it or
+        // were removed, while the room's streams here may still be listened
+        // to: ask for its channels again now that we are a member.
+        const std::shared_ptr<RealtimeRepository> realtime = container->read(realtimeRepositoryProvider);
+        co_await realtime->resubscribe();
         const std::shared_ptr<const ActiveRoomStore> store = container->read(activeRoomStoreProvider);
         co_await store->write(room.id());
         if (!self)

@@ -229,6 +229,9 @@ QWidget* SignInScreen::buildAccount()
     QObject::connect(m_passwordToggle, &QAction::triggered, this, [this] {
         m_passwordShown = !m_passwordShown;
         refreshControls();
+        // A renamed button in focus is not read again: its new state is said.
+        Accessibility::announce(m_passwordField, m_passwordShown ? QStringLiteral("Password shown")
+                                                                 : QStringLiteral("Password hidden"));
     });
     KitText* hint = nullptr;
     if (registering) {

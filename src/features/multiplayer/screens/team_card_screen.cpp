@@ -543,7 +543,7 @@ QCoro::Task<> TeamCardScreen::submit()
             std::rethrow_exception(outcome.failure()->exception());
         if (view.card && view.sessionCard) {
             if (const std::optional<bool> reset = m_coach.takeAttempt(view.sessionCard->id()))
-                recordTeamAttempt(container, view.card->deck(), *reset);
+                AnswerCoach::recordAttempt(container, view.card->deck(), *reset);
         }
         co_await container.read(hapticServiceProvider)->submit();
     } catch (...) {

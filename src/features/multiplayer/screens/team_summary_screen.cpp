@@ -408,11 +408,8 @@ QWidget* TeamSummaryScreen::closeView()
                 config.myAcks[*page] = ack.agree();
         }
     }
-    qm::ProviderContainer* container = m_container;
-    const QString sessionId = m_sessionId;
-    config.onAck = [container, sessionId](TeamCloseField page, bool agree, QString note) -> QCoro::Task<> {
-        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
-        co_await store->ackClosePage(sessionId, valueName(page), agree, note);
+    config.onAck = [this](TeamCloseField page, bool agree, QString note) {
+        return flow().ackPage(page, agree, std::move(note));
     };
     if (auto* live = qobject_cast<TeamCloseLiveView*>(m_closeView.data()); live && m_closeViewKey == key) {
         live->reconfigure(std::move(config));
@@ -508,48 +505,20 @@ QWidget* TeamSummaryScreen::buildSummary()
     if (!action.isEmpty()) {
         column->addWidget(new SectionLabel(QStringLiteral("NEXT ACTION")));
         const qm::Clock& clock = *m_container->read(clockProvider);
-        QString confidence;
-        if (action.confidence()) {
-            confidence = QString::number(*action.confidence()) + QStringLiteral("%");
-            if (!action.basis().isEmpty())
-                confidence += QStringLiteral(" · ") + action.basis();
-        }
-        struct Row {
-            const char* label;
-            QString value;
-            const char* key;
-        };
-        const std::vector<Row> rows = {
-            {"Experiment", action.experiment(), "team_summary_experiment"},
-            {"Owner", action.owner(), "team_summary_owner"},
-            {"Due", action.dueDate() ? formatDate(*action.dueDate(), clock) : QString(), "team_summary_due"},
-            {"Metric", action.metric(), "team_summary_metric"},
-            {"Pre-mortem", action.preMortem(), "team_summary_pre_mortem"},
-            {"AI does", action.aiRole(), "team_summary_ai_role"},
-            {"Example", action.exampleIo(), "team_summary_example_io"},
-            {"Confidence", confidence, "team_summary_confidence"},
-            {"Reason", action.reason(), "team_summary_reason"},
-            {"Case against", action.parkCounter(), "team_summary_counter"},
-            {"Look again", draft.reopenOn() ? formatDate(*draft.reopenOn(), clock) : QString(),
-             "team_summary_look_again"},
-            {"Notes", action.notes(), "team_summary_notes"},
-        };
         auto* block = new QWidget;
         block->setObjectName(QStringLiteral("team_summary_next_action"));
         auto* blockColumn = columnOf(block, 8);
-        for (const Row& row : rows) {
-            if (row.value.trimmed().isEmpty())
-                continue;
+        for (const TeamSummaryRow& row : teamSummaryRows(draft, clock.now())) {
             auto* line = new QWidget;
-            line->setObjectName(QString::fromLatin1(row.key));
+            line->setObjectName(row.key);
             auto* lineRow = new QHBoxLayout(line);
             lineRow->setContentsMargins(0, 0, 0, 0);
             lineRow->setSpacing(12);
-            auto* name = new KitText(QString::fromLatin1(row.label), TextRoles::bodySmall(), ColorRoles::inkMuted());
+            auto* name = new KitText(row.label, TextRoles::bodySmall(), ColorRoles::inkMuted());
             name->setFixedWidth(96);
             lineRow->addWidget(name, 0, Qt::AlignTop);
             lineRow->addWidget(keyed(new KitText(row.value, TextRoles::bodyMedium()),
-                                     QString::fromLatin1(row.key) + QStringLiteral("_value")),
+                                     row.key + QStringLiteral("_value")),
                                1);
             blockColumn->addWidget(line);
         }
@@ -707,25 +676,15 @@ void TeamSummaryScreen::exportMarkdown()
 
 void TeamSummaryScreen::saveToIdeas()
 {
-    // The team's canvas goes into the device's own store, with the decision
-    // the summary shows, so that the ideas list holds it like a solo idea.
-    const Opportunity& canvas = m_state.opportunity;
-    const Opportunity idea = canvas.decision() ? canvas : canvas.copyWith({.decision = m_state.decision()});
-    [](QPointer<TeamSummaryScreen> self, Opportunity idea) -> QCoro::Task<> {
-        try {
-            const std::shared_ptr<SessionRepository> store = self->m_container->read(sessionRepositoryProvider);
-            co_await store->saveOpportunity(std::move(idea));
-        } catch (...) {
-            qDebug().noquote() << "save to ideas failed:" << qm::errorText(std::current_exception());
-            if (self) {
-                hideCurrentSnackBar(self);
-                showSnackBar(self, QStringLiteral("Could not save. Try again."));
-            }
-            co_return;
-        }
+    [](QPointer<TeamSummaryScreen> self) -> QCoro::Task<> {
+        const bool saved = co_await self->flow().saveToIdeas();
         if (!self)
             co_return;
         hideCurrentSnackBar(self);
+        if (!saved) {
+            showSnackBar(self, QStringLiteral("Could not save. Try again."));
+            co_return;
+        }
         SnackBarSpec spec;
         spec.text = QStringLiteral("Saved to Ideas");
         spec.actionLabel = QStringLiteral("VIEW");
@@ -736,7 +695,7 @@ void TeamSummaryScreen::saveToIdeas()
         // Stays until dismissed or its action is used, clear of the buttons.
         spec.duration = std::chrono::hours(24 * 365);
         showSnackBar(self, std::move(spec));
-    }(this, idea);
+    }(this);
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "features/multiplayer/widgets/connection_banner.h"
 
 #include "core/layout/max_width_box.h"
+#include "core/widgets/accessibility.h"
 #include "data/providers/remote_data_providers.h"
 
 #include <QVBoxLayout>
@@ -27,11 +28,22 @@ void ConnectionBanner::render(qm::WidgetRef& ref)
     }
     const qm::AsyncValue<ConnState> connection = ref.watch(connectionStateProvider);
     if (!connection.valueOrNull() || *connection.valueOrNull() == ConnState::connected) {
+        // The banner's last words stay with assistive technology until
+        // something else is said: the connection's return is said (a first
+        // connection is no return).
+        if (m_shown && m_shown->first != ConnState::connecting && connection.valueOrNull())
+            Accessibility::announce(this, QStringLiteral("Connected again."));
         show(std::nullopt);
         return;
     }
-    const qm::AsyncValue<bool> online = ref.watch(deviceOnlineProvider);
-    show(std::pair(*connection.valueOrNull(), online.valueOrNull() ? *online.valueOrNull() : true));
+    // A server on this machine is reached without any network: the device
+    // is never "offline" for it.
+    bool online = ref.watch(apiConfigProvider).isOnThisMachine();
+    if (!online) {
+        const qm::AsyncValue<bool> device = ref.watch(deviceOnlineProvider);
+        online = device.valueOrNull() ? *device.valueOrNull() : true;
+    }
+    show(std::pair(*connection.valueOrNull(), online));
 }
 
 void ConnectionBanner::setShown(bool shown)

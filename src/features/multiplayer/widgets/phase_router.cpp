@@ -6,9 +6,11 @@
 #include "features/multiplayer/engine/engine_errors.h"
 #include "features/multiplayer/widgets/room_exit.h"
 
+#include "qm/errors.h"
 #include "qm/router.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -69,10 +71,31 @@ PhaseRouter::PhaseRouter(qm::ProviderContainer& container, QString sessionId, QW
     layout->setSpacing(0);
     if (m_child)
         layout->addWidget(m_child);
-    // The value present now is the starting point; only later changes move.
+    // The value present now is the starting point of the changes; it may be
+    // older than the screen that was asked for, which settle() puts right.
     m_previousPhase = phaseOf(container.read(teamGameStateProvider(m_sessionId)));
     m_subscription = container.listen(teamGameStateProvider(m_sessionId),
                                       [this](const qm::AsyncValue<TeamGameView>& next) { onChange(next); });
+    // Once placed in its page, which is after this event.
+    if (m_previousPhase)
+        QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> PhaseRouter::settle()
+{
+    QPointer<PhaseRouter> self(this);
+    qm::ProviderContainer* container = m_container;
+    const QString sessionId = m_sessionId;
+    try {
+        const std::shared_ptr<TeamGameActions> actions = container->read(teamGameActionsProvider(sessionId));
+        co_await actions->reload();
+    } catch (...) {
+        qDebug().noquote() << "phase router: reloading the session failed:" << qm::errorText(std::current_exception());
+    }
+    if (!self || m_left)
+        co_return;
+    if (const TeamGameView* view = container->read(teamGameStateProvider(sessionId)).valueOrNull())
+        goToPhaseOf(*view);
 }
 
 namespace {
@@ -118,11 +141,16 @@ void PhaseRouter::onChange(const qm::AsyncValue<TeamGameView>& next)
         return;
     if (previous)
         Accessibility::announce(this, phaseAnnouncement(view->phase));
-    if (m_stays && m_stays(view->phase))
+    goToPhaseOf(*view);
+}
+
+void PhaseRouter::goToPhaseOf(const TeamGameView& view)
+{
+    if (m_stays && m_stays(view.phase))
         return;
     const std::optional<QString> cardId =
-        view->sessionCard ? std::optional<QString>(view->sessionCard->id()) : std::nullopt;
-    const std::optional<PhaseDestination> destination = PhaseDestination::forPhase(view->phase, cardId, m_sessionId);
+        view.sessionCard ? std::optional<QString>(view.sessionCard->id()) : std::nullopt;
+    const std::optional<PhaseDestination> destination = PhaseDestination::forPhase(view.phase, cardId, m_sessionId);
     if (!destination)
         return;
     qm::Router* router = AppNavigation::routerFor(this);

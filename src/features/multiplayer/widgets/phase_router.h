@@ -11,6 +11,8 @@
 #include "qm/state.h"
 #include "qm/streams.h"
 
+#include <QCoroTask>
+
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +35,10 @@ struct PhaseDestination {
 
 // Shows its child unchanged and, whenever the session's phase changes,
 // replaces the current location with the new phase's route unless it is
-// already shown. A refresh that keeps the phase never navigates.
+// already shown. A refresh that keeps the phase never navigates. A router
+// made over a session already loaded (a member coming back to it) loads it
+// again and then goes to its phase's route, so that no way into a session
+// shows the screen of a phase it has left.
 class PhaseRouter : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +54,8 @@ public:
 
 private:
     void onChange(const qm::AsyncValue<TeamGameView>& next);
+    QCoro::Task<> settle();
+    void goToPhaseOf(const TeamGameView& view);
 
     qm::ProviderContainer* m_container = nullptr;
     QString m_sessionId;

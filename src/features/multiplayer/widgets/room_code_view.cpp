@@ -64,6 +64,10 @@ RoomCodeCard::RoomCodeCard(qm::ProviderContainer& container, const QString& code
     : QWidget(parent), m_container(&container), m_code(code)
 {
     setObjectName(QStringLiteral("room_code_card"));
+    // COPY is where a room's screen starts: the group it stands in says the
+    // code it copies.
+    Accessibility::setRole(this, QAccessible::Grouping);
+    setAccessibleName(spokenCode(code));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "core/widgets/user_action.h"
 #include "features/closeout/text_measures.h"
 #include "features/multiplayer/data/experiment_store.h"
+#include "features/multiplayer/flows/team_check_in.h"
 #include "features/summary/check_in_lines.h"
 
 #include <QVBoxLayout>
@@ -311,20 +312,13 @@ void TeamOutcomeSheet::submit()
     m_error.reset();
     [](QPointer<TeamOutcomeSheet> self) -> QCoro::Task<> {
         qm::ProviderContainer* container = self->m_container;
-        const std::shared_ptr<ExperimentStore> store = container->read(experimentStoreProvider);
-        const QString id = self->m_experiment.id();
-        const QString note = self->m_note;
-        std::function<QCoro::Task<>()> post;
-        if (self->isPark()) {
-            const std::optional<CounterVerdict> verdict = self->m_counter;
-            post = [store, id, note, verdict]() -> QCoro::Task<> { co_await store->postReopen(id, note, verdict); };
-        } else {
-            const TeamOutcome outcome = *self->m_outcome;
-            const std::optional<PreMortemVerdict> preMortem = self->m_preMortem;
-            post = [store, id, note, outcome, preMortem]() -> QCoro::Task<> {
-                co_await store->postOutcome(id, outcome, note, preMortem);
-            };
-        }
+        const TeamCheckInAnswer answer{.experimentId = self->m_experiment.id(),
+                                       .park = self->isPark(),
+                                       .note = self->m_note,
+                                       .outcome = self->m_outcome,
+                                       .preMortem = self->m_preMortem,
+                                       .counter = self->m_counter};
+        const std::function<QCoro::Task<>()> post = [container, answer]() { return saveTeamCheckIn(*container, answer); };
         // Runs only while the sheet exists.
         TeamOutcomeSheet* sheet = self;
         const FailureReport report = [sheet](const std::exception_ptr& failure) {

@@ -9,7 +9,6 @@
 #include "core/widgets/layouts.h"
 #include "core/widgets/rounded_box.h"
 #include "core/widgets/section_views.h"
-#include "data/providers/remote_data_providers.h"
 #include "domain/models/player_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/multiplayer/engine/team_norms.h"
@@ -242,9 +241,7 @@ QCoro::Task<> TeamRolesPanel::reassign(TeamRole role, std::optional<QString> cur
     if (!picked || picked == currentHolder)
         co_return;
     try {
-        const TeamRoleAssignments change{{role, *picked}};
-        const std::shared_ptr<TeamSessionRepository> sessions = container->read(teamSessionRepositoryProvider);
-        co_await sessions->setRoomRoles(roomId, change);
+        co_await assignRoomRole(*container, roomId, role, *picked);
     } catch (...) {
         qDebug().noquote() << "set team roles failed:" << qm::errorText(std::current_exception());
         if (self) {

@@ -3,22 +3,9 @@
 #include "features/cards/worked_example_card.h"
 #include "features/coach/answer_coach.h"
 
-#include "qm/errors.h"
-
-#include <QDebug>
 #include <QVBoxLayout>
 
 namespace qm {
-
-QCoro::Task<> recordTeamAttempt(qm::ProviderAccess access, DeckId deck, bool nudged)
-{
-    try {
-        const std::shared_ptr<WorkedExampleFade> fade = access.read(workedExampleFadeProvider);
-        co_await fade->record(deck, nudged);
-    } catch (...) {
-        qDebug().noquote() << "record team attempt failed:" << qm::errorText(std::current_exception());
-    }
-}
 
 const qm::FutureProviderFamily<std::optional<WorkedExample>, TeamExampleKey> teamWorkedExampleProvider(
     [](qm::Ref& ref, const TeamExampleKey& key) -> QCoro::Task<std::optional<WorkedExample>> {

@@ -39,10 +39,6 @@ struct std::hash<qm::TeamExampleKey> {
 
 namespace qm {
 
-// Records one sent team answer: the deck's streak back to 0 when the answer
-// had been nudged, else one more. Never fails: a failure is only logged.
-QCoro::Task<> recordTeamAttempt(qm::ProviderAccess access, DeckId deck, bool nudged);
-
 // The deck's worked example for the card while the streak is at most 2;
 // none once the streak is past it, or when the deck has no example.
 extern const qm::FutureProviderFamily<std::optional<WorkedExample>, TeamExampleKey> teamWorkedExampleProvider;

@@ -330,14 +330,8 @@ QCoro::Task<> RecallStep::record(RecallVerdict verdict)
     refresh();
     QPointer<RecallStep> self(this);
     qm::ProviderContainer* container = m_container;
-    const RecallItem item = m_due.item;
-    const int stage = m_due.schedule.stage;
-    const QString note = m_note;
-    const QString recalled = m_recallText;
     try {
-        const std::shared_ptr<SessionRepository> sessions = container->read(sessionRepositoryProvider);
-        const std::shared_ptr<const qm::Clock> clock = container->read(clockProvider);
-        co_await saveRecallReview(*sessions, item, note, recalled, stage, verdict, *clock);
+        co_await recordRecallReview(*container, m_due, m_note, m_recallText, verdict);
     } catch (...) {
         // The review is a nicety: play goes on whether or not it was stored.
         qDebug().noquote() << QStringLiteral("save recall review failed:") << qm::errorText(std::current_exception());

@@ -16,13 +16,6 @@
 
 namespace qm {
 
-struct ActionTextCopy {
-    QString label;
-    QString hint;
-    int lines = 1;
-    std::optional<QString> example;
-    QString key;
-};
 
 // The text page of a field typed as text (the reason's copy depends on the
 // decision); none for the date, confidence, basis and killed-by pages.

@@ -7,6 +7,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/inputs.h"
 #include "core/widgets/kit_icons.h"
+#include "core/widgets/accessibility.h"
 #include "core/widgets/keyboard_support.h"
 #include "core/widgets/kit_text.h"
 #include "core/widgets/layouts.h"
@@ -16,6 +17,7 @@
 #include "core/widgets/state_views.h"
 #include "core/widgets/text_views.h"
 #include "core/widgets/user_action.h"
+#include "features/closeout/action_field.h"
 #include "features/solo/closeout/label_value_row.h"
 #include "features/solo/closeout/prompt_flow.h"
 #include "features/solo/closeout/prompt_input_card.h"
@@ -64,33 +66,39 @@ QList<std::pair<QString, QString>> actionRows(const NextAction& action, std::opt
                                               const qm::Clock& clock)
 {
     const bool park = decision == Decision::park;
-    QList<std::pair<QString, QString>> rows;
-    const auto add = [&rows](const QString& label, const QString& value) {
-        if (!value.trimmed().isEmpty())
-            rows.push_back({label, value});
+    // The value a row shows; blank: no row.
+    const auto value = [&](ActionField field) -> QString {
+        switch (field) {
+        case ActionField::dueDate: return action.dueDate() ? formatDate(*action.dueDate(), clock) : QString();
+        case ActionField::killedBy:
+            return action.killedBy() == QLatin1String("__none__") ? QStringLiteral("None of the tagged assumptions")
+                                                                   : action.killedBy();
+        case ActionField::confidence:
+            return action.confidence() ? QString::number(*action.confidence()) + u'%' : QString();
+        case ActionField::basis:
+            if (action.basis().isEmpty())
+                return {};
+            return action.basis() == QLatin1String("fact") ? QStringLiteral("A fact I observed")
+                                                            : QStringLiteral("An assumption I am making");
+        default: return actionFieldText(field, action.fields());
+        }
     };
-    add(QStringLiteral("Experiment"), action.experiment());
-    add(QStringLiteral("Owner"), action.owner());
-    if (action.dueDate())
-        rows.push_back({park ? QStringLiteral("Reopen on") : QStringLiteral("Due"), formatDate(*action.dueDate(), clock)});
-    add(QStringLiteral("Metric"), action.metric());
-    add(QStringLiteral("Pre-mortem"), action.preMortem());
-    add(QStringLiteral("Example"), action.exampleIo());
-    add(park ? QStringLiteral("Reopen when") : decision == Decision::kill ? QStringLiteral("Why") : QStringLiteral("Reason"),
-        action.reason());
-    add(QStringLiteral("AI does"), action.aiRole());
-    add(QStringLiteral("Against reopening"), action.parkCounter());
-    if (!action.killedBy().trimmed().isEmpty())
-        rows.push_back({QStringLiteral("Killed by"), action.killedBy() == QLatin1String("__none__")
-                                                          ? QStringLiteral("None of the tagged assumptions")
-                                                          : action.killedBy()});
-    add(QStringLiteral("Notes"), action.notes());
-    if (action.confidence())
-        rows.push_back({QStringLiteral("Confidence"), QString::number(*action.confidence()) + u'%'});
-    if (!action.basis().isEmpty())
-        rows.push_back({QStringLiteral("Rests on"), action.basis() == QLatin1String("fact")
-                                                        ? QStringLiteral("A fact I observed")
-                                                        : QStringLiteral("An assumption I am making")});
+    // The decision renames the date and the reason.
+    const auto label = [&](ActionField field) -> QString {
+        if (field == ActionField::dueDate && park)
+            return QStringLiteral("Reopen on");
+        if (field == ActionField::reason && park)
+            return QStringLiteral("Reopen when");
+        if (field == ActionField::reason && decision == Decision::kill)
+            return QStringLiteral("Why");
+        return actionFieldSpec(field).summaryLabel;
+    };
+    QList<std::pair<QString, QString>> rows;
+    for (ActionField field : soloSummaryOrder()) {
+        const QString shown = value(field);
+        if (!shown.trimmed().isEmpty())
+            rows.push_back({label(field), shown});
+    }
     return rows;
 }
 
@@ -138,6 +146,11 @@ SummaryStep::SummaryStep(qm::ProviderContainer& container, CloseOutFlow& flow, c
 
     m_headline = new KitText(QString(), TextRoles::headlineSmall());
     m_headline->setObjectName(QStringLiteral("summary_headline"));
+    // The summary opens at its top, on what it is about, and reads down from
+    // there; its first field stands mid-page.
+    Accessibility::setRole(m_headline, QAccessible::Heading);
+    m_headline->setFocusPolicy(Qt::TabFocus);
+    KeyboardSupport::markStart(m_headline);
     column->addWidget(new RevealIn(m_headline));
     column->addSpacing(12);
     auto* banner = new QWidget();

@@ -126,12 +126,11 @@ InsightStage::InsightStage(CardPlayScreen& screen, const SoloGameState& state, c
     using namespace std::chrono_literals;
     setObjectName(QStringLiteral("insight_stage"));
     QVBoxLayout* column = stageColumn(this, QMargins(16, 8, 16, 24));
-    column->addWidget(new RevealIn(
-        new KitText(QStringLiteral("What did you notice?"), TextRoles::headlineSmall(), ColorRoles::ink()), 0ms));
+    const QString asked = QStringLiteral("What did you notice?");
+    const QString hint = QStringLiteral("One line is enough. This is what you keep.");
+    column->addWidget(new RevealIn(new KitText(asked, TextRoles::headlineSmall(), ColorRoles::ink()), 0ms));
     column->addSpacing(8);
-    column->addWidget(new RevealIn(new KitText(QStringLiteral("One line is enough. This is what you keep."),
-                                               TextRoles::bodyMedium(), ColorRoles::inkMuted()),
-                                   60ms));
+    column->addWidget(new RevealIn(new KitText(hint, TextRoles::bodyMedium(), ColorRoles::inkMuted()), 60ms));
     column->addSpacing(24);
 
     const QString answer = state.currentAnswer();
@@ -153,6 +152,9 @@ InsightStage::InsightStage(CardPlayScreen& screen, const SoloGameState& state, c
     m_field = new GrowingTextField(5, 100000);
     m_field->setObjectName(QStringLiteral("insight_field"));
     m_field->setPlaceholderText(QStringLiteral("The thing worth remembering…"));
+    // Read by the stage's question, far above it, not by its placeholder.
+    m_field->setAccessibleName(asked);
+    m_field->setAccessibleDescription(hint);
     // The stage opens in it, past the facilitator's panel above.
     KeyboardSupport::markStart(m_field);
     m_field->setText(screen.insightText());

@@ -72,14 +72,18 @@ void DailyBridgeStep::rebuild()
     list->addWidget(new AppCard(content, AppCard::insetsAll(20), false, {},
                                 ColorRoles::surfaceAlt()));
     list->addSpacing(20);
-    list->addWidget(new KitText(QStringLiteral("ใช้กับเรื่องอื่นได้ยังไง?"), TextRoles::headlineSmall()));
+    const QString asked = QStringLiteral("ใช้กับเรื่องอื่นได้ยังไง?");
+    const QString hint = QStringLiteral("เรื่องงานหรือเรื่องชีวิตที่ไม่ใช่การ์ดนี้ — หนึ่งบรรทัด");
+    list->addWidget(new KitText(asked, TextRoles::headlineSmall()));
     list->addSpacing(4);
-    list->addWidget(new KitText(QStringLiteral("เรื่องงานหรือเรื่องชีวิตที่ไม่ใช่การ์ดนี้ — หนึ่งบรรทัด"),
-                                TextRoles::bodySmall(), ColorRoles::inkMuted()));
+    list->addWidget(new KitText(hint, TextRoles::bodySmall(), ColorRoles::inkMuted()));
     list->addSpacing(12);
     QPointer<DailyCardScreen> screen(&m_screen);
     m_field = new GrowingTextField(2, 4);
     m_field->setObjectName(QStringLiteral("daily_bridge_input"));
+    // Read by the question it answers, the line under the question after it.
+    m_field->setAccessibleName(asked);
+    m_field->setAccessibleDescription(hint);
     m_field->setPlaceholderText(QStringLiteral("เช่น ตอนประชุมทีม ฉันจะถามตัวเลขก่อนความเห็น"));
     m_field->setText(m_screen.state().bridge);
     m_field->setOnChanged([screen](const QString& text) {

@@ -94,9 +94,13 @@ DailyDecisionStep::DailyDecisionStep(DailyCardScreen& screen, QWidget* parent) :
     m_column->addWidget(new AppCard(answer, AppCard::insetsAll(20), false, {},
                                     ColorRoles::surfaceAlt()));
     m_column->addSpacing(20);
-    m_column->addWidget(new KitText(QStringLiteral("จะทำอะไรกับมัน?"), TextRoles::headlineSmall()));
+    const QString asked = QStringLiteral("จะทำอะไรกับมัน?");
+    m_column->addWidget(new KitText(asked, TextRoles::headlineSmall()));
     m_column->addSpacing(12);
     auto* chips = new QWidget;
+    // The stage opens on the first choice; the group says what it asks.
+    Accessibility::setRole(chips, QAccessible::Grouping);
+    chips->setAccessibleName(asked);
     auto* flow = new FlowLayout(chips, 8, 8);
     QPointer<DailyCardScreen> target(&screen);
     for (int i = 0; i < 3; ++i) {

@@ -36,8 +36,9 @@ struct Throttles {
     // Requests of any kind.
     RateLimit requests{300, 100};
     // Sign-in attempts per email address (known or not) and per address;
-    // a successful sign-in gives its attempt back.
-    RateLimit signInsPerAccount{5, 1.0 / 60};
+    // a successful sign-in gives its attempt back. Five wrong passwords lock
+    // the address out for the 15 minutes the app tells its user to wait.
+    RateLimit signInsPerAccount{5, 1.0 / 900};
     RateLimit signInsPerPeer{10, 0.5};
     // Guest and registered accounts made from one address.
     RateLimit newAccountsPerPeer{10, 1.0 / 60};
@@ -88,6 +89,10 @@ struct WebSocketLimits {
     // Our bytes a client may leave unread before nothing more is read from it.
     qint64 maxUnsentBytes = 256 * 1024;
     std::chrono::milliseconds heartbeat{25000};
+    // A member whose last connection drops stays present (and connected) this
+    // long, so that a reconnect after a blip finds its rounds still waiting
+    // for it. Leaving a channel, or the room, ends presence at once.
+    std::chrono::milliseconds presenceGrace{15000};
 };
 
 struct DevServerOptions {
