@@ -148,9 +148,12 @@ TEST(TeamCanvasScreen, twoMembersEdit_everyoneSeesTheTextAndWhoWroteIt_aRefusedE
     EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
 
     t.write(t.hana, QStringLiteral("data"), QStringLiteral("Exit interviews"));
+    // Each member hears of the edit in their own time: Oat's count is read
+    // once Oat has it too.
     ASSERT_TRUE(t.team.waitUntil([&] {
         return Team::editorLine(t.pim, QStringLiteral("data")) == QStringLiteral("Last edited by Hana") &&
-               Team::tileValue(t.pim, QStringLiteral("data")) == QStringLiteral("Exit interviews");
+               Team::tileValue(t.pim, QStringLiteral("data")) == QStringLiteral("Exit interviews") &&
+               Team::tileValue(t.oat, QStringLiteral("data")) == QStringLiteral("Exit interviews");
     }));
     EXPECT_EQ(Team::editorLine(t.pim, QStringLiteral("risk")), QStringLiteral("Last edited by You"));
     EXPECT_EQ(Team::text(t.oat, QStringLiteral("team_canvas_count")), QStringLiteral("3 / 12"));
