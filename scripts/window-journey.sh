@@ -233,9 +233,10 @@ for turned in 1 2 3 4 5 6; do
   # By mouse: the click on WRITE opens the answer and puts the focus in it.
   probe click '^(WRITE|RE-DESIGN IT)$' >/dev/null || fail "no WRITE to click"
   sleep 2
-  # A card answered in writing shows its field (a card answered by a
-  # choice shows none: it is skipped below).
-  if probe has '' text >/dev/null; then
+  # A card answered in writing shows its field, named by the question (a card
+  # answered by a choice shows none, and one answered by sorting only the
+  # field that adds a task: both are skipped below).
+  if probe has '^(?!Add a step or task)' text >/dev/null; then
     # The field comes after the guidance above it, in its own time.
     for _ in $(seq 40); do probe focused | grep -q '^text: ' && break; sleep 0.3; done
     expect_focus '^text: .+' "after a click on WRITE"
