@@ -12,4 +12,15 @@ QString ApiError::toString() const
     return QStringLiteral("ApiError(%1): %2").arg(m_statusCode).arg(message());
 }
 
+bool isHiddenOrGone(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError& error) {
+        return error.isHiddenOrGone();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace qm

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace qm {
 
 class ApiError : public qm::Failure {
@@ -28,5 +30,8 @@ public:
 private:
     int m_statusCode;
 };
+
+// Whether the failure is an ApiError whose resource is hidden or gone.
+bool isHiddenOrGone(const std::exception_ptr& failure);
 
 } // namespace qm

@@ -59,17 +59,6 @@ bool hasTable(const qm::Json& payload, std::initializer_list<const char*> tables
     return std::any_of(tables.begin(), tables.end(), [&](const char* name) { return *table == QLatin1String(name); });
 }
 
-bool isHiddenOrGone(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& error) {
-        return error.statusCode() == 403 || error.statusCode() == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isApiError(const std::exception_ptr& failure)
 {
     try {

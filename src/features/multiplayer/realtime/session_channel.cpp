@@ -55,21 +55,6 @@ void SessionChannel::start()
     schedule(RefreshCause::initial);
 }
 
-namespace {
-
-bool isRefused(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& error) {
-        return error.statusCode() == 403 || error.statusCode() == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
-
 template <typename T>
 void SessionChannel::watchMembership(const qm::Stream<T>& stream)
 {
@@ -77,7 +62,7 @@ void SessionChannel::watchMembership(const qm::Stream<T>& stream)
     // may have been removed, and only the reload can tell it so.
     m_subscriptions.push_back(stream.listen([this](const T&) { schedule(RefreshCause::event); },
                                             [this](std::exception_ptr failure) {
-                                                if (isRefused(failure))
+                                                if (isHiddenOrGone(failure))
                                                     schedule(RefreshCause::event);
                                             }));
 }
